@@ -1,0 +1,5 @@
+// Executables.
+#include "analysis/analysers.h"
+#include "analysis/frame.h"
+
+void analyseExecutable() {}

@@ -1,0 +1,7 @@
+// Fonts.
+#include "analysis/analysers.h"
+#include "analysis/frame.h"
+
+void analyseTrueType() {}
+void analysePfb() {}
+void analysePfm() {}

@@ -1,0 +1,152 @@
+// The analysis frame and its dispatch table.
+#include "analysis/frame.h"
+
+#include <initializer_list>
+#include <string_view>
+
+#include "analysis/analysers.h"
+#include "driver/options.h"
+#include "platform/dos.h"
+
+namespace {
+
+enum RowRule : uint8_t {
+    wholeExtension,
+    scPrefix,          // also fires for any extension starting with "SC"
+    onlyUnrecognised,  // fires only while the entry has no kind yet
+};
+
+struct DispatchRow {
+    std::initializer_list<std::string_view> extensions;
+    void (*analyser)();
+    RowRule rule;
+};
+
+// Tested in this order; every row whose extensions hold the file's extension
+// runs, and a later analyser may overwrite what an earlier one found.
+const DispatchRow dispatchTable[] = {
+    {{"GIF"}, analyseGif, wholeExtension},
+    {{"PCX"}, analysePcx, wholeExtension},
+    {{"DCX"}, analyseDcx, wholeExtension},
+    {{"BMP", "DIB"}, analyseBmp, wholeExtension},
+    {{"ICO", "ICW", "IC2", "CUR", "PTR"}, analyseIcon, wholeExtension},
+    {{"RLE"}, analyseRle, wholeExtension},
+    {{"RIF"}, analyseRiffDib, wholeExtension},
+    {{"LBM", "IFF", "BBM"}, analyseIff, wholeExtension},
+    {{"IMG"}, analyseGem, wholeExtension},
+    {{"JPG", "JIF"}, analyseJpeg, wholeExtension},
+    {{"MSP"}, analyseMsp, wholeExtension},
+    {{"RIX", "VMG"}, analyseRix, scPrefix},
+    {{"FLI", "FLC"}, analyseFli, wholeExtension},
+    {{"AVI"}, analyseAvi, wholeExtension},
+    {{"MOV"}, analyseQuickTime, wholeExtension},
+    {{"ANI"}, analyseAni, wholeExtension},
+    {{"CUT"}, analyseCut, wholeExtension},
+    {{"PIC"}, analysePic, wholeExtension},
+    {{"TGA"}, analyseTarga, wholeExtension},
+    {{"PNG"}, analysePng, wholeExtension},
+    {{"RAS"}, analyseRas, wholeExtension},
+    {{"WPG"}, analyseWpg, wholeExtension},
+    {{"TIF"}, analyseTiff, wholeExtension},
+    {{"MAC", "PNT"}, analyseMacPaint, wholeExtension},
+    {{"DBF", "DBK", "CAT"}, analyseDbf, wholeExtension},
+    {{"WKS", "WK1", "WQ1", "WQ2"}, analyseWorksheet, wholeExtension},
+    {{"EXE", "DLL", "DRV", "FON", "FOT", "386", "ADD", "IFS", "VBX", "CPL", "VXD", "FLT", "DMD", "QTC"},
+     analyseExecutable, wholeExtension},
+    {{"SCR"}, analyseExecutable, onlyUnrecognised},
+    {{"COM"}, analyseCom, wholeExtension},
+    {{"NLM", "DSK"}, analyseNlm, wholeExtension},
+    {{"VAP"}, analyseVap, wholeExtension},
+    {{"SYS", "DOS"}, analyseDriver, wholeExtension},
+    {{"GRP"}, analyseGroup, wholeExtension},
+    {{"PIF", "DVP"}, analysePif, wholeExtension},
+    {{"TPU", "TPW", "TPP"}, analyseUnit, wholeExtension},
+    {{"OBJ"}, analyseObj, wholeExtension},
+    {{"TTF"}, analyseTrueType, wholeExtension},
+    {{"PFB"}, analysePfb, wholeExtension},
+    {{"PFM"}, analysePfm, wholeExtension},
+    {{"CMF"}, analyseCmf, wholeExtension},
+    {{"CMS"}, analyseCms, wholeExtension},
+    {{"ORG"}, analyseOrg, wholeExtension},
+    {{"MOD"}, analyseMod, wholeExtension},
+    {{"669"}, analyse669, wholeExtension},
+    {{"S3M"}, analyseS3m, wholeExtension},
+    {{"ROL"}, analyseRol, wholeExtension},
+    {{"WAV"}, analyseWave, wholeExtension},
+    {{"VOC"}, analyseVoc, wholeExtension},
+    {{"AU"}, analyseAu, wholeExtension},
+    {{"SND", "TUN", "AIF"}, analyseIffSound, wholeExtension},
+    {{"MID"}, analyseMidi, wholeExtension},
+    {{"TXT", "WRI", "DOC"}, analyseWordDoc, wholeExtension},
+    {{"HLP", "INF"}, analyseHelp, wholeExtension},
+    {{"ASM", "PAS", "CPP", "LST", "BAT", "INI", "RTF", "DOC", "INC", "MAK", "RC2", "DLG", "CMD", "DIZ", "HTM",
+      "RC", "PS", "C", "H"},
+     analyseText, wholeExtension},
+    {{"ARJ"}, analyseArj, wholeExtension},
+    {{"ZIP"}, analyseZip, wholeExtension},
+    {{"ARC", "PAK", "SDN"}, analyseArc, wholeExtension},
+    {{"LZH", "ICE"}, analyseLzh, wholeExtension},
+    {{"ZOO"}, analyseZoo, wholeExtension},
+    {{"SQZ"}, analyseSqz, wholeExtension},
+    {{"RAR"}, analyseRar, wholeExtension},
+    {{"GL"}, analyseGl, wholeExtension},
+    {{"PKT"}, analysePkt, wholeExtension},
+    {{"MSG"}, analyseMsg, wholeExtension},
+    {{"T64"}, analyseT64, wholeExtension},
+    {{"D64"}, analyseD64, wholeExtension},
+    {{"BTM"}, analyseBtm, wholeExtension},
+};
+
+bool rowFires(const DispatchRow& row, const std::string& ext) {
+    if (row.rule == scPrefix && ext.size() >= 2 && ext.compare(0, 2, "SC") == 0) return true;
+    if (row.rule == onlyUnrecognised && currentEntry().kind != kindNone) return false;
+    for (std::string_view candidate : row.extensions)
+        if (candidate == ext) return true;
+    return false;
+}
+
+void writeTrace(const std::string& text) {
+    if (traceOutput) writeOutput(text);
+}
+
+}  // namespace
+
+std::string entryExtension(const std::string& name) {
+    size_t p = name.find('.');
+    if (p == std::string::npos || p == 0) return {};
+    return name.substr(p + 1, 3);
+}
+
+void analyseOpenFile(AnalysisFile& file) {
+    analysisFile = &file;
+    const std::string ext = entryExtension(currentEntry().name);
+    readIntoBuffer(0, headerReadSize);
+    writeTrace("...read");
+    for (const DispatchRow& row : dispatchTable)
+        if (rowFires(row, ext)) row.analyser();
+    if (extraTests) {
+        if (currentEntry().kind == kindNone) analyseExecutable();
+        if (currentEntry().kind == kindNone) analyseText();
+    }
+    analysisFile = nullptr;
+}
+
+void analyseFile() {
+    FileEntry& entry = currentEntry();
+    if (entry.attr & attrDirectory) return;  // directories are never opened
+    if (traceOutput) {
+        std::string name = entry.name;
+        if (name.size() < 8) name.insert(0, 8 - name.size(), ' ');
+        writeOutput(name);
+    }
+    const std::string path = listDir + entry.name;
+    int error = 0;
+    auto file = openAnalysisFile(path, openReadCompatible, error);
+    if (!file && error == dosErrorAccessDenied) file = openAnalysisFile(path, openReadDenyNone, error);
+    if (!file) return;  // the trace shows only the name; the next one follows on the same line
+    analyseOpenFile(*file);
+    file->close();
+    if (file->ioErrorPending) writeTrace("...IOError");
+    file->ioErrorPending = false;
+    writeTrace("...OK!\r\n");
+}

@@ -1,0 +1,5 @@
+// TIFF.
+#include "analysis/analysers.h"
+#include "analysis/frame.h"
+
+void analyseTiff() {}

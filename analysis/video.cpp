@@ -1,0 +1,6 @@
+// Video.
+#include "analysis/analysers.h"
+#include "analysis/frame.h"
+
+void analyseAvi() {}
+void analyseQuickTime() {}

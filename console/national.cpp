@@ -1,0 +1,114 @@
+#include "console/national.h"
+
+#include "platform/dos.h"
+
+#include <cstring>
+
+CountryInfoRecord CountryInfo;
+uint16_t countryCode = 0;
+char switchChar = '/';
+uint16_t activeCodePage = 437;
+uint8_t highCharTable[128] = {};
+
+void initNationalSupport() {
+    readCountryInfo(0);
+    selectCodePageTable();
+}
+
+void readCountryInfo(uint8_t) {
+    HostCountry host;
+    if (!readHostCountry(host)) return;  // a failing call leaves the zero record
+    CountryInfo.dateFormat = host.dateFormat;
+    CountryInfo.decimalSeparator = host.decimalSeparator;
+    CountryInfo.dateSeparator = host.dateSeparator;
+    CountryInfo.timeSeparator = host.timeSeparator;
+    CountryInfo.timeFormat = host.timeFormat;
+    countryCode = host.countryCode;
+}
+
+void selectCodePageTable() {
+    activeCodePage = hostCodePage();
+    for (int k = 0; k < codePageCount; ++k) {
+        if (codePageNumbers[k] == activeCodePage) {
+            std::memcpy(highCharTable, CodePageTables[k], sizeof highCharTable);
+            return;
+        }
+    }
+}
+
+void readSwitchChar() {
+    char c = '/';
+    switchChar = hostSwitchChar(c) ? c : '/';
+}
+
+std::string mapHighChars(const std::string& text) {
+    std::string out = text;
+    for (char& c : out) {
+        auto u = static_cast<uint8_t>(c);
+        if (u >= 0x80) c = static_cast<char>(highCharTable[u - 0x80]);
+    }
+    return out;
+}
+
+std::string upperCaseNational(const std::string& text) {
+    std::string out = text;
+    for (char& c : out) {
+        auto u = static_cast<uint8_t>(c);
+        if (u >= 'a' && u <= 'z') c = static_cast<char>(u - 'a' + 'A');
+        else if (u >= 0x80) c = static_cast<char>(upperCaseHighChar(u));
+    }
+    return out;
+}
+
+std::string padDecimal(uint32_t value, int count) {
+    std::string out(count > 0 ? count : 0, '0');
+    for (int i = count - 1; i >= 0; --i) {
+        out[i] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    }
+    return out;
+}
+
+DateTimeRecord unpackDateTime(uint32_t packed) {
+    uint16_t date = packed >> 16;
+    uint16_t time = packed & 0xFFFF;
+    DateTimeRecord dt;
+    dt.year = 1980 + (date >> 9);
+    dt.month = (date >> 5) & 0x0F;
+    dt.day = date & 0x1F;
+    dt.hour = time >> 11;
+    dt.minute = (time >> 5) & 0x3F;
+    dt.second = (time & 0x1F) * 2;
+    return dt;
+}
+
+std::string dateText(const DateTimeRecord& dt) {
+    const std::string s(1, CountryInfo.dateSeparator);
+    const std::string year = padDecimal(dt.year % 100, 2);
+    const std::string month = padDecimal(dt.month, 2);
+    const std::string day = padDecimal(dt.day, 2);
+    switch (CountryInfo.dateFormat) {
+    case 1: return day + s + month + s + year;
+    case 2: return year + s + month + s + day;
+    // An unknown format is written month first, as the United States record.
+    default: return month + s + day + s + year;
+    }
+}
+
+std::string timeText(const DateTimeRecord& dt) {
+    const std::string t(1, CountryInfo.timeSeparator);
+    std::string out;
+    if (CountryInfo.timeFormat == 1) {
+        out = padDecimal(dt.hour, 2) + t + padDecimal(dt.minute, 2) + " ";
+    } else {
+        uint16_t hour = dt.hour;
+        char letter = 'a';
+        if (hour > 12) {
+            hour -= 12;
+            letter = 'p';
+        }
+        out = padDecimal(hour, 2) + t + padDecimal(dt.minute, 2) + letter;
+    }
+    if (out[0] == '0') out[0] = ' ';
+    return out;
+}

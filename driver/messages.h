@@ -1,0 +1,30 @@
+// The message table, the help text and the usage lines.
+#pragma once
+
+#include <string>
+
+extern std::string msgInvalidOption;
+extern std::string msgInvalidOrder;
+extern std::string msgInvalidAttribute;
+extern std::string msgInvalidFormat;
+extern std::string msgTooManyDirs;
+extern std::string msgVolumeInDrive;
+extern std::string msgIs;
+extern std::string msgNoLabel;
+extern std::string msgSerial;
+extern std::string msgDirectoryOf;
+extern std::string msgFileNotFound;
+extern std::string msgFileCount;
+extern std::string msgBytes;
+extern std::string msgBytesFree;
+extern std::string msgDirMark;
+extern std::string unitTexts[6];
+extern std::string msgPressAnyKey;
+
+void initMessages();
+// True when the program runs as the host system's own directory command.
+bool onHostSystem();
+// The help text, one string per line, without line ends.
+std::string helpText();
+void showHelp();
+void showUsageError(const std::string& text);

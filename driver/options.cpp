@@ -1,0 +1,25 @@
+#include "driver/options.h"
+
+bool pauseOutput = false;
+bool bareOutput = false;
+bool wideList = false;
+bool recurseSubdirs = false;
+bool colourOutput = true;
+bool descriptIonOutput = false;
+bool filesBbsOutput = false;
+bool traceOutput = false;
+bool wideOutput = false;
+bool extraTests = false;
+bool sortRequested = false;
+uint8_t sortKeys = 0;
+bool dirsFirst = false;
+std::string attrPattern = "\?\?\?-\?\?";
+bool attrFilter = false;
+uint8_t searchAttr = 0x31;
+uint8_t attrMask = 0;
+uint8_t attrValue = 0;
+std::string listPath;
+std::string listDir;
+
+int lineCount = 0;
+bool headerShown = false;

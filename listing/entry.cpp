@@ -1,0 +1,36 @@
+#include "listing/entry.h"
+
+#include "platform/dos.h"
+
+const uint8_t kindColourRow[28] = {
+    0, 0, 0, 0, 1, 1, 1, 1, 3, 3, 3, 3, 5, 5,
+    5, 5, 4, 4, 4, 4, 2, 2, 2, 2, 6, 6, 6, 6,
+};
+
+uint8_t colourRowOf(uint8_t kind) { return kind < 28 ? kindColourRow[kind] : 0; }
+
+std::vector<std::unique_ptr<FileEntry>> entryTable;
+int entryCount = 0;
+
+void storeText(std::string& field, const std::string& text, size_t max) {
+    field.assign(text, 0, text.size() < max ? text.size() : max);
+}
+
+void setTypeTag(FileEntry& entry, const std::string& tag) { storeText(entry.typeTag, tag, typeTagMax); }
+void setDescription(FileEntry& entry, const std::string& text) { storeText(entry.description, text, descriptionMax); }
+void setMethod(FileEntry& entry, const std::string& text) { storeText(entry.method, text, methodMax); }
+
+FileEntry& createEntry(const SearchResult& found) {
+    if (entryTable.size() <= static_cast<size_t>(entryCount)) entryTable.resize(entryCount + 1);
+    auto entry = std::make_unique<FileEntry>();
+    entry->attr = found.attr;
+    entry->time = found.time;
+    entry->size = found.size;
+    storeText(entry->name, found.name, nameMax);
+    entryTable[entryCount] = std::move(entry);
+    return *entryTable[entryCount];
+}
+
+FileEntry& currentEntry() { return *entryTable[entryCount]; }
+
+void destroyEntry(int i) { entryTable[i].reset(); }

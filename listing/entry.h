@@ -1,0 +1,105 @@
+// The per-file record of the directory being listed, and the entry table.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+// Entry kinds set by the analysers; kind div 4 is the info group.
+enum EntryKind : uint8_t {
+    kindNone = 0,
+    kindPicture = 4,
+    kindAnimation = 5,    // animated cursors and video clips
+    kindMusic = 8,
+    kindSound = 9,
+    kindText = 12,
+    kindHelp = 13,
+    kindTable = 16,
+    kindWorksheet = 17,
+    kindProgram = 20,
+    kindProgramInfo = 21, // program information files and groups
+    kindUnit = 22,        // compiled units and object modules
+    kindFont = 23,
+    kindArchive = 24,
+};
+
+enum KindGroup : uint8_t {
+    groupNone = 0,
+    groupPicture = 1,
+    groupSound = 2,
+    groupText = 3,
+    groupTable = 4,
+    groupProgram = 5,
+    groupArchive = 6,
+};
+
+constexpr size_t nameMax = 12;
+constexpr size_t typeTagMax = 4;
+constexpr size_t descriptionMax = 32;
+constexpr size_t methodMax = 32;
+
+// One structure holds the fields of every info group; only those of the
+// entry's group mean anything.
+struct FileEntry {
+    uint8_t attr = 0;
+    uint32_t time = 0;          // DOS date in the high word, time in the low word
+    uint64_t size = 0;          // the real size, also beyond 4 GiB
+    std::string name;           // at most 12 characters
+    std::string typeTag;        // at most 4 characters
+    uint8_t kind = kindNone;
+
+    // group 1: picture
+    uint16_t width = 0;
+    uint16_t height = 0;
+    uint16_t colours = 0;
+    int32_t colourCount = 0;
+    char imageMark[2] = {0, 0};
+    char compression[3] = {0, 0, 0};
+
+    // groups 2, 3, 5: sound, text, program
+    std::string description;    // at most 32 characters
+    // group 2: sound
+    uint16_t soundInfo = 0;
+    int16_t duration = 0;       // > 0 seconds; < 0 minus tenths of a second
+
+    // group 4: data table
+    uint16_t columns = 0;
+    uint16_t rows = 0;
+
+    // group 5: program
+    uint8_t versionMinor = 0;
+    uint8_t versionMajor = 0;
+    uint16_t programFlags = 0;
+
+    // group 6: archive
+    uint16_t fileCount = 0;
+    int32_t ratio = 0;          // percent; negative when the archive grew
+    std::string method;         // at most 32 characters
+};
+
+inline uint8_t kindGroup(uint8_t kind) { return kind / 4; }
+
+// The colour table row of each kind (0 plain, 1 picture, 2 program,
+// 3 sound, 4 data table, 5 text, 6 archive).
+extern const uint8_t kindColourRow[28];
+uint8_t colourRowOf(uint8_t kind);
+
+// Stores text cut to at most max characters.
+void storeText(std::string& field, const std::string& text, size_t max);
+void setTypeTag(FileEntry& entry, const std::string& tag);
+void setDescription(FileEntry& entry, const std::string& text);
+void setMethod(FileEntry& entry, const std::string& text);
+
+// The entries of the directory being listed, in directory order until the
+// sort reorders them. The entry being analysed is entryTable[entryCount].
+extern std::vector<std::unique_ptr<FileEntry>> entryTable;
+extern int entryCount;
+
+struct SearchResult;
+// Allocates an entry for a search result at entryTable[entryCount].
+FileEntry& createEntry(const SearchResult& found);
+// The entry being filled by the scan and the analysers.
+FileEntry& currentEntry();
+// Releases entry i of the table.
+void destroyEntry(int i);

@@ -1,0 +1,97 @@
+#include "listing/scan.h"
+
+#include "analysis/frame.h"
+#include "driver/messages.h"
+#include "driver/options.h"
+#include "listing/entry.h"
+#include "platform/dos.h"
+
+char driveLetter = 'C';
+std::string volumeLabel;
+uint32_t volumeSerial = 0;
+std::vector<std::string> dirQueue;
+int queueCount = 0;
+
+namespace {
+int insertPos = 1;
+}
+
+void setUpQueue(const std::string& startDir) {
+    dirQueue.assign(2, startDir);
+    queueCount = 1;
+}
+
+void splitPath(const std::string& path, std::string& dir, std::string& name, std::string& ext) {
+    size_t slash = path.rfind('\\');
+    size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+    dir = path.substr(0, nameStart);
+    std::string rest = path.substr(nameStart);
+    size_t point = rest.find('.');
+    if (point == std::string::npos) {
+        name = rest.substr(0, 8);
+        ext.clear();
+    } else {
+        name = rest.substr(0, point < 8 ? point : 8);
+        ext = rest.substr(point, 4);
+    }
+}
+
+void readVolumeInfo() {
+    volumeLabel.clear();
+    std::string dir, name, ext;
+    splitPath(listPath, dir, name, ext);
+    driveLetter = dir.empty() ? 'C' : dir[0];
+    std::vector<SearchResult> label = findEntries(dir.substr(0, 3) + "*.*", attrVolume);
+    if (!label.empty()) {
+        volumeLabel = label.front().name;
+        // The search puts a point after the eighth character of a longer label.
+        if (volumeLabel.size() >= 9) volumeLabel.erase(8, 1);
+    }
+    uint32_t serial = 0;
+    volumeSerial = mediaSerial(driveLetter, serial) ? serial : 0;
+}
+
+std::string hexByte(uint8_t b) {
+    static const char digits[] = "0123456789ABCDEF";
+    return std::string{digits[b >> 4], digits[b & 0x0F]};
+}
+
+bool printSerialLine(bool clearToEnd) {
+    if (volumeSerial == 0) return false;
+    std::string line = msgSerial + hexByte(volumeSerial >> 24) + hexByte(volumeSerial >> 16) + "-" +
+                       hexByte(volumeSerial >> 8) + hexByte(volumeSerial);
+    if (clearToEnd) line += "\x1b[K";
+    writeOutput(line + "\r\n");
+    return true;
+}
+
+void scanDirectory() {
+    entryCount = 0;
+    if (recurseSubdirs) {
+        insertPos = 1;
+        for (const SearchResult& found : findEntries(dirQueue[0] + "*.*", attrDirectory)) {
+            if (!(found.attr & attrDirectory) || found.name.empty() || found.name[0] == '.') continue;
+            if (queueCount >= maxPendingDirs) {
+                writeConsole(msgTooManyDirs + "\r\n");
+                closeConsole();
+                exitProgram(3);
+            }
+            dirQueue.insert(dirQueue.begin() + insertPos, dirQueue[0] + found.name + "\\");
+            ++queueCount;
+            ++insertPos;
+        }
+        std::string dir, name, ext;
+        splitPath(listPath, dir, name, ext);
+        listDir = dirQueue[0];
+        listPath = listDir + name + ext;
+    }
+    const bool analyse = (!bareOutput && !wideList) || colourOutput;
+    for (const SearchResult& found : findEntries(listPath, searchAttr)) {
+        if (attrFilter && (found.attr & attrMask) != attrValue) continue;
+        createEntry(found);
+        if (analyse) analyseFile();
+        ++entryCount;
+    }
+    dirQueue.erase(dirQueue.begin());
+    --queueCount;
+}

@@ -1,0 +1,136 @@
+// The DOS services the program relies on, provided on a POSIX host.
+// No other folder calls the host system; everything goes through here.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// DOS attribute bits.
+constexpr uint8_t attrReadOnly = 0x01;
+constexpr uint8_t attrHidden = 0x02;
+constexpr uint8_t attrSystem = 0x04;
+constexpr uint8_t attrVolume = 0x08;
+constexpr uint8_t attrDirectory = 0x10;
+constexpr uint8_t attrArchive = 0x20;
+
+// DOS error codes the callers look at.
+constexpr int dosErrorFileNotFound = 2;
+constexpr int dosErrorPathNotFound = 3;
+constexpr int dosErrorAccessDenied = 5;
+
+// One entry of a directory search (find first / find next).
+struct SearchResult {
+    uint8_t attr = 0;
+    uint32_t time = 0;   // packed DOS date (high word) and time (low word)
+    uint64_t size = 0;
+    std::string name;    // 8.3 name or alias, at most 12 characters, in the active code page
+};
+
+// --- Drives, directories, search -------------------------------------------
+
+// Directory search. `dosPattern` is a full DOS path ("C:\DIR\*.TXT"); its last
+// component is the wildcard pattern. Returns the matching entries in directory
+// order ("." and ".." first in a folder other than a root, when the directory
+// bit is searched; then the entries in byte order of their host names).
+// With searchAttr == attrVolume only the volume label entry of a root is returned.
+// A folder that cannot be searched yields nothing.
+std::vector<SearchResult> findEntries(const std::string& dosPattern, uint8_t searchAttr);
+
+// Attribute query of a DOS path (file or folder). False when it names nothing.
+bool queryAttributes(const std::string& dosPath, uint8_t& attr);
+
+// The current drive letter ('A'..'Z').
+char currentDrive();
+
+// The current directory of a drive, without drive and leading backslash
+// ("WORK\SUB"), empty at the root or for a drive that is not mapped.
+std::string currentDirectory(char drive);
+
+// Free bytes of a drive; -1 for a drive that is not mapped or cannot be asked.
+int64_t freeSpace(char drive);
+
+// Volume serial number of a drive (get media ID); false when there is none.
+bool mediaSerial(char drive, uint32_t& serial);
+
+// An absolute host path ("/home/u/pics") as a DOS path on the mapped drive
+// whose folder holds it most specifically, else on C:. False when the host
+// path does not exist.
+bool hostPathToDos(const std::string& hostPath, std::string& dosPath);
+
+// --- Environment and command line --------------------------------------------
+
+// Value of an environment variable, empty when absent (at most 255 characters).
+std::string environmentValue(const std::string& name);
+
+// The parameters of the command line, split at blanks and control characters.
+std::vector<std::string> commandParameters(int argc, char** argv);
+
+// Reads the colour file named by DIRCOLOR (a host path): at most maxBytes
+// bytes; false when it cannot be opened. Only a regular file is read, so a
+// FIFO or device never blocks.
+bool readColourFileBytes(const std::string& name, std::string& bytes, size_t maxBytes = 693);
+
+// --- Country and code page ----------------------------------------------------
+
+struct HostCountry {
+    uint16_t dateFormat = 0;   // 0 month-day-year, 1 day-month-year, 2 year-month-day
+    char decimalSeparator = '.';
+    char dateSeparator = '-';
+    char timeSeparator = ':';
+    uint8_t timeFormat = 0;    // 1: 24-hour clock
+    uint16_t countryCode = 1;
+};
+
+// Country information; false when the host cannot tell.
+bool readHostCountry(HostCountry& country);
+
+// The option switch character; false when the host has none (then "/").
+bool hostSwitchChar(char& switchChar);
+
+// The active code page (one of the ten known ones, else 437).
+uint16_t hostCodePage();
+
+// Upper case of a character from 80h up in the active code page.
+uint8_t upperCaseHighChar(uint8_t ch);
+
+// --- Console and output -------------------------------------------------------
+
+// True when standard output is a terminal.
+bool stdoutIsConsole();
+
+// Size of the terminal on standard output, clamped to 255; false when unknown.
+bool terminalSize(uint8_t& rows, uint8_t& cols);
+
+// True when colour sequences may be written to standard output.
+bool ansiTerminal();
+
+// The sequence that restores the terminal's colours.
+std::string hostStartColour();
+
+// Blocking read of one key from the terminal, raw, no echo, Ctrl-C as 3.
+// Returns -1 when no terminal can be read.
+int readKeyBlocking();
+
+// Non-blocking read of one key; false when none is waiting.
+bool readKeyNoWaitHost(uint8_t& ch);
+
+// The console device ("CON"): the controlling terminal, else standard error.
+void openConsole();
+void writeConsole(const std::string& text);
+void closeConsole();
+
+// Standard output, buffered; bytes from 80h up are converted from the active
+// code page when the locale's character set is UTF-8.
+void writeOutput(const std::string& text);
+void flushOutput();
+
+// Tests: collect standard output raw into `sink` (nullptr ends capturing).
+void captureOutput(std::string* sink);
+
+// Break handling: SIGINT ends the program with code 255, terminal restored.
+void installBreakHandler();
+
+// Ends the program: flushes output, restores the terminal, exits with code.
+[[noreturn]] void exitProgram(int code);

@@ -1,0 +1,103 @@
+// The frame's helpers and dispatch rules.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "analysis/frame.h"
+#include "driver/options.h"
+#include "support/analysis_harness.h"
+
+TEST(EntryExtension, TakesUpToThreeCharactersAfterTheFirstPoint) {
+    const struct {
+        const char* name;
+        const char* ext;
+    } cases[] = {
+        {"README", ""}, {".PROFILE", ""}, {"PHOTO.SCX", "SCX"}, {"A.B", "B"}, {"LONGNAME.TXT", "TXT"}, {"X.", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(entryExtension(c.name), c.ext) << c.name;
+}
+
+TEST(ByteHelpers, ReadBothByteOrdersAndStayInsideTheBuffer) {
+    std::memset(headerBuf, 0, headerBufSize);
+    const uint8_t bytes[] = {0x12, 0x34, 0x56, 0x78};
+    std::memcpy(headerBuf, bytes, 4);
+    EXPECT_EQ(wordAt(0), 0x3412);
+    EXPECT_EQ(bigEndianWordAt(0), 0x1234);
+    EXPECT_EQ(dwordAt(0), 0x78563412u);
+    EXPECT_EQ(swapLong(dwordAt(0)), 0x12345678u);
+    EXPECT_EQ(bigEndianDwordAt(0), 0x12345678u);
+    EXPECT_EQ(readLE24(0), 0x563412u);
+    EXPECT_TRUE(matchesText(0, ""));
+    EXPECT_TRUE(bytesEqual(0, bytes, 3));
+
+    headerBuf[headerBufSize - 1] = 0xAB;
+    EXPECT_EQ(wordAt(headerBufSize - 1), 0x00AB);  // the byte after the buffer reads as zero
+    EXPECT_EQ(dwordAt(headerBufSize + 100), 0u);
+    EXPECT_EQ(dwordAt(SIZE_MAX - 1), 0u);
+    EXPECT_EQ(textAt(headerBufSize - 1, 50), "\xAB");
+    EXPECT_FALSE(matchesText(headerBufSize - 1, "\xAB\xAB"));
+}
+
+TEST(PowerOfTwoRule, SixteenAndThirtyTwoBitForms) {
+    EXPECT_EQ(powerOfTwo16(8), 256);
+    EXPECT_EQ(powerOfTwo16(15), 32768);
+    EXPECT_EQ(powerOfTwo16(16), 0);
+    EXPECT_EQ(powerOfTwo32(24), 16777216);
+    EXPECT_EQ(static_cast<uint32_t>(powerOfTwo32(31)), 0x80000000u);
+    EXPECT_EQ(powerOfTwo32(32), 0);
+    EXPECT_EQ(powerOfTwo32(200), 0);
+}
+
+TEST(CleanDescription, CutsAtNulAndWidthAndPads) {
+    wideOutput = false;
+    EXPECT_EQ(cleanDescription(std::string("HELLO\0WORLD", 11)), "HELLO               ");
+    const std::string forty = "0123456789012345678901234567890123456789";
+    EXPECT_EQ(cleanDescription(forty), forty.substr(0, 20));
+    EXPECT_EQ(cleanDescription("tab\there"), "tab\there            ");
+    wideOutput = true;
+    EXPECT_EQ(cleanDescription(std::string("HELLO\0WORLD", 11)), "HELLO" + std::string(27, ' '));
+    EXPECT_EQ(cleanDescription(forty), forty.substr(0, 32));
+    wideOutput = false;
+}
+
+namespace {
+
+// Runs readRiffTitle over an in-memory file, as analyseWave does.
+std::string riffTitle(const std::vector<uint8_t>& bytes, uint32_t listStart, uint32_t listSize) {
+    auto file = memoryAnalysisFile(bytes);
+    analysisFile = file.get();
+    std::string title = readRiffTitle(listStart, listSize);
+    analysisFile = nullptr;
+    return title;
+}
+
+}  // namespace
+
+TEST(ReadRiffTitle, JoinsEveryInamChunk) {
+    Bytes b;
+    b.text("LIST").u32(0).text("INFO");
+    b.text("INAM").u32(4).text("Abc").u8(0);
+    b.text("ICMT").u32(2).text("xx");
+    b.text("INAM").u32(3).text("De").u8(0);
+    EXPECT_EQ(riffTitle(b, 0, static_cast<uint32_t>(b.size())), "AbcDe");
+}
+
+TEST(ReadRiffTitle, EndsOnASizeThatDoesNotMoveForwardAndAtTheBytesRead) {
+    Bytes loop;
+    loop.text("LIST").u32(0).text("INFO").text("INAM").u32(0xFFFFFFF8u).text("Ti").u8(0);
+    EXPECT_EQ(riffTitle(loop, 0, 1000), "Ti");
+
+    Bytes unterminated;
+    unterminated.text("LIST").u32(0).text("INFO").text("INAM").u32(400).fill('x', 400);
+    EXPECT_EQ(riffTitle(unterminated, 0, 20), std::string(248, 'x'));
+}
+
+TEST(AnalyseBytes, ShortFileKeepsTheRestOfTheBuffer) {
+    std::memset(headerBuf, 0x5A, headerBufSize);
+    AnalysisOptions keep;
+    keep.clearBuffer = false;
+    analyseBytes("SHORT.BIN", std::vector<uint8_t>(10, 0x01), keep);
+    EXPECT_EQ(headerBuf[9], 0x01);
+    EXPECT_EQ(headerBuf[10], 0x5A);
+    EXPECT_EQ(headerBuf[255], 0x5A);
+}

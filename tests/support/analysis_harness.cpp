@@ -1,0 +1,95 @@
+#include "support/analysis_harness.h"
+
+#include <cstring>
+
+#include "analysis/frame.h"
+#include "console/national.h"
+#include "driver/options.h"
+#include "listing/plain_listing.h"
+#include "platform/dos.h"
+
+FileEntry analyseBytes(const std::string& name, const std::vector<uint8_t>& bytes, AnalysisOptions options) {
+    if (options.clearBuffer) std::memset(headerBuf, 0, headerBufSize);
+    extraTests = options.extraTests;
+    wideOutput = options.wideOutput;
+    SearchResult found;
+    found.attr = attrArchive;
+    found.size = bytes.size();
+    found.name = name;
+    entryCount = 0;
+    createEntry(found);
+    auto file = memoryAnalysisFile(bytes);
+    analyseOpenFile(*file);
+    FileEntry result = currentEntry();
+    destroyEntry(0);
+    extraTests = false;
+    wideOutput = false;
+    return result;
+}
+
+namespace {
+
+// 7 March 1995, 13:45.
+constexpr uint32_t fixedTime = (uint32_t{(1995 - 1980) << 9 | 3 << 5 | 7} << 16) | (13 << 11 | 45 << 5);
+
+std::string lineIn(const FileEntry& entry, bool wide, bool descriptIon, bool filesBbs) {
+    FileEntry e = entry;
+    e.time = fixedTime;
+    const bool savedWide = wideOutput, savedD = descriptIonOutput, savedF = filesBbsOutput;
+    wideOutput = wide;
+    descriptIonOutput = descriptIon;
+    filesBbsOutput = filesBbs;
+    CountryInfo.dateSeparator = '-';
+    CountryInfo.timeSeparator = ':';
+    CountryInfo.decimalSeparator = '.';
+    std::string line = entryLine(e);
+    wideOutput = savedWide;
+    descriptIonOutput = savedD;
+    filesBbsOutput = savedF;
+    return line;
+}
+
+}  // namespace
+
+std::string normalLine(const FileEntry& entry, bool wide) { return lineIn(entry, wide, false, false); }
+std::string descriptIonLine(const FileEntry& entry) { return lineIn(entry, false, true, false); }
+std::string filesBbsLine(const FileEntry& entry) { return lineIn(entry, true, false, true); }
+
+Bytes& Bytes::u8(uint8_t v) {
+    data.push_back(v);
+    return *this;
+}
+Bytes& Bytes::u16(uint16_t v) { return u8(v & 0xFF).u8(v >> 8); }
+Bytes& Bytes::u32(uint32_t v) { return u16(v & 0xFFFF).u16(v >> 16); }
+Bytes& Bytes::be16(uint16_t v) { return u8(v >> 8).u8(v & 0xFF); }
+Bytes& Bytes::be32(uint32_t v) { return be16(v >> 16).be16(v & 0xFFFF); }
+Bytes& Bytes::text(const std::string& s) {
+    data.insert(data.end(), s.begin(), s.end());
+    return *this;
+}
+Bytes& Bytes::raw(std::initializer_list<uint8_t> b) {
+    data.insert(data.end(), b.begin(), b.end());
+    return *this;
+}
+Bytes& Bytes::zeros(size_t n) { return fill(0, n); }
+Bytes& Bytes::fill(uint8_t v, size_t n) {
+    data.insert(data.end(), n, v);
+    return *this;
+}
+Bytes& Bytes::padTo(size_t size, uint8_t v) {
+    if (data.size() < size) data.resize(size, v);
+    return *this;
+}
+Bytes& Bytes::put8(size_t at, uint8_t v) {
+    padTo(at + 1);
+    data[at] = v;
+    return *this;
+}
+Bytes& Bytes::put16(size_t at, uint16_t v) { return put8(at, v & 0xFF).put8(at + 1, v >> 8); }
+Bytes& Bytes::put32(size_t at, uint32_t v) { return put16(at, v & 0xFFFF).put16(at + 2, v >> 16); }
+Bytes& Bytes::putBe16(size_t at, uint16_t v) { return put8(at, v >> 8).put8(at + 1, v & 0xFF); }
+Bytes& Bytes::putBe32(size_t at, uint32_t v) { return putBe16(at, v >> 16).putBe16(at + 2, v & 0xFFFF); }
+Bytes& Bytes::putText(size_t at, const std::string& s) {
+    for (size_t k = 0; k < s.size(); ++k) put8(at + k, static_cast<uint8_t>(s[k]));
+    return *this;
+}

@@ -1,0 +1,50 @@
+// Runs the analysis frame on bytes in memory, for analyser tests and the fuzzer.
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "listing/entry.h"
+
+struct AnalysisOptions {
+    bool extraTests = false;  // /XX
+    bool wideOutput = false;  // /XF, /XW or a wide screen
+    bool clearBuffer = true;  // start from a zeroed headerBuf
+};
+
+// Analyses a file named `name` holding `bytes`, as the scan would, and
+// returns the entry the analysers filled.
+FileEntry analyseBytes(const std::string& name, const std::vector<uint8_t>& bytes, AnalysisOptions options = {});
+
+// The entry's line in the normal listing (no line end), with the given
+// description width; a fixed date keeps the line stable.
+std::string normalLine(const FileEntry& entry, bool wideOutput = false);
+// The entry's descript.ion and files.bbs lines.
+std::string descriptIonLine(const FileEntry& entry);
+std::string filesBbsLine(const FileEntry& entry);
+
+// Builds byte fixtures in code: little- and big-endian numbers, texts, padding.
+class Bytes {
+public:
+    Bytes& u8(uint8_t v);
+    Bytes& u16(uint16_t v);
+    Bytes& u32(uint32_t v);
+    Bytes& be16(uint16_t v);
+    Bytes& be32(uint32_t v);
+    Bytes& text(const std::string& s);             // without terminator
+    Bytes& raw(std::initializer_list<uint8_t> b);
+    Bytes& zeros(size_t n);
+    Bytes& fill(uint8_t v, size_t n);
+    Bytes& padTo(size_t size, uint8_t v = 0);     // extends to size bytes
+    Bytes& put8(size_t at, uint8_t v);             // overwrites, growing as needed
+    Bytes& put16(size_t at, uint16_t v);
+    Bytes& put32(size_t at, uint32_t v);
+    Bytes& putBe16(size_t at, uint16_t v);
+    Bytes& putBe32(size_t at, uint32_t v);
+    Bytes& putText(size_t at, const std::string& s);
+    size_t size() const { return data.size(); }
+    operator const std::vector<uint8_t>&() const { return data; }
+    std::vector<uint8_t> data;
+};
