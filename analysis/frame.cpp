@@ -111,6 +111,14 @@ void writeTrace(const std::string& text) {
 
 }  // namespace
 
+std::vector<std::string> dispatchExtensions() {
+    std::vector<std::string> all;
+    for (const DispatchRow& row : dispatchTable)
+        for (std::string_view ext : row.extensions) all.emplace_back(ext);
+    all.emplace_back("SCX");  // reaches the "SC" prefix rule only
+    return all;
+}
+
 std::string entryExtension(const std::string& name) {
     size_t p = name.find('.');
     if (p == std::string::npos || p == 0) return {};

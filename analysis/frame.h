@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "listing/entry.h"
 #include "platform/analysis_file.h"
@@ -34,6 +35,9 @@ void analyseFile();
 // Runs the analysers on an open file for the current entry: the header read,
 // the dispatch table, the /XX pass. The caller traces, opens and closes.
 void analyseOpenFile(AnalysisFile& file);
+
+// Every extension the dispatch table names, in table order (for the fuzzer).
+std::vector<std::string> dispatchExtensions();
 
 // --- Byte helpers (bounded by headerBuf; outside bytes read as zero) ---------
 
