@@ -1,0 +1,141 @@
+#include "support/run_program.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <utime.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <stdexcept>
+
+TempTree::TempTree() {
+    char pattern[] = "/tmp/vxdir-test-XXXXXX";
+    const char* made = mkdtemp(pattern);
+    if (!made) throw std::runtime_error("mkdtemp failed");
+    root_ = made;
+}
+
+TempTree::~TempTree() {
+    std::error_code ec;
+    // Make unreadable folders removable again.
+    for (auto it = std::filesystem::recursive_directory_iterator(
+             root_, std::filesystem::directory_options::skip_permission_denied, ec);
+         it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+        if (it->is_directory(ec) && !it->is_symlink(ec)) chmod(it->path().c_str(), 0755);
+    }
+    chmod(root_.c_str(), 0755);
+    std::filesystem::remove_all(root_, ec);
+}
+
+void TempTree::file(const std::string& relative, const std::string& bytes, int64_t mtime) {
+    std::filesystem::create_directories(std::filesystem::path(at(relative)).parent_path());
+    std::ofstream(at(relative), std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    touch(relative, mtime);
+}
+
+void TempTree::file(const std::string& relative, const std::vector<uint8_t>& bytes, int64_t mtime) {
+    file(relative, std::string(bytes.begin(), bytes.end()), mtime);
+}
+
+void TempTree::folder(const std::string& relative, int64_t mtime) {
+    std::filesystem::create_directories(at(relative));
+    touch(relative, mtime);
+}
+
+void TempTree::touch(const std::string& relative, int64_t mtime) const {
+    utimbuf times{static_cast<time_t>(mtime), static_cast<time_t>(mtime)};
+    utime(at(relative).c_str(), &times);
+}
+
+RunResult runVxdir(const std::vector<std::string>& args, const std::string& cwd,
+                   const std::map<std::string, std::string>& extraEnv) {
+    std::map<std::string, std::string> env = {
+        {"TZ", "UTC"}, {"LC_ALL", "C"}, {"VXDIR_DRIVES", "T=" + cwd}, {"HOME", "/tmp"},
+        {"PATH", std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin"},
+    };
+    for (const auto& [k, v] : extraEnv) {
+        if (v.empty()) env.erase(k);
+        else env[k] = v;
+    }
+    std::vector<std::string> envStrings;
+    for (const auto& [k, v] : env) envStrings.push_back(k + "=" + v);
+
+    int outPipe[2], errPipe[2];
+    if (pipe(outPipe) != 0 || pipe(errPipe) != 0) throw std::runtime_error("pipe failed");
+    pid_t pid = fork();
+    if (pid == 0) {
+        setsid();  // no controlling terminal: the console falls back to standard error
+        int nullIn = open("/dev/null", O_RDONLY);
+        dup2(nullIn, 0);
+        dup2(outPipe[1], 1);
+        dup2(errPipe[1], 2);
+        close(outPipe[0]);
+        close(errPipe[0]);
+        if (chdir(cwd.c_str()) != 0) _exit(126);
+        std::vector<char*> argv;
+        static std::string binary = VXDIR_BINARY;
+        argv.push_back(binary.data());
+        std::vector<std::string> copies = args;
+        for (std::string& a : copies) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        std::vector<char*> envp;
+        for (std::string& e : envStrings) envp.push_back(e.data());
+        envp.push_back(nullptr);
+        execve(binary.c_str(), argv.data(), envp.data());
+        _exit(127);
+    }
+    close(outPipe[1]);
+    close(errPipe[1]);
+    RunResult result;
+    pollfd fds[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
+    int open = 2;
+    char buf[65536];
+    while (open > 0) {
+        if (poll(fds, 2, 60000) <= 0) break;
+        for (int i = 0; i < 2; ++i) {
+            if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP))) continue;
+            ssize_t n = read(fds[i].fd, buf, sizeof buf);
+            if (n <= 0) {
+                close(fds[i].fd);
+                fds[i].fd = -1;
+                --open;
+            } else {
+                (i == 0 ? result.out : result.err).append(buf, static_cast<size_t>(n));
+            }
+        }
+    }
+    for (auto& f : fds)
+        if (f.fd >= 0) close(f.fd);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    result.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return result;
+}
+
+std::string maskVolatile(const std::string& output) {
+    static const std::regex serial(" Volume serial number is [0-9A-F]{4}-[0-9A-F]{4}");
+    static const std::regex freeBytes("bytes, -?[0-9]+ bytes free");
+    std::string out = std::regex_replace(output, serial, " Volume serial number is XXXX-XXXX");
+    return std::regex_replace(out, freeBytes, "bytes, N bytes free");
+}
+
+std::vector<std::string> outputLines(const std::string& output) {
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start < output.size()) {
+        size_t end = output.find("\r\n", start);
+        if (end == std::string::npos) {
+            lines.push_back(output.substr(start));
+            break;
+        }
+        lines.push_back(output.substr(start, end - start));
+        start = end + 2;
+    }
+    return lines;
+}

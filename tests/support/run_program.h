@@ -1,0 +1,50 @@
+// Runs the built vxdir on a temporary tree, for end-to-end tests.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+struct RunResult {
+    std::string out;  // standard output
+    std::string err;  // standard error (the console without a terminal)
+    int code = -1;    // exit code; -1 when killed by a signal
+};
+
+// A temporary folder, removed with everything in it at the end of the test.
+// Files get a fixed modification time so that listings are stable.
+class TempTree {
+public:
+    TempTree();
+    ~TempTree();
+    TempTree(const TempTree&) = delete;
+    TempTree& operator=(const TempTree&) = delete;
+
+    const std::string& path() const { return root_; }
+    // Host path of a relative name inside the tree.
+    std::string at(const std::string& relative) const { return root_ + "/" + relative; }
+    void file(const std::string& relative, const std::string& bytes, int64_t mtime = defaultTime);
+    void file(const std::string& relative, const std::vector<uint8_t>& bytes, int64_t mtime = defaultTime);
+    void folder(const std::string& relative, int64_t mtime = defaultTime);
+    // Sets the modification time of a path (after writing files into a folder).
+    void touch(const std::string& relative, int64_t mtime = defaultTime) const;
+
+    // 1995-03-07 13:45:00 UTC.
+    static constexpr int64_t defaultTime = 794583900;
+
+private:
+    std::string root_;
+};
+
+// Runs the program with args in cwd (host path), stdin from /dev/null and no
+// controlling terminal. The environment holds TZ=UTC, LC_ALL=C, PATH, HOME and
+// VXDIR_DRIVES=T=<cwd> unless extraEnv sets them; an empty value unsets.
+RunResult runVxdir(const std::vector<std::string>& args, const std::string& cwd,
+                   const std::map<std::string, std::string>& extraEnv = {});
+
+// Replaces the volume serial and the free-space figure, which depend on the machine.
+std::string maskVolatile(const std::string& output);
+
+// Splits output into lines at "\r\n".
+std::vector<std::string> outputLines(const std::string& output);
