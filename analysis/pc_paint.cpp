@@ -1,13 +1,302 @@
-// PC paint and bitmap formats.
+// PC paint and bitmap formats: PCX and DCX, Windows and OS/2 bitmaps, icons
+// and cursors, animated cursors, CompuServe RLE, Microsoft Paint and
+// WordPerfect graphics.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
 #include "analysis/analysers.h"
 #include "analysis/frame.h"
+#include "console/national.h"
 
-void analysePcx() {}
-void analyseDcx() {}
-void analyseBmp() {}
-void analyseIcon() {}
-void analyseRle() {}
-void analyseRiffDib() {}
-void analyseMsp() {}
-void analyseAni() {}
-void analyseWpg() {}
+namespace {
+
+// Replaces character `index` of a four-character type tag.
+void setTagCharacter(FileEntry& e, size_t index, char c) {
+    std::string tag = e.typeTag;
+    tag.resize(typeTagMax, ' ');
+    tag[index] = c;
+    setTypeTag(e, tag);
+}
+
+// --- PCX ---------------------------------------------------------------------
+
+constexpr uint8_t pcxSignature = 0x0A;
+constexpr size_t pcxVersion = 1;
+constexpr size_t pcxEncoding = 2;        // 1 = run-length
+constexpr size_t pcxBitsPerPixel = 3;
+constexpr size_t pcxXMin = 4, pcxYMin = 6, pcxXMax = 8, pcxYMax = 10;
+constexpr size_t pcxOldWidth = 12, pcxOldHeight = 14;  // before version 5
+constexpr size_t pcxPlanes = 65;
+constexpr size_t pcxPaletteInfo = 68;    // 2 = grey scale
+constexpr uint8_t pcxWindowVersion = 5;
+
+// --- DCX ---------------------------------------------------------------------
+
+constexpr uint32_t dcxSignature = 0x3ADE68B1;
+constexpr size_t dcxPageTable = 4;
+constexpr uint32_t dcxMaxPages = 63;
+
+// --- Bitmaps -------------------------------------------------------------------
+
+constexpr size_t bmpFileHeaderSize = 14;     // also where an OS/2 array's first bitmap starts
+constexpr size_t bmpInfoSize = 14;
+constexpr uint32_t os2InfoSize = 12;
+constexpr uint32_t windowsInfoSize = 40;
+constexpr size_t os2Width = 18, os2Height = 20, os2BitCount = 24;
+constexpr size_t winWidth = 18, winHeight = 22, winBitCount = 28, winCompression = 30;
+
+// Seeks to the first bitmap of an OS/2 bitmap array, which then replaces the header.
+void enterBitmapArray() {
+    if (!matchesText(0, "BA")) return;
+    seekFile(bmpFileHeaderSize);
+    readIntoBuffer(0, headerReadSize);
+}
+
+// --- Icons and cursors -----------------------------------------------------
+
+constexpr size_t iconReserved = 0, iconType = 2;
+constexpr uint16_t iconTypeIcon = 1, iconTypeCursor = 2, iconTypeLimit = 3;
+constexpr size_t iconWidth = 6, iconHeight = 7, iconColourCount = 8;
+constexpr size_t iconImageOffset = 18;
+constexpr size_t imageBitCount = 14;  // in the image's bitmap information header
+
+// Colours of the first icon image: its directory entry's colour count, or
+// from the bit count of its bitmap header at o + 14 when that count is 0.
+// `bytesRead` bytes at headerBuf 0 came from file offset `bufferStart`.
+void setIconColours(uint64_t bufferStart, size_t bytesRead) {
+    FileEntry& e = currentEntry();
+    e.width = byteAt(iconWidth);
+    e.height = byteAt(iconHeight);
+    e.colours = byteAt(iconColourCount);
+    if (e.colours != 0) return;
+    const size_t bitCountAt = size_t{wordAt(iconImageOffset)} + imageBitCount;
+    if (bitCountAt < bytesRead) {
+        e.colours = powerOfTwo16(byteAt(bitCountAt));
+        return;
+    }
+    // A bit count beyond the bytes read is read from the file itself; none there leaves colours 0.
+    uint8_t bits = 0;
+    seekFile(bufferStart + bitCountAt);
+    if (analysisFile && analysisFile->read(&bits, 1) == 1) e.colours = powerOfTwo16(bits);
+}
+
+// --- Animated cursors -------------------------------------------------------
+
+constexpr size_t aniChunkReadSize = 128;
+constexpr int64_t aniFirstChunk = 12;
+constexpr uint64_t aniFrameData = 20;   // from the LIST chunk to the first icon's data
+constexpr int64_t riffChunkHeader = 8;
+
+// --- MSP ---------------------------------------------------------------------
+
+constexpr size_t mspWidth = 4, mspHeight = 6, mspBitPlanes = 12;
+
+// --- WPG ---------------------------------------------------------------------
+
+constexpr size_t wpgWindowSize = 1024;
+constexpr int64_t wpgFirstRecord = 16;
+constexpr uint8_t wpgBitmapType1 = 0x0B, wpgBitmapType2 = 0x14;
+
+// The first 1,024 bytes of a WPG file, filled beyond the header read only
+// when the walk first reaches there.
+struct WpgWindow {
+    bool filled = false;
+
+    uint8_t byte(uint64_t offset) {
+        // Fields beyond the window read as zero.
+        if (offset >= wpgWindowSize) return 0;
+        if (offset >= headerReadSize && !filled) {
+            filled = true;
+            seekFile(headerReadSize);
+            readIntoBuffer(headerReadSize, wpgWindowSize - headerReadSize);
+        }
+        return byteAt(offset);
+    }
+    uint16_t word(uint64_t offset) { return static_cast<uint16_t>(byte(offset) | byte(offset + 1) << 8); }
+};
+
+struct WpgStep {
+    uint64_t next;       // where the following record starts
+    uint32_t headerSize; // type byte and length field: 2, 4 or 6
+};
+
+// One record step: a type byte, then a length of one byte, or FFh and a
+// word, or FFh and a 31-bit length in two words (high word first, bit 15 set).
+WpgStep nextWpgRecord(WpgWindow& window, uint64_t pos) {
+    const uint8_t shortLength = window.byte(pos + 1);
+    if (shortLength != 0xFF) return {pos + 2 + shortLength, 2};
+    const uint16_t w = window.word(pos + 2);
+    if ((w & 0x8000) == 0) return {pos + 4 + w, 4};
+    const uint64_t length = uint64_t{w & 0x7FFFu} * 65536 + window.word(pos + 4);
+    return {pos + 6 + length, 6};
+}
+
+}  // namespace
+
+void analysePcx() {
+    if (byteAt(0) != pcxSignature) return;
+    initImageEntry();
+    FileEntry& e = currentEntry();
+    const uint8_t version = byteAt(pcxVersion);
+    setTypeTag(e, std::string("PCX") + static_cast<char>(version + '0'));
+    if (version >= pcxWindowVersion) {
+        e.width = static_cast<uint16_t>(wordAt(pcxXMax) - wordAt(pcxXMin) + 1);
+        e.height = static_cast<uint16_t>(wordAt(pcxYMax) - wordAt(pcxYMin) + 1);
+    } else {
+        e.width = wordAt(pcxOldWidth);
+        e.height = wordAt(pcxOldHeight);
+    }
+    setColoursFromBits(uint32_t{byteAt(pcxPlanes)} * byteAt(pcxBitsPerPixel));
+    if (byteAt(pcxPaletteInfo) == 2) setImageMark(e, "GS");
+    if (byteAt(pcxEncoding) == 1) setCompression(e, "RLE");
+}
+
+void analyseDcx() {
+    if (dwordAt(0) != dcxSignature) return;
+    // The first page offset counts as present; the pages end at the first 0.
+    uint32_t pages = 1;
+    while (pages < dcxMaxPages && dwordAt(dcxPageTable + 4 * pages) != 0) ++pages;
+    seekFile(dwordAt(dcxPageTable));
+    readIntoBuffer(0, headerReadSize);
+    analysePcx();
+    FileEntry& e = currentEntry();
+    if (e.kind != kindPicture) return;
+    setTagCharacter(e, 0, 'D');
+    setCompression(e, padDecimal(pages, 2) + "P");
+}
+
+void interpretBmpHeader() {
+    FileEntry& e = currentEntry();
+    const uint32_t infoSize = dwordAt(bmpInfoSize);
+    uint32_t bits;
+    if (infoSize == os2InfoSize) {
+        setTagCharacter(e, 3, 'O');
+        e.width = wordAt(os2Width);
+        e.height = wordAt(os2Height);
+        bits = wordAt(os2BitCount);
+    } else {
+        setTagCharacter(e, 3, infoSize == windowsInfoSize ? 'W' : '2');
+        e.width = wordAt(winWidth);
+        e.height = wordAt(winHeight);
+        bits = wordAt(winBitCount);
+        if (static_cast<int32_t>(dwordAt(winCompression)) > 0) setCompression(e, "RLE");
+    }
+    setColoursFromBits(bits);
+}
+
+void analyseBmp() {
+    enterBitmapArray();
+    if (!matchesText(0, "BM")) return;
+    initImageEntry();
+    setTypeTag(currentEntry(), "BMP ");
+    interpretBmpHeader();
+}
+
+void analyseRiffDib() {
+    if (!matchesText(0, "RIFF") || !matchesText(8, "RDIB")) return;
+    constexpr uint64_t rdibBitmap = 20;  // past the RIFF header and the data chunk's header
+    seekFile(rdibBitmap);
+    readIntoBuffer(0, headerReadSize);
+    analyseBmp();
+    FileEntry& e = currentEntry();
+    if (e.kind == kindPicture) setTypeTag(e, "RDIB");
+}
+
+void analyseRle() {
+    constexpr uint16_t compuServeRle = 0x1B47;  // escape, "G"
+    if (bigEndianWordAt(0) != compuServeRle) {
+        analyseBmp();  // a Windows run-length bitmap
+        return;
+    }
+    initImageEntry();
+    FileEntry& e = currentEntry();
+    setCompression(e, "RLE");
+    setTypeTag(e, "RLE ");
+    e.colours = 2;
+    const bool highResolution = byteAt(2) == 'H';
+    e.width = highResolution ? 256 : 128;
+    e.height = highResolution ? 192 : 96;
+}
+
+void analyseIcon() {
+    const uint16_t type = wordAt(iconType);
+    if (wordAt(iconReserved) == 0 && type < iconTypeLimit) {
+        initImageEntry();
+        FileEntry& e = currentEntry();
+        if (type == iconTypeIcon) setTypeTag(e, "ICOW");
+        if (type == iconTypeCursor) setTypeTag(e, "CURW");
+        setIconColours(0, headerReadSize);
+        return;
+    }
+    enterBitmapArray();
+    const char* tag;
+    if (matchesText(0, "IC") || matchesText(0, "CI"))
+        tag = "ICO ";
+    else if (matchesText(0, "CP") || matchesText(0, "PT"))
+        tag = "CUR ";
+    else
+        return;
+    initImageEntry();
+    setTypeTag(currentEntry(), tag);
+    interpretBmpHeader();
+}
+
+void analyseAni() {
+    if (!matchesText(0, "RIFF") || !matchesText(8, "ACON")) return;
+    const int64_t limit = static_cast<int32_t>(dwordAt(4));
+    const uint64_t size = fileSize();
+    int64_t pos = aniFirstChunk;
+    // The walk also ends at the end of the file, where no chunk can follow.
+    while (pos < limit && static_cast<uint64_t>(pos) < size) {
+        seekFile(static_cast<uint64_t>(pos));
+        readIntoBuffer(0, aniChunkReadSize);
+        const int64_t chunkSize = static_cast<int32_t>(dwordAt(4));
+        if (matchesText(0, "LIST") && matchesText(8, "fram") && matchesText(12, "icon")) {
+            initImageEntry();
+            FileEntry& e = currentEntry();
+            e.kind = kindAnimation;
+            setTypeTag(e, "ANI ");
+            const uint64_t frame = static_cast<uint64_t>(pos) + aniFrameData;
+            seekFile(frame);
+            readIntoBuffer(0, aniChunkReadSize);
+            if (wordAt(iconType) == iconTypeIcon) setTagCharacter(e, 3, 'I');
+            if (wordAt(iconType) == iconTypeCursor) setTagCharacter(e, 3, 'C');
+            setIconColours(frame, aniChunkReadSize);
+        }
+        const int64_t next = pos + chunkSize + riffChunkHeader;
+        if (next <= pos) break;  // a size of -8 or less ends the walk; what it found stays
+        pos = next;
+    }
+}
+
+void analyseMsp() {
+    if (!matchesText(0, "LinS") && !matchesText(0, "DanM")) return;
+    initImageEntry();
+    FileEntry& e = currentEntry();
+    setTypeTag(e, std::string("MSP") + static_cast<char>(byteAt(0)));
+    e.width = wordAt(mspWidth);
+    e.height = wordAt(mspHeight);
+    e.colours = powerOfTwo16(byteAt(mspBitPlanes));
+}
+
+void analyseWpg() {
+    if (!matchesText(0, "\xFFWPC")) return;
+    WpgWindow window;
+    uint64_t pos = wpgFirstRecord;
+    uint8_t type = 0;
+    while (pos < wpgWindowSize) {
+        type = window.byte(pos);
+        if (type == wpgBitmapType1 || type == wpgBitmapType2) break;
+        pos = nextWpgRecord(window, pos).next;  // every step moves at least 2 bytes on
+    }
+    if (pos >= wpgWindowSize) return;
+    initImageEntry();
+    FileEntry& e = currentEntry();
+    setTypeTag(e, "WPG ");
+    const uint64_t d = pos + nextWpgRecord(window, pos).headerSize;
+    const uint64_t fields = type == wpgBitmapType1 ? 0 : 10;
+    e.width = window.word(d + fields);
+    e.height = window.word(d + fields + 2);
+    e.colours = powerOfTwo16(window.byte(d + fields + 4));
+}
