@@ -49,7 +49,8 @@ size_t entryOffset(int i) { return firstEntry + entrySize * static_cast<size_t>(
 
 // Writes a little-endian number into headerBuf; offsets come from a bounded entry index.
 void putLittleEndian(size_t offset, uint32_t value, size_t width) {
-    for (size_t k = 0; k < width && offset + k < headerBufSize; ++k) headerBuf[offset + k] = (value >> (8 * k)) & 0xFF;
+    for (size_t k = 0; k < width && offset < headerBufSize && headerBufSize - offset > k; ++k)
+        headerBuf[offset + k] = (value >> (8 * k)) & 0xFF;
 }
 
 // Value-area reads; bytes beyond the 100-byte area read as zero.
