@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "support/run_program.h"
 
@@ -204,4 +205,30 @@ TEST(LargeTrees, PathsLongerThanEightyCharactersAreListedUnderRecursion) {
     for (int i = 0; i < 12; ++i) dosPath += "\\LEVEL" + std::to_string(i % 10) + "XY";
     EXPECT_GT(dosPath.size(), 80u);
     EXPECT_NE(r.out.find(" Directory of " + dosPath + "\\DEEP.TXT\r\nDEEP     TXT        4"), std::string::npos) << r.out;
+}
+
+TEST(Pause, RedirectedOutputGetsAnEmptyLinePerPauseAndThePromptGoesToTheConsole) {
+    TempTree tree;
+    for (int i = 0; i < 130; ++i) tree.file("F" + std::to_string(1000 + i), "");
+    // Without a terminal to read a key from, every pause goes on at once.
+    RunResult r = runVxdir({"/B", "/P"}, tree.path());
+    EXPECT_EQ(r.code, 0);
+    std::vector<std::string> lines = outputLines(r.out);
+    ASSERT_EQ(lines.size(), 132u);
+    EXPECT_EQ(lines[58], "F1058");  // a redirected screen has 60 rows; the count starts at 1
+    EXPECT_EQ(lines[59], "");
+    EXPECT_EQ(lines[60], "F1059");
+    EXPECT_EQ(lines[119], "");
+    EXPECT_EQ(r.err, "Press any key...Press any key...");
+}
+
+TEST(LargeFiles, SizesAndTotalsAreWrittenWhole) {
+    TempTree tree;
+    tree.file("BIG.DAT", "");
+    ASSERT_EQ(truncate(tree.at("BIG.DAT").c_str(), 5LL << 30), 0);  // sparse: takes no disk space
+    tree.touch("BIG.DAT");
+    tree.file("SMALL.DAT", "12345");
+    RunResult r = runVxdir({}, tree.path());
+    EXPECT_NE(r.out.find("BIG      DAT 5368709120  03-07-95   1:45p\r\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("    2 file(s), 5368709125 bytes, "), std::string::npos) << r.out;
 }
