@@ -1,6 +1,8 @@
 // The colour table and its user file.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <cstring>
 
@@ -74,4 +76,22 @@ TEST_F(ColourFile, MissingFileOrFolderKeepsTheTable) {
 TEST_F(ColourFile, LengthByteAboveTenShowsTheTenCharacters) {
     ColourTable[2][3].length = 200;
     EXPECT_EQ(colourCell(2, 3).size(), 10u);
+}
+
+TEST_F(ColourFile, FifoAndRandomBytesNeverBlockOrOverrun) {
+    TempTree tree;
+    ASSERT_EQ(mkfifo(tree.at("fifo").c_str(), 0600), 0);
+    setenv("DIRCOLOR", tree.at("fifo").c_str(), 1);
+    loadColourFile();  // a FIFO is not read, so nothing waits for a writer
+    EXPECT_EQ(std::memcmp(ColourTable, saved, sizeof saved), 0);
+
+    std::string random(1 << 20, '\0');
+    uint32_t x = 12345;
+    for (char& c : random) c = static_cast<char>((x = x * 1103515245 + 12345) >> 24);
+    tree.file("random", random);
+    setenv("DIRCOLOR", tree.at("random").c_str(), 1);
+    loadColourFile();
+    EXPECT_EQ(std::memcmp(ColourTable, random.data(), sizeof ColourTable), 0);
+    for (int r = 0; r < colourRows; ++r)
+        for (int c = 0; c < colourCells; ++c) EXPECT_LE(colourCell(r, c).size(), 10u);
 }
