@@ -24,21 +24,18 @@ median() {  # median seconds of a hyperfine JSON export
   python3 -c 'import json,sys; print("%.4f" % json.load(open(sys.argv[1]))["results"][int(sys.argv[2])]["median"])' "$1" "$2"
 }
 
-run_set() {  # name, folder, then commands
-  local name=$1 dir=$2; shift 2
-  (cd "$dir" && hyperfine -N --warmup 2 --min-runs 5 --export-json "$work/$name.json" "$@" >/dev/null 2>&1) ||
-  (cd "$dir" && hyperfine --warmup 2 --min-runs 5 --export-json "$work/$name.json" "$@" >/dev/null)
-}
-
 echo "timing (a) ..."
-(cd "$work/a" && hyperfine --warmup 2 --min-runs 10 --export-json "$work/a.json" \
-  "$vxdir > /dev/null" "$vxdir /B > /dev/null" "ls -l > /dev/null" "file * > /dev/null" >/dev/null)
+# No shell in between (-N): output goes to /dev/null, the file list is expanded here.
+files_a=$(cd "$work/a" && ls | tr '\n' ' ')
+files_c=$(cd "$work/c" && ls | tr '\n' ' ')
+(cd "$work/a" && hyperfine -N --output=null --warmup 2 --min-runs 10 --export-json "$work/a.json" \
+  "$vxdir" "$vxdir /B" "ls -l" "file $files_a" >/dev/null)
 echo "timing (b) ..."
-(cd "$work/b" && hyperfine --warmup 1 --min-runs 5 --export-json "$work/b.json" \
-  "$vxdir /S /B > /dev/null" "$vxdir /S > /dev/null" "ls -lR > /dev/null" >/dev/null)
+(cd "$work/b" && hyperfine -N --output=null --warmup 1 --min-runs 5 --export-json "$work/b.json" \
+  "$vxdir /S /B" "$vxdir /S" "ls -lR" >/dev/null)
 echo "timing (c) ..."
-(cd "$work/c" && hyperfine --warmup 2 --min-runs 10 --export-json "$work/c.json" \
-  "$vxdir > /dev/null" "ls -l > /dev/null" "file * > /dev/null" >/dev/null)
+(cd "$work/c" && hyperfine -N --output=null --warmup 2 --min-runs 10 --export-json "$work/c.json" \
+  "$vxdir" "ls -l" "file $files_c" >/dev/null)
 
 a_vx=$(median "$work/a.json" 0); a_bare=$(median "$work/a.json" 1); a_ls=$(median "$work/a.json" 2); a_file=$(median "$work/a.json" 3)
 b_bare=$(median "$work/b.json" 0); b_vx=$(median "$work/b.json" 1); b_ls=$(median "$work/b.json" 2)
