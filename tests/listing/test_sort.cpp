@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <pthread.h>
 
+#include <cctype>
 #include <random>
 #include <string>
 #include <vector>
@@ -59,6 +60,8 @@ struct SortCase {
     std::vector<Spec> entries;
     std::vector<std::string> expected;
 };
+
+void PrintTo(const SortCase& c, std::ostream* os) { *os << c.what; }
 
 class SortOrder : public ::testing::TestWithParam<SortCase> {
 protected:
@@ -130,7 +133,22 @@ TEST_P(SortOrder, ListsEntriesInKeyOrder) {
     EXPECT_EQ(tableNames(), c.expected) << c.what;
 }
 
-INSTANTIATE_TEST_SUITE_P(Keys, SortOrder, ::testing::ValuesIn(sortCases));
+// Test names from the case texts: letters and digits only.
+std::string caseName(const ::testing::TestParamInfo<SortCase>& info) {
+    std::string name;
+    bool upper = true;
+    for (const char* p = info.param.what; *p; ++p) {
+        if (std::isalnum(static_cast<unsigned char>(*p))) {
+            name += upper ? static_cast<char>(std::toupper(static_cast<unsigned char>(*p))) : *p;
+            upper = false;
+        } else {
+            upper = true;
+        }
+    }
+    return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, SortOrder, ::testing::ValuesIn(sortCases), caseName);
 
 TEST(SortBefore, NeitherComesBeforeItselfNorBeforeAnEqualEntry) {
     FileEntry a, b;
