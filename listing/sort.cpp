@@ -64,10 +64,12 @@ bool entryBefore(const FileEntry& a, const FileEntry& b) {
     case sizeDescending: r = a.size > b.size; break;
     default: break;
     }
-    if ((sortKeys & tagKeyMask) != 0)
-        r = refine(r, a.typeTag, b.typeTag, (sortKeys & tagKeyMask) == tagDescending, textBefore);
-    if ((sortKeys & kindKeyMask) != 0)
-        r = refine(r, a.kind, b.kind, (sortKeys & kindKeyMask) == kindDescending, byteBefore);
+    const uint8_t tagKey = sortKeys & tagKeyMask;
+    if (tagKey == tagAscending || tagKey == tagDescending)
+        r = refine(r, a.typeTag, b.typeTag, tagKey == tagDescending, textBefore);
+    const uint8_t kindKey = sortKeys & kindKeyMask;
+    if (kindKey == kindAscending || kindKey == kindDescending)
+        r = refine(r, a.kind, b.kind, kindKey == kindDescending, byteBefore);
     if (dirsFirst) r = (r && isDirectory(a) == isDirectory(b)) || (isDirectory(a) && !isDirectory(b));
     return r;
 }
