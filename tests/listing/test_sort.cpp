@@ -15,7 +15,7 @@
 
 namespace {
 
-struct Spec {
+struct EntryData {
     std::string name;
     uint64_t size = 0;
     uint32_t time = 0;
@@ -24,17 +24,17 @@ struct Spec {
     bool dir = false;
 };
 
-Spec file(const std::string& name, uint64_t size = 0, uint32_t time = 0) { return {name, size, time, "", 0, false}; }
-Spec typed(const std::string& name, const std::string& tag, uint8_t kind) { return {name, 0, 0, tag, kind, false}; }
-Spec folder(const std::string& name) { return {name, 0, 0, "", 0, true}; }
+EntryData file(const std::string& name, uint64_t size = 0, uint32_t time = 0) { return {name, size, time, "", 0, false}; }
+EntryData typed(const std::string& name, const std::string& tag, uint8_t kind) { return {name, 0, 0, tag, kind, false}; }
+EntryData folder(const std::string& name) { return {name, 0, 0, "", 0, true}; }
 
 uint32_t dosDate(int year, int month, int day) {
     return static_cast<uint32_t>(((year - 1980) << 9) | (month << 5) | day) << 16;
 }
 
-void fillTable(const std::vector<Spec>& specs) {
+void fillTable(const std::vector<EntryData>& items) {
     entryTable.clear();
-    for (const Spec& s : specs) {
+    for (const EntryData& s : items) {
         auto e = std::make_unique<FileEntry>();
         e->name = s.name;
         e->size = s.size;
@@ -57,7 +57,7 @@ struct SortCase {
     const char* what;
     uint8_t keys;
     bool dirsFirst;
-    std::vector<Spec> entries;
+    std::vector<EntryData> entries;
     std::vector<std::string> expected;
 };
 
@@ -190,25 +190,25 @@ namespace {
 // Sizes that make the middle entry the smallest (or the largest) of every
 // part, so that each partition splits off a single entry: the deepest
 // inputs for this scheme, one for each side of the split.
-std::vector<Spec> middleKillerSizes(int n, bool smallest) {
+std::vector<EntryData> middleKillerSizes(int n, bool smallest) {
     std::vector<int> slot(n);
     for (int k = 0; k < n; ++k) slot[k] = k;
-    std::vector<Spec> specs(n);
-    for (int k = 0; k < n; ++k) specs[k].name = std::to_string(k);
+    std::vector<EntryData> items(n);
+    for (int k = 0; k < n; ++k) items[k].name = std::to_string(k);
     if (smallest) {
         for (int lo = 0; lo < n; ++lo) {
             const int mid = lo + (n - 1 - lo) / 2;
-            specs[slot[mid]].size = static_cast<uint64_t>(lo);
+            items[slot[mid]].size = static_cast<uint64_t>(lo);
             std::swap(slot[lo], slot[mid]);
         }
     } else {
         for (int hi = n - 1; hi >= 0; --hi) {
             const int mid = hi / 2;
-            specs[slot[mid]].size = static_cast<uint64_t>(hi);
+            items[slot[mid]].size = static_cast<uint64_t>(hi);
             std::swap(slot[mid], slot[hi]);
         }
     }
-    return specs;
+    return items;
 }
 
 void* sortOnThread(void*) {
@@ -241,18 +241,18 @@ TEST(SortDepth, DeepestInputsSortOnASmallStack) {
 
 TEST(SortDepth, RandomNamesComeOutInOrder) {
     std::mt19937 random(7);
-    std::vector<Spec> specs;
+    std::vector<EntryData> items;
     for (int k = 0; k < 1200; ++k) {
         std::string name;
         for (int c = 0; c < 1 + static_cast<int>(random() % 8); ++c) name += static_cast<char>('A' + random() % 4);
-        specs.push_back(file(name + "." + std::to_string(k)));
+        items.push_back(file(name + "." + std::to_string(k)));
     }
     sortKeys = 0x02;
-    fillTable(specs);
+    fillTable(items);
     sortEntries();
     std::vector<std::string> names = tableNames();
     std::vector<std::string> expected;
-    for (const Spec& s : specs) expected.push_back(s.name);
+    for (const EntryData& s : items) expected.push_back(s.name);
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(names, expected);
     sortKeys = 0;
