@@ -11,8 +11,7 @@
 namespace {
 
 // Rows of the colour table by what they colour.
-constexpr int plainRow = 0, pictureRow = 1, programRow = 2, soundRow = 3, tableRow = 4, textRow = 5,
-              archiveRow = 6;
+constexpr int plainRow = 0, pictureRow = 1, programRow = 2, soundRow = 3, tableRow = 4, textRow = 5, archiveRow = 6;
 // Cells of a row: the five columns of every line, the type tag, the three info columns.
 constexpr int nameCell = 0, extensionCell = 1, sizeCell = 2, dateCell = 3, timeCell = 4, tagCell = 5;
 constexpr int firstInfoCell = 6, secondInfoCell = 7, thirdInfoCell = 8;
@@ -104,7 +103,8 @@ std::string colourEntryLine(const FileEntry& entry) {
                        colourCell(row, extensionCell) + safeText(ext) + blanks(4 - ext.size()) +
                        colourCell(row, sizeCell) + sizeColumn(entry) + colourCell(row, dateCell) +
                        rightAligned(dateText(dt), 10) + colourCell(row, timeCell) + rightAligned(timeText(dt), 8);
-    if (entry.kind != kindNone) line += colourCell(row, tagCell) + safeText(rightAligned(entry.typeTag, 5)) + infoPart(entry);
+    if (entry.kind != kindNone)
+        line += colourCell(row, tagCell) + safeText(rightAligned(entry.typeTag, 5)) + infoPart(entry);
     return line;
 }
 

@@ -98,8 +98,8 @@ FileEntry entryOf(const std::string& name, uint64_t size, uint8_t kind = kindNon
 }
 
 std::string firstColumns(int row, const std::string& base, const std::string& ext, const std::string& size) {
-    return mark(row, 0) + base + mark(row, 1) + ext + mark(row, 2) + size + mark(row, 3) + "  03-07-95" +
-           mark(row, 4) + "   1:45p";
+    return mark(row, 0) + base + mark(row, 1) + ext + mark(row, 2) + size + mark(row, 3) + "  03-07-95" + mark(row, 4) +
+           "   1:45p";
 }
 
 struct LineCase {
@@ -113,11 +113,15 @@ std::vector<LineCase> lineCases() {
     std::vector<LineCase> cases;
     FileEntry e = entryOf("DATA.XYZ", 5);
     cases.push_back({"unrecognised: five cells of row 0", e, false, firstColumns(0, "DATA     ", "XYZ ", "       5")});
-    e = entryOf("A\x01" "B.X\x7F", 9);
+    e = entryOf(
+        "A\x01"
+        "B.X\x7F",
+        9);
     cases.push_back({"control characters of a name", e, false, firstColumns(0, "A?B      ", "X?  ", "       9")});
     e = entryOf("PICS.GIF", 0);
     e.attr = attrDirectory;
-    cases.push_back({"a directory is row 0 whatever its name", e, false, firstColumns(0, "PICS     ", "GIF ", "<DIR>   ")});
+    cases.push_back(
+        {"a directory is row 0 whatever its name", e, false, firstColumns(0, "PICS     ", "GIF ", "<DIR>   ")});
 
     e = entryOf("SUNSET.GIF", 12345, kindPicture, "GIF ");
     e.width = 640;
@@ -126,21 +130,22 @@ std::vector<LineCase> lineCases() {
     std::memcpy(e.compression, "LZW", 3);
     std::memcpy(e.imageMark, "  ", 2);
     const std::string pictureStart = firstColumns(1, "SUNSET   ", "GIF ", "   12345") + mark(1, 5) + " GIF ";
-    cases.push_back({"picture: nine cells of row 1", e, false,
-                     pictureStart + mark(1, 6) + "   640 x 480 x 256" + mark(1, 7) + "          " + mark(1, 8) + "  LZW  "});
+    cases.push_back(
+        {"picture: nine cells of row 1", e, false,
+         pictureStart + mark(1, 6) + "   640 x 480 x 256" + mark(1, 7) + "          " + mark(1, 8) + "  LZW  "});
     e.colours = 0;
     e.colourCount = 16777216;
     std::memcpy(e.imageMark, "i\x1b", 2);
-    cases.push_back({"picture, wide fields, a second colour figure", e, true,
-                     pictureStart + mark(1, 6) + "   640 x  480 x    0" + mark(1, 7) + "    16777216" + mark(1, 8) +
-                         "    LZWi?"});
+    cases.push_back(
+        {"picture, wide fields, a second colour figure", e, true,
+         pictureStart + mark(1, 6) + "   640 x  480 x    0" + mark(1, 7) + "    16777216" + mark(1, 8) + "    LZWi?"});
 
     e = entryOf("SONG.WAV", 800, kindSound, "WAVE");
     e.description = "My song" + std::string(13, ' ');
     e.soundInfo = 2;
     e.duration = 75;
-    const std::string soundStart = firstColumns(3, "SONG     ", "WAV ", "     800") + mark(3, 5) + " WAVE" + mark(3, 6) +
-                                   "  My song             " + mark(3, 7) + "   2" + mark(3, 8);
+    const std::string soundStart = firstColumns(3, "SONG     ", "WAV ", "     800") + mark(3, 5) + " WAVE" +
+                                   mark(3, 6) + "  My song             " + mark(3, 7) + "   2" + mark(3, 8);
     cases.push_back({"sound with a playing time", e, false, soundStart + "   1:15"});
     e.duration = 0;
     cases.push_back({"sound without a playing time keeps its third cell", e, false, soundStart});
@@ -155,13 +160,13 @@ std::vector<LineCase> lineCases() {
     e.columns = 5;
     e.rows = 300;
     cases.push_back({"dBASE table", e, false,
-                     firstColumns(4, "DB       ", "DBF ", "     700") + mark(4, 5) + " DBF " + mark(4, 6) + "   5 Fields" +
-                         mark(4, 7) + "   300 Record"});
+                     firstColumns(4, "DB       ", "DBF ", "     700") + mark(4, 5) + " DBF " + mark(4, 6) +
+                         "   5 Fields" + mark(4, 7) + "   300 Record"});
     e.kind = kindWorksheet;
     e.typeTag = "WK1 ";
     cases.push_back({"worksheet", e, false,
-                     firstColumns(4, "DB       ", "DBF ", "     700") + mark(4, 5) + " WK1 " + mark(4, 6) + "   5 Colum." +
-                         mark(4, 7) + "   300 Rows  "});
+                     firstColumns(4, "DB       ", "DBF ", "     700") + mark(4, 5) + " WK1 " + mark(4, 6) +
+                         "   5 Colum." + mark(4, 7) + "   300 Rows  "});
     e.kind = 18;
     e.typeTag = "DATA";
     cases.push_back({"a table kind without info", e, false,
@@ -179,21 +184,23 @@ std::vector<LineCase> lineCases() {
     e.typeTag = "W386";
     e.versionMajor = 4;
     e.versionMinor = 0;
-    cases.push_back({"386 driver", e, false, programStart + " W386" + mark(2, 6) + "  " + desc + mark(2, 7) + "  4.00  "});
+    cases.push_back(
+        {"386 driver", e, false, programStart + " W386" + mark(2, 6) + "  " + desc + mark(2, 7) + "  4.00  "});
     e.typeTag = "OS/2";
     e.programFlags = 1;
-    cases.push_back({"OS/2 program", e, false, programStart + " OS/2" + mark(2, 6) + "  " + desc + mark(2, 7) + "        L"});
+    cases.push_back(
+        {"OS/2 program", e, false, programStart + " OS/2" + mark(2, 6) + "  " + desc + mark(2, 7) + "        L"});
     e.typeTag = "EXE ";
-    cases.push_back({"DOS program: no second cell", e, true,
-                     programStart + " EXE " + mark(2, 6) + std::string(14, ' ') + desc});
+    cases.push_back(
+        {"DOS program: no second cell", e, true, programStart + " EXE " + mark(2, 6) + std::string(14, ' ') + desc});
 
     e = entryOf("PACK.ZIP", 9000, kindArchive, "ZIP ");
     e.fileCount = 12;
     e.ratio = 57;
     e.method = "Deflated";
     cases.push_back({"archive: one blank more after the percent sign", e, false,
-                     firstColumns(6, "PACK     ", "ZIP ", "    9000") + mark(6, 5) + " ZIP " + mark(6, 6) + "  12 Files" +
-                         mark(6, 7) + "  57 %  " + mark(6, 8) + "Deflated"});
+                     firstColumns(6, "PACK     ", "ZIP ", "    9000") + mark(6, 5) + " ZIP " + mark(6, 6) +
+                         "  12 Files" + mark(6, 7) + "  57 %  " + mark(6, 8) + "Deflated"});
     return cases;
 }
 
@@ -246,10 +253,10 @@ TEST(ColourProgram, FileAndDirectoryLinesInRowZero) {
     tree.touch("");
     PtyResult r = runInPty({}, tree.path());
     EXPECT_EQ(r.code, 0);
-    EXPECT_EQ(masked(r.out), colourHeader("T:\\*.*") + white + "DATA     " + yellow + "XYZ " + red + "       5" + magenta +
-                                 "  03-07-95" + green + "   1:45p" + lineEnd + white + "PICS     " + yellow + "GIF " +
-                                 red + "<DIR>   " + magenta + "  03-07-95" + green + "   1:45p" + lineEnd + white +
-                                 "    2 file(s), 5 bytes, N bytes free" + lineEnd + restore);
+    EXPECT_EQ(masked(r.out), colourHeader("T:\\*.*") + white + "DATA     " + yellow + "XYZ " + red + "       5" +
+                                 magenta + "  03-07-95" + green + "   1:45p" + lineEnd + white + "PICS     " + yellow +
+                                 "GIF " + red + "<DIR>   " + magenta + "  03-07-95" + green + "   1:45p" + lineEnd +
+                                 white + "    2 file(s), 5 bytes, N bytes free" + lineEnd + restore);
 }
 
 TEST(ColourProgram, ColourFileCellsForHeaderWideListSummaryAndNextFolder) {
@@ -264,9 +271,9 @@ TEST(ColourProgram, ColourFileCellsForHeaderWideListSummaryAndNextFolder) {
     EXPECT_EQ(r.code, 0);
     const std::string name = mark(0, 0);
     EXPECT_EQ(masked(r.out),
-              mark(0, 6) + " Volume in drive T has no label" + lineEnd + " Volume serial number is XXXX-XXXX" + lineEnd +
-                  mark(0, 6) + " Directory of T:\\*.XYZ" + lineEnd + name + "A.XYZ" + std::string(11, ' ') + mark(0, 8) +
-                  name + lineEnd + "    1 file(s), 3 bytes, N bytes free" + lineEnd + lineEnd + restore +
+              mark(0, 6) + " Volume in drive T has no label" + lineEnd + " Volume serial number is XXXX-XXXX" +
+                  lineEnd + mark(0, 6) + " Directory of T:\\*.XYZ" + lineEnd + name + "A.XYZ" + std::string(11, ' ') +
+                  mark(0, 8) + name + lineEnd + "    1 file(s), 3 bytes, N bytes free" + lineEnd + lineEnd + restore +
                   mark(0, 6) + " Directory of T:\\SUB\\*.XYZ" + lineEnd + name + "C.XYZ" + std::string(11, ' ') +
                   mark(0, 8) + name + lineEnd + "    1 file(s), 2 bytes, N bytes free" + lineEnd + restore);
 }
@@ -304,8 +311,9 @@ TEST(ColourProgram, ShortColourFileReplacesTheRowsItHolds) {
     tree.touch("");
     PtyResult r = runInPty({"DATA.XYZ"}, tree.path(), {{"DIRCOLOR", tree.at("colours")}});
     EXPECT_EQ(r.code, 0);
-    EXPECT_EQ(masked(r.out), colourHeader("T:\\DATA.XYZ", mark(0, 6)) + firstColumns(0, "DATA     ", "XYZ ", "       5") +
-                                 lineEnd + mark(0, 8) + "    1 file(s), 5 bytes, N bytes free" + lineEnd + restore);
+    EXPECT_EQ(masked(r.out), colourHeader("T:\\DATA.XYZ", mark(0, 6)) +
+                                 firstColumns(0, "DATA     ", "XYZ ", "       5") + lineEnd + mark(0, 8) +
+                                 "    1 file(s), 5 bytes, N bytes free" + lineEnd + restore);
 }
 
 TEST(ColourProgram, BareNamesInColourWithoutHeaderOrSummary) {
@@ -379,10 +387,11 @@ TEST(ColourPlain, NoColourWhereTheTerminalOrTheOptionsSayNo) {
         EXPECT_EQ(masked(onTerminal.out), masked(redirected.out)) << c.what;
     }
     RunResult redirected = runVxdir({}, tree.path(), {{"TERM", "xterm"}});
-    EXPECT_EQ(masked(redirected.out), " Volume in drive T has no label\r\n"
-                                      " Volume serial number is XXXX-XXXX\r\n"
-                                      " Directory of T:\\*.*\r\n"
-                                      "DATA     XYZ        5  03-07-95   1:45p\r\n"
-                                      "SUB          <DIR>     03-07-95   1:45p\r\n"
-                                      "    2 file(s), 5 bytes, N bytes free\r\n");
+    EXPECT_EQ(masked(redirected.out),
+              " Volume in drive T has no label\r\n"
+              " Volume serial number is XXXX-XXXX\r\n"
+              " Directory of T:\\*.*\r\n"
+              "DATA     XYZ        5  03-07-95   1:45p\r\n"
+              "SUB          <DIR>     03-07-95   1:45p\r\n"
+              "    2 file(s), 5 bytes, N bytes free\r\n");
 }

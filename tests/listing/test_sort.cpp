@@ -24,8 +24,12 @@ struct EntryData {
     bool dir = false;
 };
 
-EntryData file(const std::string& name, uint64_t size = 0, uint32_t time = 0) { return {name, size, time, "", 0, false}; }
-EntryData typed(const std::string& name, const std::string& tag, uint8_t kind) { return {name, 0, 0, tag, kind, false}; }
+EntryData file(const std::string& name, uint64_t size = 0, uint32_t time = 0) {
+    return {name, size, time, "", 0, false};
+}
+EntryData typed(const std::string& name, const std::string& tag, uint8_t kind) {
+    return {name, 0, 0, tag, kind, false};
+}
 EntryData folder(const std::string& name) { return {name, 0, 0, "", 0, true}; }
 
 uint32_t dosDate(int year, int month, int day) {
@@ -76,48 +80,71 @@ protected:
 // /O letters as the command line stores them: N 2, -N 3, D 4, -D 5, S 6,
 // -S 7, K 10h, -K 18h, T 40h, -T 60h; G is dirsFirst.
 const SortCase sortCases[] = {
-    {"name: points first, bytes unsigned, shorter first", 0x02, false,
+    {"name: points first, bytes unsigned, shorter first",
+     0x02,
+     false,
      {file("B.TXT"), file("."), file("\x8EPFEL"), file("ABC"), file(".."), file("0X"), file("AB"), file("ZEBRA")},
      {".", "..", "0X", "AB", "ABC", "B.TXT", "ZEBRA", "\x8EPFEL"}},
-    {"name descending: points last", 0x03, false,
+    {"name descending: points last",
+     0x03,
+     false,
      {file("B.TXT"), file("."), file("A"), file(".."), file("0X")},
      {"B.TXT", "A", "0X", "..", "."}},
-    {"size as the real 64-bit size", 0x06, false,
+    {"size as the real 64-bit size",
+     0x06,
+     false,
      {file("FOUR_G", 0x100000005ULL), file("TWO_G", 0x80000000ULL), file("SMALL", 1000), file("EMPTY", 0)},
      {"EMPTY", "SMALL", "TWO_G", "FOUR_G"}},
-    {"size descending", 0x07, false,
+    {"size descending",
+     0x07,
+     false,
      {file("SMALL", 1000), file("FOUR_G", 0x100000005ULL), file("EMPTY", 0), file("TWO_G", 0x80000000ULL)},
      {"FOUR_G", "TWO_G", "SMALL", "EMPTY"}},
-    {"size with directories first", 0x06, true,
+    {"size with directories first",
+     0x06,
+     true,
      {file("BIG", 50), file("EMPTY", 0), folder("SUB"), file("MID", 7)},
      {"SUB", "EMPTY", "MID", "BIG"}},
-    {"date: 2044 and later after earlier dates", 0x04, false,
-     {file("Y2107", 0, dosDate(2107, 12, 31)), file("Y2044", 0, dosDate(2044, 1, 1)), file("Y1995", 0, dosDate(1995, 3, 7)),
-      file("Y2043", 0, dosDate(2043, 12, 31) | 0xBF7D)},
+    {"date: 2044 and later after earlier dates",
+     0x04,
+     false,
+     {file("Y2107", 0, dosDate(2107, 12, 31)), file("Y2044", 0, dosDate(2044, 1, 1)),
+      file("Y1995", 0, dosDate(1995, 3, 7)), file("Y2043", 0, dosDate(2043, 12, 31) | 0xBF7D)},
      {"Y1995", "Y2043", "Y2044", "Y2107"}},
-    {"date descending", 0x05, false,
-     {file("Y1995", 0, dosDate(1995, 3, 7)), file("Y2044", 0, dosDate(2044, 1, 1)), file("Y2043", 0, dosDate(2043, 12, 31))},
+    {"date descending",
+     0x05,
+     false,
+     {file("Y1995", 0, dosDate(1995, 3, 7)), file("Y2044", 0, dosDate(2044, 1, 1)),
+      file("Y2043", 0, dosDate(2043, 12, 31))},
      {"Y2044", "Y2043", "Y1995"}},
-    {"time of day within one date", 0x04, false,
+    {"time of day within one date",
+     0x04,
+     false,
      {file("LATE", 0, dosDate(1995, 3, 7) | (23 << 11)), file("EARLY", 0, dosDate(1995, 3, 7) | (1 << 11))},
      {"EARLY", "LATE"}},
-    {"tag groups, empty tag first, names within", 0x12, false,
+    {"tag groups, empty tag first, names within",
+     0x12,
+     false,
      {typed("D.GIF", "GIF ", 4), file("C.TXT"), typed("B.BMP", "BMP ", 4), typed("A.GIF", "GIF ", 4), file("A.TXT"),
       typed("A.BMP", "BMPO", 4)},
      {"A.TXT", "C.TXT", "B.BMP", "A.BMP", "A.GIF", "D.GIF"}},
-    {"tag descending, names ascending within", 0x1A, false,
+    {"tag descending, names ascending within",
+     0x1A,
+     false,
      {typed("B.GIF", "GIF ", 4), file("C.TXT"), typed("B.BMP", "BMP ", 4), typed("A.GIF", "GIF ", 4), file("A.TXT")},
      {"A.GIF", "B.GIF", "B.BMP", "A.TXT", "C.TXT"}},
-    {"kind over tag over name", 0x52, false,
+    {"kind over tag over name",
+     0x52,
+     false,
      {typed("Z.ZIP", "ZIP ", 24), typed("B.GIF", "GIF ", 4), typed("C.BMP", "BMP ", 4), file("Y.DAT"),
       typed("A.BMP", "BMP ", 4)},
      {"Y.DAT", "A.BMP", "C.BMP", "B.GIF", "Z.ZIP"}},
-    {"directories over kind descending over name", 0x62, true,
-     {file("A.TXT"), typed("Z.ZIP", "ZIP ", 24), folder("SUB"), typed("B.GIF", "GIF ", 4),
-      folder("ASUB")},
+    {"directories over kind descending over name",
+     0x62,
+     true,
+     {file("A.TXT"), typed("Z.ZIP", "ZIP ", 24), folder("SUB"), typed("B.GIF", "GIF ", 4), folder("ASUB")},
      {"ASUB", "SUB", "Z.ZIP", "B.GIF", "A.TXT"}},
-    {"no key: three entries come out reversed", 0x00, false,
-     {file("A"), file("B"), file("C")}, {"C", "B", "A"}},
+    {"no key: three entries come out reversed", 0x00, false, {file("A"), file("B"), file("C")}, {"C", "B", "A"}},
     {"no key: two entries come out reversed", 0x00, false, {file("A"), file("B")}, {"B", "A"}},
     {"no key: one entry stays", 0x00, false, {file("A")}, {"A"}},
 };
@@ -232,7 +259,8 @@ TEST(SortDepth, DeepestInputsSortOnASmallStack) {
         pthread_join(thread, nullptr);
         pthread_attr_destroy(&attr);
         ASSERT_EQ(entryCount, count);
-        for (int i = 0; i < count; ++i) ASSERT_EQ(entryTable[i]->size, static_cast<uint64_t>(i)) << smallest << " " << i;
+        for (int i = 0; i < count; ++i)
+            ASSERT_EQ(entryTable[i]->size, static_cast<uint64_t>(i)) << smallest << " " << i;
     }
     sortKeys = 0;
     entryTable.clear();
@@ -271,10 +299,8 @@ TEST(SortProgram, LettersCombineIntoTheFixedHierarchy) {
         const char* option;
         std::vector<std::string> order;
     } cases[] = {
-        {"/ODS", {"SUB", "NEW_SMAL", "MID", "OLD_BIG"}},
-        {"/OD-S", {"OLD_BIG", "MID", "NEW_SMAL", "SUB"}},
-        {"/OSG", {"SUB", "NEW_SMAL", "MID", "OLD_BIG"}},
-        {"/OG-S", {"SUB", "OLD_BIG", "MID", "NEW_SMAL"}},
+        {"/ODS", {"SUB", "NEW_SMAL", "MID", "OLD_BIG"}}, {"/OD-S", {"OLD_BIG", "MID", "NEW_SMAL", "SUB"}},
+        {"/OSG", {"SUB", "NEW_SMAL", "MID", "OLD_BIG"}}, {"/OG-S", {"SUB", "OLD_BIG", "MID", "NEW_SMAL"}},
         {"/O-N", {"SUB", "OLD_BIG", "NEW_SMAL", "MID"}},
     };
     for (const auto& c : cases) {

@@ -29,11 +29,11 @@ void writeAll(int fd, const std::string& bytes) {
 }  // namespace
 
 PtyResult runInPty(const std::vector<std::string>& args, const std::string& cwd,
-                   const std::map<std::string, std::string>& extraEnv, const std::vector<PtyKeys>& keys,
-                   int rows, int cols, int timeoutSeconds) {
+                   const std::map<std::string, std::string>& extraEnv, const std::vector<PtyKeys>& keys, int rows,
+                   int cols, int timeoutSeconds) {
     std::map<std::string, std::string> env = {
-        {"TZ", "UTC"},   {"LC_ALL", "C"}, {"VXDIR_DRIVES", "T=" + cwd}, {"HOME", "/tmp"},
-        {"TERM", "xterm"}, {"PATH", std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin"},
+        {"TZ", "UTC"},    {"LC_ALL", "C"},   {"VXDIR_DRIVES", "T=" + cwd},
+        {"HOME", "/tmp"}, {"TERM", "xterm"}, {"PATH", std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin"},
     };
     for (const auto& [k, v] : extraEnv) {
         if (v.empty()) env.erase(k);
@@ -77,7 +77,8 @@ PtyResult runInPty(const std::vector<std::string>& args, const std::string& cwd,
             writeAll(master, keys[result.stepsDone].send);
             ++result.stepsDone;
         }
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) {
             result.timedOut = true;
             kill(pid, SIGKILL);

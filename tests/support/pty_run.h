@@ -28,6 +28,5 @@ struct PtyResult {
 // keys), so out holds exactly the bytes written and a typed Ctrl-C reaches
 // the program as the byte 3. A run is killed after timeoutSeconds.
 PtyResult runInPty(const std::vector<std::string>& args, const std::string& cwd,
-                   const std::map<std::string, std::string>& extraEnv = {},
-                   const std::vector<PtyKeys>& keys = {}, int rows = 25, int cols = 80,
-                   int timeoutSeconds = 30);
+                   const std::map<std::string, std::string>& extraEnv = {}, const std::vector<PtyKeys>& keys = {},
+                   int rows = 25, int cols = 80, int timeoutSeconds = 30);
