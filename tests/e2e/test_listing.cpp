@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "support/pty_run.h"
 #include "support/run_program.h"
 
 namespace {
@@ -231,4 +232,24 @@ TEST(LargeFiles, SizesAndTotalsAreWrittenWhole) {
     RunResult r = runVxdir({}, tree.path());
     EXPECT_NE(r.out.find("BIG      DAT 5368709120  03-07-95   1:45p\r\n"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("    2 file(s), 5368709125 bytes, "), std::string::npos) << r.out;
+}
+
+TEST(Pause, AtATerminalAKeyGoesOnAndCtrlCEndsWithCodeOne) {
+    TempTree tree;
+    for (int i = 0; i < 30; ++i) tree.file("F" + std::to_string(1000 + i), "");
+    // 10 rows: the count starts at 1, so the first prompt comes after 9 names.
+    PtyResult goOn = runInPty({"/B", "/P", "/D"}, tree.path(), {}, {{"Press any key...", " "}, {"Press any key...", "x"}, {"Press any key...", "\r"}},
+                              10, 80);
+    EXPECT_EQ(goOn.code, 0);
+    EXPECT_EQ(goOn.stepsDone, 3u);
+    std::string expected;
+    for (int i = 0; i < 30; ++i) {
+        expected += "F" + std::to_string(1000 + i) + "\r\n";
+        if (i == 8 || i == 17 || i == 26) expected += "Press any key...\r\n";
+    }
+    EXPECT_EQ(goOn.out, expected);
+
+    PtyResult stop = runInPty({"/B", "/P", "/D"}, tree.path(), {}, {{"Press any key...", "\x03"}}, 10, 80);
+    EXPECT_EQ(stop.code, 1);
+    EXPECT_EQ(stop.out.substr(stop.out.size() - 16), "Press any key...");
 }
