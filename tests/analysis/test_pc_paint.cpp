@@ -63,7 +63,7 @@ Bytes iconFile(uint16_t type, uint8_t width, uint8_t height, uint8_t colours, ui
     return b;
 }
 
-// RIFF ACON holding an anih chunk and a LIST fram chunk whose first icon is `frame`.
+// RIFF ACON holding an anih chunk, then one LIST fram chunk per frame, each starting with that icon.
 Bytes aniFile(const std::vector<Bytes>& frames) {
     Bytes body;
     body.text("ACON").text("anih").u32(36).zeros(36);
