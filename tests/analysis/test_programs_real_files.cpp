@@ -1,5 +1,6 @@
-// Windows programs and libraries built on the spot by the MinGW cross
-// compiler, listed by the built program and checked against objdump.
+// Program files made on the spot by common tools and listed by the built
+// program: Windows programs and libraries from the MinGW cross compiler,
+// checked against objdump, and an object module from nasm.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -168,4 +169,20 @@ TEST_F(RealPrograms, ExtraTestsRecogniseAProgramUnderAnyName) {
     build(prefix + "gcc -O2 -o HELLO.BIN hello.c hello.res");
     EXPECT_EQ(listedInfo({}, "HELLO", "BIN"), "");
     EXPECT_EQ(listedInfo({"/XX"}, "HELLO", "BIN"), expectedInfo("HELLO.BIN", description, 20));
+}
+
+// An OMF object module opens with a translator header naming its source file.
+TEST(RealObjectModules, NasmObjectShowsItsSourceName) {
+    if (!commandExists("nasm")) GTEST_SKIP() << "no nasm";
+    TempTree tree;
+    tree.file("clock.asm", std::string("segment code\nstart: ret\n"));
+    int status = 0;
+    const std::string out = capture("cd '" + tree.path() + "' && nasm -f obj -o CLOCK.OBJ clock.asm 2>&1", status);
+    ASSERT_EQ(status, 0) << out;
+    const RunResult r = runVxdir({"*.OBJ"}, tree.path());
+    ASSERT_EQ(r.code, 0);
+    std::string info;
+    for (const std::string& line : outputLines(r.out))
+        if (line.compare(0, 13, "CLOCK    OBJ ") == 0) info = line.substr(infoColumn);
+    EXPECT_EQ(info, " OBJ   " + pad("clock.asm", 20)) << r.out;
 }
