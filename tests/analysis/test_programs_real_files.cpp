@@ -1,0 +1,188 @@
+// Program files made on the spot by common tools and listed by the built
+// program: Windows programs and libraries from the MinGW cross compiler,
+// checked against objdump, and an object module from nasm.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/run_program.h"
+
+namespace {
+
+// The date and time columns end at column 39 of a normal line.
+constexpr size_t infoColumn = 39;
+
+std::string pad(const std::string& text, size_t width) { return text + std::string(width - text.size(), ' '); }
+
+bool commandExists(const std::string& name) {
+    return std::system(("command -v " + name + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+// Runs a shell command and returns its standard output; status holds the exit status.
+std::string capture(const std::string& command, int& status) {
+    std::string out;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) {
+        status = -1;
+        return out;
+    }
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, pipe)) > 0) out.append(buf, n);
+    status = pclose(pipe);
+    return out;
+}
+
+// The cross tools of one MinGW target, empty when none is installed.
+std::string mingwPrefix() {
+    for (const char* prefix : {"i686-w64-mingw32-", "x86_64-w64-mingw32-"}) {
+        const std::string p = prefix;
+        if (commandExists(p + "gcc") && commandExists(p + "windres") && commandExists(p + "objdump")) return p;
+    }
+    return {};
+}
+
+const char* const versionResource = R"(1 VERSIONINFO
+FILEVERSION 1,2,3,4
+PRODUCTVERSION 1,2,3,4
+BEGIN
+  BLOCK "StringFileInfo"
+  BEGIN
+    BLOCK "040904E4"
+    BEGIN
+      VALUE "CompanyName", "Example Works"
+      VALUE "FileDescription", "@DESCRIPTION@"
+      VALUE "FileVersion", "1.2.3.4"
+    END
+  END
+  BLOCK "VarFileInfo"
+  BEGIN
+    VALUE "Translation", 0x409, 1252
+  END
+END
+)";
+
+class RealPrograms : public ::testing::Test {
+protected:
+    void SetUp() override {
+        prefix = mingwPrefix();
+        if (prefix.empty()) GTEST_SKIP() << "no MinGW cross compiler with windres and objdump (gcc-mingw-w64-i686)";
+        tree.file("hello.c", std::string("#include <stdio.h>\nint main(void) { puts(\"hello\"); return 0; }\n"));
+        tree.file("lib.c", std::string("__declspec(dllexport) int add(int a, int b) { return a + b; }\n"));
+    }
+
+    // Compiles in the tree; fails the test when the tool fails.
+    void build(const std::string& command) {
+        int status = 0;
+        const std::string out = capture("cd '" + tree.path() + "' && " + command + " 2>&1", status);
+        ASSERT_EQ(status, 0) << command << "\n" << out;
+    }
+
+    void resource(const std::string& name, const std::string& description) {
+        std::string rc = versionResource;
+        rc.replace(rc.find("@DESCRIPTION@"), 13, description);
+        tree.file(name + ".rc", rc);
+        build(prefix + "windres " + name + ".rc -O coff -o " + name + ".res");
+    }
+
+    std::string objdump(const std::string& flags, const std::string& file) {
+        int status = 0;
+        const std::string out = capture(prefix + "objdump " + flags + " '" + tree.at(file) + "'", status);
+        EXPECT_EQ(status, 0) << "objdump " << flags << " " << file;
+        return out;
+    }
+
+    // What the listing must show for a module, from what objdump says of it:
+    // a PE image is "COFF"; its description is the FileDescription when the
+    // resource section lies among the first 12 section headers.
+    std::string expectedInfo(const std::string& file, const std::string& description, size_t width) {
+        const std::string headers = objdump("-p", file);
+        EXPECT_NE(headers.find("file format pei-"), std::string::npos) << file;
+        std::istringstream sections(objdump("-h", file));
+        std::string line;
+        int index = -1;
+        while (std::getline(sections, line)) {
+            std::istringstream fields(line);
+            int number;
+            std::string name;
+            if (fields >> number >> name && name == ".rsrc") index = number;
+        }
+        const bool described = index >= 0 && index < 12;
+        return " COFF  " + pad(described ? description.substr(0, width) : "", width);
+    }
+
+    // The part after the date and time columns of the named file's line.
+    std::string listedInfo(const std::vector<std::string>& args, const std::string& base, const std::string& ext) {
+        const RunResult r = runVxdir(args, tree.path());
+        EXPECT_EQ(r.code, 0);
+        const std::string start = pad(base, 9) + pad(ext, 4);
+        for (const std::string& line : outputLines(r.out))
+            if (line.compare(0, start.size(), start) == 0 && line.size() >= infoColumn) return line.substr(infoColumn);
+        ADD_FAILURE() << base << "." << ext << " not listed:\n" << r.out;
+        return {};
+    }
+
+    std::string prefix;
+    TempTree tree;
+};
+
+}  // namespace
+
+TEST_F(RealPrograms, ProgramWithVersionInformationShowsItsFileDescription) {
+    const std::string description = "Hello Test Program";
+    resource("hello", description);
+    build(prefix + "gcc -O2 -o HELLO.EXE hello.c hello.res");
+    build(prefix + "gcc -O2 -s -mwindows -o GUI.EXE hello.c hello.res");
+    for (const char* base : {"HELLO", "GUI"}) {
+        SCOPED_TRACE(base);
+        const std::string file = std::string(base) + ".EXE";
+        EXPECT_NE(objdump("-p", file).find("Subsystem"), std::string::npos);
+        const std::string expected = expectedInfo(file, description, 20);
+        EXPECT_EQ(expected, " COFF  " + pad(description, 20));
+        EXPECT_EQ(listedInfo({}, base, "EXE"), expected);
+    }
+}
+
+TEST_F(RealPrograms, LongDescriptionIsCutToTheListingWidth) {
+    const std::string description = "Example Works Configuration Utility";  // 35 characters
+    resource("tool", description);
+    build(prefix + "gcc -O2 -o TOOL.EXE hello.c tool.res");
+    EXPECT_EQ(listedInfo({}, "TOOL", "EXE"), expectedInfo("TOOL.EXE", description, 20));
+    EXPECT_EQ(listedInfo({"/XW"}, "TOOL", "EXE"), expectedInfo("TOOL.EXE", description, 32));
+}
+
+TEST_F(RealPrograms, LibraryWithoutResourcesHasAnEmptyDescription) {
+    build(prefix + "gcc -O2 -shared -o PLAIN.DLL lib.c");
+    EXPECT_EQ(objdump("-h", "PLAIN.DLL").find(".rsrc"), std::string::npos);
+    EXPECT_EQ(listedInfo({}, "PLAIN", "DLL"), expectedInfo("PLAIN.DLL", "", 20));
+    EXPECT_EQ(listedInfo({}, "PLAIN", "DLL"), " COFF  " + pad("", 20));
+}
+
+TEST_F(RealPrograms, ExtraTestsRecogniseAProgramUnderAnyName) {
+    const std::string description = "Hello Test Program";
+    resource("hello", description);
+    build(prefix + "gcc -O2 -o HELLO.BIN hello.c hello.res");
+    EXPECT_EQ(listedInfo({}, "HELLO", "BIN"), "");
+    EXPECT_EQ(listedInfo({"/XX"}, "HELLO", "BIN"), expectedInfo("HELLO.BIN", description, 20));
+}
+
+// An OMF object module opens with a translator header naming its source file.
+TEST(RealObjectModules, NasmObjectShowsItsSourceName) {
+    if (!commandExists("nasm")) GTEST_SKIP() << "no nasm";
+    TempTree tree;
+    tree.file("clock.asm", std::string("segment code\nstart: ret\n"));
+    int status = 0;
+    const std::string out = capture("cd '" + tree.path() + "' && nasm -f obj -o CLOCK.OBJ clock.asm 2>&1", status);
+    ASSERT_EQ(status, 0) << out;
+    const RunResult r = runVxdir({"*.OBJ"}, tree.path());
+    ASSERT_EQ(r.code, 0);
+    std::string info;
+    for (const std::string& line : outputLines(r.out))
+        if (line.compare(0, 13, "CLOCK    OBJ ") == 0) info = line.substr(infoColumn);
+    EXPECT_EQ(info, " OBJ   " + pad("clock.asm", 20)) << r.out;
+}
