@@ -53,7 +53,8 @@ int32_t archiveRatio(const WalkTotals& t) {
         std::round(100.0 - 100.0 * static_cast<double>(t.compressed) / static_cast<double>(t.uncompressed));
     // A ratio beyond the 32-bit range (tiny originals, huge packed sizes) is held at its end.
     if (ratio < static_cast<double>(std::numeric_limits<int32_t>::min())) return std::numeric_limits<int32_t>::min();
-    return static_cast<int32_t>(ratio);  // never above 100, as the compressed size is never negative
+    // A negative ratio (the archive grew) stays negative, so the listing shows it with its sign.
+    return static_cast<int32_t>(ratio);
 }
 
 // One row of the member-walk table; every field reads the header in headerBuf.
