@@ -52,7 +52,7 @@ void readHtmlTitle(std::string& description) {
         // does not map the first one again.
         for (k += 7; k < limit && byteAt(k) != '<' && description.size() < descriptionMax; ++k)
             if (byteAt(k) != '\r' && byteAt(k) != '\n')
-                appendChar(description, static_cast<uint8_t>(mapHighChars(std::string(1, static_cast<char>(byteAt(k))))[0]));
+                description += mapHighChars(std::string(1, static_cast<char>(byteAt(k))));
     }
 }
 
