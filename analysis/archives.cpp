@@ -1,14 +1,385 @@
-// Archives and disk images.
+// Archives and disk images: member count, compression ratio and method.
+#include <bitset>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <string>
+
 #include "analysis/analysers.h"
 #include "analysis/frame.h"
 
-void analyseArj() {}
-void analyseZip() {}
-void analyseArc() {}
-void analyseLzh() {}
-void analyseZoo() {}
-void analyseSqz() {}
-void analyseRar() {}
-void analyseGl() {}
-void analyseT64() {}
-void analyseD64() {}
+namespace {
+
+// Method names of ARC (0-11), ZIP (12-23) and ZOO (24-27), ten characters each.
+const char* const MethodNameTable[28] = {
+    "EOF-Tag   ", "Stored old", "Stored    ", "Packed    ", "Squeezed  ", "crunched o", "crunched  ",
+    "crunched S", "Crunched  ", "Squashed  ", "Crushed   ", "Distilled ", "Stored    ", "Shrinked  ",
+    "Reduced 1x", "Reduced 2x", "Reduced 3x", "Reduced 4x", "Imploded  ", "Token     ", "Deflated  ",
+    "Method 09 ", "Method 10 ", "Method 11 ", "Stored    ", "ZOO Norm. ", "ZOO High  ", "Reserved  ",
+};
+
+struct MethodSlice {
+    size_t first;
+    uint16_t last;  // highest method number the slice names
+};
+constexpr MethodSlice arcMethods{0, 11};
+constexpr MethodSlice zipMethods{12, 11};
+constexpr MethodSlice zooMethods{24, 3};
+
+constexpr size_t methodNameWidth = 10;
+
+std::string methodName(MethodSlice slice, uint16_t number) {
+    if (number <= slice.last) return MethodNameTable[slice.first + number];
+    // A number the table does not name shows as "Method NN " (four and five digits as "Meth.NNNNN").
+    std::string digits = std::to_string(number);
+    if (digits.size() < 2) digits.insert(0, 1, '0');
+    std::string name = number <= 999 ? "Method " + digits : "Meth." + std::string(5 - digits.size(), ' ') + digits;
+    name.resize(methodNameWidth, ' ');
+    return name;
+}
+
+// Member sizes are summed in 64 bits so that archives beyond 2 GiB keep a true ratio.
+struct WalkTotals {
+    uint64_t uncompressed = 0;
+    uint64_t compressed = 0;
+    uint16_t members = 0;
+    uint16_t largestMethod = 0;
+};
+
+int32_t archiveRatio(const WalkTotals& t) {
+    // Nothing unpacked (an empty archive) has nothing to gain: ratio 0.
+    if (t.uncompressed == 0) return 0;
+    const double ratio =
+        std::round(100.0 - 100.0 * static_cast<double>(t.compressed) / static_cast<double>(t.uncompressed));
+    // A ratio beyond the 32-bit range (tiny originals, huge packed sizes) is held at its end.
+    if (ratio < static_cast<double>(std::numeric_limits<int32_t>::min())) return std::numeric_limits<int32_t>::min();
+    // A negative ratio (the archive grew) stays negative, so the listing shows it with its sign.
+    return static_cast<int32_t>(ratio);
+}
+
+// One row of the member-walk table; every field reads the header in headerBuf.
+struct MemberFormat {
+    uint64_t (*start)();                  // offset of the first header
+    size_t block;                         // bytes read for each header
+    bool (*more)();                       // the header is one to walk over
+    uint64_t (*next)(uint64_t position);  // offset of the header after this one
+    bool (*counted)();                    // the header is a member
+    uint32_t (*uncompressed)();
+    uint32_t (*compressed)();
+    uint16_t (*method)();                 // null for formats without a method number
+};
+
+uint64_t startAtZero() { return 0; }
+
+constexpr size_t arjBlock = 256;
+constexpr size_t arjBasicSize = 2;          // word: size of the basic header, 0 at the end
+constexpr size_t arjFileType = 10;          // 0 binary, 1 text, 2 main header, 3 directory, 4 label
+constexpr uint8_t arjMainHeader = 2;
+constexpr uint16_t arjLargestHeader = 4096;  // larger basic headers are not ARJ's
+constexpr uint16_t arjShortHeader = 244;    // longer ones reach past the first 256 bytes read
+constexpr size_t longHeaderTail = 256;      // a long header continues at this buffer offset
+
+uint64_t arjNext(uint64_t position) {
+    const uint16_t h = wordAt(arjBasicSize);
+    if (h > arjShortHeader) {
+        seekFile(position + arjBlock);
+        readIntoBuffer(longHeaderTail, h + 16u - arjBlock);  // bytes 0 .. h + 15 are now present
+    }
+    uint64_t next = position + h + 10;
+    if (byteAt(arjFileType) != arjMainHeader) next += dwordAt(16);
+    const uint16_t extended = wordAt(h + 8u);
+    if (extended != 0) next += extended + 4u;
+    return next;
+}
+
+const MemberFormat arjFormat = {
+    startAtZero,
+    arjBlock,
+    // A basic header above 4,096 bytes would not fit the buffer: the walk ends before it.
+    [] { return wordAt(arjBasicSize) != 0 && wordAt(arjBasicSize) <= arjLargestHeader; },
+    arjNext,
+    [] { return byteAt(arjFileType) < arjMainHeader; },
+    [] { return dwordAt(20); },
+    [] { return dwordAt(16); },
+    nullptr,
+};
+
+constexpr uint8_t arcMark = 0x1A;
+constexpr uint8_t pakMethod = 11;
+
+const MemberFormat arcFormat = {
+    startAtZero,
+    64,
+    [] { return byteAt(0) == arcMark && byteAt(1) != 0; },
+    [](uint64_t position) { return position + dwordAt(15) + 29; },
+    [] { return true; },
+    [] { return dwordAt(25); },
+    [] { return dwordAt(15); },
+    [] { return static_cast<uint16_t>(byteAt(1)); },
+};
+
+constexpr uint16_t zipLocalHeader = 0x0403;
+
+const MemberFormat zipFormat = {
+    startAtZero,
+    64,
+    [] { return wordAt(2) == zipLocalHeader; },
+    [](uint64_t position) { return position + dwordAt(18) + wordAt(26) + wordAt(28) + 30; },
+    [] { return true; },
+    [] { return dwordAt(22); },
+    [] { return dwordAt(18); },
+    [] { return wordAt(8); },
+};
+
+const MemberFormat lzhFormat = {
+    startAtZero,
+    64,
+    [] { return byteAt(0) != 0; },
+    [](uint64_t position) { return position + byteAt(0) + dwordAt(7) + 2; },
+    [] { return true; },
+    [] { return dwordAt(11); },
+    [] { return dwordAt(7); },
+    nullptr,
+};
+
+constexpr size_t zooStartField = 24;
+
+const MemberFormat zooFormat = {
+    [] { return static_cast<uint64_t>(byteAt(zooStartField)); },  // only the low byte of the start field
+    64,
+    [] { return byteAt(5) != 0 || dwordAt(20) != 0; },
+    [](uint64_t) { return static_cast<uint64_t>(dwordAt(6)); },
+    [] { return true; },
+    [] { return dwordAt(20); },
+    [] { return dwordAt(24); },
+    [] { return static_cast<uint16_t>(byteAt(5)); },
+};
+
+constexpr uint8_t sqzMemberHeader = 18;  // smaller type bytes mark comments and other blocks
+constexpr uint8_t sqzComment = 1;
+
+uint64_t sqzNext(uint64_t position) {
+    const uint8_t type = byteAt(0);
+    if (type >= sqzMemberHeader) return position + dwordAt(3) + type + 2;
+    if (type == sqzComment) return position + wordAt(3) + 10;
+    return position + wordAt(1) + 3;
+}
+
+const MemberFormat sqzFormat = {
+    [] { return uint64_t{8}; },
+    64,
+    [] { return byteAt(0) != 0; },
+    sqzNext,
+    [] { return byteAt(0) >= sqzMemberHeader; },
+    [] { return dwordAt(7); },
+    [] { return dwordAt(3); },
+    nullptr,
+};
+
+// The RAR walks go on while the position lies inside the file, which memberWalk tests for every format.
+bool insideFile() { return true; }
+
+constexpr uint8_t rarOldSkippedAttr = 0x18;  // directory and volume label members
+
+const MemberFormat rarOldFormat = {
+    [] { return static_cast<uint64_t>(wordAt(4)); },
+    64,
+    insideFile,
+    [](uint64_t position) { return position + dwordAt(0) + wordAt(10); },
+    [] { return (byteAt(16) & rarOldSkippedAttr) == 0; },
+    [] { return dwordAt(4); },
+    [] { return dwordAt(0); },
+    nullptr,
+};
+
+constexpr uint8_t rarFileBlock = 0x74;
+constexpr uint16_t rarAddedSize = 0x8000;  // flag: a 32-bit data size follows the header
+
+const MemberFormat rarNewFormat = {
+    [] { return static_cast<uint64_t>(wordAt(5)); },
+    64,
+    insideFile,
+    [](uint64_t position) {
+        uint64_t next = position + wordAt(5);
+        if (wordAt(3) & rarAddedSize) next += dwordAt(7);
+        return next;
+    },
+    [] { return byteAt(2) == rarFileBlock; },
+    [] { return dwordAt(11); },
+    [] { return dwordAt(7); },
+    nullptr,
+};
+
+// Follows the member headers from the format's start to the end of the list or of the file.
+WalkTotals memberWalk(const MemberFormat& format) {
+    WalkTotals totals;
+    const uint64_t size = fileSize();
+    uint64_t position = format.start();
+    if (position >= size) return totals;
+    if (position != 0) {
+        seekFile(position);
+        readIntoBuffer(0, format.block);
+    }
+    while (format.more()) {
+        const uint64_t next = format.next(position);
+        if (format.counted()) {
+            totals.uncompressed += format.uncompressed();
+            totals.compressed += format.compressed();
+            ++totals.members;
+            const uint16_t method = format.method ? format.method() : 0;
+            if (method > totals.largestMethod) totals.largestMethod = method;
+        }
+        // A header that does not move forward (a ZOO link back included) would repeat: the walk ends.
+        if (next <= position || next >= size) break;
+        position = next;
+        seekFile(position);
+        readIntoBuffer(0, format.block);
+    }
+    return totals;
+}
+
+void setArchive(const char* tag, const WalkTotals& totals, const std::string& method) {
+    FileEntry& e = currentEntry();
+    e.kind = kindArchive;
+    setTypeTag(e, tag);
+    e.fileCount = totals.members;
+    e.ratio = archiveRatio(totals);
+    setMethod(e, method);
+}
+
+}  // namespace
+
+void analyseArj() {
+    if (wordAt(0) != 0xEA60) return;
+    setArchive("ARJ ", memberWalk(arjFormat), "");
+}
+
+void analyseArc() {
+    if (byteAt(0) != arcMark) return;
+    const WalkTotals totals = memberWalk(arcFormat);
+    // PAK's method 11 (Distilled) in the header that ended the walk makes it PAK's; the end marker 1Ah 00h never does.
+    setArchive(byteAt(1) == pakMethod ? "PAK " : "ARC ", totals, methodName(arcMethods, totals.largestMethod));
+}
+
+void analyseZip() {
+    const uint8_t localHeader[] = {0x50, 0x4B, 0x03, 0x04};
+    if (!bytesEqual(0, localHeader, 3)) return;
+    const WalkTotals totals = memberWalk(zipFormat);
+    setArchive("ZIP ", totals, methodName(zipMethods, totals.largestMethod));
+}
+
+void analyseLzh() {
+    if (byteAt(3) != 'l' || byteAt(4) != 'h') return;
+    setArchive("LZH ", memberWalk(lzhFormat), "");
+}
+
+void analyseZoo() {
+    if (byteAt(0) != 'Z' || byteAt(1) != 'O') return;
+    const WalkTotals totals = memberWalk(zooFormat);
+    setArchive("ZOO ", totals, methodName(zooMethods, totals.largestMethod));
+}
+
+void analyseSqz() {
+    if (byteAt(0) != 'H' || byteAt(1) != 'L') return;
+    setArchive("SQZ ", memberWalk(sqzFormat), "");
+}
+
+void analyseRar() {
+    if (byteAt(0) != 'R') return;
+    if (byteAt(1) == 'E') setArchive("RAR ", memberWalk(rarOldFormat), "");
+    else if (byteAt(1) == 'a') setArchive("RARn", memberWalk(rarNewFormat), "");
+}
+
+namespace {
+
+constexpr uint16_t glEntrySize = 17;  // 4-byte offset and 13-byte name; the first entry is the directory
+
+}  // namespace
+
+void analyseGl() {
+    const uint16_t directorySize = wordAt(0);
+    if (directorySize % glEntrySize != 0) return;
+    FileEntry& e = currentEntry();
+    e.kind = kindArchive;
+    setTypeTag(e, "GL  ");
+    // An empty directory holds no member rather than minus one.
+    e.fileCount = directorySize == 0 ? 0 : directorySize / glEntrySize - 1;
+    e.ratio = 0;
+    setMethod(e, "Stored    ");
+}
+
+namespace {
+
+constexpr size_t t64Used = 36;      // word: directory entries in use
+constexpr size_t t64Maximum = 34;   // word: directory entries
+constexpr size_t t64Name = 40;      // the tape's name
+constexpr size_t t64NameLength = 40;
+
+}  // namespace
+
+void analyseT64() {
+    if (!matchesText(0, "C64")) return;
+    FileEntry& e = currentEntry();
+    e.kind = kindArchive;
+    setTypeTag(e, "T64 ");
+    e.ratio = 0;
+    e.fileCount = wordAt(t64Used) != 0 ? wordAt(t64Used) : wordAt(t64Maximum);
+    std::string name = cleanDescription(bytesAt(t64Name, t64NameLength));
+    name.resize(methodNameWidth, ' ');
+    setMethod(e, name);
+}
+
+namespace {
+
+struct D64Size {
+    uint64_t size;
+    char variant;  // fourth character of the tag
+};
+// 35 tracks, 35 with error bytes, 40 tracks, 40 with error bytes.
+constexpr D64Size d64Sizes[] = {{174848, ' '}, {175531, 'E'}, {196608, '+'}, {197376, 'e'}};
+
+constexpr uint64_t d64DirectoryTrack = 91392;  // track 18, sector 0: the block availability map
+constexpr uint8_t d64TrackNumber = 18;
+constexpr size_t d64DiskName = 144;
+constexpr uint8_t d64NameEnd = 0xA0;           // shifted blank pads the disk name
+constexpr size_t d64EntriesPerSector = 8;
+constexpr size_t d64EntrySize = 32;
+constexpr uint8_t d64FileClosed = 0x80;        // bit 7 of an entry's type byte
+
+}  // namespace
+
+void analyseD64() {
+    const uint64_t size = fileSize();
+    char variant = 0;
+    for (const D64Size& known : d64Sizes)
+        if (known.size == size) variant = known.variant;
+    if (variant == 0) return;
+    seekFile(d64DirectoryTrack);
+    readIntoBuffer(0, headerReadSize);
+    if (byteAt(0) != d64TrackNumber || byteAt(1) != 1 || byteAt(2) != 0x41) return;
+
+    FileEntry& e = currentEntry();
+    e.kind = kindArchive;
+    setTypeTag(e, std::string("D64") + variant);
+    e.ratio = 0;
+    std::string name(methodNameWidth, ' ');
+    for (size_t k = 0; k < methodNameWidth && byteAt(d64DiskName + k) != d64NameEnd; ++k)
+        name[k] = static_cast<char>(byteAt(d64DiskName + k));
+    setMethod(e, name);
+
+    // A chain that comes back to a sector already read (the map in sector 0 included) ends there.
+    std::bitset<256> read;
+    read.set(0);
+    uint16_t count = 0;
+    uint8_t track = d64TrackNumber, sector = 1;
+    while (track == d64TrackNumber && !read.test(sector)) {
+        read.set(sector);
+        seekFile(d64DirectoryTrack + 256u * sector);
+        readIntoBuffer(0, headerReadSize);
+        track = byteAt(0);
+        sector = byteAt(1);
+        for (size_t j = 0; j < d64EntriesPerSector; ++j)
+            if (byteAt(d64EntrySize * j + 2) & d64FileClosed) ++count;
+    }
+    e.fileCount = count;
+}

@@ -1,0 +1,316 @@
+// Archives and documents made by the real tools, listed by the built program and
+// checked against the archiver's own listing.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/run_program.h"
+
+namespace {
+
+bool haveTool(const std::string& tool) { return std::system(("command -v " + tool + " >/dev/null 2>&1").c_str()) == 0; }
+
+// Runs a shell command in dir and returns its standard output; code gets the exit code.
+std::string shell(const std::string& dir, const std::string& command, int& code) {
+    std::string out;
+    FILE* pipe = popen(("cd '" + dir + "' && " + command + " 2>/dev/null").c_str(), "r");
+    if (!pipe) {
+        code = -1;
+        return out;
+    }
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, pipe)) > 0) out.append(buf, n);
+    code = pclose(pipe);
+    return out;
+}
+
+std::string shellOk(const std::string& dir, const std::string& command) {
+    int code = 0;
+    std::string out = shell(dir, command, code);
+    EXPECT_EQ(code, 0) << command;
+    return out;
+}
+
+std::vector<std::string> linesOf(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+std::vector<std::string> wordsOf(const std::string& line) {
+    std::istringstream in(line);
+    return {std::istream_iterator<std::string>(in), std::istream_iterator<std::string>()};
+}
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Files to pack: text that compresses well, bytes that do not, and a small file.
+void memberFiles(TempTree& tree) {
+    std::string text;
+    for (int i = 1; i <= 3000; ++i) text += "line " + std::to_string(i) + " of the sample text\n";
+    tree.file("notes.txt", text);
+    std::string noise;
+    uint32_t x = 12345;
+    for (int i = 0; i < 6000; ++i) {
+        x = x * 1103515245u + 12345u;
+        noise.push_back(static_cast<char>(x >> 24));
+    }
+    tree.file("noise.bin", noise);
+    tree.file("small.txt", "tiny\n");
+}
+
+// What an archiver's own listing reports.
+struct ArchiveFacts {
+    long members = 0;
+    long long original = 0;
+    long long packed = 0;
+    std::string method;  // the method name the listing should show
+};
+
+int expectedRatio(const ArchiveFacts& f) {
+    if (f.original == 0) return 0;
+    return static_cast<int>(std::round(100.0 - 100.0 * static_cast<double>(f.packed) / static_cast<double>(f.original)));
+}
+
+std::string rightAligned(const std::string& text, size_t width) {
+    return text.size() >= width ? text : std::string(width - text.size(), ' ') + text;
+}
+
+std::string archiveInfo(const std::string& tag, const ArchiveFacts& f) {
+    return " " + tag + rightAligned(std::to_string(f.members), 4) + " Files" +
+           rightAligned(std::to_string(expectedRatio(f)), 4) + " % " + f.method;
+}
+
+// The listing line of one file, from the name column on; empty when it is missing.
+std::string listedLine(const std::string& out, const std::string& dosName) {
+    const size_t point = dosName.find('.');
+    std::string base = dosName.substr(0, point), ext = dosName.substr(point + 1);
+    const std::string start = base + std::string(9 - base.size(), ' ') + ext + std::string(4 - ext.size(), ' ');
+    for (const std::string& line : outputLines(out))
+        if (line.compare(0, start.size(), start) == 0) return line;
+    return {};
+}
+
+// The type and info columns that follow the 39 columns of name, size, date and time.
+std::string infoColumns(const std::string& out, const std::string& dosName) {
+    const std::string line = listedLine(out, dosName);
+    EXPECT_GT(line.size(), 39u) << "no info for " << dosName << " in\n" << out;
+    return line.size() > 39 ? line.substr(39) : std::string();
+}
+
+// unzip -v: "Length Method Size Cmpr Date Time CRC-32 Name" rows between two dashed lines.
+ArchiveFacts zipFacts(const std::string& dir, const std::string& archive) {
+    ArchiveFacts f;
+    bool inRows = false, deflated = false;
+    for (const std::string& line : linesOf(shellOk(dir, "unzip -v " + archive))) {
+        if (line.rfind("--------", 0) == 0) {
+            if (inRows) break;
+            inRows = true;
+            continue;
+        }
+        if (!inRows) continue;
+        const std::vector<std::string> w = wordsOf(line);
+        if (w.size() < 8) continue;
+        ++f.members;
+        f.original += std::stoll(w[0]);
+        f.packed += std::stoll(w[2]);
+        if (w[1].rfind("Defl", 0) == 0) deflated = true;
+    }
+    f.method = deflated ? "Deflated  " : "Stored    ";
+    return f;
+}
+
+// arj l: the line after the last dashed line holds the count and both totals.
+ArchiveFacts arjFacts(const std::string& dir, const std::string& archive) {
+    ArchiveFacts f;
+    const std::vector<std::string> lines = linesOf(shellOk(dir, "arj l " + archive));
+    for (size_t k = 0; k + 1 < lines.size(); ++k) {
+        if (lines[k].rfind("------------ ", 0) != 0) continue;
+        const std::vector<std::string> w = wordsOf(lines[k + 1]);
+        if (w.size() >= 4 && w[1].rfind("file", 0) == 0) {
+            f.members = std::stol(w[0]);
+            f.original = std::stoll(w[2]);
+            f.packed = std::stoll(w[3]);
+        }
+    }
+    return f;
+}
+
+// arc v: one row per member with its stowage, then "Total  n  length  SF  size-now".
+ArchiveFacts arcFacts(const std::string& dir, const std::string& archive) {
+    // arc's stowage words in the order of their method numbers 2, 3, 4, 8, 9.
+    const std::vector<std::pair<std::string, std::string>> stowage = {
+        {"--", "Stored    "}, {"Packed", "Packed    "}, {"Squeezed", "Squeezed  "},
+        {"Crunched", "Crunched  "}, {"Squashed", "Squashed  "}};
+    ArchiveFacts f;
+    size_t highest = 0;
+    bool inRows = false;
+    for (const std::string& line : linesOf(shellOk(dir, "arc v " + archive))) {
+        const std::vector<std::string> w = wordsOf(line);
+        if (line.rfind("====", 0) == 0) {
+            inRows = !inRows;
+            continue;
+        }
+        if (inRows && w.size() >= 3) {
+            for (size_t k = 0; k < stowage.size(); ++k)
+                if (w[2] == stowage[k].first && k > highest) highest = k;
+        }
+        if (!w.empty() && w[0] == "Total" && w.size() >= 5) {
+            f.members = std::stol(w[1]);
+            f.original = std::stoll(w[2]);
+            f.packed = std::stoll(w[4]);
+        }
+    }
+    f.method = stowage[highest].second;
+    return f;
+}
+
+}  // namespace
+
+TEST(ArchivesRealFiles, ZipStoredDeflatedAndMixed) {
+    if (!haveTool("zip") || !haveTool("unzip")) GTEST_SKIP() << "zip and unzip are not installed";
+    TempTree tree;
+    memberFiles(tree);
+    shellOk(tree.path(), "zip -q -0 stored.zip notes.txt noise.bin small.txt");
+    shellOk(tree.path(), "zip -q -9 deflated.zip notes.txt");
+    shellOk(tree.path(), "zip -q mixed.zip notes.txt noise.bin small.txt");  // zip stores what does not shrink
+    RunResult r = runVxdir({}, tree.path());
+    ASSERT_EQ(r.code, 0);
+    const struct {
+        const char* file;
+        const char* dosName;
+    } archives[] = {{"stored.zip", "STORED.ZIP"}, {"deflated.zip", "DEFLATED.ZIP"}, {"mixed.zip", "MIXED.ZIP"}};
+    for (const auto& a : archives) {
+        const ArchiveFacts f = zipFacts(tree.path(), a.file);
+        ASSERT_GT(f.members, 0) << a.file;
+        EXPECT_EQ(infoColumns(r.out, a.dosName), archiveInfo("ZIP ", f)) << a.file;
+    }
+    EXPECT_EQ(zipFacts(tree.path(), "stored.zip").method, "Stored    ");
+    EXPECT_EQ(zipFacts(tree.path(), "mixed.zip").method, "Deflated  ");
+}
+
+TEST(ArchivesRealFiles, ZipOfTwoThousandMembers) {
+    if (!haveTool("zip") || !haveTool("unzip")) GTEST_SKIP() << "zip and unzip are not installed";
+    TempTree tree;
+    tree.folder("m");
+    for (int i = 0; i < 2000; ++i) tree.file("m/f" + std::to_string(i), "member " + std::to_string(i) + "\n");
+    shellOk(tree.path(), "cd m && zip -q -0 ../many.zip * && cd .. && rm -r m");
+    const auto started = std::chrono::steady_clock::now();
+    RunResult r = runVxdir({}, tree.path());
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    ASSERT_EQ(r.code, 0);
+    const ArchiveFacts f = zipFacts(tree.path(), "many.zip");
+    EXPECT_EQ(f.members, 2000);
+    EXPECT_EQ(infoColumns(r.out, "MANY.ZIP"), archiveInfo("ZIP ", f));
+    EXPECT_LT(seconds, 10.0);
+}
+
+TEST(ArchivesRealFiles, ArjArchives) {
+    if (!haveTool("arj")) GTEST_SKIP() << "arj is not installed";
+    TempTree tree;
+    memberFiles(tree);
+    shellOk(tree.path(), "arj a -y three.arj notes.txt noise.bin small.txt >/dev/null");
+    shellOk(tree.path(), "arj a -y -m0 stored.arj notes.txt small.txt >/dev/null");
+    shellOk(tree.path(), "arj a -y -jm one.arj notes.txt >/dev/null");
+    RunResult r = runVxdir({}, tree.path());
+    ASSERT_EQ(r.code, 0);
+    for (const char* name : {"three", "stored", "one"}) {
+        const std::string file = std::string(name) + ".arj";
+        std::string dosName = file;
+        for (char& c : dosName) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        const ArchiveFacts f = arjFacts(tree.path(), file);
+        ASSERT_GT(f.members, 0) << file;
+        EXPECT_EQ(infoColumns(r.out, dosName), archiveInfo("ARJ ", f)) << file;
+    }
+}
+
+TEST(ArchivesRealFiles, ArcArchives) {
+    if (!haveTool("arc")) GTEST_SKIP() << "arc is not installed";
+    TempTree tree;
+    memberFiles(tree);
+    shellOk(tree.path(), "arc a three.arc notes.txt noise.bin small.txt >/dev/null");
+    shellOk(tree.path(), "arc a one.arc noise.bin >/dev/null");
+    RunResult r = runVxdir({}, tree.path());
+    ASSERT_EQ(r.code, 0);
+    for (const auto& [file, dosName] : std::map<std::string, std::string>{{"three.arc", "THREE.ARC"},
+                                                                         {"one.arc", "ONE.ARC"}}) {
+        const ArchiveFacts f = arcFacts(tree.path(), file);
+        ASSERT_GT(f.members, 0) << file;
+        EXPECT_EQ(infoColumns(r.out, dosName), archiveInfo("ARC ", f)) << file;
+    }
+}
+
+namespace {
+
+// The title the listing should show: the text after "%%Title: " when that line starts by
+// offset 100, cut to the 20 columns of the description.
+std::string expectedPostScriptTitle(const std::string& file) {
+    const size_t at = file.find("%%Title: ");
+    if (at == std::string::npos || at > 100) return std::string(20, ' ');
+    std::string title = file.substr(at + 9, file.find_first_of("\r\n", at) - (at + 9)).substr(0, 20);
+    return title + std::string(20 - title.size(), ' ');
+}
+
+std::string expectedRtfTitle(const std::string& file) {
+    const size_t at = file.find("{\\title ");
+    if (at == std::string::npos || at > 100) return std::string(20, ' ');
+    std::string title = file.substr(at + 8, file.find('}', at) - (at + 8)).substr(0, 20);
+    return title + std::string(20 - title.size(), ' ');
+}
+
+}  // namespace
+
+TEST(DocumentsRealFiles, PostScriptFromEnscript) {
+    if (!haveTool("enscript")) GTEST_SKIP() << "enscript is not installed";
+    TempTree tree;
+    tree.file("notes.txt", "First line of the notes.\nSecond line.\n");
+    shellOk(tree.path(), "enscript -q -t 'Quarterly Report' -p report.ps notes.txt");
+    shellOk(tree.path(), "enscript -q -t 'A very long title that the listing has to cut' -p long.ps notes.txt");
+    RunResult r = runVxdir({}, tree.path());
+    ASSERT_EQ(r.code, 0);
+    for (const auto& [file, dosName] : std::map<std::string, std::string>{{"report.ps", "REPORT.PS"},
+                                                                         {"long.ps", "LONG.PS"}}) {
+        const std::string bytes = readFile(tree.at(file));
+        ASSERT_EQ(bytes.compare(0, 11, "%!PS-Adobe-"), 0) << file;
+        const std::string expected = " PS-" + std::string(1, bytes[11]) + "  " + expectedPostScriptTitle(bytes);
+        EXPECT_EQ(infoColumns(r.out, dosName), expected) << file;
+    }
+    EXPECT_EQ(expectedPostScriptTitle(readFile(tree.at("report.ps"))), "Quarterly Report    ");
+}
+
+TEST(DocumentsRealFiles, RtfWithATitle) {
+    if (std::system("perl -MRTF::Writer -e 1 >/dev/null 2>&1") != 0) GTEST_SKIP() << "RTF::Writer is not installed";
+    TempTree tree;
+    // A lean prolog puts the title within the first 100 bytes; the default one puts it behind them.
+    shellOk(tree.path(), "perl -MRTF::Writer -e '$r = RTF::Writer->new_to_file(\"lean.rtf\");"
+                         " $r->prolog(title => \"Quarterly Report\", fonts => [\"Arial\"], colors => [],"
+                         " creatim => undef, revtim => undef, doccomm => undef);"
+                         " $r->paragraph(\"Hello\"); $r->close;'");
+    shellOk(tree.path(), "perl -MRTF::Writer -e '$r = RTF::Writer->new_to_file(\"full.rtf\");"
+                         " $r->prolog(title => \"Quarterly Report\"); $r->paragraph(\"Hello\"); $r->close;'");
+    RunResult r = runVxdir({}, tree.path());
+    ASSERT_EQ(r.code, 0);
+    for (const auto& [file, dosName] : std::map<std::string, std::string>{{"lean.rtf", "LEAN.RTF"},
+                                                                         {"full.rtf", "FULL.RTF"}}) {
+        const std::string bytes = readFile(tree.at(file));
+        EXPECT_EQ(infoColumns(r.out, dosName), " RTF   " + expectedRtfTitle(bytes)) << file;
+    }
+    EXPECT_EQ(expectedRtfTitle(readFile(tree.at("lean.rtf"))), "Quarterly Report    ");
+}
