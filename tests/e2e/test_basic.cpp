@@ -14,7 +14,7 @@ TEST(Program, NoArgumentsListsTheCurrentFolder) {
               " Volume in drive T has no label\r\n"
               " Volume serial number is XXXX-XXXX\r\n"
               " Directory of T:\\*.*\r\n"
-              "LONGNAME TXT     1234  03-07-95   1:45p\r\n"
+              "LONGNAME TXT     1234  03-07-95   1:45p PTXT                      \r\n"
               "MAKEFILE            5  03-07-95   1:45p\r\n"
               "    2 file(s), 1239 bytes, N bytes free\r\n");
 }

@@ -9,15 +9,19 @@
 
 namespace {
 
+// Plain text files carry the text type with an empty description (22 columns, 34 when wide).
+const std::string textInfo = " PTXT" + std::string(22, ' ');
+const std::string wideTextInfo = " PTXT" + std::string(34, ' ');
+
 const std::string header =
     " Volume in drive T has no label\r\n"
     " Volume serial number is XXXX-XXXX\r\n";
 
 const std::string rootLines =
-    "LONGNAME TXT     1234  03-07-95   1:45p\r\n"
+    "LONGNAME TXT     1234  03-07-95   1:45p" + textInfo + "\r\n"
     "MAKEFILE            5  03-07-95   1:45p\r\n"
     "READ                1  03-07-95   1:45p\r\n"
-    "READ     TXT        2  03-07-95   1:45p\r\n"
+    "READ     TXT        2  03-07-95   1:45p" + textInfo + "\r\n"
     "RO       DAT        3  03-07-95   1:45p\r\n"
     "SUB          <DIR>     03-07-95   1:45p\r\n";
 
@@ -59,19 +63,19 @@ TEST_F(ListingTree, FormatsAndPatterns) {
              " Directory of T:\\SUB\\*.*\r\n"
              ".            <DIR>     03-07-95   1:45p\r\n"
              "..           <DIR>     03-07-95   1:45p\r\n"
-             "A        TXT       10  03-07-95   1:45p\r\n"
+             "A        TXT       10  03-07-95   1:45p" + textInfo + "\r\n"
              "INNER        <DIR>     03-07-95   1:45p\r\n"
              "    4 file(s), 10 bytes, N bytes free\r\n"},
         {{"sub/inner\\b.txt"},
          header +
              " Directory of T:\\SUB\\INNER\\B.TXT\r\n"
-             "B        TXT       20  03-07-95   1:45p\r\n"
+             "B        TXT       20  03-07-95   1:45p" + textInfo + "\r\n"
              "    1 file(s), 20 bytes, N bytes free\r\n"},
         {{"READ"},
          header +
              " Directory of T:\\READ.*\r\n"
              "READ                1  03-07-95   1:45p\r\n"
-             "READ     TXT        2  03-07-95   1:45p\r\n"
+             "READ     TXT        2  03-07-95   1:45p" + textInfo + "\r\n"
              "    2 file(s), 3 bytes, N bytes free\r\n"},
         {{"READ."},
          header +
@@ -93,9 +97,9 @@ TEST_F(ListingTree, FormatsAndPatterns) {
              " Directory of T:\\*.*\r\n"
              "LONGNAME.TXT    MAKEFILE        READ            READ.TXT        RO.DAT          SUB\r\n"
              "    6 file(s), 1245 bytes, N bytes free\r\n"},
-        {{"SUB", "/XD"}, "A.TXT\r\nINNER\r\n"},
-        {{"SUB", "/XF"}, "A.TXT        \r\nINNER        \r\n"},
-        {{"SUB", "/XD", "/XF"}, "A.TXT\r\nINNER\r\n"},
+        {{"SUB", "/XD"}, "A.TXT" + textInfo + "\r\nINNER\r\n"},
+        {{"SUB", "/XF"}, "A.TXT        " + wideTextInfo + "\r\nINNER        \r\n"},
+        {{"SUB", "/XD", "/XF"}, "A.TXT" + wideTextInfo + "\r\nINNER\r\n"},
         {{"SUB", "/B", "/XD"}, "A.TXT\r\nINNER\r\n"},
         {{"/AR"},
          header + " Directory of T:\\*.*\r\nRO       DAT        3  03-07-95   1:45p\r\n"
@@ -106,10 +110,10 @@ TEST_F(ListingTree, FormatsAndPatterns) {
         {{"/A-D", "/A-R"},
          header +
              " Directory of T:\\*.*\r\n"
-             "LONGNAME TXT     1234  03-07-95   1:45p\r\n"
+             "LONGNAME TXT     1234  03-07-95   1:45p" + textInfo + "\r\n"
              "MAKEFILE            5  03-07-95   1:45p\r\n"
              "READ                1  03-07-95   1:45p\r\n"
-             "READ     TXT        2  03-07-95   1:45p\r\n"
+             "READ     TXT        2  03-07-95   1:45p" + textInfo + "\r\n"
              "    4 file(s), 1242 bytes, N bytes free\r\n"},
         {{"/O"}, header + " Directory of T:\\*.*\r\n" + rootLines + "    6 file(s), 1245 bytes, N bytes free\r\n"},
     };
@@ -132,14 +136,14 @@ TEST_F(ListingTree, RecursionListsEachFolderBeforeItsSubfolders) {
                          " Directory of T:\\SUB\\*.*\r\n"
                          ".            <DIR>     03-07-95   1:45p\r\n"
                          "..           <DIR>     03-07-95   1:45p\r\n"
-                         "A        TXT       10  03-07-95   1:45p\r\n"
+                         "A        TXT       10  03-07-95   1:45p" + textInfo + "\r\n"
                          "INNER        <DIR>     03-07-95   1:45p\r\n"
                          "    4 file(s), 10 bytes, N bytes free\r\n"
                          "\r\n"
                          " Directory of T:\\SUB\\INNER\\*.*\r\n"
                          ".            <DIR>     03-07-95   1:45p\r\n"
                          "..           <DIR>     03-07-95   1:45p\r\n"
-                         "B        TXT       20  03-07-95   1:45p\r\n"
+                         "B        TXT       20  03-07-95   1:45p" + textInfo + "\r\n"
                          "    3 file(s), 20 bytes, N bytes free\r\n");
 
     RunResult some = run({"/S", "/B", "B.TXT"});
