@@ -19,6 +19,7 @@ TempTree::TempTree() {
     const char* made = mkdtemp(pattern);
     if (!made) throw std::runtime_error("mkdtemp failed");
     root_ = made;
+    chmod(root_.c_str(), 0755);  // readable by an unprivileged run too
 }
 
 TempTree::~TempTree() {
@@ -54,7 +55,7 @@ void TempTree::touch(const std::string& relative, int64_t mtime) const {
 }
 
 RunResult runVxdir(const std::vector<std::string>& args, const std::string& cwd,
-                   const std::map<std::string, std::string>& extraEnv) {
+                   const std::map<std::string, std::string>& extraEnv, bool unprivileged) {
     std::map<std::string, std::string> env = {
         {"TZ", "UTC"}, {"LC_ALL", "C"}, {"VXDIR_DRIVES", "T=" + cwd}, {"HOME", "/tmp"},
         {"PATH", std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin"},
@@ -77,6 +78,7 @@ RunResult runVxdir(const std::vector<std::string>& args, const std::string& cwd,
         dup2(errPipe[1], 2);
         close(outPipe[0]);
         close(errPipe[0]);
+        if (unprivileged && geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(125);
         if (chdir(cwd.c_str()) != 0) _exit(126);
         std::vector<char*> argv;
         static std::string binary = VXDIR_BINARY;

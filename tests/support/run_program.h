@@ -40,8 +40,10 @@ private:
 // Runs the program with args in cwd (host path), stdin from /dev/null and no
 // controlling terminal. The environment holds TZ=UTC, LC_ALL=C, PATH, HOME and
 // VXDIR_DRIVES=T=<cwd> unless extraEnv sets them; an empty value unsets.
+// With unprivileged, a run as root drops to the user nobody, so that files
+// without read permission cannot be read.
 RunResult runVxdir(const std::vector<std::string>& args, const std::string& cwd,
-                   const std::map<std::string, std::string>& extraEnv = {});
+                   const std::map<std::string, std::string>& extraEnv = {}, bool unprivileged = false);
 
 // Replaces the volume label, serial and free-space figure, which depend on the machine.
 std::string maskVolatile(const std::string& output);
