@@ -116,3 +116,31 @@ TEST(DispatchTable, RowsThatFireForAnExtension) {
     EXPECT_EQ(dispatchRows("gif", false), Rows{});  // names arrive upper-cased and compare as they are
     EXPECT_EQ(dispatchRows("XYZ", false), Rows{});
 }
+
+namespace {
+
+// A DOS program header: "MZ" and a relocation table at 40h.
+std::vector<uint8_t> dosProgram() {
+    Bytes b;
+    b.text("MZ").put16(2, 0x10).put16(4, 2).put16(8, 4).put16(0x18, 0x40).padTo(1024);
+    return b;
+}
+
+}  // namespace
+
+TEST(DispatchTable, ExtraTestsTryProgramsAndTextOnUnrecognisedFiles) {
+    const std::vector<uint8_t> text(300, 'a');
+    AnalysisOptions extra;
+    extra.extraTests = true;
+    EXPECT_EQ(analyseBytes("README", text).kind, kindNone);
+    EXPECT_EQ(analyseBytes(".PROFILE", text).kind, kindNone);
+    EXPECT_EQ(analyseBytes("README", text, extra).kind, kindText);
+    EXPECT_EQ(analyseBytes(".PROFILE", text, extra).kind, kindText);
+    EXPECT_EQ(analyseBytes("PROG.BIN", dosProgram()).kind, kindNone);
+    EXPECT_EQ(analyseBytes("PROG.BIN", dosProgram(), extra).kind, kindProgram);
+}
+
+TEST(DispatchTable, ScreenSaverThatIsNoPictureReachesTheProgramAnalyser) {
+    EXPECT_EQ(analyseBytes("SAVER.SCR", dosProgram()).kind, kindProgram);
+    EXPECT_EQ(analyseBytes("PHOTO.SCX", dosProgram()).kind, kindNone);  // only the picture row fires
+}
