@@ -205,7 +205,7 @@ void analyseTarga() {
     e.width = wordAt(tgaWidth);
     e.height = wordAt(tgaHeight);
     setColoursFromBits(byteAt(tgaDepth));  // 32 bits or more: colourCount 0, blank
-    // A colour-mapped picture shows the colour space of its palette entries.
+    // A colour-mapped picture shows the colour space of its palette entries (32 bits or more: blank).
     if (e.colours != 0 && byteAt(tgaColourMapType) != 0) e.colourCount = powerOfTwo32(byteAt(tgaMapEntryBits));
     const uint8_t type = byteAt(tgaImageType);
     if (type >= 8 && type <= 11) setCompression(e, "RLE");
