@@ -163,21 +163,24 @@ constexpr size_t iffNameLength = 32;
 constexpr size_t macBinaryType = 65;
 constexpr size_t macBinaryName = 1;
 
-// The NAME text, cut where the first 256 bytes end.
-std::string iffNameAt(size_t pos) {
+// The NAME text: at most 32 bytes, no more than the chunk holds (its text
+// need not end in a zero byte), and cut where the first 256 bytes end.
+std::string iffNameAt(size_t pos, int32_t size) {
     const size_t text = pos + 8;
-    if (text >= iffHeaderWindow) return {};
-    const size_t avail = iffHeaderWindow - text;
-    return bytesAt(text, avail < iffNameLength ? avail : iffNameLength);
+    if (text >= iffHeaderWindow || size <= 0) return {};
+    size_t length = static_cast<size_t>(size) < iffNameLength ? static_cast<size_t>(size) : iffNameLength;
+    if (length > iffHeaderWindow - text) length = iffHeaderWindow - text;
+    return bytesAt(text, length);
 }
 
 std::string iffTitle() {
     int64_t pos = formHeaderData + static_cast<int64_t>(bigEndianDwordAt(formFirstChunkSize));
     while (pos < static_cast<int64_t>(iffHeaderWindow)) {
         const size_t at = static_cast<size_t>(pos);
-        if (matchesText(at, "NAME")) return cleanDescription(iffNameAt(at));
+        const int32_t size = static_cast<int32_t>(bigEndianDwordAt(at + 4));
+        if (matchesText(at, "NAME")) return cleanDescription(iffNameAt(at, size));
         if (matchesText(at, "BODY")) break;
-        const int64_t next = pos + 8 + static_cast<int32_t>(bigEndianDwordAt(at + 4));
+        const int64_t next = pos + 8 + size;
         if (next <= pos) break;  // a size of -8 or less would not move the walk forward
         pos = next;
     }
