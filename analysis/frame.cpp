@@ -97,9 +97,9 @@ const DispatchRow dispatchTable[] = {
     {{"BTM"}, analyseBtm, wholeExtension},
 };
 
-bool rowFires(const DispatchRow& row, const std::string& ext) {
+bool rowFires(const DispatchRow& row, const std::string& ext, bool recognised) {
     if (row.rule == scPrefix && ext.size() >= 2 && ext.compare(0, 2, "SC") == 0) return true;
-    if (row.rule == onlyUnrecognised && currentEntry().kind != kindNone) return false;
+    if (row.rule == onlyUnrecognised && recognised) return false;
     for (std::string_view candidate : row.extensions)
         if (candidate == ext) return true;
     return false;
@@ -110,6 +110,16 @@ void writeTrace(const std::string& text) {
 }
 
 }  // namespace
+
+std::vector<int> dispatchRows(const std::string& ext, bool recognised) {
+    std::vector<int> rows;
+    int number = 1;
+    for (const DispatchRow& row : dispatchTable) {
+        if (rowFires(row, ext, recognised)) rows.push_back(number);
+        ++number;
+    }
+    return rows;
+}
 
 std::vector<std::string> dispatchExtensions() {
     std::vector<std::string> all;
@@ -131,7 +141,7 @@ void analyseOpenFile(AnalysisFile& file) {
     readIntoBuffer(0, headerReadSize);
     writeTrace("...read");
     for (const DispatchRow& row : dispatchTable)
-        if (rowFires(row, ext)) row.analyser();
+        if (rowFires(row, ext, currentEntry().kind != kindNone)) row.analyser();
     if (extraTests) {
         if (currentEntry().kind == kindNone) analyseExecutable();
         if (currentEntry().kind == kindNone) analyseText();

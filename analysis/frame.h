@@ -39,6 +39,10 @@ void analyseOpenFile(AnalysisFile& file);
 // Every extension the dispatch table names, in table order (for the fuzzer).
 std::vector<std::string> dispatchExtensions();
 
+// The dispatch rows (numbered from 1) that fire for an extension, for a file
+// that no earlier row recognised or that one did.
+std::vector<int> dispatchRows(const std::string& ext, bool recognised);
+
 // --- Byte helpers (bounded by headerBuf; outside bytes read as zero) ---------
 
 uint8_t byteAt(size_t offset);

@@ -145,11 +145,12 @@ std::string completePath(const std::string& path) {
         drive = upperAscii(rest[0]);
         rest = rest.substr(2);
     }
+    // A drive alone, or nothing, names the current folder itself.
+    const bool closing = rest.empty() || (rest.size() > 1 && rest.back() == '\\');
     if (rest.empty() || rest[0] != '\\') {
         const std::string cwd = currentDirectory(drive);
         rest = "\\" + cwd + (cwd.empty() || rest.empty() ? "" : "\\") + rest;
     }
-    const bool closing = rest.size() > 1 && rest.back() == '\\';
     std::vector<std::string> parts;
     size_t start = 0;
     while (start <= rest.size()) {

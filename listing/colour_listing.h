@@ -2,4 +2,12 @@
 // front of each column, for a terminal that shows colours.
 #pragma once
 
+#include <string>
+
+#include "listing/entry.h"
+
+// The normal line of an entry with its colour sequences, without the
+// erase-to-end and the line end that close it.
+std::string colourEntryLine(const FileEntry& entry);
+
 void printColourListing();

@@ -1,5 +1,95 @@
 #include "listing/sort.h"
 
-bool entryBefore(const FileEntry&, const FileEntry&) { return false; }
-void quickSort(int, int) {}
-void sortEntries() {}
+#include <algorithm>
+#include <utility>
+
+#include "driver/options.h"
+#include "platform/dos.h"
+
+namespace {
+
+constexpr uint8_t primaryKeyMask = 0x07;
+constexpr uint8_t nameAscending = 2, nameDescending = 3;
+constexpr uint8_t timeAscending = 4, timeDescending = 5;
+constexpr uint8_t sizeAscending = 6, sizeDescending = 7;
+constexpr uint8_t tagKeyMask = 0x18, tagAscending = 0x10, tagDescending = 0x18;
+constexpr uint8_t kindKeyMask = 0x60, kindAscending = 0x40, kindDescending = 0x60;
+
+// Byte strings by unsigned code, the shorter first when one begins the other.
+bool textBefore(const std::string& a, const std::string& b) {
+    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+        return static_cast<unsigned char>(x) < static_cast<unsigned char>(y);
+    });
+}
+
+// A more significant key decides; on a tie the less significant result r stands.
+template <typename T>
+bool refine(bool r, const T& a, const T& b, bool descending, bool (*before)(const T&, const T&)) {
+    const bool equal = !before(a, b) && !before(b, a);
+    return (r && equal) || (descending ? before(b, a) : before(a, b));
+}
+
+bool byteBefore(const uint8_t& a, const uint8_t& b) { return a < b; }
+bool isDirectory(const FileEntry& e) { return (e.attr & attrDirectory) != 0; }
+
+// One partition exchange round around the middle entry; i and j end where
+// the two parts begin and end.
+void partitionAt(int lo, int hi, int& i, int& j) {
+    i = lo;
+    j = hi;
+    const FileEntry* pivot = entryTable[lo + (hi - lo) / 2].get();
+    do {
+        while (entryBefore(*entryTable[i], *pivot)) ++i;
+        while (entryBefore(*pivot, *entryTable[j])) --j;
+        if (i <= j) {
+            std::swap(entryTable[i], entryTable[j]);
+            ++i;
+            --j;
+        }
+    } while (i <= j);
+}
+
+}  // namespace
+
+bool entryBefore(const FileEntry& a, const FileEntry& b) {
+    bool r = false;
+    // The date stands in the high word, so an unsigned compare keeps dates
+    // from 2044 on (bit 31 set) after the earlier ones.
+    switch (sortKeys & primaryKeyMask) {
+    case nameAscending: r = textBefore(a.name, b.name); break;
+    case nameDescending: r = textBefore(b.name, a.name); break;
+    case timeAscending: r = a.time < b.time; break;
+    case timeDescending: r = a.time > b.time; break;
+    case sizeAscending: r = a.size < b.size; break;
+    case sizeDescending: r = a.size > b.size; break;
+    default: break;
+    }
+    const uint8_t tagKey = sortKeys & tagKeyMask;
+    if (tagKey == tagAscending || tagKey == tagDescending)
+        r = refine(r, a.typeTag, b.typeTag, tagKey == tagDescending, textBefore);
+    const uint8_t kindKey = sortKeys & kindKeyMask;
+    if (kindKey == kindAscending || kindKey == kindDescending)
+        r = refine(r, a.kind, b.kind, kindKey == kindDescending, byteBefore);
+    if (dirsFirst) r = (r && isDirectory(a) == isDirectory(b)) || (isDirectory(a) && !isDirectory(b));
+    return r;
+}
+
+void quickSort(int lo, int hi) {
+    while (lo < hi) {
+        int i, j;
+        partitionAt(lo, hi, i, j);
+        // The two parts are disjoint, so sorting the smaller one first gives the
+        // same order and keeps the depth of recursion below log2 of the count.
+        if (j - lo < hi - i) {
+            if (lo < j) quickSort(lo, j);
+            lo = i;
+        } else {
+            if (i < hi) quickSort(i, hi);
+            hi = j;
+        }
+    }
+}
+
+void sortEntries() {
+    if (entryCount > 0) quickSort(0, entryCount - 1);
+}

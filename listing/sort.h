@@ -3,6 +3,9 @@
 
 #include "listing/entry.h"
 
+// True when entry a is listed before entry b under sortKeys and dirsFirst.
 bool entryBefore(const FileEntry& a, const FileEntry& b);
+// Sorts entryTable[lo .. hi] in place, moving the pointers only.
 void quickSort(int lo, int hi);
+// Sorts the entries of the current pass.
 void sortEntries();

@@ -101,3 +101,18 @@ TEST(AnalyseBytes, ShortFileKeepsTheRestOfTheBuffer) {
     EXPECT_EQ(headerBuf[10], 0x5A);
     EXPECT_EQ(headerBuf[255], 0x5A);
 }
+
+TEST(DispatchTable, RowsThatFireForAnExtension) {
+    using Rows = std::vector<int>;
+    EXPECT_EQ(dispatchRows("GIF", false), Rows{1});
+    EXPECT_EQ(dispatchRows("DIB", false), Rows{4});
+    EXPECT_EQ(dispatchRows("SCX", false), Rows{12});       // the "SC" prefix alone
+    EXPECT_EQ(dispatchRows("SCR", false), (Rows{12, 28}));  // then the executable row while unrecognised
+    EXPECT_EQ(dispatchRows("SCR", true), Rows{12});
+    EXPECT_EQ(dispatchRows("DOC", false), (Rows{52, 54}));
+    EXPECT_EQ(dispatchRows("C", false), Rows{54});
+    EXPECT_EQ(dispatchRows("BTM", false), Rows{67});
+    EXPECT_EQ(dispatchRows("", false), Rows{});
+    EXPECT_EQ(dispatchRows("gif", false), Rows{});  // names arrive upper-cased and compare as they are
+    EXPECT_EQ(dispatchRows("XYZ", false), Rows{});
+}

@@ -121,7 +121,10 @@ RunResult runVxdir(const std::vector<std::string>& args, const std::string& cwd,
 std::string maskVolatile(const std::string& output) {
     static const std::regex serial(" Volume serial number is [0-9A-F]{4}-[0-9A-F]{4}");
     static const std::regex freeBytes("bytes, -?[0-9]+ bytes free");
+    // The label is that of the host file system holding the temporary tree.
+    static const std::regex label(" Volume in drive ([A-Z]) is [^\r\x1b]*");
     std::string out = std::regex_replace(output, serial, " Volume serial number is XXXX-XXXX");
+    out = std::regex_replace(out, label, " Volume in drive $1 has no label");
     return std::regex_replace(out, freeBytes, "bytes, N bytes free");
 }
 

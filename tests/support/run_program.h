@@ -43,7 +43,7 @@ private:
 RunResult runVxdir(const std::vector<std::string>& args, const std::string& cwd,
                    const std::map<std::string, std::string>& extraEnv = {});
 
-// Replaces the volume serial and the free-space figure, which depend on the machine.
+// Replaces the volume label, serial and free-space figure, which depend on the machine.
 std::string maskVolatile(const std::string& output);
 
 // Splits output into lines at "\r\n".

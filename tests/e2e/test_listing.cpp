@@ -1,0 +1,255 @@
+// The listing formats, options and the tree walk, as a user sees them.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "support/pty_run.h"
+#include "support/run_program.h"
+
+namespace {
+
+const std::string header =
+    " Volume in drive T has no label\r\n"
+    " Volume serial number is XXXX-XXXX\r\n";
+
+const std::string rootLines =
+    "LONGNAME TXT     1234  03-07-95   1:45p\r\n"
+    "MAKEFILE            5  03-07-95   1:45p\r\n"
+    "READ                1  03-07-95   1:45p\r\n"
+    "READ     TXT        2  03-07-95   1:45p\r\n"
+    "RO       DAT        3  03-07-95   1:45p\r\n"
+    "SUB          <DIR>     03-07-95   1:45p\r\n";
+
+class ListingTree : public ::testing::Test {
+protected:
+    void SetUp() override {
+        tree.file("LONGNAME.TXT", std::string(1234, 'x'));
+        tree.file("MAKEFILE", "all:\n");
+        tree.file("READ", "r");
+        tree.file("READ.TXT", "rt");
+        tree.file("RO.DAT", "ro!");
+        chmod(tree.at("RO.DAT").c_str(), 0444);
+        tree.file("SUB/A.TXT", std::string(10, 'a'));
+        tree.file("SUB/INNER/B.TXT", std::string(20, 'b'));
+        tree.touch("SUB/INNER");
+        tree.touch("SUB");
+        tree.touch("");
+    }
+    RunResult run(const std::vector<std::string>& args, const std::map<std::string, std::string>& env = {}) {
+        RunResult r = runVxdir(args, tree.path(), env);
+        r.out = maskVolatile(r.out);
+        return r;
+    }
+    TempTree tree;
+};
+
+struct Case {
+    std::vector<std::string> args;
+    std::string out;
+};
+
+}  // namespace
+
+TEST_F(ListingTree, FormatsAndPatterns) {
+    const Case cases[] = {
+        {{}, header + " Directory of T:\\*.*\r\n" + rootLines + "    6 file(s), 1245 bytes, N bytes free\r\n"},
+        {{"SUB"},
+         header +
+             " Directory of T:\\SUB\\*.*\r\n"
+             ".            <DIR>     03-07-95   1:45p\r\n"
+             "..           <DIR>     03-07-95   1:45p\r\n"
+             "A        TXT       10  03-07-95   1:45p\r\n"
+             "INNER        <DIR>     03-07-95   1:45p\r\n"
+             "    4 file(s), 10 bytes, N bytes free\r\n"},
+        {{"sub/inner\\b.txt"},
+         header +
+             " Directory of T:\\SUB\\INNER\\B.TXT\r\n"
+             "B        TXT       20  03-07-95   1:45p\r\n"
+             "    1 file(s), 20 bytes, N bytes free\r\n"},
+        {{"READ"},
+         header +
+             " Directory of T:\\READ.*\r\n"
+             "READ                1  03-07-95   1:45p\r\n"
+             "READ     TXT        2  03-07-95   1:45p\r\n"
+             "    2 file(s), 3 bytes, N bytes free\r\n"},
+        {{"READ."},
+         header +
+             " Directory of T:\\READ.\r\n"
+             "READ                1  03-07-95   1:45p\r\n"
+             "    1 file(s), 1 bytes, N bytes free\r\n"},
+        {{"*.ZZZ"}, header + " Directory of T:\\*.ZZZ\r\n\r\nFile not found\r\n"},
+        {{"/B"}, "LONGNAME.TXT\r\nMAKEFILE\r\nREAD\r\nREAD.TXT\r\nRO.DAT\r\nSUB\r\n"},
+        {{"/W", "/B"}, "LONGNAME.TXT\r\nMAKEFILE\r\nREAD\r\nREAD.TXT\r\nRO.DAT\r\nSUB\r\n"},
+        {{"/BW"}, "LONGNAME.TXT\r\nMAKEFILE\r\nREAD\r\nREAD.TXT\r\nRO.DAT\r\nSUB\r\n"},
+        {{"/W"},
+         header +
+             " Directory of T:\\*.*\r\n"
+             "LONGNAME.TXT    MAKEFILE        READ            READ.TXT        RO.DAT\r\n"
+             "SUB             \r\n"
+             "    6 file(s), 1245 bytes, N bytes free\r\n"},
+        {{"/W", "/XW"},
+         header +
+             " Directory of T:\\*.*\r\n"
+             "LONGNAME.TXT    MAKEFILE        READ            READ.TXT        RO.DAT          SUB\r\n"
+             "    6 file(s), 1245 bytes, N bytes free\r\n"},
+        {{"SUB", "/XD"}, "A.TXT\r\nINNER\r\n"},
+        {{"SUB", "/XF"}, "A.TXT        \r\nINNER        \r\n"},
+        {{"SUB", "/XD", "/XF"}, "A.TXT\r\nINNER\r\n"},
+        {{"SUB", "/B", "/XD"}, "A.TXT\r\nINNER\r\n"},
+        {{"/AR"},
+         header + " Directory of T:\\*.*\r\nRO       DAT        3  03-07-95   1:45p\r\n"
+                  "    1 file(s), 3 bytes, N bytes free\r\n"},
+        {{"/AD"},
+         header + " Directory of T:\\*.*\r\nSUB          <DIR>     03-07-95   1:45p\r\n"
+                  "    1 file(s), 0 bytes, N bytes free\r\n"},
+        {{"/A-D", "/A-R"},
+         header +
+             " Directory of T:\\*.*\r\n"
+             "LONGNAME TXT     1234  03-07-95   1:45p\r\n"
+             "MAKEFILE            5  03-07-95   1:45p\r\n"
+             "READ                1  03-07-95   1:45p\r\n"
+             "READ     TXT        2  03-07-95   1:45p\r\n"
+             "    4 file(s), 1242 bytes, N bytes free\r\n"},
+        {{"/O"}, header + " Directory of T:\\*.*\r\n" + rootLines + "    6 file(s), 1245 bytes, N bytes free\r\n"},
+    };
+    for (const Case& c : cases) {
+        RunResult r = run(c.args);
+        std::string shown;
+        for (const auto& a : c.args) shown += a + " ";
+        EXPECT_EQ(r.code, 0) << shown;
+        EXPECT_EQ(r.out, c.out) << shown;
+        EXPECT_EQ(r.err, "") << shown;
+    }
+}
+
+TEST_F(ListingTree, RecursionListsEachFolderBeforeItsSubfolders) {
+    RunResult r = run({"/S"});
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.out, header + " Directory of T:\\*.*\r\n" + rootLines +
+                         "    6 file(s), 1245 bytes, N bytes free\r\n"
+                         "\r\n"
+                         " Directory of T:\\SUB\\*.*\r\n"
+                         ".            <DIR>     03-07-95   1:45p\r\n"
+                         "..           <DIR>     03-07-95   1:45p\r\n"
+                         "A        TXT       10  03-07-95   1:45p\r\n"
+                         "INNER        <DIR>     03-07-95   1:45p\r\n"
+                         "    4 file(s), 10 bytes, N bytes free\r\n"
+                         "\r\n"
+                         " Directory of T:\\SUB\\INNER\\*.*\r\n"
+                         ".            <DIR>     03-07-95   1:45p\r\n"
+                         "..           <DIR>     03-07-95   1:45p\r\n"
+                         "B        TXT       20  03-07-95   1:45p\r\n"
+                         "    3 file(s), 20 bytes, N bytes free\r\n");
+
+    RunResult some = run({"/S", "/B", "B.TXT"});
+    EXPECT_EQ(some.out, "B.TXT\r\n");
+
+    RunResult none = run({"/S", "*.ZZZ"});
+    EXPECT_EQ(none.code, 0);
+    EXPECT_EQ(none.out, header + " Directory of T:\\*.ZZZ\r\nFile not found\r\n");
+}
+
+TEST_F(ListingTree, InvalidOptionsEndWithCodeTwo) {
+    const std::string usage =
+        "Usage: vxdir [drive:][path][filename] [/P] [/B] [/W] [/A[[:]attributes]]\r\n"
+        "[/O[[:]sortorder]] [/S] [/D] [/XD] [/XF] [/XT] [/XW] [/XX] [/?]\r\n";
+    const struct {
+        std::vector<std::string> args;
+        std::string console;
+    } cases[] = {
+        {{"/Q"}, "Invalid option: Q\r\n\r\n"},
+        {{"/B", "/q"}, "Invalid option: q\r\n\r\n"},
+        {{"/O/P"}, "Invalid order option: /\r\n\r\n"},
+        {{"/ONx"}, "Invalid order option: x\r\n\r\n"},
+        {{"/A:z"}, "Invalid attribute option: z\r\n\r\n"},
+        {{"/XQ"}, "Invalid output format option: Q\r\n\r\n"},
+    };
+    for (const auto& c : cases) {
+        RunResult r = run(c.args);
+        EXPECT_EQ(r.code, 2) << c.args.back();
+        EXPECT_EQ(r.err, c.console) << c.args.back();  // the console is standard error without a terminal
+        EXPECT_EQ(r.out, usage) << c.args.back();
+    }
+}
+
+TEST_F(ListingTree, SwitcharMinusMakesSlashAPath) {
+    RunResult r = run({"/P"}, {{"SWITCHAR", "-"}});
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.out, header + " Directory of T:\\P.*\r\n\r\nFile not found\r\n");
+    RunResult b = run({"-B", "READ."}, {{"SWITCHAR", "-"}});
+    EXPECT_EQ(b.out, "READ\r\n");
+}
+
+TEST_F(ListingTree, AbsoluteHostPathIsTheListPath) {
+    RunResult r = run({tree.at("SUB"), "/B"});
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.out, ".\r\n..\r\nA.TXT\r\nINNER\r\n");
+}
+
+TEST(LargeTrees, EveryFileOfABigFolderIsListedAndCounted) {
+    TempTree tree;
+    for (int i = 0; i < 1500; ++i) tree.file("F" + std::to_string(10000 + i) + ".DAT", "12");
+    RunResult r = runVxdir({"/B"}, tree.path());
+    EXPECT_EQ(outputLines(r.out).size(), 1500u);
+    RunResult normal = runVxdir({}, tree.path());
+    EXPECT_NE(normal.out.find(" 1500 file(s), 3000 bytes, "), std::string::npos);
+}
+
+TEST(LargeTrees, PathsLongerThanEightyCharactersAreListedUnderRecursion) {
+    TempTree tree;
+    std::string rel;
+    for (int i = 0; i < 12; ++i) rel += (rel.empty() ? "" : "/") + std::string("LEVEL") + std::to_string(i % 10) + "XY";
+    tree.file(rel + "/DEEP.TXT", "deep");
+    RunResult r = runVxdir({"/S", "DEEP.TXT"}, tree.path());
+    std::string dosPath = "T:";
+    for (int i = 0; i < 12; ++i) dosPath += "\\LEVEL" + std::to_string(i % 10) + "XY";
+    EXPECT_GT(dosPath.size(), 80u);
+    EXPECT_NE(r.out.find(" Directory of " + dosPath + "\\DEEP.TXT\r\nDEEP     TXT        4"), std::string::npos) << r.out;
+}
+
+TEST(Pause, RedirectedOutputGetsAnEmptyLinePerPauseAndThePromptGoesToTheConsole) {
+    TempTree tree;
+    for (int i = 0; i < 130; ++i) tree.file("F" + std::to_string(1000 + i), "");
+    // Without a terminal to read a key from, every pause goes on at once.
+    RunResult r = runVxdir({"/B", "/P"}, tree.path());
+    EXPECT_EQ(r.code, 0);
+    std::vector<std::string> lines = outputLines(r.out);
+    ASSERT_EQ(lines.size(), 132u);
+    EXPECT_EQ(lines[58], "F1058");  // a redirected screen has 60 rows; the count starts at 1
+    EXPECT_EQ(lines[59], "");
+    EXPECT_EQ(lines[60], "F1059");
+    EXPECT_EQ(lines[119], "");
+    EXPECT_EQ(r.err, "Press any key...Press any key...");
+}
+
+TEST(LargeFiles, SizesAndTotalsAreWrittenWhole) {
+    TempTree tree;
+    tree.file("BIG.DAT", "");
+    ASSERT_EQ(truncate(tree.at("BIG.DAT").c_str(), 5LL << 30), 0);  // sparse: takes no disk space
+    tree.touch("BIG.DAT");
+    tree.file("SMALL.DAT", "12345");
+    RunResult r = runVxdir({}, tree.path());
+    EXPECT_NE(r.out.find("BIG      DAT 5368709120  03-07-95   1:45p\r\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("    2 file(s), 5368709125 bytes, "), std::string::npos) << r.out;
+}
+
+TEST(Pause, AtATerminalAKeyGoesOnAndCtrlCEndsWithCodeOne) {
+    TempTree tree;
+    for (int i = 0; i < 30; ++i) tree.file("F" + std::to_string(1000 + i), "");
+    // 10 rows: the count starts at 1, so the first prompt comes after 9 names.
+    PtyResult goOn = runInPty({"/B", "/P", "/D"}, tree.path(), {}, {{"Press any key...", " "}, {"Press any key...", "x"}, {"Press any key...", "\r"}},
+                              10, 80);
+    EXPECT_EQ(goOn.code, 0);
+    EXPECT_EQ(goOn.stepsDone, 3u);
+    std::string expected;
+    for (int i = 0; i < 30; ++i) {
+        expected += "F" + std::to_string(1000 + i) + "\r\n";
+        if (i == 8 || i == 17 || i == 26) expected += "Press any key...\r\n";
+    }
+    EXPECT_EQ(goOn.out, expected);
+
+    PtyResult stop = runInPty({"/B", "/P", "/D"}, tree.path(), {}, {{"Press any key...", "\x03"}}, 10, 80);
+    EXPECT_EQ(stop.code, 1);
+    EXPECT_EQ(stop.out.substr(stop.out.size() - 16), "Press any key...");
+}

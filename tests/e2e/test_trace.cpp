@@ -1,0 +1,26 @@
+// The /XT trace of the analysis frame.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include "support/run_program.h"
+
+TEST(Trace, OneLinePerOpenedFileAndOnlyTheNameWhenTheOpenFails) {
+    TempTree tree;
+    tree.file("A.TXT", "hello");
+    tree.file("LONGNAME.TXT", "x");
+    tree.folder("SUB");
+    ASSERT_EQ(symlink("missing-target", tree.at("BROKEN").c_str()), 0);
+    RunResult r = runVxdir({"/XT"}, tree.path());
+    EXPECT_EQ(r.code, 0);
+    const std::string trace =
+        "   A.TXT...read...OK!\r\n"
+        "  BROKEN"  // cannot be opened: the next trace follows on the same line
+        "LONGNAME.TXT...read...OK!\r\n";
+    EXPECT_EQ(r.out.substr(0, trace.size()), trace) << r.out;
+    EXPECT_NE(r.out.find("SUB          <DIR>"), std::string::npos);
+    EXPECT_EQ(r.out.find("     SUB..."), std::string::npos);  // folders are never opened
+
+    RunResult bare = runVxdir({"/XT", "/B"}, tree.path());
+    EXPECT_EQ(bare.out, "A.TXT\r\nBROKEN\r\nLONGNAME.TXT\r\nSUB\r\n");  // no analysis for /B without colour
+}
