@@ -248,7 +248,7 @@ void analyseVoc() {
     seekFile(pos);
     readIntoBuffer(vocArea, vocAreaRead);
     if (byteAt(vocArea) > vocHighestStartType) {
-        pos %= 256;
+        pos %= 256;  // the offset's low byte
         seekFile(pos);
         readIntoBuffer(vocArea, vocAreaRead);
     }
@@ -271,7 +271,7 @@ void analyseIffSound() {
         startSoundEntry(e, bytesAt(formType, 4));
         if (matchesText(formType, "8SVX")) {
             const double samples = static_cast<double>(bigEndianDwordAt(svxOneShot)) + bigEndianDwordAt(svxRepeat);
-            e.duration = negativeTenths(tenthsOf(samples, bigEndianWordAt(svxRate)));
+            e.duration = negativeTenths(tenthsOf(samples, bigEndianWordAt(svxRate)));  // rate 0: no time
         } else if (matchesText(formType, "AIFF")) {
             e.soundInfo = bigEndianWordAt(aiffChannels);
             if (byteAt(aiffExponentHigh) == aiffUsualExponent) {
@@ -279,13 +279,13 @@ void analyseIffSound() {
                 // every exponent byte: above 14 it still holds, only the low bits are lost.
                 const double rate = std::ldexp(static_cast<double>(bigEndianWordAt(aiffMantissaTop)),
                                                byteAt(aiffExponentLow) - aiffExponentBias);
-                e.duration = negativeTenths(tenthsOf(bigEndianDwordAt(aiffFrames), rate));
+                e.duration = negativeTenths(tenthsOf(bigEndianDwordAt(aiffFrames), rate));  // mantissa 0: no time
             }
         }
         setDescription(e, iffTitle());
     } else if (matchesText(macBinaryType, "FSSDJOSH") || matchesText(macBinaryType, "FSSDSFX!")) {
         startSoundEntry(e, "MACS");
-        setDescription(e, cleanDescription(bytesAt(macBinaryName + 1, byteAt(macBinaryName)).substr(0, 32)));
+        setDescription(e, cleanDescription(bytesAt(macBinaryName + 1, byteAt(macBinaryName)).substr(0, descriptionMax)));
     }
 }
 
