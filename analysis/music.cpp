@@ -1,12 +1,272 @@
-// Music.
+// Music: Creative Music, CMS and ORG songs, tracker modules (MOD, 669, S3M),
+// ROL songs and standard MIDI files.
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <vector>
+
 #include "analysis/analysers.h"
 #include "analysis/frame.h"
 
-void analyseCmf() {}
-void analyseCms() {}
-void analyseOrg() {}
-void analyseMod() {}
-void analyse669() {}
-void analyseS3m() {}
-void analyseRol() {}
-void analyseMidi() {}
+namespace {
+
+void startMusicEntry(FileEntry& e, const std::string& tag) {
+    e.kind = kindMusic;
+    setTypeTag(e, tag);
+    setDescription(e, "");
+    e.soundInfo = 0;
+    e.duration = 0;
+}
+
+// --- Creative Music Format ------------------------------------------------
+
+constexpr size_t cmfMinorVersion = 4;
+constexpr size_t cmfTitleOffset = 0x0E;
+constexpr size_t cmfInstruments = 0x24;
+constexpr size_t titleLength = 32;
+constexpr size_t titleArea = 256;  // where a title read from the file lands
+
+// The 32 title bytes at a file offset, read from the file so that a title
+// beyond the first 256 bytes is found too; bytes past the file's end are not taken.
+std::string titleFromFile(uint32_t offset) {
+    seekFile(offset);
+    const size_t got = readIntoBuffer(titleArea, titleLength);
+    return bytesAt(titleArea, got);
+}
+
+// --- CMS and ORG ---------------------------------------------------------------
+
+constexpr size_t cmsVoiceFirst = 2;
+constexpr size_t cmsVoiceLast = 13;
+constexpr size_t cmsTitle = 32;
+
+// --- MOD -----------------------------------------------------------------------
+
+constexpr size_t modNameLength = 20;
+constexpr size_t modArea = 256;
+constexpr size_t modAreaRead = 140;
+constexpr uint64_t modBase31 = 950;
+constexpr uint64_t modBase15 = 470;
+constexpr size_t modSignature = 130;  // file offset 1080 in a 31-sample module
+constexpr size_t modFirstEffect = 136;
+constexpr size_t modFirstParameter = 137;
+constexpr uint8_t modSetSpeed = 0xF;
+constexpr double modDefaultSpeed = 6;
+constexpr double modSecondsPerOrder = 1.25;  // per position at speed 1
+constexpr double longestSeconds = 32767;
+
+// The area bytes that the last read delivered; the rest reads as zero, so a
+// module shorter than its analysis reads has no song length and default speed.
+struct ModArea {
+    size_t got = 0;
+    uint8_t at(size_t k) const { return k < got ? byteAt(modArea + k) : 0; }
+    bool spells(size_t k, std::string_view text) const {
+        return got >= k && got - k >= text.size() && matchesText(modArea + k, text);
+    }
+};
+
+ModArea readModArea(uint64_t base) {
+    seekFile(base);
+    return ModArea{readIntoBuffer(modArea, modAreaRead)};
+}
+
+// --- 669 and S3M -----------------------------------------------------------------
+
+constexpr size_t s669Message = 2;
+constexpr size_t s669Samples = 0x6E;
+constexpr size_t s3mSignature = 0x2C;
+constexpr size_t s3mNameLength = 28;
+constexpr size_t s3mInstruments = 0x22;
+
+// --- ROL -----------------------------------------------------------------------
+
+constexpr size_t rolTempoCount = 0xC9;
+constexpr uint64_t rolHeaderLength = 203;
+constexpr uint64_t rolTempoEventLength = 6;
+constexpr int rolVoices = 11;
+constexpr size_t rolTrackHeaderLength = 17;
+constexpr size_t rolTrackNumber = 15;  // after the 15-byte track name
+constexpr size_t rolNoteLength = 4;
+constexpr size_t rolNoteDuration = 2;
+constexpr size_t rolInstrumentEventLength = 14;
+constexpr size_t rolInstrumentName = 2;
+constexpr size_t rolInstrumentNameLength = 9;
+constexpr uint64_t rolOtherEventLength = 6;  // volume and pitch events
+constexpr size_t rolNameListSize = 101;
+constexpr size_t rolArea = 256;
+
+// Reads the ROL file sequentially; a read that falls short marks an I/O
+// error and ends the walk, as the file has ended.
+struct RolReader {
+    uint64_t pos = 0;
+    bool ended = false;
+
+    bool read(size_t count) {
+        if (ended) return false;
+        seekFile(pos);
+        if (readIntoBuffer(rolArea, count) < count) {
+            if (analysisFile) analysisFile->ioErrorPending = true;
+            ended = true;
+            return false;
+        }
+        pos += count;
+        return true;
+    }
+    // A track header; its 16-bit number is the total ticks or the event count.
+    bool trackHeader(uint16_t& number) {
+        if (!read(rolTrackHeaderLength)) return false;
+        number = wordAt(rolArea + rolTrackNumber);
+        return true;
+    }
+};
+
+void countInstrumentNames(RolReader& r, uint16_t events, std::vector<std::string>& names) {
+    for (uint32_t k = 0; k < events && r.read(rolInstrumentEventLength); ++k) {
+        std::string name = textAt(rolArea + rolInstrumentName, rolInstrumentNameLength);
+        bool known = false;
+        for (const std::string& n : names) known = known || n == name;
+        // The list holds 101 names; further new names are not counted.
+        if (!known && names.size() < rolNameListSize) names.push_back(std::move(name));
+    }
+}
+
+// --- MIDI ----------------------------------------------------------------------
+
+constexpr size_t midiHeaderLength = 4;
+constexpr size_t midiChunkLength = 4;
+constexpr size_t midiFirstEvent = 8;
+constexpr size_t midiScanEnd = 220;
+constexpr uint8_t midiMeta = 0xFF;
+constexpr uint8_t midiTrackName = 0x03;
+
+// The name of a leading track-name meta event at delta time 0; events before
+// it are stepped over as delta, status, type, length and data.
+bool findTrackName(size_t got, std::string& name) {
+    for (size_t ofs = midiFirstEvent; ofs < midiScanEnd; ofs += 4 + byteAt(ofs + 3)) {
+        if (byteAt(ofs) == 0 && byteAt(ofs + 1) == midiMeta && byteAt(ofs + 2) == midiTrackName) {
+            const size_t text = ofs + 4;
+            size_t length = byteAt(ofs + 3);
+            if (length > titleLength) length = titleLength;
+            // Only the chunk bytes that the read delivered are taken.
+            const size_t avail = got > text ? got - text : 0;
+            name = bytesAt(text, length < avail ? length : avail);
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+void analyseCmf() {
+    if (!matchesText(0, "CTMF")) return;
+    FileEntry& e = currentEntry();
+    startMusicEntry(e, "CMF ");
+    const uint16_t instruments = wordAt(cmfInstruments);
+    const bool version10 = byteAt(cmfMinorVersion) == 0;
+    const uint16_t title = wordAt(cmfTitleOffset);
+    if (title != 0) setDescription(e, cleanDescription(titleFromFile(title)));
+    e.soundInfo = instruments;
+    if (version10) {
+        setTypeTag(e, "CMFo");
+        e.soundInfo = instruments & 0xFF;
+    }
+}
+
+void analyseCms() {
+    if (!matchesText(0, "CM")) return;
+    FileEntry& e = currentEntry();
+    startMusicEntry(e, "CMS ");
+    for (size_t k = cmsVoiceFirst; k <= cmsVoiceLast; ++k)
+        if (byteAt(k) != 0) ++e.soundInfo;
+    setDescription(e, cleanDescription(bytesAt(cmsTitle, titleLength)));
+}
+
+void analyseOrg() {
+    if (!matchesText(0, "CM")) return;
+    FileEntry& e = currentEntry();
+    startMusicEntry(e, "COrg");
+    setDescription(e, cleanDescription(bytesAt(cmsTitle, titleLength)));
+    e.soundInfo = 4;
+}
+
+void analyseMod() {
+    if (wordAt(0) == 0x5A4D) {  // "MZ": a program named .MOD
+        analyseExecutable();
+        return;
+    }
+    FileEntry& e = currentEntry();
+    startMusicEntry(e, "MOD ");
+    setDescription(e, cleanDescription(bytesAt(0, modNameLength)));
+    ModArea area = readModArea(modBase31);
+    if (area.spells(modSignature, "M.K.") || area.spells(modSignature, "FLT4")) {
+        e.soundInfo = 31;
+    } else {
+        e.soundInfo = 15;
+        area = readModArea(modBase15);
+    }
+    const double speed =
+        (area.at(modFirstEffect) & 0x0F) == modSetSpeed ? area.at(modFirstParameter) : modDefaultSpeed;
+    const double seconds = std::round(area.at(0) * modSecondsPerOrder * speed);
+    // A time beyond 32767 s is stored as 32767 s, the most the field holds.
+    e.duration = static_cast<int16_t>(seconds < longestSeconds ? seconds : longestSeconds);
+}
+
+void analyse669() {
+    const bool extended = matchesText(0, "JN");
+    if (!extended && !matchesText(0, "if")) return;
+    FileEntry& e = currentEntry();
+    startMusicEntry(e, extended ? "669E" : "669 ");
+    setDescription(e, cleanDescription(bytesAt(s669Message, titleLength)));
+    e.soundInfo = byteAt(s669Samples);
+}
+
+void analyseS3m() {
+    if (!matchesText(s3mSignature, "SCRM")) return;
+    FileEntry& e = currentEntry();
+    startMusicEntry(e, "S3M ");
+    setDescription(e, cleanDescription(bytesAt(0, s3mNameLength)));
+    e.soundInfo = wordAt(s3mInstruments);
+}
+
+void analyseRol() {
+    if (wordAt(0) >= 2 || wordAt(2) >= 20) return;
+    FileEntry& e = currentEntry();
+    startMusicEntry(e, "ROL ");
+    std::vector<std::string> names;
+    RolReader r;
+    r.pos = rolHeaderLength + rolTempoEventLength * wordAt(rolTempoCount);
+    uint16_t number = 0;
+    for (int voice = 0; voice < rolVoices && !r.ended; ++voice) {
+        if (!r.trackHeader(number)) break;
+        // Note track: notes until their durations use up the total ticks.
+        for (int32_t ticks = static_cast<int16_t>(number); ticks > 0 && r.read(rolNoteLength);)
+            ticks -= wordAt(rolArea + rolNoteDuration);
+        if (!r.trackHeader(number)) break;
+        countInstrumentNames(r, number, names);
+        for (int track = 0; track < 2 && r.trackHeader(number); ++track)  // volume, pitch
+            r.pos += rolOtherEventLength * number;
+    }
+    e.soundInfo = static_cast<uint16_t>(names.size());
+}
+
+void analyseMidi() {
+    if (!matchesText(0, "MThd")) return;
+    FileEntry& e = currentEntry();
+    startMusicEntry(e, "MIDI");
+    const uint64_t end = fileSize();
+    int64_t pos = 8 + static_cast<int64_t>(bigEndianDwordAt(midiHeaderLength));
+    bool first = true;
+    while (end > static_cast<uint64_t>(pos)) {
+        seekFile(static_cast<uint64_t>(pos));
+        const size_t got = readIntoBuffer(0, headerReadSize);
+        // The count stays at 65535, the most soundInfo holds.
+        if (e.soundInfo < UINT16_MAX) ++e.soundInfo;
+        const int64_t next = pos + 8 + static_cast<int32_t>(bigEndianDwordAt(midiChunkLength));
+        std::string name;
+        if (first && findTrackName(got, name)) setDescription(e, cleanDescription(name));
+        first = false;
+        if (next <= pos) break;  // a length of -8 or less would not move the walk forward
+        pos = next;
+    }
+}

@@ -1,0 +1,183 @@
+// Sound files made on the spot by sox and abc2midi, listed by the built
+// program and checked against what the tools themselves report.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "support/run_program.h"
+
+namespace {
+
+bool toolAvailable(const std::string& tool) {
+    return std::system(("command -v " + tool + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+std::string quoted(const std::string& s) { return "'" + s + "'"; }
+
+std::string capture(const std::string& command) {
+    std::string out;
+    if (FILE* p = popen(command.c_str(), "r")) {
+        char buf[256];
+        size_t n;
+        while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+        pclose(p);
+    }
+    return out;
+}
+
+// The listing line of a file, found by its 13-character name columns.
+std::string lineOf(const std::string& output, const std::string& nameColumns) {
+    for (const std::string& line : outputLines(output))
+        if (line.compare(0, nameColumns.size(), nameColumns) == 0) return line;
+    return {};
+}
+
+struct SoundColumns {
+    std::string tag;
+    int info = -1;
+    int tenths = -1;  // the listed duration m:ss.t in tenths
+};
+
+// A sound line: 39 columns of name, size, date and time, the tag in 5, the
+// description in 22, the count in 4, then the duration m:ss.t.
+SoundColumns soundColumns(const std::string& line) {
+    SoundColumns c;
+    if (line.size() < 70) return c;
+    c.tag = line.substr(40, 4);
+    c.info = std::atoi(line.substr(66, 4).c_str());
+    int minutes = 0, seconds = 0, tenth = 0;
+    char colon = 0, point = 0;
+    if (std::sscanf(line.c_str() + 70, "%d%c%d%c%d", &minutes, &colon, &seconds, &point, &tenth) == 5 &&
+        colon == ':' && point == '.')
+        c.tenths = (minutes * 60 + seconds) * 10 + tenth;
+    return c;
+}
+
+// The name sox makes a file under: it knows 8SVX files by their own extension, not .SND.
+std::string soxName(const std::string& file) {
+    return file.size() > 4 && file.compare(file.size() - 4, 4, ".snd") == 0 ? file.substr(0, file.size() - 4) + ".8svx"
+                                                                           : file;
+}
+
+// The playing time sox reports: from the header, or by decoding the samples
+// for formats whose header holds no length (VOC).
+double soxSeconds(const std::string& path) {
+    const double header = std::atof(capture("sox --i -D " + quoted(path)).c_str());
+    if (header > 0) return header;
+    const std::string stat = capture("sox " + quoted(path) + " -n stat 2>&1");
+    const size_t at = stat.find("Length (seconds):");
+    return at == std::string::npos ? -1 : std::atof(stat.c_str() + at + 17);
+}
+
+struct SoxCase {
+    const char* file;     // host name, shown upper-cased
+    const char* nameColumns;
+    const char* expectedTag;
+    int rate;
+    int channels;
+    int bits;
+    const char* seconds;
+    bool formatCountsChannels;  // 8SVX headers hold no channel count: listed as 1
+};
+
+}  // namespace
+
+TEST(SoundRealFiles, SoxFilesShowTheChannelsAndTimeSoxReports) {
+    if (!toolAvailable("sox")) GTEST_SKIP() << "sox is not installed (Debian package sox)";
+    const SoxCase cases[] = {
+        {"w1.wav", "W1       WAV ", "WAVE", 8000, 1, 8, "1.5", true},
+        {"w2.wav", "W2       WAV ", "WAVE", 22050, 2, 16, "2.0", true},
+        {"w3.wav", "W3       WAV ", "WAVE", 44100, 1, 16, "0.7", true},
+        {"w4.wav", "W4       WAV ", "WAVE", 11025, 2, 8, "3.2", true},
+        {"v1.voc", "V1       VOC ", "VOC ", 8000, 1, 8, "1.5", true},
+        {"v2.voc", "V2       VOC ", "VOC ", 10000, 1, 8, "2.5", true},
+        {"v3.voc", "V3       VOC ", "VOC ", 22050, 2, 16, "1.0", true},
+        {"v4.voc", "V4       VOC ", "VOC ", 44100, 1, 16, "0.8", true},
+        {"a1.au", "A1       AU  ", "AU  ", 8000, 1, 8, "1.5", true},
+        {"a2.au", "A2       AU  ", "AU16", 16000, 2, 16, "2.0", true},
+        {"a3.au", "A3       AU  ", "AU16", 22050, 1, 16, "0.3", true},
+        {"f1.aif", "F1       AIF ", "AIFF", 22050, 2, 16, "1.5", true},
+        {"f2.aif", "F2       AIF ", "AIFF", 44100, 1, 8, "2.0", true},
+        {"f3.aif", "F3       AIF ", "AIFF", 8000, 2, 8, "0.6", true},
+        {"s1.snd", "S1       SND ", "8SVX", 8000, 1, 8, "1.5", true},
+        {"s2.snd", "S2       SND ", "8SVX", 16000, 2, 8, "0.9", false},
+    };
+    TempTree tree;
+    std::vector<int> channels;
+    std::vector<double> seconds;
+    for (const SoxCase& c : cases) {
+        // An empty comment keeps sox from putting a comment chunk before COMM in AIFF files.
+        const std::string made = tree.at(soxName(c.file));
+        const std::string make = "sox -n -r " + std::to_string(c.rate) + " -c " + std::to_string(c.channels) +
+                                 " -b " + std::to_string(c.bits) + " --comment '' " + quoted(made) + " synth " +
+                                 c.seconds + " sine 440 2>/dev/null";
+        ASSERT_EQ(std::system(make.c_str()), 0) << make;
+        channels.push_back(std::atoi(capture("sox --i -c " + quoted(made)).c_str()));
+        seconds.push_back(soxSeconds(made));
+        ASSERT_EQ(std::rename(made.c_str(), tree.at(c.file).c_str()), 0);
+    }
+    const RunResult r = runVxdir({}, tree.path());
+    ASSERT_EQ(r.code, 0);
+    for (size_t k = 0; k < std::size(cases); ++k) {
+        const SoxCase& c = cases[k];
+        SCOPED_TRACE(c.file);
+        ASSERT_EQ(channels[k], c.channels);
+        ASSERT_GT(seconds[k], 0);
+        const std::string line = lineOf(r.out, c.nameColumns);
+        const SoundColumns listed = soundColumns(line);
+        EXPECT_EQ(listed.tag, c.expectedTag) << line;
+        EXPECT_EQ(listed.info, c.formatCountsChannels ? channels[k] : 1) << line;
+        EXPECT_EQ(listed.tenths, static_cast<int>(std::lround(seconds[k] * 10))) << line;
+    }
+}
+
+TEST(SoundRealFiles, Abc2midiFilesShowTheTrackCountAndTitle) {
+    if (!toolAvailable("abc2midi")) GTEST_SKIP() << "abc2midi is not installed (Debian package abcmidi)";
+    const struct {
+        const char* stem;
+        const char* title;
+        std::vector<std::string> voices;
+    } cases[] = {
+        {"one", "Morning Song", {"CDEF GABc|"}},
+        {"two", "Two Voices", {"GABc dedB|", "G,2B,2 D2G,2|"}},
+        {"three", "Round of Three", {"CDEC CDEC|", "EFG2 EFG2|", "C,4 G,4|"}},
+    };
+    TempTree tree;
+    for (const auto& c : cases) {
+        std::ofstream abc(tree.at(std::string(c.stem) + ".abc"));
+        abc << "X:1\nT:" << c.title << "\nM:4/4\nL:1/8\nK:C\n";
+        for (size_t v = 0; v < c.voices.size(); ++v) {
+            if (c.voices.size() > 1) abc << "V:" << v + 1 << "\n";
+            abc << c.voices[v] << "\n";
+        }
+        abc.close();
+        const std::string make = "abc2midi " + quoted(tree.at(std::string(c.stem) + ".abc")) + " -o " +
+                                 quoted(tree.at(std::string(c.stem) + ".mid")) + " >/dev/null 2>&1";
+        ASSERT_EQ(std::system(make.c_str()), 0) << make;
+    }
+    const RunResult r = runVxdir({"*.MID"}, tree.path());
+    ASSERT_EQ(r.code, 0);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stem);
+        // The track count the file's own header announces.
+        std::ifstream mid(tree.at(std::string(c.stem) + ".mid"), std::ios::binary);
+        unsigned char header[14] = {};
+        mid.read(reinterpret_cast<char*>(header), sizeof header);
+        const int announcedTracks = header[10] << 8 | header[11];
+        EXPECT_EQ(announcedTracks, c.voices.size() == 1 ? 1 : static_cast<int>(c.voices.size()) + 1);
+
+        std::string name = c.stem;
+        for (char& ch : name) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+        name.resize(9, ' ');
+        const std::string line = lineOf(r.out, name + "MID ");
+        ASSERT_GE(line.size(), 66u) << r.out;
+        EXPECT_EQ(line.substr(39, 5), " MIDI");
+        EXPECT_EQ(line.substr(44, 22), "  " + (c.title + std::string(20, ' ')).substr(0, 20));
+        EXPECT_EQ(std::atoi(line.substr(66).c_str()), announcedTracks);
+        EXPECT_EQ(line.size(), 70u);  // no time for MIDI
+    }
+}
