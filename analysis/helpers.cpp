@@ -101,6 +101,7 @@ std::string readRiffTitle(uint32_t listStart, uint32_t listSize) {
     while (offset < static_cast<int32_t>(listSize)) {
         seekFile(static_cast<uint64_t>(listStart) + static_cast<uint64_t>(offset));
         size_t got = readIntoBuffer(0, headerReadSize);
+        if (got < 8) break;  // past the end of the file: no sub-chunk header is left to read
         if (matchesText(0, "INAM")) {
             // The title ends at its zero byte or at the end of the bytes read.
             for (size_t k = 8; k < got && headerBuf[k] != 0 && title.size() < titleMax; ++k)

@@ -144,3 +144,10 @@ TEST(DispatchTable, ScreenSaverThatIsNoPictureReachesTheProgramAnalyser) {
     EXPECT_EQ(analyseBytes("SAVER.SCR", dosProgram()).kind, kindProgram);
     EXPECT_EQ(analyseBytes("PHOTO.SCX", dosProgram()).kind, kindNone);  // only the picture row fires
 }
+
+TEST(ReadRiffTitle, EndsAtTheEndOfTheFile) {
+    Bytes b;
+    b.text("LIST").u32(0).text("INFO").text("INAM").u32(4).text("One").u8(0);
+    // The list claims far more than the file holds: the title is read once.
+    EXPECT_EQ(riffTitle(b, 0, 100000), "One");
+}
