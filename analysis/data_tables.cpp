@@ -63,8 +63,9 @@ void analyseDbf() {
         filled += readIntoBuffer(headerReadSize, std::min(headerLength, dbfHeaderMax) - headerReadSize);
         clearPastFile(filled);
     }
+    // A header cut by the end of the file counts only the descriptors that begin in it.
     uint16_t columns = 0;
-    for (size_t at = dbfFieldsAt; at < headerLength && at < dbfHeaderMax && byteAt(at) != dbfFieldsEnd;
+    for (size_t at = dbfFieldsAt; at < headerLength && at < dbfHeaderMax && at < filled && byteAt(at) != dbfFieldsEnd;
          at += dbfFieldSize)
         ++columns;
     e.columns = columns;
