@@ -83,16 +83,14 @@ void analyseWorksheet() {
     for (const WorksheetVariant& v : worksheetVariants)
         if (byteAt(wksVersionAt) == v.version) setTypeTag(e, v.tag);
 
-    // Every step is at least 4 and not cut to 16 bits, so each record moves the
-    // walk forward (a length of 0xFFFC takes it past the first 256 bytes).
+    // Steps are at least 4 and not cut to 16 bits, so a length of 0xFFFC moves the walk past byte 256 and ends it.
     size_t pos = 0;
     while (pos < headerReadSize && byteAt(pos) != wksRangeOpcode)
         pos += wksRecordHeaderSize + wordAt(pos + wksRecordLengthAt);
     if (pos >= headerReadSize) return;
 
     if (headerReadSize - pos < wksRangeRecordSize && filled == headerReadSize) {
-        // A range record running past the first 256 bytes has the rest of its
-        // fields read from the file.
+        // A range record running past the first 256 bytes has the rest of its fields read from the file.
         seekFile(headerReadSize);
         clearPastFile(headerReadSize + readIntoBuffer(headerReadSize, wksRangeRecordSize));
     }

@@ -93,8 +93,7 @@ void analyseTrueType() {
     if (!bytesEqual(0, trueTypeVersion, sizeof trueTypeVersion - 1)) return;
     const size_t count = bigEndianWordAt(ttTableCountAt);
     if (count > ttTablesInHeader) {
-        // A directory of more than 23 entries is read on up to byte 4000
-        // (249 entries); entries past that are not searched.
+        // A directory of more than 23 entries is read on up to byte 4000 (249 entries); later ones are not searched.
         const size_t directoryEnd = std::min(ttDirectoryAt + count * ttEntrySize, ttDirectoryEndMax);
         seekFile(headerReadSize);
         filled += readIntoBuffer(headerReadSize, std::max(directoryEnd, ttFirstDirectoryEnd) - headerReadSize);
@@ -116,9 +115,7 @@ void analyseTrueType() {
 
     startFontEntry("TTF ");
     seekFile(nameOffset);
-    // Records and text past the bytes this read delivered read as zero: such a
-    // record is not found and such text ends the name; a record count of 0
-    // gives an empty name.
+    // Records and text past the bytes this read delivered read as zero and give no name, as does a record count of 0.
     clearPastFile(readIntoBuffer(0, nameLength));
     setDescription(currentEntry(), cleanDescription(mapHighChars(macintoshFullName())));
 }

@@ -25,7 +25,8 @@ Bytes trueType(size_t tables, int nameIndex, const std::vector<NameRecord>& reco
     table.be16(0).be16(static_cast<uint16_t>(records.size())).be16(static_cast<uint16_t>(6 + 12 * records.size()));
     uint16_t textOffset = 0;
     for (const NameRecord& r : records) {
-        table.be16(r.platform).be16(0).be16(0).be16(r.nameId).be16(static_cast<uint16_t>(r.text.size())).be16(textOffset);
+        table.be16(r.platform).be16(0).be16(0).be16(r.nameId);
+        table.be16(static_cast<uint16_t>(r.text.size())).be16(textOffset);
         textOffset = static_cast<uint16_t>(textOffset + r.text.size());
     }
     for (const NameRecord& r : records) table.text(r.text);

@@ -3,6 +3,7 @@
 // tools report.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -46,7 +47,10 @@ std::string rightAligned(const std::string& s, size_t width) {
     return s.size() >= width ? s : std::string(width - s.size(), ' ') + s;
 }
 
-std::string padded(const std::string& s, size_t width) { return s.substr(0, width) + std::string(width - std::min(width, s.size()), ' '); }
+// s cut or padded with blanks to width, as the description column shows it.
+std::string padded(const std::string& s, size_t width) {
+    return s.substr(0, width) + std::string(width - std::min(width, s.size()), ' ');
+}
 
 // The columns after name, size, date and time of the line listing `dosName`
 // (an 8.3 name such as "SANS.TTF"); empty when no line lists it.
