@@ -1,6 +1,103 @@
-// Data tables.
+// Data tables: dBASE tables (fields and records) and worksheets (the used
+// cell range as columns and rows).
+#include <algorithm>
+#include <cstring>
+
 #include "analysis/analysers.h"
 #include "analysis/frame.h"
 
-void analyseDbf() {}
-void analyseWorksheet() {}
+namespace {
+
+// dBASE: version byte, record count, header length, then 32-byte field
+// descriptors ended by 0Dh.
+constexpr uint8_t dbfVersionBits = 0x03;
+constexpr size_t dbfRecordCountAt = 4;
+constexpr size_t dbfHeaderLengthAt = 8;
+constexpr size_t dbfFieldsAt = 32;
+constexpr size_t dbfFieldSize = 32;
+constexpr uint8_t dbfFieldsEnd = 0x0D;
+constexpr size_t dbfHeaderMax = 2048;
+constexpr uint32_t rowsMax = 0xFFFF;
+
+// Worksheet records: opcode, data length, data.
+constexpr size_t wksVersionAt = 4;
+constexpr size_t wksRecordLengthAt = 2;
+constexpr size_t wksRecordHeaderSize = 4;
+constexpr uint8_t wksRangeOpcode = 6;
+constexpr size_t wksRangeStartColumnAt = 4;
+constexpr size_t wksRangeStartRowAt = 6;
+constexpr size_t wksRangeEndColumnAt = 8;
+constexpr size_t wksRangeEndRowAt = 10;
+constexpr size_t wksRangeRecordSize = 12;
+constexpr uint16_t wksNoStart = 0xFFFF;
+
+struct WorksheetVariant {
+    uint8_t version;
+    const char* tag;
+};
+const WorksheetVariant worksheetVariants[] = {
+    {0x04, "WKS1"}, {0x05, "WKSS"}, {0x06, "WKS2"}, {0x20, "WKSQ"}, {0x21, "WKSq"},
+};
+
+// Bytes of headerBuf past the end of what the file delivered hold an earlier
+// file's data; clearing them makes them read as zero.
+void clearPastFile(size_t filled) {
+    if (filled < headerBufSize) std::memset(headerBuf + filled, 0, headerBufSize - filled);
+}
+
+size_t headerBytesInFile() { return static_cast<size_t>(std::min<uint64_t>(fileSize(), headerReadSize)); }
+
+}  // namespace
+
+void analyseDbf() {
+    size_t filled = headerBytesInFile();
+    clearPastFile(filled);
+    if (filled == 0 || (byteAt(0) & dbfVersionBits) != dbfVersionBits) return;
+    FileEntry& e = currentEntry();
+    e.kind = kindTable;
+    setTypeTag(e, "DBF ");
+
+    const size_t headerLength = wordAt(dbfHeaderLengthAt);
+    if (headerLength > headerReadSize) {
+        seekFile(headerReadSize);
+        filled += readIntoBuffer(headerReadSize, std::min(headerLength, dbfHeaderMax) - headerReadSize);
+        clearPastFile(filled);
+    }
+    // A header cut by the end of the file counts only the descriptors that begin in it.
+    uint16_t columns = 0;
+    for (size_t at = dbfFieldsAt; at < headerLength && at < dbfHeaderMax && at < filled && byteAt(at) != dbfFieldsEnd;
+         at += dbfFieldSize)
+        ++columns;
+    e.columns = columns;
+    // A record count above 65,535 does not fit the field: it shows as 65,535.
+    e.rows = static_cast<uint16_t>(std::min(dwordAt(dbfRecordCountAt), rowsMax));
+}
+
+void analyseWorksheet() {
+    const size_t filled = headerBytesInFile();
+    clearPastFile(filled);
+    if (filled < 2 || wordAt(0) != 0) return;  // the opcode must be in the file
+    FileEntry& e = currentEntry();
+    e.kind = kindWorksheet;
+    setTypeTag(e, "WKS ");
+    for (const WorksheetVariant& v : worksheetVariants)
+        if (byteAt(wksVersionAt) == v.version) setTypeTag(e, v.tag);
+
+    // Steps are at least 4 and not cut to 16 bits, so a length of 0xFFFC moves the walk past byte 256 and ends it.
+    size_t pos = 0;
+    while (pos < headerReadSize && byteAt(pos) != wksRangeOpcode)
+        pos += wksRecordHeaderSize + wordAt(pos + wksRecordLengthAt);
+    if (pos >= headerReadSize) return;
+
+    if (headerReadSize - pos < wksRangeRecordSize && filled == headerReadSize) {
+        // A range record running past the first 256 bytes has the rest of its fields read from the file.
+        seekFile(headerReadSize);
+        clearPastFile(headerReadSize + readIntoBuffer(headerReadSize, wksRangeRecordSize));
+    }
+    auto startAt = [](size_t at) {
+        const uint16_t v = wordAt(at);
+        return v == wksNoStart ? uint16_t{0} : v;
+    };
+    e.columns = static_cast<uint16_t>(wordAt(pos + wksRangeEndColumnAt) - startAt(pos + wksRangeStartColumnAt) + 1);
+    e.rows = static_cast<uint16_t>(wordAt(pos + wksRangeEndRowAt) - startAt(pos + wksRangeStartRowAt) + 1);
+}

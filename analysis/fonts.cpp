@@ -1,7 +1,147 @@
-// Fonts.
+// Fonts: TrueType, Type 1 outlines (PFB) and their Windows metrics (PFM).
+// Each gives a font entry whose description is the font's name.
+#include <algorithm>
+#include <cstring>
+
 #include "analysis/analysers.h"
 #include "analysis/frame.h"
+#include "console/national.h"
 
-void analyseTrueType() {}
-void analysePfb() {}
-void analysePfm() {}
+namespace {
+
+constexpr size_t fontNameMax = 32;
+
+// TrueType: big-endian; a table directory of 16-byte entries follows a
+// 12-byte offset table whose version 1.0 is the signature.
+constexpr uint8_t trueTypeVersion[] = {0x00, 0x01, 0x00, 0x00};
+constexpr size_t ttTableCountAt = 4;
+constexpr size_t ttDirectoryAt = 12;
+constexpr size_t ttEntrySize = 16;
+constexpr size_t ttEntryOffsetAt = 8;
+constexpr size_t ttEntryLengthAt = 12;
+constexpr size_t ttTablesInHeader = 15;     // directory entries that fit in the first 256 bytes
+constexpr size_t ttFirstDirectoryEnd = 384;  // the first 256 bytes and 128 more
+constexpr size_t ttDirectoryEndMax = 4000;
+constexpr size_t nameTableMax = 4000;
+// The naming table: a record count, the offset of the string storage, then
+// 12-byte records.
+constexpr size_t nameRecordCountAt = 2;
+constexpr size_t nameStorageAt = 4;
+constexpr size_t nameRecordsAt = 6;
+constexpr size_t nameRecordSize = 12;
+constexpr size_t nameRecordPlatformAt = 0;
+constexpr size_t nameRecordNameIdAt = 6;
+constexpr size_t nameRecordLengthAt = 8;
+constexpr size_t nameRecordOffsetAt = 10;
+constexpr size_t nameRecordsMax = 256;
+constexpr uint16_t platformMacintosh = 1;
+constexpr uint16_t nameIdFullName = 4;
+
+// PFB: a 6-byte segment header, then the first line of the font program.
+constexpr size_t pfbTextAt = 6;
+constexpr size_t pfbColonFirst = 15;
+constexpr size_t pfbColonLast = 25;
+
+// PFM: the device name and the face name that Adobe's layout puts right after it.
+constexpr size_t pfmDeviceAt = 0xC7;
+constexpr size_t pfmFaceAt = 0xD2;
+
+// Bytes of headerBuf past the end of what the file delivered hold an earlier
+// file's data; clearing them makes them read as zero.
+void clearPastFile(size_t filled) {
+    if (filled < headerBufSize) std::memset(headerBuf + filled, 0, headerBufSize - filled);
+}
+
+// How many of the first 256 bytes the file holds.
+size_t headerBytesInFile() { return static_cast<size_t>(std::min<uint64_t>(fileSize(), headerReadSize)); }
+
+void startFontEntry(const char* tag) {
+    FileEntry& e = currentEntry();
+    e.kind = kindFont;
+    setTypeTag(e, tag);
+    e.description.clear();
+    e.versionMinor = 0;
+    e.versionMajor = 0;
+    e.programFlags = 0;
+}
+
+// The text of the first Macintosh full-name record of the naming table now
+// at the start of headerBuf; bytes past the table's end read as zero.
+std::string macintoshFullName() {
+    std::string name;
+    const size_t records = std::min<size_t>(bigEndianWordAt(nameRecordCountAt), nameRecordsMax);
+    const uint16_t storage = bigEndianWordAt(nameStorageAt);
+    for (size_t r = 0; r < records; ++r) {
+        const size_t at = nameRecordsAt + r * nameRecordSize;
+        if (bigEndianWordAt(at + nameRecordPlatformAt) != platformMacintosh ||
+            bigEndianWordAt(at + nameRecordNameIdAt) != nameIdFullName)
+            continue;
+        const size_t length = bigEndianWordAt(at + nameRecordLengthAt);
+        const uint16_t offset = bigEndianWordAt(at + nameRecordOffsetAt);
+        for (size_t k = 0; k < fontNameMax && k < length; ++k)
+            name.push_back(static_cast<char>(byteAt(static_cast<uint16_t>(storage + offset + k))));
+        break;
+    }
+    return name;
+}
+
+}  // namespace
+
+void analyseTrueType() {
+    size_t filled = headerBytesInFile();
+    clearPastFile(filled);
+    if (!bytesEqual(0, trueTypeVersion, sizeof trueTypeVersion - 1)) return;
+    const size_t count = bigEndianWordAt(ttTableCountAt);
+    if (count > ttTablesInHeader) {
+        // A directory of more than 23 entries is read on up to byte 4000 (249 entries); later ones are not searched.
+        const size_t directoryEnd = std::min(ttDirectoryAt + count * ttEntrySize, ttDirectoryEndMax);
+        seekFile(headerReadSize);
+        filled += readIntoBuffer(headerReadSize, std::max(directoryEnd, ttFirstDirectoryEnd) - headerReadSize);
+        clearPastFile(filled);
+    }
+
+    const size_t searched = std::min(count, (ttDirectoryEndMax - ttDirectoryAt) / ttEntrySize);
+    bool found = false;
+    uint32_t nameOffset = 0;
+    size_t nameLength = 0;
+    for (size_t i = 0; i < searched; ++i) {
+        const size_t at = ttDirectoryAt + i * ttEntrySize;
+        if (!matchesText(at, "name")) continue;
+        found = true;  // the last "name" entry counts
+        nameOffset = bigEndianDwordAt(at + ttEntryOffsetAt);
+        nameLength = std::min<size_t>(bigEndianDwordAt(at + ttEntryLengthAt), nameTableMax);
+    }
+    if (!found || static_cast<int32_t>(nameOffset) <= 0) return;
+
+    startFontEntry("TTF ");
+    seekFile(nameOffset);
+    // Records and text past the bytes this read delivered read as zero and give no name, as does a record count of 0.
+    clearPastFile(readIntoBuffer(0, nameLength));
+    setDescription(currentEntry(), cleanDescription(mapHighChars(macintoshFullName())));
+}
+
+void analysePfb() {
+    const size_t filled = headerBytesInFile();
+    clearPastFile(filled);
+    if (!matchesText(pfbTextAt, "%!PS-AdobeFont") && !matchesText(pfbTextAt, "%!FontType1")) return;
+    startFontEntry("PFB ");
+    std::string name;
+    for (size_t i = pfbColonFirst; i <= pfbColonLast; ++i) {
+        if (byteAt(i) != ':') continue;
+        // The name also ends at the end of the line, so that a first line
+        // without a version does not bring the next line into the listing.
+        for (size_t j = i + 2; j < filled && name.size() < fontNameMax; ++j) {
+            const uint8_t c = byteAt(j);
+            if (c == ' ' || c == '\r' || c == '\n') break;
+            name.push_back(static_cast<char>(c));
+        }
+    }
+    setDescription(currentEntry(), cleanDescription(name));
+}
+
+void analysePfm() {
+    clearPastFile(headerBytesInFile());
+    if (!matchesText(pfmDeviceAt, "PostScript")) return;
+    startFontEntry("PFM ");
+    setDescription(currentEntry(), cleanDescription(textAt(pfmFaceAt, fontNameMax)));
+}

@@ -1,0 +1,215 @@
+// Fonts from Debian's font packages and dBASE tables made by shapelib's
+// tools, listed by the built program and checked against what the producing
+// tools report.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/run_program.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+bool haveCommand(const std::string& name) {
+    return std::system(("command -v " + name + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+// Standard output of a shell command.
+std::string capture(const std::string& command) {
+    std::string out;
+    FILE* p = popen(command.c_str(), "r");
+    if (!p) return out;
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    pclose(p);
+    return out;
+}
+
+std::string quoted(const std::string& s) { return "'" + s + "'"; }
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::string rightAligned(const std::string& s, size_t width) {
+    return s.size() >= width ? s : std::string(width - s.size(), ' ') + s;
+}
+
+// s cut or padded with blanks to width, as the description column shows it.
+std::string padded(const std::string& s, size_t width) {
+    return s.substr(0, width) + std::string(width - std::min(width, s.size()), ' ');
+}
+
+// The columns after name, size, date and time of the line listing `dosName`
+// (an 8.3 name such as "SANS.TTF"); empty when no line lists it.
+std::string infoColumnsOf(const RunResult& r, const std::string& dosName) {
+    const size_t dot = dosName.find('.');
+    const std::string base = dosName.substr(0, dot), ext = dosName.substr(dot + 1);
+    const std::string prefix = base + std::string(9 - base.size(), ' ') + ext + std::string(4 - ext.size(), ' ');
+    for (const std::string& line : outputLines(r.out))
+        if (line.compare(0, prefix.size(), prefix) == 0) return line.size() > 39 ? line.substr(39) : std::string();
+    return "<" + dosName + " not listed>";
+}
+
+uint32_t dwordIn(const std::string& bytes, size_t at) {
+    if (bytes.size() < at + 4) return 0;
+    uint32_t v = 0;
+    for (int k = 3; k >= 0; --k) v = v << 8 | static_cast<uint8_t>(bytes[at + k]);
+    return v;
+}
+
+}  // namespace
+
+TEST(FontTableRealFiles, DejaVuTrueTypeFontsShowTheirFullName) {
+    const std::string dir = "/usr/share/fonts/truetype/dejavu/";
+    if (!haveCommand("fc-scan")) GTEST_SKIP() << "fc-scan (fontconfig) is not installed";
+    if (!fs::exists(dir + "DejaVuSans.ttf")) GTEST_SKIP() << "fonts-dejavu-core is not installed";
+    const struct {
+        const char* file;
+        const char* dosName;
+    } fonts[] = {
+        {"DejaVuSans.ttf", "SANS.TTF"},           {"DejaVuSans-Bold.ttf", "SANSB.TTF"},
+        {"DejaVuSansMono.ttf", "MONO.TTF"},       {"DejaVuSansMono-Bold.ttf", "MONOB.TTF"},
+        {"DejaVuSerif.ttf", "SERIF.TTF"},         {"DejaVuSerif-Bold.ttf", "SERIFB.TTF"},
+    };
+    TempTree tree;
+    std::vector<std::string> fullNames;
+    for (const auto& f : fonts) {
+        tree.file(f.dosName, readFile(dir + f.file));
+        std::string name = capture("fc-scan --format '%{fullname[0]}' " + quoted(dir + f.file));
+        fullNames.push_back(name);
+        ASSERT_FALSE(name.empty()) << f.file;
+    }
+    const RunResult wide = runVxdir({"/XW"}, tree.path());
+    const RunResult narrow = runVxdir({}, tree.path());
+    ASSERT_EQ(wide.code, 0);
+    for (size_t i = 0; i < std::size(fonts); ++i) {
+        EXPECT_EQ(infoColumnsOf(wide, fonts[i].dosName), " TTF   " + padded(fullNames[i], 32)) << fonts[i].file;
+        EXPECT_EQ(infoColumnsOf(narrow, fonts[i].dosName), " TTF   " + padded(fullNames[i], 20)) << fonts[i].file;
+    }
+}
+
+TEST(FontTableRealFiles, UrwType1FontsShowTheirFontName) {
+    const std::string pfbDir = "/usr/share/fonts/X11/Type1/";
+    const std::string afmDir = "/usr/share/fonts/type1/urw-base35/";
+    if (!fs::exists(pfbDir + "NimbusRoman-Regular.pfb")) GTEST_SKIP() << "fonts-urw-base35 is not installed";
+    const struct {
+        const char* font;
+        const char* dosName;
+    } fonts[] = {
+        {"NimbusRoman-Regular", "ROMAN.PFB"},
+        {"NimbusSansNarrow-BoldOblique", "NARROW.PFB"},  // 28 characters: cut to 20 without /XW
+        {"C059-Roman", "C059.PFB"},
+        {"URWGothic-Book", "GOTHIC.PFB"},
+        {"StandardSymbolsPS", "SYMBOL.PFB"},
+    };
+    TempTree tree;
+    std::vector<std::string> fontNames;
+    for (const auto& f : fonts) {
+        tree.file(f.dosName, readFile(pfbDir + f.font + ".pfb"));
+        // The metrics file shipped beside each font names it.
+        std::istringstream afm(readFile(afmDir + f.font + ".afm"));
+        std::string line, name;
+        while (std::getline(afm, line))
+            if (line.rfind("FontName ", 0) == 0) name = line.substr(9);
+        ASSERT_FALSE(name.empty()) << f.font;
+        fontNames.push_back(name);
+    }
+    const RunResult wide = runVxdir({"/XW"}, tree.path());
+    const RunResult narrow = runVxdir({}, tree.path());
+    ASSERT_EQ(wide.code, 0);
+    for (size_t i = 0; i < std::size(fonts); ++i) {
+        EXPECT_EQ(infoColumnsOf(wide, fonts[i].dosName), " PFB   " + padded(fontNames[i], 32)) << fonts[i].font;
+        EXPECT_EQ(infoColumnsOf(narrow, fonts[i].dosName), " PFB   " + padded(fontNames[i], 20)) << fonts[i].font;
+    }
+}
+
+TEST(FontTableRealFiles, FontForgeMetricsAreReadWhereTheyStand) {
+    const std::string pfb = "/usr/share/fonts/X11/Type1/NimbusRoman-Regular.pfb";
+    if (!haveCommand("fontforge")) GTEST_SKIP() << "fontforge (fontforge-nox) is not installed";
+    if (!fs::exists(pfb)) GTEST_SKIP() << "fonts-urw-base35 is not installed";
+    TempTree tree;
+    const std::string out = tree.at("roman.pfb");
+    std::system(("fontforge -quiet -lang=ff -c 'Open($1); Generate($2, \"\", 0x02)' " + quoted(pfb) + " " +
+                 quoted(out) + " >/dev/null 2>&1")
+                    .c_str());
+    const std::string pfm = readFile(tree.at("roman.pfm"));
+    ASSERT_GT(pfm.size(), 0xD2u) << "fontforge made no PFM";
+    fs::remove(out);
+
+    // dfDevice and dfFace point at the device and face names. Only files in
+    // Adobe's layout, with the device name at C7h and the face right after
+    // it, are metrics files to the listing.
+    const uint32_t device = dwordIn(pfm, 101), face = dwordIn(pfm, 105);
+    const RunResult r = runVxdir({"/XW"}, tree.path());
+    ASSERT_EQ(r.code, 0);
+    if (device == 0xC7 && face == 0xD2) {
+        EXPECT_EQ(infoColumnsOf(r, "ROMAN.PFM"), " PFM   " + padded(std::string(pfm.c_str() + face), 32));
+    } else {
+        ASSERT_LT(device, pfm.size());
+        EXPECT_EQ(pfm.compare(device, 11, std::string("PostScript\0", 11)), 0) << "device name at " << device;
+        EXPECT_EQ(infoColumnsOf(r, "ROMAN.PFM"), "") << "device name at " << device << ", not C7h";
+    }
+}
+
+TEST(FontTableRealFiles, ShapelibTablesShowFieldAndRecordCounts) {
+    if (!haveCommand("dbfcreate") || !haveCommand("dbfadd") || !haveCommand("dbfinfo"))
+        GTEST_SKIP() << "shapelib is not installed";
+    TempTree tree;
+    const struct {
+        const char* file;
+        const char* dosName;
+        int fields;
+        int records;
+    } tables[] = {
+        {"people.dbf", "PEOPLE.DBF", 3, 5},
+        {"wide.dbf", "WIDE.DBF", 40, 3},  // a 1313-byte header: read on past the first 256 bytes
+        {"many.dbf", "MANY.DBK", 2, 300},
+    };
+    for (const auto& t : tables) {
+        const std::string path = quoted(tree.at(t.file));
+        std::string create = "dbfcreate " + path, values;
+        for (int f = 0; f < t.fields; ++f) {
+            create += f % 2 ? " -n N" + std::to_string(f) + " 5 0" : " -s S" + std::to_string(f) + " 8";
+            values += f % 2 ? " " + std::to_string(f) : " v" + std::to_string(f);
+        }
+        ASSERT_EQ(std::system(create.c_str()), 0) << create;
+        std::string adds;
+        for (int r = 0; r < t.records; ++r) adds += "dbfadd " + path + values + " && ";
+        ASSERT_EQ(std::system((adds + "true").c_str()), 0) << t.file;
+    }
+    std::vector<std::pair<int, int>> reported;  // dbfinfo: "<n> Columns,  <m> Records in file"
+    for (const auto& t : tables) {
+        const std::string info = capture("dbfinfo " + quoted(tree.at(t.file)));
+        const size_t at = info.find(" Columns,");
+        ASSERT_NE(at, std::string::npos) << info;
+        int columns = -1, records = -1;
+        std::sscanf(info.c_str() + info.rfind('\n', at) + 1, "%d Columns, %d Records", &columns, &records);
+        EXPECT_EQ(columns, t.fields) << info;
+        EXPECT_EQ(records, t.records) << info;
+        reported.emplace_back(columns, records);
+        fs::rename(tree.at(t.file), tree.at(t.dosName));  // shapelib's tools open only .dbf names
+    }
+    tree.touch("");
+    const RunResult r = runVxdir({}, tree.path());
+    ASSERT_EQ(r.code, 0);
+    for (size_t i = 0; i < std::size(tables); ++i) {
+        const auto& t = tables[i];
+        const auto [columns, records] = reported[i];
+        EXPECT_EQ(infoColumnsOf(r, t.dosName), " DBF " + rightAligned(std::to_string(columns), 4) + " Fields" +
+                                                   rightAligned(std::to_string(records), 6) + " Record")
+            << t.dosName;
+    }
+}
