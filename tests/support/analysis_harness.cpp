@@ -4,11 +4,19 @@
 
 #include "analysis/frame.h"
 #include "console/national.h"
+#include "driver/messages.h"
 #include "driver/options.h"
 #include "listing/plain_listing.h"
 #include "platform/dos.h"
 
 FileEntry analyseBytes(const std::string& name, const std::vector<uint8_t>& bytes, AnalysisOptions options) {
+    // The unit texts and the code page table, as start-up sets them.
+    static const bool started = [] {
+        initMessages();
+        std::memcpy(highCharTable, CodePageTables[0], sizeof highCharTable);
+        return true;
+    }();
+    (void)started;
     if (options.clearBuffer) std::memset(headerBuf, 0, headerBufSize);
     extraTests = options.extraTests;
     wideOutput = options.wideOutput;
