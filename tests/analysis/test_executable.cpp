@@ -21,17 +21,7 @@ const std::string progHead = "PROG     EXE     2048  03-07-95   1:45p";
 
 std::string pad(const std::string& text, size_t width) { return text + std::string(width - text.size(), ' '); }
 
-// Uses the Windows-to-code-page-850 table, where Windows e-acute (E9h) is 82h.
-class ExecutableTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        initMessages();
-        std::memcpy(saved, highCharTable, sizeof saved);
-        std::memcpy(highCharTable, CodePageTables[1], sizeof highCharTable);
-    }
-    void TearDown() override { std::memcpy(highCharTable, saved, sizeof saved); }
-    uint8_t saved[128];
-};
+using ExecutableTest = CodePage850Test;
 
 Bytes mzHeader(uint16_t relocationTable = 0x40, uint16_t headerParagraphs = 4) {
     Bytes b;

@@ -21,17 +21,7 @@ std::string head(const std::string& base, const std::string& ext, size_t size) {
     return pad(base, 9) + pad(ext, 4) + std::string(8 - sizeText.size(), ' ') + sizeText + "  03-07-95   1:45p";
 }
 
-// Uses the Windows-to-code-page-850 table, where Windows e-acute (E9h) is 82h.
-class ProgramFilesTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        initMessages();
-        std::memcpy(saved, highCharTable, sizeof saved);
-        std::memcpy(highCharTable, CodePageTables[1], sizeof highCharTable);
-    }
-    void TearDown() override { std::memcpy(highCharTable, saved, sizeof saved); }
-    uint8_t saved[128];
-};
+using ProgramFilesTest = CodePage850Test;
 
 struct Case {
     const char* what;

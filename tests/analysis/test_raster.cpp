@@ -88,20 +88,6 @@ Bytes macBinary(const std::string& typeAndCreator) {
     return b;
 }
 
-struct LineCase {
-    const char* what;
-    std::string name;
-    std::vector<uint8_t> bytes;
-    std::string line;
-};
-
-void expectLines(const std::vector<LineCase>& cases) {
-    for (const LineCase& c : cases) {
-        SCOPED_TRACE(c.what);
-        EXPECT_EQ(normalLine(analyseBytes(c.name, c.bytes)), c.line);
-    }
-}
-
 }  // namespace
 
 TEST(RasterPictures, SignatureFormatsFillTheirFields) {

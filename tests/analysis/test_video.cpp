@@ -29,20 +29,6 @@ Bytes quickTime(uint32_t mdatSize, uint32_t mvhdSize, const std::string& trackTy
     return b.padTo(mdatSize + 300);
 }
 
-struct LineCase {
-    const char* what;
-    std::string name;
-    std::vector<uint8_t> bytes;
-    std::string line;
-};
-
-void expectLines(const std::vector<LineCase>& cases) {
-    for (const LineCase& c : cases) {
-        SCOPED_TRACE(c.what);
-        EXPECT_EQ(normalLine(analyseBytes(c.name, c.bytes)), c.line);
-    }
-}
-
 }  // namespace
 
 TEST(VideoClips, AviFieldsAtTheirFixedOffsets) {

@@ -102,15 +102,15 @@ std::string firstColumns(int row, const std::string& base, const std::string& ex
            "   1:45p";
 }
 
-struct LineCase {
+struct ColourCase {
     const char* what;
     FileEntry entry;
     bool wide;
     std::string expected;
 };
 
-std::vector<LineCase> lineCases() {
-    std::vector<LineCase> cases;
+std::vector<ColourCase> lineCases() {
+    std::vector<ColourCase> cases;
     FileEntry e = entryOf("DATA.XYZ", 5);
     cases.push_back({"unrecognised: five cells of row 0", e, false, firstColumns(0, "DATA     ", "XYZ ", "       5")});
     e = entryOf(
@@ -207,7 +207,7 @@ std::vector<LineCase> lineCases() {
 }  // namespace
 
 TEST_F(ColourLine, EveryColumnGetsItsCellOfTheEntrysRow) {
-    for (const LineCase& c : lineCases()) {
+    for (const ColourCase& c : lineCases()) {
         wideOutput = c.wide;
         EXPECT_EQ(colourEntryLine(c.entry), c.expected) << c.what;
     }
@@ -215,7 +215,7 @@ TEST_F(ColourLine, EveryColumnGetsItsCellOfTheEntrysRow) {
 
 TEST_F(ColourLine, WithoutItsCellsTheLineIsThePlainLine) {
     static const std::regex markers("<[0-6]\\.[0-8]>");
-    for (const LineCase& c : lineCases()) {
+    for (const ColourCase& c : lineCases()) {
         wideOutput = c.wide;
         std::string plain = normalLine(c.entry, c.wide);
         if (kindGroup(c.entry.kind) == groupArchive) plain.replace(plain.find(" % "), 3, " %  ");

@@ -63,6 +63,21 @@ std::string normalLine(const FileEntry& entry, bool wide) { return lineIn(entry,
 std::string descriptIonLine(const FileEntry& entry) { return lineIn(entry, false, true, false); }
 std::string filesBbsLine(const FileEntry& entry) { return lineIn(entry, true, false, true); }
 
+void expectLines(const std::vector<LineCase>& cases) {
+    for (const LineCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(normalLine(analyseBytes(c.name, c.bytes)), c.line);
+    }
+}
+
+void CodePage850Test::SetUp() {
+    initMessages();
+    std::memcpy(saved, highCharTable, sizeof saved);
+    std::memcpy(highCharTable, CodePageTables[1], sizeof highCharTable);
+}
+
+void CodePage850Test::TearDown() { std::memcpy(highCharTable, saved, sizeof saved); }
+
 Bytes& Bytes::u8(uint8_t v) {
     data.push_back(v);
     return *this;

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "listing/entry.h"
 
 struct AnalysisOptions {
@@ -24,6 +26,23 @@ std::string normalLine(const FileEntry& entry, bool wideOutput = false);
 // The entry's descript.ion and files.bbs lines.
 std::string descriptIonLine(const FileEntry& entry);
 std::string filesBbsLine(const FileEntry& entry);
+
+// One row of a table of fixtures: a file and the normal line it must show.
+struct LineCase {
+    const char* what;
+    std::string name;
+    std::vector<uint8_t> bytes;
+    std::string line;
+};
+void expectLines(const std::vector<LineCase>& cases);
+
+// Windows texts mapped with the code-page-850 table, where Windows e-acute (E9h) is 82h.
+class CodePage850Test : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    uint8_t saved[128];
+};
 
 // Builds byte fixtures in code: little- and big-endian numbers, texts, padding.
 class Bytes {
