@@ -95,8 +95,11 @@ std::unique_ptr<CodePageTables> buildTables() {
         if (t->unicode[i] == noCharacter) continue;
         t->utf8[i].clear();
         appendUtf8(t->utf8[i], t->unicode[i]);
-        auto up = t->byteOf.find(unicodeUpper(t->unicode[i]));
-        if (up != t->byteOf.end()) t->upper[i] = up->second;
+        // A capital may also be a plain letter, as the dotless i's is I.
+        const uint32_t upper = unicodeUpper(t->unicode[i]);
+        auto up = t->byteOf.find(upper);
+        if (upper < 0x80) t->upper[i] = static_cast<uint8_t>(upper);
+        else if (up != t->byteOf.end()) t->upper[i] = up->second;
     }
     return t;
 }
