@@ -1,6 +1,7 @@
 // Environment, command line, and the country settings of the POSIX locale.
 #include <langinfo.h>
 #include <locale.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -93,6 +94,12 @@ char separatorOf(const std::vector<FormatItem>& items, char fallback) {
     return fallback;
 }
 
+bool splitsAtBlanks(const char* text) {
+    for (const char* p = text; *p; ++p)
+        if (static_cast<unsigned char>(*p) <= 0x20) return true;
+    return false;
+}
+
 }  // namespace
 
 bool localeIsUtf8() { return hostLocale().utf8; }
@@ -160,6 +167,14 @@ std::vector<std::string> commandParameters(int argc, char** argv) {
     };
     for (int i = 1; i < argc; ++i) {
         std::string current;
+        // A host path the shell handed over whole, blanks and all, stays one
+        // parameter; everything else splits as a DOS command tail does.
+        struct stat st{};
+        if (argv[i][0] == '/' && splitsAtBlanks(argv[i]) && lstat(argv[i], &st) == 0) {
+            current = argv[i];
+            add(current);
+            continue;
+        }
         for (const char* p = argv[i]; *p; ++p) {
             if (static_cast<unsigned char>(*p) <= 0x20) add(current);
             else current.push_back(*p);

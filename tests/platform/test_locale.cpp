@@ -161,6 +161,13 @@ TEST_F(Locale, ParametersSplitAtBlanksAndComeInTheCodePage) {
               (std::vector<std::string>{"/S", "*.TXT", "caf\xc3\xa9", "\xe2\x82\xac", "tab", "here"}));
 }
 
+TEST_F(Locale, AnExistingHostPathWithBlanksStaysOneParameter) {
+    tree.folder("with blank");
+    std::string a0 = "vxdir", a1 = tree.at("with blank"), a2 = "/no such/path", a3 = "/S /B";
+    char* argv[] = {a0.data(), a1.data(), a2.data(), a3.data(), nullptr};
+    EXPECT_EQ(commandParameters(4, argv), (std::vector<std::string>{a1, "/no", "such/path", "/S", "/B"}));
+}
+
 TEST_F(Locale, SwitchCharacterAndEnvironmentValues) {
     char c = 0;
     env.set("SWITCHAR", "");
