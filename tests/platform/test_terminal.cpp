@@ -1,5 +1,6 @@
-// Key input on a pseudo-terminal: raw mode, special keys as one key, the
-// terminal mode restored after each key and on a break.
+// The layer on a pseudo-terminal: key input in raw mode, special keys as one
+// key, the terminal mode restored after each key and on a break; the console
+// device, buffered output, size and colour capability.
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
@@ -27,6 +28,7 @@ struct ChildRun {
     std::vector<int> reported;  // what the child wrote to the report pipe
     int status = -1;
     bool cookedAfter = false;   // the terminal mode at the end
+    std::string screen;         // what the child wrote to the terminal
 };
 
 bool waitUntil(const std::function<bool()>& done, int ms) {
@@ -46,12 +48,12 @@ bool isRaw(int master) {
 // body reports integers through the pipe. Each typed chunk goes in once the
 // child has the terminal in raw mode; then `afterTyping` acts on the child.
 ChildRun runOnTerminal(const std::function<void(int report)>& body, const std::vector<Typed>& typed,
-                       const std::function<void(pid_t)>& afterTyping = nullptr) {
+                       const std::function<void(pid_t)>& afterTyping = nullptr, winsize size = {25, 80, 0, 0}) {
     ChildRun run;
     int reportPipe[2];
     if (pipe(reportPipe) != 0) return run;
     int master = -1;
-    const pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
+    const pid_t pid = forkpty(&master, nullptr, nullptr, &size);
     if (pid == 0) {
         close(reportPipe[0]);
         resetHostState();
@@ -79,6 +81,13 @@ ChildRun runOnTerminal(const std::function<void(int report)>& body, const std::v
     }
     termios t{};
     run.cookedAfter = tcgetattr(master, &t) == 0 && (t.c_lflag & cookedFlags) == cookedFlags;
+    char buf[4096];
+    pollfd out{master, POLLIN, 0};
+    while (poll(&out, 1, 0) > 0) {
+        const ssize_t n = read(master, buf, sizeof buf);
+        if (n <= 0) break;
+        run.screen.append(buf, static_cast<size_t>(n));
+    }
     close(master);
     return run;
 }
@@ -173,6 +182,62 @@ TEST_F(Keys, WithoutATerminalNoKeyCanBeRead) {
     int status = 0;
     waitpid(pid, &status, 0);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+}  // namespace
+
+namespace {
+
+class Terminal : public PlatformTest {};
+
+TEST_F(Terminal, SizeIsClampedAndColourNeedsATermAndNoNoColor) {
+    struct Case {
+        const char* term;
+        const char* noColor;
+        bool ansi;
+    };
+    const Case cases[] = {
+        {"xterm", "", true}, {"dumb", "", false}, {"", "", false}, {"xterm", "1", false}, {"linux", "", true},
+    };
+    for (const Case& c : cases) {
+        env.set("TERM", c.term);
+        env.set("NO_COLOR", c.noColor);
+        const ChildRun run = runOnTerminal(
+            [](int fd) {
+                uint8_t rows = 0, cols = 0;
+                report(fd, terminalSize(rows, cols) ? 1 : 0);
+                report(fd, rows);
+                report(fd, cols);
+                report(fd, stdoutIsConsole() ? 1 : 0);
+                report(fd, ansiTerminal() ? 1 : 0);
+            },
+            {}, nullptr, winsize{300, 132, 0, 0});
+        EXPECT_EQ(run.reported, (std::vector<int>{1, 255, 132, 1, c.ansi ? 1 : 0})) << c.term << " " << c.noColor;
+    }
+    env.set("TERM", "xterm");
+    uint8_t rows = 0, cols = 0;
+    // Standard output of the test is no terminal here when redirected.
+    if (!isatty(STDOUT_FILENO)) {
+        EXPECT_FALSE(stdoutIsConsole());
+        EXPECT_FALSE(ansiTerminal());
+        EXPECT_FALSE(terminalSize(rows, cols));
+    }
+}
+
+TEST_F(Terminal, TheConsoleGetsTextAtOnceAndStandardOutputWhenFlushed) {
+    env.set("LC_ALL", "C.UTF-8");
+    const ChildRun run = runOnTerminal(
+        [](int) {
+            openConsole();
+            writeOutput("later ");
+            writeConsole("first \x82 ");
+            flushOutput();
+            writeOutput("at exit");
+            exitProgram(0);
+        },
+        {});
+    EXPECT_EQ(run.screen, "first \xc3\xa9 later at exit");
+    EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0);
 }
 
 }  // namespace
