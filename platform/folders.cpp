@@ -203,9 +203,9 @@ bool currentBelow(const Drive& d, std::vector<std::string>& parts) {
     return false;
 }
 
-// The DOS names of host components below a drive's folder. A component
-// whose folder cannot be read gets the name it would have there alone.
-// False when a component does not exist.
+// The DOS names of host components below a drive's folder; false when a
+// component does not exist. With `lenient` a component whose folder cannot
+// be read gets the name it would have there alone instead.
 bool dosComponents(char drive, const std::vector<std::string>& hostParts, std::vector<std::string>& dosParts,
                    bool lenient) {
     dosParts.clear();

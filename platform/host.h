@@ -98,6 +98,8 @@ struct HostFolder {
     bool readable = false;
     bool xattrUnsupported = false;
     struct stat self {};
+    bool parentKnown = false;
+    struct stat parent {};  // the folder above in the DOS path, for ".."
     std::vector<HostEntry> entries;  // byte order of the host names
     std::unordered_map<std::string, size_t> byDosName;
 

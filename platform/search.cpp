@@ -51,13 +51,15 @@ SearchResult dotEntry(const char* name, const struct stat& st) {
     return r;
 }
 
-// The time of a folder's parent, for its ".." entry: the folder above in the
-// DOS path, not the host's "..", which a link would lead elsewhere.
-struct stat parentStat(const HostFolder& folder) {
-    struct stat st = folder.self;
+// The folder above in the DOS path, for the ".." entry: not the host's
+// "..", which a link would lead elsewhere.
+const struct stat& parentStat(HostFolder& folder) {
+    if (folder.parentKnown) return folder.parent;
+    folder.parentKnown = true;
+    folder.parent = folder.self;
     const size_t slash = folder.hostPath.rfind('/');
-    if (slash != std::string::npos) stat(slash == 0 ? "/" : folder.hostPath.substr(0, slash).c_str(), &st);
-    return st;
+    if (slash != std::string::npos) stat(slash == 0 ? "/" : folder.hostPath.substr(0, slash).c_str(), &folder.parent);
+    return folder.parent;
 }
 
 // The folder part of a search pattern and the pattern itself.

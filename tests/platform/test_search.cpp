@@ -61,8 +61,14 @@ TEST_F(Search, FolderListsDotsThenHostByteOrderAndTheRootNoDots) {
     tree.file("sub/a-long-name.txt", "");
     tree.folder("sub/Zed");
     tree.file("top.txt", "");
-    EXPECT_EQ(namesOf(findEntries("T:\\SUB\\*.*", attrDirectory)),
-              (std::vector<std::string>{".", "..", "B.TXT", "ZED", "A-LONG~1.TXT", "B~1.TXT"}));
+    tree.touch("sub", utc(2001, 2, 3, 4, 5, 6));
+    tree.touch("", utc(1999, 9, 9, 9, 9, 8));
+    const std::vector<SearchResult> sub = findEntries("T:\\SUB\\*.*", attrDirectory);
+    EXPECT_EQ(namesOf(sub), (std::vector<std::string>{".", "..", "B.TXT", "ZED", "A-LONG~1.TXT", "B~1.TXT"}));
+    ASSERT_GE(sub.size(), 2u);
+    EXPECT_EQ(sub[0].attr, attrDirectory);
+    EXPECT_EQ(sub[0].time, packed(2001, 2, 3, 4, 5, 6)) << "the folder's own time";
+    EXPECT_EQ(sub[1].time, packed(1999, 9, 9, 9, 9, 8)) << "the time of the folder above";
     EXPECT_EQ(namesOf(findEntries("T:\\SUB\\*.*", 0)), (std::vector<std::string>{"B.TXT", "A-LONG~1.TXT", "B~1.TXT"}));
     EXPECT_EQ(namesOf(findEntries("T:\\*.*", attrDirectory)), (std::vector<std::string>{"SUB", "TOP.TXT"}));
     EXPECT_EQ(namesOf(findEntries("T:\\SUB\\B*.TXT", attrDirectory)), (std::vector<std::string>{"B.TXT", "B~1.TXT"}));
