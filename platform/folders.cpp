@@ -51,12 +51,12 @@ std::string realFolder(const std::string& folder) {
 std::vector<Drive> loadDrives() {
     std::vector<Drive> drives{{'C', "/", "/"}};
     const char* v = std::getenv("VXDIR_DRIVES");
-    const std::string spec = v ? v : "";
+    const std::string mapping = v ? v : "";
     size_t start = 0;
-    while (start < spec.size()) {
-        size_t end = spec.find(';', start);
-        if (end == std::string::npos) end = spec.size();
-        const std::string item = spec.substr(start, end - start);
+    while (start < mapping.size()) {
+        size_t end = mapping.find(';', start);
+        if (end == std::string::npos) end = mapping.size();
+        const std::string item = mapping.substr(start, end - start);
         start = end + 1;
         if (item.size() < 3 || item[1] != '=' || item[2] != '/') continue;
         const char letter = static_cast<char>(upperCaseCodePage(static_cast<uint8_t>(item[0])));
