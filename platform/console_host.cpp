@@ -1,14 +1,16 @@
 // The console device, standard output, keys, break and exit on a POSIX terminal.
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/dos.h"
+#include "platform/host.h"
 
 namespace {
 
@@ -16,10 +18,27 @@ int consoleFd = -1;
 std::string outputBuffer;
 std::string* captureSink = nullptr;
 constexpr size_t outputFlushSize = 64 * 1024;
+constexpr uint8_t escapeKey = 0x1B;
+constexpr uint8_t specialKey = 0;
+// How long the rest of a key's escape sequence or UTF-8 character may take to follow.
+constexpr int sequenceWaitMs = 50;
+constexpr int sequenceMax = 32;
+
+// The terminal mode to restore, also from a signal handler: set before
+// rawActive, read only while it is set.
+int rawFd = -1;
+termios savedMode{};
+volatile sig_atomic_t rawActive = 0;
+
+void restoreTerminal() {
+    if (!rawActive) return;
+    tcsetattr(rawFd, TCSANOW, &savedMode);
+    rawActive = 0;
+}
 
 void writeAll(int fd, const char* data, size_t n) {
     while (n > 0) {
-        ssize_t w = ::write(fd, data, n);
+        const ssize_t w = ::write(fd, data, n);
         if (w < 0) {
             if (errno == EINTR) continue;
             return;
@@ -29,7 +48,85 @@ void writeAll(int fd, const char* data, size_t n) {
     }
 }
 
-void onBreak(int) { _exit(255); }
+void appendOutput(std::string& out, const std::string& text) {
+    if (localeIsUtf8()) appendAsUtf8(out, text);
+    else out += text;
+}
+
+void onBreak(int) {
+    restoreTerminal();
+    _exit(255);
+}
+
+// Termination by another signal: the terminal is restored, then the signal
+// takes its usual course (the handler is reset on entry).
+void onTermination(int sig) {
+    restoreTerminal();
+    raise(sig);
+}
+
+// Opens the terminal for key input in raw mode: no echo, no line editing,
+// no signal keys (Ctrl-C arrives as 3), Enter as carriage return.
+int openRawTerminal() {
+    const int fd = open("/dev/tty", O_RDONLY | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return -1;
+    termios mode{};
+    if (tcgetattr(fd, &mode) != 0) {
+        close(fd);
+        return -1;
+    }
+    savedMode = mode;
+    rawFd = fd;
+    rawActive = 1;
+    mode.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG | IEXTEN);
+    mode.c_iflag &= ~static_cast<tcflag_t>(IXON | ICRNL | INLCR | IGNCR);
+    mode.c_cc[VMIN] = 1;
+    mode.c_cc[VTIME] = 0;
+    tcsetattr(fd, TCSANOW, &mode);
+    return fd;
+}
+
+void closeRawTerminal(int fd) {
+    restoreTerminal();
+    close(fd);
+    rawFd = -1;
+}
+
+// One byte within waitMs (-1: no limit); false when none came.
+bool readByte(int fd, int waitMs, uint8_t& b) {
+    for (;;) {
+        pollfd p{fd, POLLIN, 0};
+        const int ready = poll(&p, 1, waitMs);
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready <= 0) return false;
+        const ssize_t n = ::read(fd, &b, 1);
+        if (n < 0 && errno == EINTR) continue;
+        return n == 1;
+    }
+}
+
+// Reads the rest of what one key press sent after its first byte: the escape
+// sequence of a special key, or the further bytes of a UTF-8 character.
+int restOfKey(int fd, uint8_t first) {
+    uint8_t b = 0;
+    if (first == escapeKey) {
+        if (!readByte(fd, sequenceWaitMs, b)) return escapeKey;
+        if (b == '[') {
+            // A control sequence ends with a byte from 40h to 7Eh.
+            for (int i = 0; i < sequenceMax && readByte(fd, sequenceWaitMs, b); ++i)
+                if (b >= 0x40 && b <= 0x7E) break;
+        } else if (b == 'O') {
+            readByte(fd, sequenceWaitMs, b);
+        }
+        return specialKey;
+    }
+    if (first < 0xC2 || first > 0xF4 || !localeIsUtf8()) return first;
+    std::string character(1, static_cast<char>(first));
+    const int more = first >= 0xF0 ? 3 : first >= 0xE0 ? 2 : 1;
+    for (int i = 0; i < more && readByte(fd, sequenceWaitMs, b); ++i) character.push_back(static_cast<char>(b));
+    std::string text;
+    return utf8ToCodePage(character, text) && text.size() == 1 ? static_cast<uint8_t>(text[0]) : specialKey;
+}
 
 }  // namespace
 
@@ -54,36 +151,32 @@ bool ansiTerminal() {
 std::string hostStartColour() { return "\x1b[0m"; }
 
 int readKeyBlocking() {
-    int fd = open("/dev/tty", O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    const int fd = openRawTerminal();
     if (fd < 0) return -1;
-    termios saved{};
-    bool raw = tcgetattr(fd, &saved) == 0;
-    if (raw) {
-        termios t = saved;
-        t.c_lflag &= ~(ICANON | ECHO | ISIG);
-        t.c_cc[VMIN] = 1;
-        t.c_cc[VTIME] = 0;
-        tcsetattr(fd, TCSANOW, &t);
-    }
-    unsigned char ch = 0;
-    ssize_t n;
-    do n = ::read(fd, &ch, 1);
-    while (n < 0 && errno == EINTR);
-    if (raw) tcsetattr(fd, TCSANOW, &saved);
-    close(fd);
-    return n == 1 ? ch : -1;
+    uint8_t first = 0;
+    const int key = readByte(fd, -1, first) ? restOfKey(fd, first) : -1;
+    closeRawTerminal(fd);
+    return key;
 }
 
-bool readKeyNoWaitHost(uint8_t&) { return false; }
+bool readKeyNoWaitHost(uint8_t& ch) {
+    const int fd = openRawTerminal();
+    if (fd < 0) return false;
+    const bool got = readByte(fd, 0, ch);
+    closeRawTerminal(fd);
+    return got;
+}
 
 void openConsole() {
-    consoleFd = open("/dev/tty", O_WRONLY | O_CLOEXEC | O_NOCTTY);
+    consoleFd = open("/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC);
     if (consoleFd < 0) consoleFd = STDERR_FILENO;
 }
 
 void writeConsole(const std::string& text) {
     if (consoleFd < 0) openConsole();
-    writeAll(consoleFd, text.data(), text.size());
+    std::string converted;
+    appendOutput(converted, text);
+    writeAll(consoleFd, converted.data(), converted.size());
 }
 
 void closeConsole() {
@@ -96,7 +189,7 @@ void writeOutput(const std::string& text) {
         captureSink->append(text);
         return;
     }
-    outputBuffer += text;
+    appendOutput(outputBuffer, text);
     if (outputBuffer.size() >= outputFlushSize) flushOutput();
 }
 
@@ -107,9 +200,18 @@ void flushOutput() {
 
 void captureOutput(std::string* sink) { captureSink = sink; }
 
-void installBreakHandler() { signal(SIGINT, onBreak); }
+void installBreakHandler() {
+    struct sigaction action{};
+    sigemptyset(&action.sa_mask);
+    action.sa_handler = onBreak;
+    sigaction(SIGINT, &action, nullptr);
+    action.sa_handler = onTermination;
+    action.sa_flags = SA_RESETHAND;
+    for (int sig : {SIGTERM, SIGHUP, SIGQUIT}) sigaction(sig, &action, nullptr);
+}
 
 void exitProgram(int code) {
     flushOutput();
+    restoreTerminal();
     std::exit(code);
 }

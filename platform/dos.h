@@ -26,6 +26,10 @@ struct SearchResult {
     uint32_t time = 0;   // packed DOS date (high word) and time (low word)
     uint64_t size = 0;
     std::string name;    // 8.3 name or alias, at most 12 characters, in the active code page
+    // The host entry is a symbolic link (attributes, size and time are those
+    // of its target). A walk of subdirectories does not enter such a folder,
+    // so a link back up the tree cannot make it endless.
+    bool viaLink = false;
 };
 
 // --- Drives, directories, search -------------------------------------------
@@ -110,7 +114,8 @@ bool ansiTerminal();
 std::string hostStartColour();
 
 // Blocking read of one key from the terminal, raw, no echo, Ctrl-C as 3.
-// Returns -1 when no terminal can be read.
+// The escape sequence of a special key counts as one key and gives 0; a
+// lone Escape gives 1Bh. Returns -1 when no terminal can be read.
 int readKeyBlocking();
 
 // Non-blocking read of one key; false when none is waiting.

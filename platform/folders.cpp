@@ -1,0 +1,353 @@
+// Drives over host folders, the DOS names of the folders' entries, and the
+// walk from a DOS path to a host folder.
+#include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
+
+#include "platform/host.h"
+
+namespace {
+
+struct Drive {
+    char letter;
+    std::string folder;  // as mapped, lexically normal, "/" for the root
+    std::string real;    // the same folder with links resolved, empty when unknown
+};
+
+std::unique_ptr<std::vector<Drive>> driveTable;
+
+// An absolute host path with "//", "." and ".." resolved lexically.
+std::string normalHostPath(const std::string& path) {
+    std::vector<std::string> parts;
+    size_t start = 0;
+    while (start <= path.size()) {
+        size_t end = path.find('/', start);
+        if (end == std::string::npos) end = path.size();
+        std::string part = path.substr(start, end - start);
+        if (part == "..") {
+            if (!parts.empty()) parts.pop_back();
+        } else if (!part.empty() && part != ".") {
+            parts.push_back(std::move(part));
+        }
+        start = end + 1;
+    }
+    std::string out;
+    for (const std::string& part : parts) out += "/" + part;
+    return out.empty() ? "/" : out;
+}
+
+std::string realFolder(const std::string& folder) {
+    char buf[PATH_MAX];
+    return realpath(folder.c_str(), buf) ? std::string(buf) : std::string();
+}
+
+// VXDIR_DRIVES: "D=/mnt/cdrom;E=/srv/files". C: is always the root; an item
+// that is not a letter, "=" and an absolute folder is skipped; of two items
+// for one letter the later one counts.
+std::vector<Drive> loadDrives() {
+    std::vector<Drive> drives{{'C', "/", "/"}};
+    const char* v = std::getenv("VXDIR_DRIVES");
+    const std::string mapping = v ? v : "";
+    size_t start = 0;
+    while (start < mapping.size()) {
+        size_t end = mapping.find(';', start);
+        if (end == std::string::npos) end = mapping.size();
+        const std::string item = mapping.substr(start, end - start);
+        start = end + 1;
+        if (item.size() < 3 || item[1] != '=' || item[2] != '/') continue;
+        const char letter = static_cast<char>(upperCaseCodePage(static_cast<uint8_t>(item[0])));
+        if (letter < 'A' || letter > 'Z' || letter == 'C') continue;
+        const std::string folder = normalHostPath(item.substr(2));
+        std::erase_if(drives, [&](const Drive& d) { return d.letter == letter; });
+        drives.push_back({letter, folder, realFolder(folder)});
+    }
+    return drives;
+}
+
+const std::vector<Drive>& drives() {
+    if (!driveTable) driveTable = std::make_unique<std::vector<Drive>>(loadDrives());
+    return *driveTable;
+}
+
+const Drive* findDrive(char letter) {
+    for (const Drive& d : drives())
+        if (d.letter == letter) return &d;
+    return nullptr;
+}
+
+// Length of folder when it holds path (both normal), else npos.
+size_t heldBy(const std::string& folder, const std::string& path) {
+    if (folder.empty()) return std::string::npos;
+    if (folder == "/") return 0;
+    if (path.compare(0, folder.size(), folder) != 0) return std::string::npos;
+    if (path.size() != folder.size() && path[folder.size()] != '/') return std::string::npos;
+    return folder.size();
+}
+
+// The drive whose folder holds a normal host path most specifically (C:
+// holds every path), and the part of the path below that folder.
+const Drive& driveHolding(const std::string& path, std::string& below) {
+    const Drive* best = nullptr;
+    size_t bestLength = 0;
+    for (const Drive& d : drives()) {
+        for (const std::string* folder : {&d.folder, &d.real}) {
+            const size_t length = heldBy(*folder, path);
+            if (length == std::string::npos) continue;
+            if (!best || length > bestLength) {
+                best = &d;
+                bestLength = length;
+            }
+        }
+    }
+    below = path.substr(bestLength);
+    return *best;
+}
+
+std::vector<std::string> hostComponents(const std::string& below) {
+    std::vector<std::string> parts;
+    size_t start = 0;
+    while (start < below.size()) {
+        size_t end = below.find('/', start);
+        if (end == std::string::npos) end = below.size();
+        if (end > start) parts.push_back(below.substr(start, end - start));
+        start = end + 1;
+    }
+    return parts;
+}
+
+// Cached folders, most recently used last. The listings of the folders in
+// use stay read for the run: a search, the subdirectory walk and the opens
+// of one pass read a folder once, and its aliases stay the same all along.
+constexpr size_t cachedFolderCount = 16;
+std::vector<std::shared_ptr<HostFolder>> folderCache;
+
+std::shared_ptr<HostFolder> cachedFolder(const std::string& key) {
+    for (size_t i = folderCache.size(); i-- > 0;) {
+        if (folderCache[i]->key != key) continue;
+        std::shared_ptr<HostFolder> found = folderCache[i];
+        folderCache.erase(folderCache.begin() + static_cast<std::ptrdiff_t>(i));
+        folderCache.push_back(found);
+        return found;
+    }
+    return nullptr;
+}
+
+void rememberFolder(const std::shared_ptr<HostFolder>& folder) {
+    if (folderCache.size() >= cachedFolderCount) folderCache.erase(folderCache.begin());
+    folderCache.push_back(folder);
+}
+
+// Opens and reads a folder: the root of a drive by its path, any other
+// relative to its parent's descriptor.
+std::shared_ptr<HostFolder> loadFolder(const std::string& hostPath, int parentFd, const std::string& name) {
+    const int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+    const int fd = parentFd >= 0 ? openat(parentFd, name.c_str(), flags) : open(hostPath.c_str(), flags);
+    if (fd < 0) return nullptr;
+    auto folder = std::make_shared<HostFolder>();
+    folder->fd = fd;
+    folder->hostPath = hostPath;
+    if (fstat(fd, &folder->self) != 0) return nullptr;
+    const int listFd = dup(fd);
+    DIR* dir = listFd >= 0 ? fdopendir(listFd) : nullptr;
+    if (!dir) {
+        if (listFd >= 0) close(listFd);
+        return folder;  // a folder that cannot be read yields nothing
+    }
+    folder->readable = true;
+    std::vector<std::pair<std::string, unsigned char>> found;
+    while (dirent* d = readdir(dir)) {
+        const std::string n = d->d_name;
+        if (n == "." || n == "..") continue;
+        found.emplace_back(n, d->d_type);
+    }
+    closedir(dir);
+    std::sort(found.begin(), found.end());
+    std::vector<std::string> hostNames;
+    hostNames.reserve(found.size());
+    for (const auto& f : found) hostNames.push_back(f.first);
+    std::vector<std::string> dosNames = dosNamesOf(hostNames);
+    folder->entries.resize(found.size());
+    folder->byDosName.reserve(found.size());
+    for (size_t i = 0; i < found.size(); ++i) {
+        HostEntry& e = folder->entries[i];
+        e.host = std::move(hostNames[i]);
+        e.dos = std::move(dosNames[i]);
+        e.type = found[i].second;
+        folder->byDosName.emplace(e.dos, i);
+    }
+    return folder;
+}
+
+std::string folderKey(char drive, const std::vector<std::string>& parts, size_t count) {
+    std::string key{drive, ':'};
+    for (size_t i = 0; i < count; ++i) key += "\\" + parts[i];
+    return key;
+}
+
+// The host components of the current directory below a drive's folder;
+// false when the drive does not hold it.
+bool currentBelow(const Drive& d, std::vector<std::string>& parts) {
+    char cwd[PATH_MAX];
+    if (!getcwd(cwd, sizeof cwd)) return false;
+    const std::string path = normalHostPath(cwd);
+    for (const std::string* folder : {&d.real, &d.folder}) {
+        const size_t length = heldBy(*folder, path);
+        if (length == std::string::npos) continue;
+        parts = hostComponents(path.substr(length));
+        return true;
+    }
+    return false;
+}
+
+// The DOS names of host components below a drive's folder; false when a
+// component does not exist. With `lenient` a component whose folder cannot
+// be read gets the name it would have there alone instead.
+bool dosComponents(char drive, const std::vector<std::string>& hostParts, std::vector<std::string>& dosParts,
+                   bool lenient) {
+    dosParts.clear();
+    std::shared_ptr<HostFolder> folder = folderAt(drive, dosParts, 0);
+    if (!folder && !lenient) return false;
+    for (size_t i = 0; i < hostParts.size(); ++i) {
+        HostEntry* entry = folder && folder->readable ? folder->findHost(hostParts[i]) : nullptr;
+        if (entry) {
+            dosParts.push_back(entry->dos);
+        } else if (lenient) {
+            dosParts.push_back(dosNamesOf({hostParts[i]}).front());
+        } else {
+            return false;
+        }
+        if (i + 1 < hostParts.size()) folder = entry ? folderAt(drive, dosParts, dosParts.size()) : nullptr;
+    }
+    return true;
+}
+
+}  // namespace
+
+HostFolder::~HostFolder() {
+    if (fd >= 0) close(fd);
+}
+
+HostEntry* HostFolder::findDos(const std::string& upperDosName) {
+    auto it = byDosName.find(upperDosName);
+    return it == byDosName.end() ? nullptr : &entries[it->second];
+}
+
+HostEntry* HostFolder::findHost(const std::string& hostName) {
+    auto it = std::lower_bound(entries.begin(), entries.end(), hostName,
+                               [](const HostEntry& e, const std::string& n) { return e.host < n; });
+    return it != entries.end() && it->host == hostName ? &*it : nullptr;
+}
+
+std::string childPath(const std::string& folder, const std::string& name) {
+    return (folder == "/" ? "" : folder) + "/" + name;
+}
+
+const std::string* driveFolder(char drive) {
+    const Drive* d = findDrive(drive);
+    return d ? &d->folder : nullptr;
+}
+
+bool splitDosPath(const std::string& dosPath, char& drive, std::vector<std::string>& parts) {
+    std::string rest = dosPath;
+    if (rest.size() >= 2 && rest[1] == ':') {
+        drive = static_cast<char>(upperCaseCodePage(static_cast<uint8_t>(rest[0])));
+        rest.erase(0, 2);
+    } else {
+        drive = currentDrive();
+    }
+    if (!findDrive(drive)) return false;
+    parts.clear();
+    if (rest.empty() || rest[0] != '\\') {
+        const std::string cwd = currentDirectory(drive);
+        if (!cwd.empty()) rest = cwd + "\\" + rest;
+    }
+    size_t start = 0;
+    while (start <= rest.size()) {
+        size_t end = rest.find('\\', start);
+        if (end == std::string::npos) end = rest.size();
+        const std::string part = rest.substr(start, end - start);
+        if (part == "..") {
+            if (!parts.empty()) parts.pop_back();
+        } else if (!part.empty() && part != ".") {
+            parts.push_back(upperCaseCodePage(part));
+        }
+        start = end + 1;
+    }
+    return true;
+}
+
+std::shared_ptr<HostFolder> folderAt(char drive, const std::vector<std::string>& parts, size_t count) {
+    const std::string key = folderKey(drive, parts, count);
+    if (std::shared_ptr<HostFolder> found = cachedFolder(key)) return found;
+    std::shared_ptr<HostFolder> folder;
+    if (count == 0) {
+        const Drive* d = findDrive(drive);
+        if (!d) return nullptr;
+        folder = loadFolder(d->folder, -1, "");
+        if (folder) folder->isRoot = true;
+    } else {
+        std::shared_ptr<HostFolder> parent = folderAt(drive, parts, count - 1);
+        HostEntry* entry = parent ? parent->findDos(parts[count - 1]) : nullptr;
+        if (!entry) return nullptr;
+        // The ancestors stay the most recently used, so that a walk that loads
+        // many subfolders does not read their parents again.
+        for (size_t i = 0; i + 1 < count; ++i) cachedFolder(folderKey(drive, parts, i));
+        folder = loadFolder(childPath(parent->hostPath, entry->host), parent->fd, entry->host);
+    }
+    if (!folder) return nullptr;
+    folder->key = key;
+    rememberFolder(folder);
+    return folder;
+}
+
+char currentDrive() {
+    char cwd[PATH_MAX];
+    if (!getcwd(cwd, sizeof cwd)) return 'C';
+    std::string below;
+    return driveHolding(normalHostPath(cwd), below).letter;
+}
+
+std::string currentDirectory(char drive) {
+    const Drive* d = findDrive(drive);
+    std::vector<std::string> hostParts, dosParts;
+    if (!d || !currentBelow(*d, hostParts)) return {};
+    dosComponents(drive, hostParts, dosParts, true);
+    std::string out;
+    for (const std::string& part : dosParts) out += (out.empty() ? "" : "\\") + part;
+    return out;
+}
+
+namespace {
+
+bool hostPathOnDrive(const std::string& hostPath, std::string& dosPath) {
+    std::string below;
+    const Drive& d = driveHolding(normalHostPath(hostPath), below);
+    std::vector<std::string> dosParts;
+    if (!dosComponents(d.letter, hostComponents(below), dosParts, false)) return false;
+    dosPath = std::string{d.letter, ':'};
+    for (const std::string& part : dosParts) dosPath += "\\" + part;
+    if (dosParts.empty()) dosPath += "\\";
+    return true;
+}
+
+}  // namespace
+
+bool hostPathToDos(const std::string& hostPath, std::string& dosPath) {
+    if (hostPath.empty() || hostPath[0] != '/') return false;
+    if (hostPathOnDrive(hostPath, dosPath)) return true;
+    // The path may have come through the command line in code-page form.
+    std::string utf8;
+    return codePageToUtf8(hostPath, utf8) && utf8 != hostPath && hostPathOnDrive(utf8, dosPath);
+}
+
+void resetHostState() {
+    driveTable.reset();
+    folderCache.clear();
+    resetCodePage();
+    resetLocale();
+    tzset();
+}

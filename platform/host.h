@@ -1,0 +1,138 @@
+// What the files of the DOS-services layer share among themselves, and the
+// few hooks its tests use. The rest of the program includes only dos.h.
+#pragma once
+
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <ctime>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/dos.h"
+
+// --- Code page (code_page.cpp) ----------------------------------------------
+
+// Upper case of a code-page character: a to z, and from 80h up the
+// character's Unicode upper case when the code page holds it.
+uint8_t upperCaseCodePage(uint8_t ch);
+std::string upperCaseCodePage(const std::string& text);
+
+// A host name (UTF-8) in the active code page. `exact` is false when a byte
+// sequence was not valid UTF-8 or a character is missing from the code page;
+// each such byte or character stands as "_" in `text`.
+struct CodePageName {
+    std::string text;
+    bool exact = true;
+};
+CodePageName hostNameToCodePage(const std::string& hostName);
+
+// UTF-8 text to the code page; false when it is not valid UTF-8 or a
+// character is missing from the code page.
+bool utf8ToCodePage(const std::string& utf8, std::string& text);
+
+// Code-page text to UTF-8; false when a byte has no character in the code page.
+bool codePageToUtf8(const std::string& text, std::string& utf8);
+
+// Appends text to out, each byte from 80h up as its UTF-8 form ("?" for a
+// byte that the code page leaves undefined).
+void appendAsUtf8(std::string& out, const std::string& text);
+
+void resetCodePage();
+
+// --- Locale (environment.cpp) -------------------------------------------------
+
+// True when the locale's character set is UTF-8, so output is converted.
+bool localeIsUtf8();
+
+// The country record that a strftime date and time format and a decimal
+// point give (the parts of readHostCountry that do not depend on the host).
+HostCountry countryFromFormats(const std::string& dateFormat, const std::string& timeFormat, char decimalPoint);
+
+void resetLocale();
+
+// --- Names (names.cpp) --------------------------------------------------------
+
+// The DOS names of a folder's host names, which must be in byte order and
+// unique: each valid 8.3 name upper-cased, every other one an alias
+// BASE~N.EXT numbered in that order. Element i belongs to hostNames[i].
+std::vector<std::string> dosNamesOf(const std::vector<std::string>& hostNames);
+
+// DOS wildcard matching of a pattern ("*.TXT", "READ?.*") against an 8.3
+// name, both compared in their 11-character directory-entry form.
+bool matchesPattern(const std::string& pattern, const std::string& dosName);
+
+// --- Time and attributes (search.cpp) ----------------------------------------
+
+// A host time as the packed DOS date (high word) and time (low word) in local
+// time, clamped to 1980-01-01 00:00:00 and 2107-12-31 23:59:58.
+uint32_t packDosTime(time_t t);
+
+// The DOS attribute bits of a user.DOSATTRIB value ("0x22..."); false when
+// the value does not start with a hexadecimal number.
+bool parseDosAttrib(const char* value, size_t length, uint8_t& bits);
+
+// --- Drives and folders (folders.cpp) -----------------------------------------
+
+// One entry of a host folder with its DOS name; `info` is filled on first use.
+struct HostEntry {
+    std::string host;
+    std::string dos;
+    unsigned char type = 0;  // d_type of the folder listing
+    bool infoKnown = false;
+    bool vanished = false;   // gone since the listing was read
+    bool regular = false;    // a regular file, or a link to one
+    SearchResult info;
+};
+
+// A host folder whose listing has been read, with an open descriptor for
+// the *at calls on its entries.
+struct HostFolder {
+    ~HostFolder();
+    std::string hostPath;  // absolute, "/" for the root
+    std::string key;       // DOS path of the folder, upper case, "T:" for a root
+    int fd = -1;
+    bool isRoot = false;
+    bool readable = false;
+    bool xattrUnsupported = false;
+    struct stat self {};
+    bool parentKnown = false;
+    struct stat parent {};  // the folder above in the DOS path, for ".."
+    std::vector<HostEntry> entries;  // byte order of the host names
+    std::unordered_map<std::string, size_t> byDosName;
+
+    HostEntry* findDos(const std::string& upperDosName);
+    HostEntry* findHost(const std::string& hostName);
+};
+
+// A DOS path split into its drive and its components, upper-cased, with
+// "." and ".." applied; a path without drive or root is completed with the
+// current drive and directory. False when the drive is not mapped.
+bool splitDosPath(const std::string& dosPath, char& drive, std::vector<std::string>& parts);
+
+// The folder that the first `count` components name on a drive; nullptr
+// when one is missing or not a folder.
+std::shared_ptr<HostFolder> folderAt(char drive, const std::vector<std::string>& parts, size_t count);
+
+// The host folder of a mapped drive; nullptr when the letter is not mapped.
+const std::string* driveFolder(char drive);
+
+// The host path of an entry of a folder.
+std::string childPath(const std::string& folder, const std::string& name);
+
+// The label of the file system that holds a folder, in the code page, at
+// most 11 characters; empty when the host shows none (volume.cpp).
+std::string fileSystemLabel(const struct stat& folder);
+
+// Folder where the host keeps links named by file-system labels; tests set
+// their own.
+extern std::string labelLinkFolder;
+
+// Fills an entry's info on its first use; false when it has vanished.
+bool entryInfo(HostFolder& folder, HostEntry& entry);
+
+// Forgets the drive table, the cached folders, the code page and the locale,
+// so that the next call reads the environment again (tests).
+void resetHostState();

@@ -1,0 +1,185 @@
+// Country settings from the locale, the switch character, the command line,
+// and output converted from the code page to UTF-8.
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+
+#include "platform_test.h"
+
+namespace {
+
+class Locale : public PlatformTest {};
+
+void expectCountry(const HostCountry& c, uint16_t dateFormat, char dateSeparator, char timeSeparator,
+                   uint8_t timeFormat, char decimal, const std::string& label) {
+    EXPECT_EQ(c.dateFormat, dateFormat) << label;
+    EXPECT_EQ(c.dateSeparator, dateSeparator) << label;
+    EXPECT_EQ(c.timeSeparator, timeSeparator) << label;
+    EXPECT_EQ(c.timeFormat, timeFormat) << label;
+    EXPECT_EQ(c.decimalSeparator, decimal) << label;
+}
+
+TEST_F(Locale, DateOrderSeparatorsAndClockFollowTheFormats) {
+    struct Case {
+        const char* date;
+        const char* time;
+        char decimal;
+        uint16_t dateFormat;
+        char dateSeparator;
+        char timeSeparator;
+        uint8_t timeFormat;
+    };
+    const Case cases[] = {
+        {"%m/%d/%Y", "%r", '.', 0, '/', ':', 0},          // en_US
+        {"%d.%m.%Y", "%T", ',', 1, '.', ':', 1},          // de_DE
+        {"%d/%m/%y", "%H:%M:%S", '.', 1, '/', ':', 1},    // en_GB
+        {"%Y-%m-%d", "%H.%M.%S", ',', 2, '-', '.', 1},    // fi_FI style
+        {"%F", "%R", '.', 2, '-', ':', 1},
+        {"%D", "%I:%M:%S %p", '.', 0, '/', ':', 0},
+        {"%e/%-m/%Y", "%l:%M %p", '.', 1, '/', ':', 0},
+        {"%Ey.%Om.%Od", "%OH:%OM", '.', 2, '.', ':', 1},
+        {"%Y\xe5\xb9\xb4%m\xe6\x9c\x88%d\xe6\x97\xa5", "%H\xe6\x99\x82%M", '.', 2, '-', ':', 1},  // ja_JP
+        {"", "", '.', 0, '-', ':', 0},
+        {"%d%m", "%H", '.', 0, '-', ':', 1},
+    };
+    for (const Case& c : cases)
+        expectCountry(countryFromFormats(c.date, c.time, c.decimal), c.dateFormat, c.dateSeparator, c.timeSeparator,
+                      c.timeFormat, c.decimal, std::string(c.date) + " " + c.time);
+}
+
+TEST_F(Locale, TheCLocaleIsTheUnitedStatesRecord) {
+    for (const char* name : {"C", "POSIX", "C.UTF-8"}) {
+        env.set("LC_ALL", name);
+        HostCountry country;
+        ASSERT_TRUE(readHostCountry(country));
+        expectCountry(country, 0, '-', ':', 0, '.', name);
+    }
+}
+
+// A German UTF-8 locale built for the test, since machines seldom have one.
+std::string buildGermanLocale(const std::string& folder) {
+    if (!std::filesystem::exists("/usr/share/i18n/locales/de_DE")) return {};
+    const std::string command =
+        "localedef -i de_DE -f UTF-8 '" + folder + "/de_DE.UTF-8' >/dev/null 2>&1";
+    const int status = std::system(command.c_str());
+    if (status == -1 || !WIFEXITED(status) || !std::filesystem::exists(folder + "/de_DE.UTF-8")) return {};
+    return folder;
+}
+
+TEST_F(Locale, AUtf8LocaleGivesItsCountryAndConvertedOutput) {
+    TempTree locales;
+    const std::string path = buildGermanLocale(locales.path());
+    if (path.empty()) GTEST_SKIP() << "localedef or the de_DE source is missing";
+    env.set("LOCPATH", path);
+    env.set("LC_ALL", "de_DE.UTF-8");
+    HostCountry country;
+    ASSERT_TRUE(readHostCountry(country));
+    expectCountry(country, 1, '.', ':', 1, ',', "de_DE.UTF-8");
+    EXPECT_TRUE(localeIsUtf8());
+    // Reading the locale leaves the program's own formatting alone.
+    char text[16];
+    std::snprintf(text, sizeof text, "%.1f", 2.5);
+    EXPECT_STREQ(text, "2.5");
+}
+
+// What writeOutput and flushOutput send to standard output.
+std::string standardOutputOf(const std::string& text) {
+    fflush(stdout);
+    int pipeFds[2];
+    if (pipe(pipeFds) != 0) return "<pipe failed>";
+    const int saved = dup(STDOUT_FILENO);
+    dup2(pipeFds[1], STDOUT_FILENO);
+    close(pipeFds[1]);
+    writeOutput(text);
+    flushOutput();
+    dup2(saved, STDOUT_FILENO);
+    close(saved);
+    std::string out;
+    char buf[4096];
+    ssize_t n;
+    while ((n = read(pipeFds[0], buf, sizeof buf)) > 0) out.append(buf, static_cast<size_t>(n));
+    close(pipeFds[0]);
+    return out;
+}
+
+TEST_F(Locale, OutputIsConvertedToUtf8OnlyWhenTheLocaleIsUtf8) {
+    struct Case {
+        const char* locale;
+        const char* codePage;
+        std::string in;
+        std::string out;
+    };
+    const Case cases[] = {
+        {"C.UTF-8", "437", "CAF\x90 \x82t\xe9 \xb3\xc4\xda\r\n", "CAF\xc3\x89 \xc3\xa9t\xce\x98 \xe2\x94\x82\xe2\x94\x80\xe2\x94\x8c\r\n"},
+        {"C.UTF-8", "850", "\x9b\x9d \xb5\xd5 \xe9", "\xc3\xb8\xc3\x98 \xc3\x81\xc4\xb1 \xc3\x9a"},
+        {"C.UTF-8", "437", "plain ASCII\r\n", "plain ASCII\r\n"},
+        {"C", "437", "CAF\x90 \x82", "CAF\x90 \x82"},
+        {"C", "850", "\x9b\x9d", "\x9b\x9d"},
+    };
+    for (const Case& c : cases) {
+        env.set("LC_ALL", c.locale);
+        env.set("VXDIR_CODEPAGE", c.codePage);
+        EXPECT_EQ(standardOutputOf(c.in), c.out) << c.locale << " " << c.codePage;
+    }
+}
+
+TEST_F(Locale, AllHighBytesOfEveryCodePageHaveAUtf8Form) {
+    env.set("LC_ALL", "C.UTF-8");
+    for (const char* cp : {"437", "850", "852", "857", "860", "861", "862", "863", "864", "865"}) {
+        env.set("VXDIR_CODEPAGE", cp);
+        std::string all;
+        for (int b = 0x80; b <= 0xFF; ++b) all.push_back(static_cast<char>(b));
+        std::string back;
+        const std::string out = standardOutputOf(all);
+        // Every defined byte goes to UTF-8 and back unchanged; undefined ones show as "?".
+        std::string utf8;
+        size_t undefined = 0;
+        for (int b = 0x80; b <= 0xFF; ++b) {
+            const std::string one(1, static_cast<char>(b));
+            if (!codePageToUtf8(one, utf8)) {
+                ++undefined;
+                continue;
+            }
+            EXPECT_TRUE(utf8ToCodePage(utf8, back) && back == one) << cp << " byte " << b;
+        }
+        EXPECT_LT(undefined, 16u) << cp;
+        EXPECT_GE(out.size(), 2 * (128 - undefined)) << cp;
+    }
+}
+
+TEST_F(Locale, ParametersSplitAtBlanksAndComeInTheCodePage) {
+    std::string a0 = "vxdir", a1 = "/S  *.TXT", a2 = "caf\xc3\xa9", a3 = "\xe2\x82\xac", a4 = "tab\there";
+    char* argv[] = {a0.data(), a1.data(), a2.data(), a3.data(), a4.data(), nullptr};
+    env.set("LC_ALL", "C.UTF-8");
+    EXPECT_EQ(commandParameters(5, argv),
+              (std::vector<std::string>{"/S", "*.TXT", "caf\x82", "\xe2\x82\xac", "tab", "here"}));
+    env.set("LC_ALL", "C");
+    EXPECT_EQ(commandParameters(5, argv),
+              (std::vector<std::string>{"/S", "*.TXT", "caf\xc3\xa9", "\xe2\x82\xac", "tab", "here"}));
+}
+
+TEST_F(Locale, AnExistingHostPathWithBlanksStaysOneParameter) {
+    tree.folder("with blank");
+    std::string a0 = "vxdir", a1 = tree.at("with blank"), a2 = "/no such/path", a3 = "/S /B";
+    char* argv[] = {a0.data(), a1.data(), a2.data(), a3.data(), nullptr};
+    EXPECT_EQ(commandParameters(4, argv), (std::vector<std::string>{a1, "/no", "such/path", "/S", "/B"}));
+}
+
+TEST_F(Locale, SwitchCharacterAndEnvironmentValues) {
+    char c = 0;
+    env.set("SWITCHAR", "");
+    ASSERT_TRUE(hostSwitchChar(c));
+    EXPECT_EQ(c, '/');
+    env.set("SWITCHAR", "-x");
+    ASSERT_TRUE(hostSwitchChar(c));
+    EXPECT_EQ(c, '-');
+    env.set("VXDIR_TEST_LONG", std::string(300, 'v'));
+    EXPECT_EQ(environmentValue("VXDIR_TEST_LONG"), std::string(255, 'v'));
+    env.set("VXDIR_TEST_LONG", "");
+    EXPECT_EQ(environmentValue("VXDIR_TEST_LONG"), "");
+}
+
+}  // namespace
