@@ -70,7 +70,8 @@ void scanDirectory() {
     if (recurseSubdirs) {
         insertPos = 1;
         for (const SearchResult& found : findEntries(dirQueue[0] + "*.*", attrDirectory)) {
-            if (!(found.attr & attrDirectory) || found.name.empty() || found.name[0] == '.') continue;
+            // A folder reached through a link is listed, never entered: /S always ends.
+            if (!(found.attr & attrDirectory) || found.viaLink || found.name.empty() || found.name[0] == '.') continue;
             if (queueCount >= maxPendingDirs) {
                 writeConsole(msgTooManyDirs + "\r\n");
                 closeConsole();

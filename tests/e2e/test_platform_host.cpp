@@ -20,9 +20,9 @@ TEST(HostFolders, LongAndNationalNamesAreListedEnteredAndConverted) {
         " Volume serial number is XXXX-XXXX\r\n"
         " Directory of T:\\*.*\r\n"
         "LONGFO~1     <DIR>     03-07-95   1:45p\r\n"
-        "README   TXT        1  03-07-95   1:45p\r\n"
-        "CAF\x90     TXT        2  03-07-95   1:45p\r\n"
-        "README~1 TXT        0  03-07-95   1:45p\r\n"
+        "README   TXT        1  03-07-95   1:45p PTXT                      \r\n"
+        "CAF\x90     TXT        2  03-07-95   1:45p PTXT                      \r\n"
+        "README~1 TXT        0  03-07-95   1:45p PTXT                      \r\n"
         "    4 file(s), 3 bytes, N bytes free\r\n";
     const RunResult plain = runVxdir({}, tree.path());
     EXPECT_EQ(plain.code, 0);
