@@ -17,21 +17,11 @@
 
 namespace {
 
-bool haveTool(const std::string& tool) { return std::system(("command -v " + tool + " >/dev/null 2>&1").c_str()) == 0; }
+bool haveTool(const std::string& tool) { return toolsInstalled({tool}); }
 
 // Runs a shell command in dir and returns its standard output; code gets the exit code.
 std::string shell(const std::string& dir, const std::string& command, int& code) {
-    std::string out;
-    FILE* pipe = popen(("cd '" + dir + "' && " + command + " 2>/dev/null").c_str(), "r");
-    if (!pipe) {
-        code = -1;
-        return out;
-    }
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, pipe)) > 0) out.append(buf, n);
-    code = pclose(pipe);
-    return out;
+    return commandOutput("cd '" + dir + "' && " + command + " 2>/dev/null", &code);
 }
 
 std::string shellOk(const std::string& dir, const std::string& command) {

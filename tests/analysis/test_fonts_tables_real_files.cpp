@@ -18,21 +18,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool haveCommand(const std::string& name) {
-    return std::system(("command -v " + name + " >/dev/null 2>&1").c_str()) == 0;
-}
+bool haveCommand(const std::string& name) { return toolsInstalled({name}); }
 
 // Standard output of a shell command.
-std::string capture(const std::string& command) {
-    std::string out;
-    FILE* p = popen(command.c_str(), "r");
-    if (!p) return out;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    pclose(p);
-    return out;
-}
+std::string capture(const std::string& command) { return commandOutput(command); }
 
 std::string quoted(const std::string& s) { return "'" + s + "'"; }
 

@@ -15,20 +15,13 @@ namespace {
 
 bool haveTools(const std::vector<std::string>& tools) {
     for (const std::string& t : tools)
-        if (std::system(("command -v " + t + " >/dev/null 2>&1").c_str()) != 0) return false;
+        if (!toolsInstalled({t})) return false;
     return true;
 }
 
 // Runs a shell command in dir; returns its standard output and error together.
 std::string shell(const std::string& dir, const std::string& command) {
-    std::string out;
-    FILE* pipe = popen(("cd '" + dir + "' && (" + command + ") 2>&1").c_str(), "r");
-    if (!pipe) return out;
-    char chunk[4096];
-    size_t got;
-    while ((got = fread(chunk, 1, sizeof chunk, pipe)) > 0) out.append(chunk, got);
-    pclose(pipe);
-    return out;
+    return commandOutput("cd '" + dir + "' && (" + command + ") 2>&1");
 }
 
 // The first number after `label` in a tool's report; -1 when it is missing.

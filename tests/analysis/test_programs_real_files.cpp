@@ -19,24 +19,10 @@ constexpr size_t infoColumn = 39;
 
 std::string pad(const std::string& text, size_t width) { return text + std::string(width - text.size(), ' '); }
 
-bool commandExists(const std::string& name) {
-    return std::system(("command -v " + name + " >/dev/null 2>&1").c_str()) == 0;
-}
+bool commandExists(const std::string& name) { return toolsInstalled({name}); }
 
 // Runs a shell command and returns its standard output; status holds the exit status.
-std::string capture(const std::string& command, int& status) {
-    std::string out;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) {
-        status = -1;
-        return out;
-    }
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, pipe)) > 0) out.append(buf, n);
-    status = pclose(pipe);
-    return out;
-}
+std::string capture(const std::string& command, int& status) { return commandOutput(command, &status); }
 
 // The cross tools of one MinGW target, empty when none is installed.
 std::string mingwPrefix() {

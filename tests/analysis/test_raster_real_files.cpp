@@ -15,11 +15,7 @@
 
 namespace {
 
-bool haveTools(std::initializer_list<const char*> tools) {
-    for (const char* tool : tools)
-        if (std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) != 0) return false;
-    return true;
-}
+bool haveTools(std::initializer_list<std::string_view> tools) { return toolsInstalled(tools); }
 
 #define REQUIRE_TOOLS(...)                                                           \
     do {                                                                             \
@@ -28,14 +24,9 @@ bool haveTools(std::initializer_list<const char*> tools) {
 
 // Runs a shell command in dir and returns what it writes to standard output.
 std::string shell(const std::string& dir, const std::string& command) {
-    const std::string full = "cd '" + dir + "' && " + command;
-    std::string out;
-    FILE* pipe = popen(full.c_str(), "r");
-    if (!pipe) return out;
-    char chunk[4096];
-    size_t got;
-    while ((got = fread(chunk, 1, sizeof chunk, pipe)) > 0) out.append(chunk, got);
-    EXPECT_EQ(pclose(pipe), 0) << command;
+    int status = 0;
+    std::string out = commandOutput("cd '" + dir + "' && " + command, &status);
+    EXPECT_EQ(status, 0) << command;
     return out;
 }
 

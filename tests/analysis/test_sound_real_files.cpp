@@ -12,22 +12,11 @@
 
 namespace {
 
-bool toolAvailable(const std::string& tool) {
-    return std::system(("command -v " + tool + " >/dev/null 2>&1").c_str()) == 0;
-}
+bool toolAvailable(const std::string& tool) { return toolsInstalled({tool}); }
 
 std::string quoted(const std::string& s) { return "'" + s + "'"; }
 
-std::string capture(const std::string& command) {
-    std::string out;
-    if (FILE* p = popen(command.c_str(), "r")) {
-        char buf[256];
-        size_t n;
-        while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-        pclose(p);
-    }
-    return out;
-}
+std::string capture(const std::string& command) { return commandOutput(command); }
 
 // The listing line of a file, found by its 13-character name columns.
 std::string lineOf(const std::string& output, const std::string& nameColumns) {

@@ -7,6 +7,7 @@
 #include <unistd.h>
 #include <utime.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -143,4 +144,25 @@ std::vector<std::string> outputLines(const std::string& output) {
         start = end + 2;
     }
     return lines;
+}
+
+bool toolsInstalled(std::initializer_list<std::string_view> tools) {
+    for (std::string_view tool : tools)
+        if (std::system(("command -v " + std::string(tool) + " >/dev/null 2>&1").c_str()) != 0) return false;
+    return true;
+}
+
+std::string commandOutput(const std::string& command, int* status) {
+    std::string out;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) {
+        if (status) *status = -1;
+        return out;
+    }
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, pipe)) > 0) out.append(buf, n);
+    const int code = pclose(pipe);
+    if (status) *status = code;
+    return out;
 }

@@ -2,8 +2,10 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 struct RunResult {
@@ -50,3 +52,10 @@ std::string maskVolatile(const std::string& output);
 
 // Splits output into lines at "\r\n".
 std::vector<std::string> outputLines(const std::string& output);
+
+// True when every named tool is on the PATH (tests of real files skip without them).
+bool toolsInstalled(std::initializer_list<std::string_view> tools);
+
+// Runs a shell command and returns its standard output; status, when given,
+// gets its exit status as pclose reports it (-1 when it could not start).
+std::string commandOutput(const std::string& command, int* status = nullptr);
