@@ -24,9 +24,10 @@ constexpr int readOnlyFlags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
 // header.
 class HostFile : public AnalysisFile {
 public:
-    HostFile(int fd, uint64_t size) : fd_(fd), size_(size) {}
+    HostFile(int fd, uint64_t size) : fd_(fd), size_(size), block_(std::move(spareBlock)) {}
     ~HostFile() override {
         if (fd_ >= 0) ::close(fd_);
+        spareBlock = std::move(block_);
     }
     size_t read(uint8_t* dst, size_t n) override {
         size_t got = 0;
@@ -66,6 +67,9 @@ private:
     // a block read on just after the last one doubles, up to the largest.
     static constexpr size_t firstBlock = 4096;
     static constexpr size_t largestBlock = 65536;
+    // The block memory passes from one file to the next, so that listing a
+    // folder allocates it once.
+    static inline std::unique_ptr<uint8_t[]> spareBlock;
 
     bool held(uint64_t at) const { return at >= blockStart_ && at - blockStart_ < blockLength_; }
 
