@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <string_view>
 
 #include "platform/analysis_file.h"
 #include "platform/host.h"
@@ -138,21 +139,48 @@ int openRegular(int folderFd, const char* name, struct stat& st, int& error) {
     return fd;
 }
 
+// A listing opens the files of one folder after another. The folder of the
+// last open by an absolute path serves again while the path's folder part is
+// the same text and that folder is still the most recently used one, so the
+// path is not split and walked again for every file.
+struct LastOpenFolder {
+    std::string folderPart;
+    std::weak_ptr<HostFolder> folder;
+};
+LastOpenFolder lastOpen;
+
+bool isAbsoluteDosPath(const std::string& path) { return path.size() >= 3 && path[1] == ':' && path[2] == '\\'; }
+
 }  // namespace
 
 std::unique_ptr<AnalysisFile> openAnalysisFile(const std::string& dosPath, int, int& dosError) {
-    char drive = 0;
-    std::vector<std::string> parts;
-    if (!splitDosPath(dosPath, drive, parts) || parts.empty()) {
-        dosError = dosErrorPathNotFound;
-        return nullptr;
+    std::shared_ptr<HostFolder> folder;
+    std::string name;
+    const size_t slash = dosPath.rfind('\\');
+    const std::string_view last =
+        slash == std::string::npos ? std::string_view() : std::string_view(dosPath).substr(slash + 1);
+    if (isAbsoluteDosPath(dosPath) && !last.empty() && last != "." && last != ".." &&
+        lastOpen.folderPart.size() == slash + 1 && dosPath.compare(0, slash + 1, lastOpen.folderPart) == 0)
+        folder = lastOpen.folder.lock();
+    if (folder && folder.get() == mostRecentFolder()) {
+        name = upperCaseCodePage(std::string(last));
+    } else {
+        folder.reset();
+        char drive = 0;
+        std::vector<std::string> parts;
+        if (!splitDosPath(dosPath, drive, parts) || parts.empty()) {
+            dosError = dosErrorPathNotFound;
+            return nullptr;
+        }
+        folder = folderAt(drive, parts, parts.size() - 1);
+        if (!folder) {
+            dosError = dosErrorPathNotFound;
+            return nullptr;
+        }
+        name = parts.back();
+        if (isAbsoluteDosPath(dosPath) && slash != std::string::npos) lastOpen = {dosPath.substr(0, slash + 1), folder};
     }
-    std::shared_ptr<HostFolder> folder = folderAt(drive, parts, parts.size() - 1);
-    if (!folder) {
-        dosError = dosErrorPathNotFound;
-        return nullptr;
-    }
-    HostEntry* entry = folder->findDos(parts.back());
+    HostEntry* entry = folder->findDos(name);
     if (!entry) {
         dosError = dosErrorFileNotFound;
         return nullptr;

@@ -280,6 +280,8 @@ bool splitDosPath(const std::string& dosPath, char& drive, std::vector<std::stri
     return true;
 }
 
+const HostFolder* mostRecentFolder() { return folderCache.empty() ? nullptr : folderCache.back().get(); }
+
 std::shared_ptr<HostFolder> folderAt(char drive, const std::vector<std::string>& parts, size_t count) {
     const std::string key = folderKey(drive, parts, count);
     if (std::shared_ptr<HostFolder> found = cachedFolder(key)) return found;

@@ -116,6 +116,9 @@ bool splitDosPath(const std::string& dosPath, char& drive, std::vector<std::stri
 // when one is missing or not a folder.
 std::shared_ptr<HostFolder> folderAt(char drive, const std::vector<std::string>& parts, size_t count);
 
+// The folder used last by folderAt; nullptr before any.
+const HostFolder* mostRecentFolder();
+
 // The host folder of a mapped drive; nullptr when the letter is not mapped.
 const std::string* driveFolder(char drive);
 

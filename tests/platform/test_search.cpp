@@ -300,6 +300,25 @@ TEST_F(Search, HostFileReadsAsTheBytesInMemory) {
     EXPECT_FALSE(host->ioErrorPending);
 }
 
+// Opens one after another in a folder take the folder found for the last
+// open; another folder used in between, or a fresh start of the layer, must
+// send the next open through the path again.
+TEST_F(Search, OpensInTurnFollowTheFolderInUse) {
+    tree.file("one/a.txt", "A1");
+    tree.file("one/b.txt", "B1");
+    tree.file("two/a.txt", "A2");
+    EXPECT_EQ(readWhole("T:\\ONE\\A.TXT"), "A1");
+    EXPECT_EQ(readWhole("T:\\ONE\\b.txt"), "B1");
+    EXPECT_EQ(readWhole("T:\\ONE\\..\\TWO\\A.TXT"), "A2");
+    findEntries("T:\\TWO\\*.*", 0);
+    EXPECT_EQ(readWhole("T:\\ONE\\A.TXT"), "A1");
+    EXPECT_EQ(readWhole("T:\\ONE\\C.TXT"), "<error 2>");
+    tree.file("one/c.txt", "C1");
+    resetHostState();
+    EXPECT_EQ(readWhole("T:\\ONE\\C.TXT"), "C1") << "a fresh start reads the folder again";
+    EXPECT_EQ(readWhole("T:\\ONE\\."), "<error 5>");
+}
+
 TEST_F(Search, OnlyRegularFilesAreOpenedAndAFifoNeverBlocks) {
     tree.file("data.bin", "ABC");
     tree.folder("dir");
