@@ -2,6 +2,7 @@
 // few hooks its tests use. The rest of the program includes only dos.h.
 #pragma once
 
+#include <dirent.h>
 #include <sys/stat.h>
 
 #include <cstdint>
@@ -69,6 +70,7 @@ bool matchesPattern(const std::string& pattern, const std::string& dosName);
 // A host time as the packed DOS date (high word) and time (low word) in local
 // time, clamped to 1980-01-01 00:00:00 and 2107-12-31 23:59:58.
 uint32_t packDosTime(time_t t);
+void forgetPackedTime();
 
 // The DOS attribute bits of a user.DOSATTRIB value ("0x22..."); false when
 // the value does not start with a hexadecimal number.
@@ -94,6 +96,7 @@ struct HostFolder {
     std::string hostPath;  // absolute, "/" for the root
     std::string key;       // DOS path of the folder, upper case, "T:" for a root
     int fd = -1;
+    DIR* listing = nullptr;  // owns fd once the folder has been read
     bool isRoot = false;
     bool readable = false;
     bool xattrUnsupported = false;

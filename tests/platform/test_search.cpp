@@ -221,6 +221,7 @@ TEST_F(Search, TimesPackInLocalTimeClampedToTheDosRange) {
     };
     const Case cases[] = {
         {"UTC", utc(1995, 3, 7, 13, 45, 0), packed(1995, 3, 7, 13, 45, 0)},
+        {"XYZ-2", utc(1995, 3, 7, 13, 45, 0), packed(1995, 3, 7, 15, 45, 0)},  // the same time in a new zone
         {"UTC", utc(2000, 2, 29, 23, 59, 59), packed(2000, 2, 29, 23, 59, 58)},
         {"UTC", utc(1980, 1, 1, 0, 0, 0), packed(1980, 1, 1, 0, 0, 0)},
         {"UTC", utc(1979, 12, 31, 23, 59, 59), packed(1980, 1, 1, 0, 0, 0)},
