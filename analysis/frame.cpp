@@ -3,6 +3,8 @@
 
 #include <initializer_list>
 #include <string_view>
+#include <unordered_map>
+#include <vector>
 
 #include "analysis/analysers.h"
 #include "driver/options.h"
@@ -105,6 +107,31 @@ bool rowFires(const DispatchRow& row, const std::string& ext, bool recognised) {
     return false;
 }
 
+// The rows that may fire for an extension, in table order, looked up once
+// instead of comparing the extension with every row's list for every file.
+const std::vector<const DispatchRow*>& candidateRows(const std::string& ext) {
+    static const std::unordered_map<std::string_view, std::vector<const DispatchRow*>> byExtension = [] {
+        std::unordered_map<std::string_view, std::vector<const DispatchRow*>> index;
+        for (const DispatchRow& row : dispatchTable)
+            for (std::string_view candidate : row.extensions) {
+                std::vector<const DispatchRow*>& rows = index[candidate];
+                if (rows.empty() || rows.back() != &row) rows.push_back(&row);
+            }
+        return index;
+    }();
+    static const std::vector<const DispatchRow*> none;
+    // The "SC" prefix rule adds its row in between: those few extensions are looked up row by row.
+    static std::vector<const DispatchRow*> prefixed;
+    if (ext.size() >= 2 && ext.compare(0, 2, "SC") == 0) {
+        prefixed.clear();
+        for (const DispatchRow& row : dispatchTable)
+            if (rowFires(row, ext, false)) prefixed.push_back(&row);
+        return prefixed;
+    }
+    auto found = byExtension.find(ext);
+    return found == byExtension.end() ? none : found->second;
+}
+
 void writeTrace(const std::string& text) {
     if (traceOutput) writeOutput(text);
 }
@@ -140,8 +167,8 @@ void analyseOpenFile(AnalysisFile& file) {
     const std::string ext = entryExtension(currentEntry().name);
     readIntoBuffer(0, headerReadSize);
     writeTrace("...read");
-    for (const DispatchRow& row : dispatchTable)
-        if (rowFires(row, ext, currentEntry().kind != kindNone)) row.analyser();
+    for (const DispatchRow* row : candidateRows(ext))
+        if (row->rule != onlyUnrecognised || currentEntry().kind == kindNone) row->analyser();
     if (extraTests) {
         if (currentEntry().kind == kindNone) analyseExecutable();
         if (currentEntry().kind == kindNone) analyseText();

@@ -46,7 +46,8 @@ syscalls() {  # folder, files, args...: system calls per listed file
   local dir=$1 files=$2; shift 2
   (cd "$dir" && strace -c -f -o "$work/strace.txt" "$vxdir" "$@" > /dev/null)
   local total; total=$(awk '/^100.00/ {print $4}' "$work/strace.txt")
-  local reads; reads=$(awk '$NF == "read" {print $4}' "$work/strace.txt")
+  # Reads are counted whether plain or positioned (pread64).
+  local reads; reads=$(awk '$NF == "read" || $NF == "pread64" {n += $4} END {print n + 0}' "$work/strace.txt")
   python3 -c 'import sys; t,r,f=map(float,sys.argv[1:]); print("%.2f %.2f" % (t/f, (t-r)/f))' "$total" "${reads:-0}" "$files"
 }
 read -r sc_a sc_a_noread <<<"$(syscalls "$work/a" "$count_a")"

@@ -1,5 +1,7 @@
 #include "listing/plain_listing.h"
 
+#include <string_view>
+
 #include "console/console.h"
 #include "console/national.h"
 #include "driver/messages.h"
@@ -52,14 +54,44 @@ std::string durationText(int16_t duration) {
 
 namespace {
 
-std::string firstPart(const FileEntry& entry) {
-    if (descriptIonOutput) return entry.name;
-    if (filesBbsOutput) return entry.name + std::string(13 - (entry.name.size() < 13 ? entry.name.size() : 13), ' ');
-    std::string base, ext;
-    splitEntryName(entry.name, base, ext);
+constexpr size_t lineReserve = 128;  // the widest line with its line end, so a line is allocated once
+
+// Right-aligns text at the end of out, as rightAligned does.
+void appendRightAligned(std::string& out, std::string_view text, size_t width) {
+    if (text.size() < width) out.append(width - text.size(), ' ');
+    out += text;
+}
+
+// The name, size, date and time columns, built in place: a listing makes
+// one such line per file.
+void appendFirstPart(std::string& out, const FileEntry& entry) {
+    const std::string_view name = entry.name;
+    if (descriptIonOutput) {
+        out += name;
+        return;
+    }
+    if (filesBbsOutput) {
+        out += name;
+        out.append(13 - (name.size() < 13 ? name.size() : 13), ' ');
+        return;
+    }
+    std::string_view base = name, ext;
+    const size_t point = name.find('.');
+    if (point != std::string_view::npos && point >= 1) {
+        base = name.substr(0, point < 8 ? point : 8);
+        ext = name.substr(point + 1, 3);
+    } else {
+        base = name.substr(0, 8);
+    }
+    out += base;
+    out.append(9 - base.size(), ' ');
+    out += ext;
+    out.append(4 - ext.size(), ' ');
+    if (entry.attr & attrDirectory) out += msgDirMark;
+    else appendRightAligned(out, std::to_string(entry.size), 8);
     const DateTimeRecord dt = unpackDateTime(entry.time);
-    return base + std::string(9 - base.size(), ' ') + ext + std::string(4 - ext.size(), ' ') + sizeColumn(entry) +
-           rightAligned(dateText(dt), 10) + rightAligned(timeText(dt), 8);
+    appendRightAligned(out, dateText(dt), 10);
+    appendRightAligned(out, timeText(dt), 8);
 }
 
 std::string infoPart(const FileEntry& e) {
@@ -108,9 +140,18 @@ std::string infoPart(const FileEntry& e) {
 }  // namespace
 
 std::string entryLine(const FileEntry& entry) {
-    std::string line = firstPart(entry);
-    if (entry.kind != kindNone) line += rightAligned(entry.typeTag, 5) + infoPart(entry);
-    return safeText(line);
+    std::string line;
+    line.reserve(lineReserve);
+    appendFirstPart(line, entry);
+    if (entry.kind != kindNone) {
+        appendRightAligned(line, entry.typeTag, 5);
+        line += infoPart(entry);
+    }
+    for (char& c : line) {
+        auto u = static_cast<uint8_t>(c);
+        if (u < 0x20 || u == 0x7F) c = '?';
+    }
+    return line;
 }
 
 void pauseIfScreenFull(bool colour) {
@@ -128,7 +169,10 @@ void pauseIfScreenFull(bool colour) {
 
 namespace {
 
-void writeLine(const std::string& text) { writeOutput(text + "\r\n"); }
+void writeLine(std::string text) {
+    text += "\r\n";
+    writeOutput(text);
+}
 
 bool formatWithoutHeader() { return bareOutput || descriptIonOutput || filesBbsOutput; }
 

@@ -5,6 +5,9 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <cstring>
+#include <memory>
+#include <string_view>
 
 #include "platform/analysis_file.h"
 #include "platform/host.h"
@@ -14,30 +17,44 @@ namespace {
 constexpr int dosErrorTooManyOpenFiles = 4;
 constexpr int readOnlyFlags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
 
+// Keeps the position itself and reads with pread, so a seek costs no system
+// call. The bytes of the last read are kept: a format's walk that reads again
+// inside them, or past the end of a file already read to its end, is served
+// from memory. A walk that keeps reading on from its last block gets ever
+// larger blocks, so walking a long member list costs a few reads, not one per
+// header.
 class HostFile : public AnalysisFile {
 public:
-    HostFile(int fd, uint64_t size) : fd_(fd), size_(size) {}
+    HostFile(int fd, uint64_t size) : fd_(fd), size_(size), block_(std::move(spareBlock)) {}
     ~HostFile() override {
         if (fd_ >= 0) ::close(fd_);
+        spareBlock = std::move(block_);
     }
     size_t read(uint8_t* dst, size_t n) override {
         size_t got = 0;
         while (got < n) {
-            const ssize_t r = ::read(fd_, dst + got, n - got);
-            if (r < 0 && errno == EINTR) continue;
-            if (r < 0) {
-                ioErrorPending = true;
-                return 0;
+            const uint64_t at = pos_ + got;
+            if (!held(at)) {
+                if (endHeld_ && at >= blockStart_ + blockLength_) break;
+                if (!fill(at, n - got)) {
+                    ioErrorPending = true;
+                    return 0;
+                }
+                if (!held(at)) break;  // the end of the file
             }
-            if (r == 0) break;
-            got += static_cast<size_t>(r);
+            const size_t from = static_cast<size_t>(at - blockStart_);
+            size_t count = blockLength_ - from;
+            if (count > n - got) count = n - got;
+            std::memcpy(dst + got, block_.get() + from, count);
+            got += count;
         }
+        pos_ += got;
         return got;
     }
     // A position past the end is allowed; the next read then delivers nothing.
     void seek(uint64_t offset) override {
-        if (offset > static_cast<uint64_t>(INT64_MAX) || lseek(fd_, static_cast<off_t>(offset), SEEK_SET) < 0)
-            ioErrorPending = true;
+        if (offset > static_cast<uint64_t>(INT64_MAX)) ioErrorPending = true;
+        else pos_ = offset;
     }
     // The size when opened, as a DOS handle reports it.
     uint64_t size() override { return size_; }
@@ -47,8 +64,50 @@ public:
     }
 
 private:
+    // The first block covers what a header read and the walks near it need;
+    // a block read on just after the last one doubles, up to the largest.
+    static constexpr size_t firstBlock = 4096;
+    static constexpr size_t largestBlock = 65536;
+    // The block memory passes from one file to the next, so that listing a
+    // folder allocates it once.
+    static inline std::unique_ptr<uint8_t[]> spareBlock;
+
+    bool held(uint64_t at) const { return at >= blockStart_ && at - blockStart_ < blockLength_; }
+
+    // Reads the block that starts at a position and holds at least `wanted`
+    // bytes (up to the largest block); false when the read fails.
+    bool fill(uint64_t at, size_t wanted) {
+        const bool readingOn = at > blockStart_ && at - blockStart_ <= blockLength_ + blockSize_;
+        blockSize_ = readingOn && blockSize_ < largestBlock ? blockSize_ * 2 : firstBlock;
+        if (blockSize_ < wanted) blockSize_ = wanted < largestBlock ? wanted : largestBlock;
+        if (!block_) block_ = std::make_unique_for_overwrite<uint8_t[]>(largestBlock);
+        blockStart_ = at;
+        blockLength_ = 0;
+        endHeld_ = false;
+        while (blockLength_ < blockSize_) {
+            const ssize_t r = pread(fd_, block_.get() + blockLength_, blockSize_ - blockLength_,
+                                    static_cast<off_t>(at + blockLength_));
+            if (r < 0 && errno == EINTR) continue;
+            if (r < 0) return false;
+            blockLength_ += static_cast<size_t>(r);
+            // A short read at the size known from the open is the end; no second
+            // read is spent to hear it again.
+            if (r == 0 || at + blockLength_ >= size_) {
+                endHeld_ = r == 0 || blockLength_ < blockSize_;
+                break;
+            }
+        }
+        return true;
+    }
+
     int fd_;
     uint64_t size_;
+    uint64_t pos_ = 0;
+    std::unique_ptr<uint8_t[]> block_;
+    uint64_t blockStart_ = 0;
+    size_t blockLength_ = 0;
+    size_t blockSize_ = 0;
+    bool endHeld_ = false;  // the block ends where the file ended when it was read
 };
 
 int dosErrorOf(int error) {
@@ -80,21 +139,48 @@ int openRegular(int folderFd, const char* name, struct stat& st, int& error) {
     return fd;
 }
 
+// A listing opens the files of one folder after another. The folder of the
+// last open by an absolute path serves again while the path's folder part is
+// the same text and that folder is still the most recently used one, so the
+// path is not split and walked again for every file.
+struct LastOpenFolder {
+    std::string folderPart;
+    std::weak_ptr<HostFolder> folder;
+};
+LastOpenFolder lastOpen;
+
+bool isAbsoluteDosPath(const std::string& path) { return path.size() >= 3 && path[1] == ':' && path[2] == '\\'; }
+
 }  // namespace
 
 std::unique_ptr<AnalysisFile> openAnalysisFile(const std::string& dosPath, int, int& dosError) {
-    char drive = 0;
-    std::vector<std::string> parts;
-    if (!splitDosPath(dosPath, drive, parts) || parts.empty()) {
-        dosError = dosErrorPathNotFound;
-        return nullptr;
+    std::shared_ptr<HostFolder> folder;
+    std::string name;
+    const size_t slash = dosPath.rfind('\\');
+    const std::string_view last =
+        slash == std::string::npos ? std::string_view() : std::string_view(dosPath).substr(slash + 1);
+    if (isAbsoluteDosPath(dosPath) && !last.empty() && last != "." && last != ".." &&
+        lastOpen.folderPart.size() == slash + 1 && dosPath.compare(0, slash + 1, lastOpen.folderPart) == 0)
+        folder = lastOpen.folder.lock();
+    if (folder && folder.get() == mostRecentFolder()) {
+        name = upperCaseCodePage(std::string(last));
+    } else {
+        folder.reset();
+        char drive = 0;
+        std::vector<std::string> parts;
+        if (!splitDosPath(dosPath, drive, parts) || parts.empty()) {
+            dosError = dosErrorPathNotFound;
+            return nullptr;
+        }
+        folder = folderAt(drive, parts, parts.size() - 1);
+        if (!folder) {
+            dosError = dosErrorPathNotFound;
+            return nullptr;
+        }
+        name = parts.back();
+        if (isAbsoluteDosPath(dosPath) && slash != std::string::npos) lastOpen = {dosPath.substr(0, slash + 1), folder};
     }
-    std::shared_ptr<HostFolder> folder = folderAt(drive, parts, parts.size() - 1);
-    if (!folder) {
-        dosError = dosErrorPathNotFound;
-        return nullptr;
-    }
-    HostEntry* entry = folder->findDos(parts.back());
+    HostEntry* entry = folder->findDos(name);
     if (!entry) {
         dosError = dosErrorFileNotFound;
         return nullptr;

@@ -151,20 +151,17 @@ std::shared_ptr<HostFolder> loadFolder(const std::string& hostPath, int parentFd
     folder->fd = fd;
     folder->hostPath = hostPath;
     if (fstat(fd, &folder->self) != 0) return nullptr;
-    const int listFd = dup(fd);
-    DIR* dir = listFd >= 0 ? fdopendir(listFd) : nullptr;
-    if (!dir) {
-        if (listFd >= 0) close(listFd);
-        return folder;  // a folder that cannot be read yields nothing
-    }
+    // The listing's stream stays open with the folder: its descriptor is the
+    // one of the *at calls, so no second descriptor is needed to read it.
+    folder->listing = fdopendir(fd);
+    if (!folder->listing) return folder;  // a folder that cannot be read yields nothing
     folder->readable = true;
     std::vector<std::pair<std::string, unsigned char>> found;
-    while (dirent* d = readdir(dir)) {
+    while (dirent* d = readdir(folder->listing)) {
         const std::string n = d->d_name;
         if (n == "." || n == "..") continue;
         found.emplace_back(n, d->d_type);
     }
-    closedir(dir);
     std::sort(found.begin(), found.end());
     std::vector<std::string> hostNames;
     hostNames.reserve(found.size());
@@ -228,7 +225,8 @@ bool dosComponents(char drive, const std::vector<std::string>& hostParts, std::v
 }  // namespace
 
 HostFolder::~HostFolder() {
-    if (fd >= 0) close(fd);
+    if (listing) closedir(listing);
+    else if (fd >= 0) close(fd);
 }
 
 HostEntry* HostFolder::findDos(const std::string& upperDosName) {
@@ -279,6 +277,8 @@ bool splitDosPath(const std::string& dosPath, char& drive, std::vector<std::stri
     }
     return true;
 }
+
+const HostFolder* mostRecentFolder() { return folderCache.empty() ? nullptr : folderCache.back().get(); }
 
 std::shared_ptr<HostFolder> folderAt(char drive, const std::vector<std::string>& parts, size_t count) {
     const std::string key = folderKey(drive, parts, count);
@@ -350,4 +350,5 @@ void resetHostState() {
     resetCodePage();
     resetLocale();
     tzset();
+    forgetPackedTime();
 }

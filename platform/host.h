@@ -2,6 +2,7 @@
 // few hooks its tests use. The rest of the program includes only dos.h.
 #pragma once
 
+#include <dirent.h>
 #include <sys/stat.h>
 
 #include <cstdint>
@@ -69,6 +70,7 @@ bool matchesPattern(const std::string& pattern, const std::string& dosName);
 // A host time as the packed DOS date (high word) and time (low word) in local
 // time, clamped to 1980-01-01 00:00:00 and 2107-12-31 23:59:58.
 uint32_t packDosTime(time_t t);
+void forgetPackedTime();
 
 // The DOS attribute bits of a user.DOSATTRIB value ("0x22..."); false when
 // the value does not start with a hexadecimal number.
@@ -94,6 +96,7 @@ struct HostFolder {
     std::string hostPath;  // absolute, "/" for the root
     std::string key;       // DOS path of the folder, upper case, "T:" for a root
     int fd = -1;
+    DIR* listing = nullptr;  // owns fd once the folder has been read
     bool isRoot = false;
     bool readable = false;
     bool xattrUnsupported = false;
@@ -115,6 +118,9 @@ bool splitDosPath(const std::string& dosPath, char& drive, std::vector<std::stri
 // The folder that the first `count` components name on a drive; nullptr
 // when one is missing or not a folder.
 std::shared_ptr<HostFolder> folderAt(char drive, const std::vector<std::string>& parts, size_t count);
+
+// The folder used last by folderAt; nullptr before any.
+const HostFolder* mostRecentFolder();
 
 // The host folder of a mapped drive; nullptr when the letter is not mapped.
 const std::string* driveFolder(char drive);

@@ -86,7 +86,18 @@ std::shared_ptr<HostFolder> folderOfPath(const std::string& dosPath) {
 
 }  // namespace
 
-uint32_t packDosTime(time_t t) {
+namespace {
+
+// Files written together share their second: the last conversion serves
+// again. A fresh start of the layer (a new TZ) forgets it.
+struct PackedTime {
+    bool known = false;
+    time_t t = 0;
+    uint32_t packed = 0;
+};
+PackedTime lastPacked;
+
+uint32_t convertDosTime(time_t t) {
     tm local{};
     if (!localtime_r(&t, &local)) return t < 0 ? firstDosTime : lastDosTime;
     const long year = static_cast<long>(local.tm_year) + 1900;
@@ -97,6 +108,15 @@ uint32_t packDosTime(time_t t) {
     const auto time = static_cast<uint32_t>(local.tm_hour << 11 | local.tm_min << 5 | local.tm_sec / 2);
     return date << 16 | time;
 }
+
+}  // namespace
+
+uint32_t packDosTime(time_t t) {
+    if (!lastPacked.known || lastPacked.t != t) lastPacked = {true, t, convertDosTime(t)};
+    return lastPacked.packed;
+}
+
+void forgetPackedTime() { lastPacked = {}; }
 
 bool parseDosAttrib(const char* value, size_t length, uint8_t& bits) {
     size_t i = 0;

@@ -221,6 +221,7 @@ TEST_F(Search, TimesPackInLocalTimeClampedToTheDosRange) {
     };
     const Case cases[] = {
         {"UTC", utc(1995, 3, 7, 13, 45, 0), packed(1995, 3, 7, 13, 45, 0)},
+        {"XYZ-2", utc(1995, 3, 7, 13, 45, 0), packed(1995, 3, 7, 15, 45, 0)},  // the same time in a new zone
         {"UTC", utc(2000, 2, 29, 23, 59, 59), packed(2000, 2, 29, 23, 59, 58)},
         {"UTC", utc(1980, 1, 1, 0, 0, 0), packed(1980, 1, 1, 0, 0, 0)},
         {"UTC", utc(1979, 12, 31, 23, 59, 59), packed(1980, 1, 1, 0, 0, 0)},
@@ -261,6 +262,62 @@ TEST_F(Search, SizesAreWholeSixtyFourBitSizes) {
     EXPECT_EQ(file->read(tail, sizeof tail), 2u);
     EXPECT_EQ(tail[0], 0);
     EXPECT_FALSE(file->ioErrorPending);
+}
+
+// The host file reads through blocks of its own; every seek and read must
+// give what a plain file in memory gives: inside a block, across blocks,
+// backwards, over the end and past it, and along a long forward walk.
+TEST_F(Search, HostFileReadsAsTheBytesInMemory) {
+    std::vector<uint8_t> bytes(300000);
+    uint32_t x = 1995;
+    for (uint8_t& b : bytes) b = static_cast<uint8_t>((x = x * 1103515245u + 12345u) >> 16);
+    tree.file("walk.bin", bytes);
+    struct Step {
+        uint64_t seek;  // ~0: read on from where the last read ended
+        size_t count;
+    };
+    constexpr uint64_t on = ~uint64_t{0};
+    const std::vector<Step> steps = {
+        {0, 256},      {12, 256},     {on, 4112},    {4090, 20},    {on, 1},      {100, 8},
+        {65530, 4112}, {on, 4112},    {299990, 64},  {on, 16},      {300000, 4},  {400000, 4},
+        {8, 4},        {on, 70000},   {on, 256},     {250000, 1},   {0, 0},       {299999, 256},
+    };
+    int error = 0;
+    auto host = openAnalysisFile("T:\\WALK.BIN", openReadCompatible, error);
+    ASSERT_NE(host, nullptr);
+    auto memory = memoryAnalysisFile(bytes);
+    auto check = [&](uint64_t seek, size_t count, const std::string& where) {
+        if (seek != on) {
+            host->seek(seek);
+            memory->seek(seek);
+        }
+        std::vector<uint8_t> fromHost(count + 1, 0xAA), fromMemory(count + 1, 0xAA);
+        ASSERT_EQ(host->read(fromHost.data(), count), memory->read(fromMemory.data(), count)) << where;
+        ASSERT_EQ(fromHost, fromMemory) << where;
+    };
+    for (size_t i = 0; i < steps.size(); ++i) check(steps[i].seek, steps[i].count, "step " + std::to_string(i));
+    // A walk of small headers from the start to the end, as an archive's member list is walked.
+    for (uint64_t at = 30; at < bytes.size(); at += 37 + at % 50) check(at, 46, "walk at " + std::to_string(at));
+    EXPECT_FALSE(host->ioErrorPending);
+}
+
+// Opens one after another in a folder take the folder found for the last
+// open; another folder used in between, or a fresh start of the layer, must
+// send the next open through the path again.
+TEST_F(Search, OpensInTurnFollowTheFolderInUse) {
+    tree.file("one/a.txt", "A1");
+    tree.file("one/b.txt", "B1");
+    tree.file("two/a.txt", "A2");
+    EXPECT_EQ(readWhole("T:\\ONE\\A.TXT"), "A1");
+    EXPECT_EQ(readWhole("T:\\ONE\\b.txt"), "B1");
+    EXPECT_EQ(readWhole("T:\\ONE\\..\\TWO\\A.TXT"), "A2");
+    findEntries("T:\\TWO\\*.*", 0);
+    EXPECT_EQ(readWhole("T:\\ONE\\A.TXT"), "A1");
+    EXPECT_EQ(readWhole("T:\\ONE\\C.TXT"), "<error 2>");
+    tree.file("one/c.txt", "C1");
+    resetHostState();
+    EXPECT_EQ(readWhole("T:\\ONE\\C.TXT"), "C1") << "a fresh start reads the folder again";
+    EXPECT_EQ(readWhole("T:\\ONE\\."), "<error 5>");
 }
 
 TEST_F(Search, OnlyRegularFilesAreOpenedAndAFifoNeverBlocks) {
