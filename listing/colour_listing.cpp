@@ -111,8 +111,7 @@ std::string colourEntryLine(const FileEntry& entry) {
 void printColourListing() {
     loadColourFile();
     if (!bareOutput && (!recurseSubdirs || (!headerShown && (entryCount > 0 || queueCount == 0)))) {
-        headerLine(msgVolumeInDrive + std::string(1, driveLetter) +
-                   (volumeLabel.empty() ? msgNoLabel : msgIs + safeText(volumeLabel)));
+        headerLine(volumeText());
         if (printSerialLine(true)) ++lineCount;
     }
     if (recurseSubdirs && entryCount == 0) {
@@ -161,8 +160,7 @@ void printColourListing() {
     writeOutput(colourCell(plainRow, summaryCell));
     if (wideList && (entryCount - 1) % perLine != perLine - 1) closeLine(colourCell(plainRow, nameCell));
     if (!bareOutput) {
-        closeLine(rightAligned(entryCount, 5) + msgFileCount + std::to_string(totalBytes) + msgBytes +
-                  std::to_string(freeSpace(listPath.empty() ? 'C' : listPath[0])) + msgBytesFree);
+        closeLine(summaryText(totalBytes));
         if (queueCount > 0) closeLine();
         lineCount += 2;
     }

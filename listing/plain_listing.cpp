@@ -154,6 +154,16 @@ std::string entryLine(const FileEntry& entry) {
     return line;
 }
 
+std::string volumeText() {
+    return msgVolumeInDrive + std::string(1, driveLetter) +
+           (volumeLabel.empty() ? msgNoLabel : msgIs + safeText(volumeLabel));
+}
+
+std::string summaryText(uint64_t totalBytes) {
+    return rightAligned(entryCount, 5) + msgFileCount + std::to_string(totalBytes) + msgBytes +
+           std::to_string(freeSpace(listPath.empty() ? 'C' : listPath[0])) + msgBytesFree;
+}
+
 void pauseIfScreenFull(bool colour) {
     if (!pauseOutput || lineCount < screenRows) return;
     flushOutput();
@@ -184,8 +194,7 @@ void printListing() {
         return;
     }
     if (!formatWithoutHeader() && (!recurseSubdirs || (!headerShown && (entryCount > 0 || queueCount == 0)))) {
-        writeLine(msgVolumeInDrive + std::string(1, driveLetter) +
-                  (volumeLabel.empty() ? msgNoLabel : msgIs + safeText(volumeLabel)));
+        writeLine(volumeText());
         ++lineCount;
         if (printSerialLine(false)) ++lineCount;
     }
@@ -240,8 +249,7 @@ void printListing() {
     }
     if (wideList && (entryCount - 1) % perLine != perLine - 1) writeOutput("\r\n");
     if (formatWithoutHeader()) return;
-    writeLine(rightAligned(entryCount, 5) + msgFileCount + std::to_string(totalBytes) + msgBytes +
-              std::to_string(freeSpace(listPath.empty() ? 'C' : listPath[0])) + msgBytesFree);
+    writeLine(summaryText(totalBytes));
     if (queueCount > 0) writeLine("");
     lineCount += 2;
 }

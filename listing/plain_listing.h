@@ -18,6 +18,12 @@ void splitEntryName(const std::string& name, std::string& base, std::string& ext
 std::string sizeColumn(const FileEntry& entry);
 std::string durationText(int16_t duration);
 
+// The volume line of the header (without line end).
+std::string volumeText();
+
+// The summary line of a pass (without line end): entries, bytes, free space.
+std::string summaryText(uint64_t totalBytes);
+
 // The whole line of an entry in the current format (without line end).
 std::string entryLine(const FileEntry& entry);
 
