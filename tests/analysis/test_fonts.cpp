@@ -49,6 +49,31 @@ const NameRecord macFull{1, 4, "Test Sans Bold"};
 // The columns after name, size, date and time.
 std::string infoColumns(const FileEntry& e, bool wide = false) { return normalLine(e, wide).substr(39); }
 
+// A font file and the description it must show, or that it is not recognised.
+struct FontCase {
+    const char* what;
+    std::vector<uint8_t> bytes;
+    bool wide;
+    bool recognised;
+    std::string description;
+};
+
+// Each case's file under name: a font with tag and its padded description, or no type at all.
+template <size_t N>
+void expectFontCases(const char* name, const std::string& tag, const FontCase (&cases)[N]) {
+    for (const FontCase& c : cases) {
+        FileEntry e = analyseBytes(name, c.bytes, {.wideOutput = c.wide});
+        if (!c.recognised) {
+            EXPECT_EQ(e.kind, kindNone) << c.what;
+            EXPECT_EQ(e.typeTag, "") << c.what;
+            continue;
+        }
+        EXPECT_EQ(e.kind, kindFont) << c.what;
+        const std::string desc = c.description + std::string((c.wide ? 32 : 20) - c.description.size(), ' ');
+        EXPECT_EQ(infoColumns(e, c.wide), tag + desc) << c.what;
+    }
+}
+
 }  // namespace
 
 TEST(TrueType, ListsTheMacintoshFullNameAsAFontEntry) {
@@ -76,13 +101,7 @@ TEST(TrueType, DirectoryAndNamingTableCases) {
     // storage 0xFFF0 + text offset 0x0022 forms 0x0012 in 16 bits, where "Wrap" is.
     wrapped.putBe16(28 + 4, 0xFFF0).putBe16(28 + 6 + 10, 0x0022);
 
-    const struct {
-        const char* what;
-        std::vector<uint8_t> bytes;
-        bool wide;
-        bool recognised;
-        std::string description;
-    } cases[] = {
+    const FontCase cases[] = {
         {"20 tables: name entry in the extra 128 bytes", trueType(20, 18, {macFull}), false, true, "Test Sans Bold"},
         {"30 tables: name entry beyond 384 bytes is read on", trueType(30, 27, {macFull}), false, true,
          "Test Sans Bold"},
@@ -103,16 +122,7 @@ TEST(TrueType, DirectoryAndNamingTableCases) {
         {"zero name offset", zeroOffset, false, false, ""},
         {"OpenType CFF version", openType, false, false, ""},
     };
-    for (const auto& c : cases) {
-        FileEntry e = analyseBytes("FONT.TTF", c.bytes, {.wideOutput = c.wide});
-        if (!c.recognised) {
-            EXPECT_EQ(e.kind, kindNone) << c.what;
-            EXPECT_EQ(e.typeTag, "") << c.what;
-            continue;
-        }
-        const std::string desc = c.description + std::string((c.wide ? 32 : 20) - c.description.size(), ' ');
-        EXPECT_EQ(infoColumns(e, c.wide), " TTF   " + desc) << c.what;
-    }
+    expectFontCases("FONT.TTF", " TTF   ", cases);
 }
 
 TEST(TrueType, BytesPastWhatTheFileDeliveredAreNotRead) {
@@ -152,13 +162,7 @@ TEST(Pfb, FontNameAfterTheColonOfTheFirstLine) {
               "TIMES    PFB       77  03-07-95   1:45p PFB   Times-Roman         ");
 
     const std::string longName = "Helvetica-Narrow-BoldOblique-Extended";  // 37 characters
-    const struct {
-        const char* what;
-        std::vector<uint8_t> bytes;
-        bool wide;
-        bool recognised;
-        std::string description;
-    } cases[] = {
+    const FontCase cases[] = {
         {"FontType1 header", pfb("%!FontType1-1.1: Courier 002.000"), false, true, "Courier"},
         {"no colon between 15 and 25", pfb("%!PS-AdobeFont-1.0 Times 1"), false, true, ""},
         {"colon at 26 is not looked at", pfb("%!PS-AdobeFont-1.0-ext: Times 1"), false, true, ""},
@@ -170,16 +174,7 @@ TEST(Pfb, FontNameAfterTheColonOfTheFirstLine) {
         {"signature not after the segment header", Bytes().text("%!PS-AdobeFont-1.0: Times-Roman 1"), false, false,
          ""},
     };
-    for (const auto& c : cases) {
-        FileEntry e = analyseBytes("FONT.PFB", c.bytes, {.wideOutput = c.wide});
-        if (!c.recognised) {
-            EXPECT_EQ(e.kind, kindNone) << c.what;
-            continue;
-        }
-        EXPECT_EQ(e.kind, kindFont) << c.what;
-        const std::string desc = c.description + std::string((c.wide ? 32 : 20) - c.description.size(), ' ');
-        EXPECT_EQ(infoColumns(e, c.wide), " PFB   " + desc) << c.what;
-    }
+    expectFontCases("FONT.PFB", " PFB   ", cases);
 }
 
 namespace {
