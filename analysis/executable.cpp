@@ -8,7 +8,7 @@
 #include "analysis/analysers.h"
 #include "analysis/frame.h"
 #include "console/national.h"
-#include "driver/messages.h"
+#include "core/messages.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "analysis/analysers.h"
-#include "driver/options.h"
+#include "core/options.h"
 #include "platform/dos.h"
 
 namespace {

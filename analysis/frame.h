@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "listing/entry.h"
+#include "core/entry.h"
 #include "platform/analysis_file.h"
 
 constexpr size_t headerBufSize = 4112;

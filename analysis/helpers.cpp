@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "driver/options.h"
+#include "core/options.h"
 
 uint8_t headerBuf[headerBufSize];
 AnalysisFile* analysisFile = nullptr;

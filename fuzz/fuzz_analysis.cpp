@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "analysis/frame.h"
-#include "driver/options.h"
-#include "listing/entry.h"
+#include "core/options.h"
+#include "core/entry.h"
 #include "listing/plain_listing.h"
 #include "platform/dos.h"
 

@@ -2,8 +2,8 @@
 
 #include "console/console.h"
 #include "console/national.h"
-#include "driver/messages.h"
-#include "driver/options.h"
+#include "core/messages.h"
+#include "core/options.h"
 #include "listing/plain_listing.h"
 #include "listing/scan.h"
 #include "platform/dos.h"

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "listing/entry.h"
+#include "core/entry.h"
 
 // The normal line of an entry with its colour sequences, without the
 // erase-to-end and the line end that close it.

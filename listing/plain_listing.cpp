@@ -4,8 +4,8 @@
 
 #include "console/console.h"
 #include "console/national.h"
-#include "driver/messages.h"
-#include "driver/options.h"
+#include "core/messages.h"
+#include "core/options.h"
 #include "listing/colour_listing.h"
 #include "listing/scan.h"
 #include "platform/dos.h"

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "listing/entry.h"
+#include "core/entry.h"
 
 // A text taken from a name or a file with every control character (below
 // 20h, and 7Fh) shown as "?", so no file can steer the terminal or break a line.

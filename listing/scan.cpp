@@ -1,9 +1,9 @@
 #include "listing/scan.h"
 
 #include "analysis/frame.h"
-#include "driver/messages.h"
-#include "driver/options.h"
-#include "listing/entry.h"
+#include "core/messages.h"
+#include "core/options.h"
+#include "core/entry.h"
 #include "platform/dos.h"
 
 char driveLetter = 'C';

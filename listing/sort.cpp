@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "driver/options.h"
+#include "core/options.h"
 #include "platform/dos.h"
 
 namespace {

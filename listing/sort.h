@@ -1,7 +1,7 @@
 // The /O sort of one folder's entries.
 #pragma once
 
-#include "listing/entry.h"
+#include "core/entry.h"
 
 // True when entry a is listed before entry b under sortKeys and dirsFirst.
 bool entryBefore(const FileEntry& a, const FileEntry& b);

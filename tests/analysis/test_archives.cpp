@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "analysis/frame.h"
-#include "driver/messages.h"
-#include "driver/options.h"
+#include "core/messages.h"
+#include "core/options.h"
 #include "platform/dos.h"
 #include "support/analysis_harness.h"
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/messages.h"
+#include "core/messages.h"
 #include "support/analysis_harness.h"
 
 namespace {

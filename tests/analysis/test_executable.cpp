@@ -8,7 +8,7 @@
 
 #include "analysis/frame.h"
 #include "console/national.h"
-#include "driver/messages.h"
+#include "core/messages.h"
 #include "support/analysis_harness.h"
 
 namespace {

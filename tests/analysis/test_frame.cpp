@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "analysis/frame.h"
-#include "driver/options.h"
+#include "core/options.h"
 #include "support/analysis_harness.h"
 
 TEST(EntryExtension, TakesUpToThreeCharactersAfterTheFirstPoint) {

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "driver/options.h"
-#include "listing/entry.h"
+#include "core/options.h"
+#include "core/entry.h"
 #include "listing/sort.h"
 #include "platform/dos.h"
 #include "support/run_program.h"

@@ -4,8 +4,8 @@
 
 #include "analysis/frame.h"
 #include "console/national.h"
-#include "driver/messages.h"
-#include "driver/options.h"
+#include "core/messages.h"
+#include "core/options.h"
 #include "listing/plain_listing.h"
 #include "platform/dos.h"
 

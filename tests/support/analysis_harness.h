@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "listing/entry.h"
+#include "core/entry.h"
 
 struct AnalysisOptions {
     bool extraTests = false;  // /XX

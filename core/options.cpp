@@ -1,4 +1,4 @@
-#include "driver/options.h"
+#include "core/options.h"
 
 bool pauseOutput = false;
 bool bareOutput = false;

@@ -1,4 +1,4 @@
-#include "listing/entry.h"
+#include "core/entry.h"
 
 #include "platform/dos.h"
 
