@@ -18,10 +18,18 @@ enum RowRule : uint8_t {
     onlyUnrecognised,  // fires only while the entry has no kind yet
 };
 
+// Rows whose format has a signature of its own may also be tried under /XX on
+// files that nothing else recognised, whatever their extension.
+enum ExtraPass : uint8_t {
+    byExtensionOnly,
+    bySignatureToo,
+};
+
 struct DispatchRow {
     std::initializer_list<std::string_view> extensions;
     void (*analyser)();
     RowRule rule;
+    ExtraPass extraPass = byExtensionOnly;
 };
 
 // Tested in this order; every row whose extensions hold the file's extension
@@ -97,6 +105,8 @@ const DispatchRow dispatchTable[] = {
     {{"T64"}, analyseT64, wholeExtension},
     {{"D64"}, analyseD64, wholeExtension},
     {{"BTM"}, analyseBtm, wholeExtension},
+    // Today's media: compressed sound, tracker music, pictures and video.
+    // Today's archives, programs, documents and fonts.
 };
 
 bool rowFires(const DispatchRow& row, const std::string& ext, bool recognised) {
@@ -172,6 +182,8 @@ void analyseOpenFile(AnalysisFile& file) {
     if (extraTests) {
         if (currentEntry().kind == kindNone) analyseExecutable();
         if (currentEntry().kind == kindNone) analyseText();
+        for (const DispatchRow& row : dispatchTable)
+            if (row.extraPass == bySignatureToo && currentEntry().kind == kindNone) row.analyser();
     }
     analysisFile = nullptr;
 }
