@@ -91,3 +91,9 @@ void analyseText();
 void analysePkt();
 void analyseMsg();
 void analyseBtm();
+
+// Compressed sound
+void analyseMpegAudio();
+void analyseFlac();
+void analyseOggSound();
+void analyseMpeg4Audio();

@@ -106,6 +106,13 @@ const DispatchRow dispatchTable[] = {
     {{"D64"}, analyseD64, wholeExtension},
     {{"BTM"}, analyseBtm, wholeExtension},
     // Today's media: compressed sound, tracker music, pictures and video.
+    // Longer host extensions arrive cut to three characters (song.flac lists
+    // as SONG~1.FLA); rows sharing an extension tell their files apart by
+    // signature, and the first that recognises a file keeps it.
+    {{"MP3", "MP2", "MP1", "MPA"}, analyseMpegAudio, onlyUnrecognised, bySignatureToo},
+    {{"FLA"}, analyseFlac, onlyUnrecognised, bySignatureToo},
+    {{"OGG", "OGA", "OPU", "SPX"}, analyseOggSound, onlyUnrecognised, bySignatureToo},
+    {{"M4A", "M4B", "M4P"}, analyseMpeg4Audio, onlyUnrecognised, bySignatureToo},
     // Today's archives, programs, documents and fonts.
 };
 

@@ -167,26 +167,43 @@ std::string upperCaseCodePage(const std::string& text) {
     return out;
 }
 
-CodePageName hostNameToCodePage(const std::string& hostName) {
+namespace {
+
+// UTF-8 text in the code page, `replacement` standing for each invalid byte
+// and each character that the code page lacks; `exact` turns false at the first.
+std::string toCodePage(const std::string& utf8, char replacement, bool& exact) {
     const CodePageTables& t = codePage();
-    CodePageName out;
-    out.text.reserve(hostName.size());
+    std::string out;
+    out.reserve(utf8.size());
     size_t i = 0;
-    while (i < hostName.size()) {
+    while (i < utf8.size()) {
         uint32_t c = 0;
-        if (!decodeUtf8(hostName, i, c)) {
-            out.text.push_back('_');
-            out.exact = false;
+        if (!decodeUtf8(utf8, i, c)) {
+            out.push_back(replacement);
+            exact = false;
         } else if (c < 0x80) {
-            out.text.push_back(static_cast<char>(c));
+            out.push_back(static_cast<char>(c));
         } else if (auto found = t.byteOf.find(c); found != t.byteOf.end()) {
-            out.text.push_back(static_cast<char>(found->second));
+            out.push_back(static_cast<char>(found->second));
         } else {
-            out.text.push_back('_');
-            out.exact = false;
+            out.push_back(replacement);
+            exact = false;
         }
     }
     return out;
+}
+
+}  // namespace
+
+CodePageName hostNameToCodePage(const std::string& hostName) {
+    CodePageName out;
+    out.text = toCodePage(hostName, '_', out.exact);
+    return out;
+}
+
+std::string utf8TextToCodePage(const std::string& utf8) {
+    bool exact = true;
+    return toCodePage(utf8, '?', exact);
 }
 
 bool utf8ToCodePage(const std::string& utf8, std::string& text) {

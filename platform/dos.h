@@ -99,6 +99,10 @@ uint16_t hostCodePage();
 // Upper case of a character from 80h up in the active code page.
 uint8_t upperCaseHighChar(uint8_t ch);
 
+// A text stored in a file as UTF-8, in the active code page: each character
+// the code page lacks, and each byte that is not valid UTF-8, becomes "?".
+std::string utf8TextToCodePage(const std::string& utf8);
+
 // --- Console and output -------------------------------------------------------
 
 // True when standard output is a terminal.

@@ -1,0 +1,296 @@
+// Helpers of the analysers of today's media formats.
+#include "analysis/media_common.h"
+
+#include <cmath>
+
+#include "analysis/frame.h"
+#include "platform/dos.h"
+
+size_t readAt(uint64_t pos, size_t count) {
+    if (pos >= fileSize()) return 0;
+    seekFile(pos);
+    return readIntoBuffer(0, count < mediaWindow ? count : mediaWindow);
+}
+
+// --- Texts ----------------------------------------------------------------------
+
+namespace {
+
+void appendUtf8(std::string& out, uint32_t c) {
+    if (c < 0x80) {
+        out.push_back(static_cast<char>(c));
+    } else if (c < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | c >> 6));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else if (c < 0x10000) {
+        out.push_back(static_cast<char>(0xE0 | c >> 12));
+        out.push_back(static_cast<char>(0x80 | (c >> 6 & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xF0 | c >> 18));
+        out.push_back(static_cast<char>(0x80 | (c >> 12 & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (c >> 6 & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    }
+}
+
+constexpr uint32_t replacementCharacter = 0xFFFD;  // not in any code page: shown as "?"
+
+std::string_view upToNul(std::string_view bytes) { return bytes.substr(0, bytes.find('\0')); }
+
+}  // namespace
+
+std::string latin1Text(std::string_view bytes) {
+    std::string utf8;
+    for (char ch : upToNul(bytes)) appendUtf8(utf8, static_cast<uint8_t>(ch));
+    return utf8TextToCodePage(utf8);
+}
+
+std::string utf8Text(std::string_view bytes) { return utf8TextToCodePage(std::string(upToNul(bytes))); }
+
+std::string utf16Text(std::string_view bytes, bool bigEndian) {
+    std::string utf8;
+    auto unit = [&](size_t k) {
+        const auto a = static_cast<uint8_t>(bytes[k]), b = static_cast<uint8_t>(bytes[k + 1]);
+        return static_cast<uint32_t>(bigEndian ? a << 8 | b : b << 8 | a);
+    };
+    for (size_t k = 0; bytes.size() - k >= 2; k += 2) {
+        uint32_t c = unit(k);
+        if (c == 0) break;
+        if (c >= 0xD800 && c < 0xDC00 && bytes.size() - k >= 4 && unit(k + 2) >= 0xDC00 && unit(k + 2) < 0xE000) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (unit(k + 2) - 0xDC00);
+            k += 2;
+        } else if (c >= 0xD800 && c < 0xE000) {
+            c = replacementCharacter;  // a surrogate without its partner
+        }
+        appendUtf8(utf8, c);
+    }
+    return utf8TextToCodePage(utf8);
+}
+
+std::string utf16TextWithBom(std::string_view bytes) {
+    if (bytes.size() >= 2 && static_cast<uint8_t>(bytes[0]) == 0xFE && static_cast<uint8_t>(bytes[1]) == 0xFF)
+        return utf16Text(bytes.substr(2), true);
+    if (bytes.size() >= 2 && static_cast<uint8_t>(bytes[0]) == 0xFF && static_cast<uint8_t>(bytes[1]) == 0xFE)
+        return utf16Text(bytes.substr(2), false);
+    return utf16Text(bytes, false);
+}
+
+// --- Entries ----------------------------------------------------------------------
+
+int16_t mediaDuration(double seconds) {
+    constexpr double longestTenths = 32767;
+    constexpr double longestSeconds = 32767;
+    if (!(seconds > 0)) return 0;
+    const double tenths = std::round(seconds * 10);
+    if (tenths <= longestTenths) return static_cast<int16_t>(-static_cast<int32_t>(tenths));
+    const double whole = std::round(seconds);
+    return static_cast<int16_t>(whole < longestSeconds ? whole : longestSeconds);
+}
+
+void startMediaSound(FileEntry& e, uint8_t kind, std::string_view tag) {
+    e.kind = kind;
+    setTypeTag(e, std::string(tag));
+    setDescription(e, "");
+    e.soundInfo = 0;
+    e.duration = 0;
+}
+
+void startMediaPicture(FileEntry& e, uint8_t kind, std::string_view tag) {
+    initImageEntry();
+    e.kind = kind;
+    setTypeTag(e, std::string(tag));
+    e.width = 0;
+    e.height = 0;
+    e.colours = 0;
+}
+
+// --- ISO media boxes ------------------------------------------------------------------
+
+namespace {
+
+constexpr size_t boxHeader = 8;
+constexpr size_t largeBoxHeader = 16;
+constexpr uint32_t sizeIsLarge = 1;
+constexpr uint32_t sizeToEnd = 0;
+constexpr int maxBoxSiblings = 256;  // boxes looked at in one container
+constexpr size_t fullBoxHeader = 4;  // version and flags
+
+}  // namespace
+
+bool boxAt(uint64_t pos, uint64_t limit, Box& box) {
+    if (pos >= limit || limit - pos < boxHeader) return false;
+    if (readAt(pos, largeBoxHeader) < boxHeader) return false;
+    const uint32_t size32 = bigEndianDwordAt(0);
+    uint64_t size = size32;
+    uint64_t header = boxHeader;
+    if (size32 == sizeIsLarge) {
+        size = static_cast<uint64_t>(bigEndianDwordAt(8)) << 32 | bigEndianDwordAt(12);
+        header = largeBoxHeader;
+    } else if (size32 == sizeToEnd) {
+        size = limit - pos;
+    }
+    if (size < header || header > limit - pos) return false;
+    box.start = pos;
+    box.body = pos + header;
+    // A box that claims more than its container holds (a cut file) ends with it.
+    box.end = size > limit - pos ? limit : pos + size;
+    for (size_t k = 0; k < 4; ++k) box.type[k] = static_cast<char>(byteAt(4 + k));
+    return true;
+}
+
+bool findBox(uint64_t from, uint64_t limit, std::string_view type, Box& found) {
+    Box box;
+    uint64_t pos = from;
+    // Each box is at least its header long, so every step moves forward.
+    for (int k = 0; k < maxBoxSiblings && boxAt(pos, limit, box); ++k) {
+        if (box.is(type)) {
+            found = box;
+            return true;
+        }
+        pos = box.end;
+    }
+    return false;
+}
+
+bool findBoxPath(uint64_t from, uint64_t limit, std::string_view path, Box& found) {
+    Box box;
+    while (!path.empty()) {
+        const size_t slash = path.find('/');
+        if (!findBox(from, limit, path.substr(0, slash), box)) return false;
+        from = box.body;
+        limit = box.end;
+        // The ISO meta box is a full box; the QuickTime one holds its children at once.
+        if (box.is("meta") && readAt(box.body, fullBoxHeader) == fullBoxHeader && dwordAt(0) == 0)
+            from += fullBoxHeader;
+        path = slash == std::string_view::npos ? std::string_view() : path.substr(slash + 1);
+    }
+    found = box;
+    found.body = from;
+    return true;
+}
+
+namespace {
+
+constexpr size_t mvhdVersion = 0;
+constexpr size_t mvhdTimescale0 = 12;  // after version, flags and two 32-bit times
+constexpr size_t mvhdDuration0 = 16;
+constexpr size_t mvhdTimescale1 = 20;  // after version, flags and two 64-bit times
+constexpr size_t mvhdDuration1 = 24;
+constexpr size_t hdlrHandlerType = 8;  // after version, flags and the pre-defined word
+constexpr size_t stsdFirstEntry = 8;   // after version, flags and the entry count
+constexpr int maxTracks = 64;
+
+uint64_t bigEndian64At(size_t at) { return static_cast<uint64_t>(bigEndianDwordAt(at)) << 32 | bigEndianDwordAt(at + 4); }
+
+}  // namespace
+
+double isoMovieSeconds(const Box& moov) {
+    Box mvhd;
+    if (!findBox(moov.body, moov.end, "mvhd", mvhd) || readAt(mvhd.body, 32) < 32) return 0;
+    const bool longTimes = byteAt(mvhdVersion) == 1;
+    const double timescale = bigEndianDwordAt(longTimes ? mvhdTimescale1 : mvhdTimescale0);
+    const double duration = longTimes ? static_cast<double>(bigEndian64At(mvhdDuration1)) : bigEndianDwordAt(mvhdDuration0);
+    return timescale > 0 ? duration / timescale : 0;
+}
+
+bool isoTrackOf(const Box& moov, std::string_view handler, Box& track) {
+    uint64_t pos = moov.body;
+    for (int k = 0; k < maxTracks && findBox(pos, moov.end, "trak", track); ++k) {
+        Box hdlr;
+        if (findBoxPath(track.body, track.end, "mdia/hdlr", hdlr) && readAt(hdlr.body, 12) == 12 &&
+            matchesText(hdlrHandlerType, handler))
+            return true;
+        pos = track.end;
+    }
+    return false;
+}
+
+bool isoSampleEntry(const Box& track, Box& entry) {
+    Box stsd;
+    return findBoxPath(track.body, track.end, "mdia/minf/stbl/stsd", stsd) &&
+           boxAt(stsd.body + stsdFirstEntry, stsd.end, entry);
+}
+
+// --- Ogg pages -------------------------------------------------------------------------
+
+namespace {
+
+constexpr size_t oggVersion = 4;
+constexpr size_t oggGranule = 6;
+constexpr size_t oggSerial = 14;
+constexpr size_t oggSegmentCount = 26;
+constexpr uint64_t noGranule = ~uint64_t{0};  // no packet ends on the page
+constexpr uint64_t endWindow = 64 * 1024;
+
+// The page header at headerBuf offset k, which holds `avail` bytes from there.
+bool oggHeaderAt(size_t k, size_t avail, OggPage& page) {
+    if (avail < oggPageHeader || !matchesText(k, "OggS") || byteAt(k + oggVersion) != 0) return false;
+    const size_t segments = byteAt(k + oggSegmentCount);
+    page.granule = static_cast<uint64_t>(dwordAt(k + oggGranule + 4)) << 32 | dwordAt(k + oggGranule);
+    page.serial = dwordAt(k + oggSerial);
+    page.headerLength = oggPageHeader + segments;
+    page.bodyLength = 0;
+    for (size_t s = 0; s < segments; ++s) page.bodyLength += byteAt(k + oggPageHeader + s);
+    return true;
+}
+
+}  // namespace
+
+bool oggPageAt(uint64_t pos, OggPage& page) {
+    const size_t got = readAt(pos, mediaWindow);
+    if (!oggHeaderAt(0, got, page) || got < page.headerLength) return false;
+    page.start = pos;
+    const size_t inBuffer = got - page.headerLength;
+    page.bodyRead = page.bodyLength < inBuffer ? static_cast<size_t>(page.bodyLength) : inBuffer;
+    return true;
+}
+
+bool lastOggGranule(uint32_t serial, uint64_t& granule) {
+    const uint64_t size = fileSize();
+    const uint64_t lowest = size > endWindow ? size - endWindow : 0;
+    uint64_t windowEnd = size;
+    // Windows move back from the end, each overlapping the one after it by a
+    // page header so that a header cut by a window's edge is seen whole.
+    while (windowEnd > lowest) {
+        const uint64_t start = windowEnd - lowest > mediaWindow ? windowEnd - mediaWindow : lowest;
+        const size_t got = readAt(start, static_cast<size_t>(windowEnd - start));
+        for (size_t k = got; k-- > 0;) {
+            OggPage page;
+            if (oggHeaderAt(k, got - k, page) && page.serial == serial && page.granule != noGranule) {
+                granule = page.granule;
+                return true;
+            }
+        }
+        if (start == lowest) break;
+        windowEnd = start + oggPageHeader;
+    }
+    return false;
+}
+
+// --- Vorbis comments -------------------------------------------------------------------
+
+std::string vorbisCommentTitle(size_t at, size_t end) {
+    constexpr int maxComments = 256;
+    auto room = [&](size_t p) { return p < end ? end - p : 0; };
+    size_t p = at;
+    if (room(p) < 4 || room(p + 4) < dwordAt(p)) return {};
+    p += 4 + dwordAt(p);  // past the vendor text
+    if (room(p) < 4) return {};
+    const uint32_t count = dwordAt(p);
+    p += 4;
+    for (uint32_t k = 0; k < count && k < maxComments && room(p) >= 4; ++k) {
+        const uint32_t length = dwordAt(p);
+        p += 4;
+        const std::string comment = bytesAt(p, length < room(p) ? length : room(p));
+        const size_t equals = comment.find('=');
+        if (equals == 5) {
+            std::string key = comment.substr(0, equals);
+            for (char& ch : key) ch = static_cast<char>(ch >= 'a' && ch <= 'z' ? ch - 'a' + 'A' : ch);
+            if (key == "TITLE") return utf8Text(std::string_view(comment).substr(equals + 1));
+        }
+        if (length >= room(p)) break;
+        p += length;
+    }
+    return {};
+}

@@ -1,0 +1,91 @@
+// What the analysers of today's media formats share: positioned reads,
+// texts in Latin-1, UTF-8 and UTF-16, playing times, ISO media boxes, Ogg
+// pages and Vorbis comments.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "core/entry.h"
+
+// --- Reads --------------------------------------------------------------------
+
+// The largest read into headerBuf at offset 0.
+constexpr size_t mediaWindow = 4000;
+
+// Reads up to count bytes (at most mediaWindow) at file offset pos into
+// headerBuf at 0; returns the bytes delivered, 0 when pos lies at or past the end.
+size_t readAt(uint64_t pos, size_t count);
+
+// --- Texts ----------------------------------------------------------------------
+
+// Texts from files in the active code page ("?" for what it lacks). Each
+// ends at its first NUL character.
+std::string latin1Text(std::string_view bytes);
+std::string utf8Text(std::string_view bytes);
+std::string utf16Text(std::string_view bytes, bool bigEndian);
+// UTF-16 that starts with its byte-order mark (little-endian without one).
+std::string utf16TextWithBom(std::string_view bytes);
+
+// --- Entries ----------------------------------------------------------------------
+
+// The duration field for a playing time: minus tenths of a second up to
+// 3276.7 s, whole seconds beyond (at most 32767), 0 for no time.
+int16_t mediaDuration(double seconds);
+
+// Starts a sound entry (kind sound or music) with tag, no title, no count, no time.
+void startMediaSound(FileEntry& e, uint8_t kind, std::string_view tag);
+// Starts a picture or video entry: initImageEntry, kind and tag, all sizes 0.
+void startMediaPicture(FileEntry& e, uint8_t kind, std::string_view tag);
+
+// --- ISO media boxes (MP4, M4A, 3GP, HEIF, AVIF) ------------------------------------
+
+struct Box {
+    uint64_t start = 0;  // the box header
+    uint64_t body = 0;   // its contents
+    uint64_t end = 0;    // the next box
+    char type[4] = {};
+    bool is(std::string_view t) const { return t.size() == 4 && std::string_view(type, 4) == t; }
+};
+
+// The box at pos, which must lie within [pos, limit); false when none fits.
+bool boxAt(uint64_t pos, uint64_t limit, Box& box);
+// The first child box of type inside [from, limit), looked for among at most
+// a fixed number of siblings.
+bool findBox(uint64_t from, uint64_t limit, std::string_view type, Box& found);
+// A path of nested boxes ("moov/trak/mdia") from the top level of the file.
+bool findBoxPath(uint64_t from, uint64_t limit, std::string_view path, Box& found);
+
+// The playing time the movie header (moov/mvhd) states, 0 when none.
+double isoMovieSeconds(const Box& moov);
+// The first track (moov/trak) whose media handler is of this type ("soun", "vide").
+bool isoTrackOf(const Box& moov, std::string_view handler, Box& track);
+// The four-character type of a track's first sample description and the
+// file offset of that description's contents.
+bool isoSampleEntry(const Box& track, Box& entry);
+
+// --- Ogg pages -----------------------------------------------------------------------
+
+constexpr size_t oggPageHeader = 27;
+
+struct OggPage {
+    uint64_t start = 0;
+    uint64_t granule = 0;
+    uint32_t serial = 0;
+    size_t headerLength = 0;  // 27 bytes and the segment table
+    uint64_t bodyLength = 0;
+    size_t bodyRead = 0;      // the body bytes in headerBuf after the header
+};
+
+// The page whose header starts at pos in the file, read into headerBuf with
+// as much of its body as the window holds.
+bool oggPageAt(uint64_t pos, OggPage& page);
+// The granule position of the last page of the stream with this serial that
+// lies in the file's last 64 KiB; false when none is found.
+bool lastOggGranule(uint32_t serial, uint64_t& granule);
+
+// The TITLE of Vorbis comments (little-endian lengths: vendor, count, then
+// KEY=value texts) held in headerBuf from offset `at` to `end`.
+std::string vorbisCommentTitle(size_t at, size_t end);

@@ -1,0 +1,50 @@
+#include "support/media_lines.h"
+
+#include <filesystem>
+
+namespace {
+
+std::string rightAligned(const std::string& text, size_t width) {
+    return text.size() >= width ? text : std::string(width - text.size(), ' ') + text;
+}
+
+std::string rightAligned(long value, size_t width) { return rightAligned(std::to_string(value), width); }
+
+std::string twoDigits(long v) { return (v < 10 ? "0" : "") + std::to_string(v); }
+
+}  // namespace
+
+std::string expectedLine(const TempTree& tree, const std::string& hostName, const std::string& nameColumns,
+                         const std::string& tag, const std::string& info) {
+    const auto size = static_cast<long>(std::filesystem::file_size(tree.at(hostName)));
+    // TempTree's fixed time, 1995-03-07 13:45, in the listing's date and time columns.
+    return nameColumns + rightAligned(size, 8) + "  03-07-95   1:45p " + tag + info;
+}
+
+std::string soundInfo(const std::string& title, int count, long tenths) {
+    std::string text = title.substr(0, 20);
+    text.resize(20, ' ');
+    std::string out = "  " + text + rightAligned(count, 4);
+    if (tenths > 0)
+        out += rightAligned(tenths / 600, 4) + ":" + twoDigits(tenths / 10 % 60) + "." + std::to_string(tenths % 10);
+    return out;
+}
+
+std::string pictureInfo(long width, long height, long colours, long colourCount, const std::string& compression,
+                        const std::string& mark) {
+    return rightAligned(width, 6) + " x" + rightAligned(height, 4) + " x" + rightAligned(colours, 4) +
+           (colourCount > 0 ? rightAligned(colourCount, 10) : std::string(10, ' ')) + rightAligned(compression, 5) +
+           mark;
+}
+
+std::string inCodePage437(const std::string& utf8) {
+    std::string quoted;
+    for (char c : utf8) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return commandOutput("printf '%s' '" + quoted + "' | iconv -f UTF-8 -t CP437");
+}
+
+std::string firstLineOf(const std::string& command) {
+    std::string out = commandOutput(command);
+    const size_t end = out.find_first_of("\r\n");
+    return end == std::string::npos ? out : out.substr(0, end);
+}

@@ -1,0 +1,28 @@
+// Expected listing lines for files that real tools make, built from the
+// facts those tools report.
+#pragma once
+
+#include <string>
+
+#include "support/run_program.h"
+
+// The normal listing line (no line end) of a file in `tree` named `name`
+// (the DOS name's 13 name columns), with the file's size, the tree's fixed
+// date and time, the tag and the info columns.
+std::string expectedLine(const TempTree& tree, const std::string& hostName, const std::string& nameColumns,
+                         const std::string& tag, const std::string& info);
+
+// Info columns of a sound entry: the title cut and padded to 20, the count
+// in 4, the time in tenths of a second as m:ss.t (none when tenths < 0).
+std::string soundInfo(const std::string& title, int count, long tenths);
+
+// Info columns of a picture entry: width in 6, " x", height in 4, " x",
+// colours in 4, the colour count in 10 (blank when 0), compression in 5, mark.
+std::string pictureInfo(long width, long height, long colours, long colourCount, const std::string& compression,
+                        const std::string& mark = "  ");
+
+// A UTF-8 text as code page 437 (what the listing shows under LC_ALL=C).
+std::string inCodePage437(const std::string& utf8);
+
+// The first line of a command's output, without its line end.
+std::string firstLineOf(const std::string& command);
