@@ -1,7 +1,6 @@
 // Data tables: dBASE tables (fields and records) and worksheets (the used
 // cell range as columns and rows).
 #include <algorithm>
-#include <cstring>
 
 #include "analysis/analysers.h"
 #include "analysis/frame.h"

@@ -5,7 +5,6 @@
 
 #include "analysis/analysers.h"
 #include "analysis/frame.h"
-#include "console/national.h"
 
 namespace {
 

@@ -2,7 +2,6 @@
 // device drivers in EXE form, and the NE, LE, LX and PE modules of Windows and OS/2.
 #include "analysis/executable.h"
 
-#include <cstring>
 #include <string_view>
 
 #include "analysis/analysers.h"

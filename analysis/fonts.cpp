@@ -1,11 +1,9 @@
 // Fonts: TrueType, Type 1 outlines (PFB) and their Windows metrics (PFM).
 // Each gives a font entry whose description is the font's name.
 #include <algorithm>
-#include <cstring>
 
 #include "analysis/analysers.h"
 #include "analysis/frame.h"
-#include "console/national.h"
 
 namespace {
 

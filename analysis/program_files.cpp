@@ -6,7 +6,6 @@
 #include "analysis/analysers.h"
 #include "analysis/executable.h"
 #include "analysis/frame.h"
-#include "console/national.h"
 
 namespace {
 
