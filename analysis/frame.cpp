@@ -17,10 +17,18 @@ enum RowRule : uint8_t {
     onlyUnrecognised,  // fires only while the entry has no kind yet
 };
 
+// Rows whose format has a signature of its own may also be tried under /XX on
+// files that nothing else recognised, whatever their extension.
+enum ExtraPass : uint8_t {
+    byExtensionOnly,
+    bySignatureToo,
+};
+
 struct DispatchRow {
     std::initializer_list<std::string_view> extensions;
     void (*analyser)(AnalysisContext&);
     RowRule rule;
+    ExtraPass extraPass = byExtensionOnly;
 };
 
 // Tested in this order; every row whose extensions hold the file's extension
@@ -96,6 +104,8 @@ const DispatchRow dispatchTable[] = {
     {{"T64"}, analyseT64, wholeExtension},
     {{"D64"}, analyseD64, wholeExtension},
     {{"BTM"}, analyseBtm, wholeExtension},
+    // Today's media: compressed sound, tracker music, pictures and video.
+    // Today's archives, programs, documents and fonts.
 };
 
 bool hasScPrefix(const std::string& ext) { return ext.size() >= 2 && ext.compare(0, 2, "SC") == 0; }
@@ -173,6 +183,8 @@ void runAnalysers(AnalysisContext& ctx) {
     if (ctx.options.extraTests) {
         if (ctx.entry.kind == kindNone) analyseExecutable(ctx);
         if (ctx.entry.kind == kindNone) analyseText(ctx);
+        for (const DispatchRow& row : dispatchTable)
+            if (row.extraPass == bySignatureToo && ctx.entry.kind == kindNone) row.analyser(ctx);
     }
 }
 
