@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "analysis/analysers.h"
-#include "analysis/frame.h"
+#include "analysis/context.h"
 #include "analysis/media_common.h"
 
 namespace {
@@ -31,20 +31,20 @@ struct Id3Tag {
     uint64_t end = 0;      // end of the tag, footer included
 };
 
-uint32_t syncSafe(size_t at) {
-    return static_cast<uint32_t>(byteAt(at) & 0x7F) << 21 | static_cast<uint32_t>(byteAt(at + 1) & 0x7F) << 14 |
-           static_cast<uint32_t>(byteAt(at + 2) & 0x7F) << 7 | (byteAt(at + 3) & 0x7F);
+uint32_t syncSafe(const AnalysisContext& ctx, size_t at) {
+    return static_cast<uint32_t>(ctx.byteAt(at) & 0x7F) << 21 | static_cast<uint32_t>(ctx.byteAt(at + 1) & 0x7F) << 14 |
+           static_cast<uint32_t>(ctx.byteAt(at + 2) & 0x7F) << 7 | (ctx.byteAt(at + 3) & 0x7F);
 }
 
-// The tag header in headerBuf at 0, read from file offset start.
-bool id3TagHere(uint64_t start, Id3Tag& tag) {
-    if (!matchesText(0, "ID3") || byteAt(id3Version) < 2 || byteAt(id3Version) > 4) return false;
+// The tag header in the buffer at 0, read from file offset start.
+bool id3TagHere(const AnalysisContext& ctx, uint64_t start, Id3Tag& tag) {
+    if (!ctx.matchesText(0, "ID3") || ctx.byteAt(id3Version) < 2 || ctx.byteAt(id3Version) > 4) return false;
     for (size_t k = 0; k < 4; ++k)
-        if (byteAt(id3Size + k) >= 0x80) return false;
+        if (ctx.byteAt(id3Size + k) >= 0x80) return false;
     tag.start = start;
-    tag.version = byteAt(id3Version);
-    tag.flags = byteAt(id3Flags);
-    tag.bodyEnd = start + id3HeaderLength + syncSafe(id3Size);
+    tag.version = ctx.byteAt(id3Version);
+    tag.flags = ctx.byteAt(id3Flags);
+    tag.bodyEnd = start + id3HeaderLength + syncSafe(ctx, id3Size);
     tag.end = tag.bodyEnd + (tag.version == 4 && (tag.flags & id3Footer) ? id3HeaderLength : 0);
     return true;
 }
@@ -78,11 +78,11 @@ struct Id3Frames {
     bool windowed = false;
     std::string window;
 
-    std::string fetch(uint64_t pos, size_t count) const {
+    std::string fetch(AnalysisContext& ctx, uint64_t pos, size_t count) const {
         if (pos >= end) return {};
         if (end - pos < count) count = static_cast<size_t>(end - pos);
         if (windowed) return pos - base < window.size() ? window.substr(static_cast<size_t>(pos - base), count) : std::string();
-        return bytesAt(0, readAt(pos, count));
+        return ctx.bytesAt(0, readWindow(ctx, pos, count));
     }
 };
 
@@ -94,7 +94,7 @@ uint32_t bigEndianIn(const std::string& s, size_t at, size_t bytes, bool syncSaf
 }
 
 // TIT2 (TT2 in version 2.2): the song title.
-std::string id3Title(const Id3Tag& tag) {
+std::string id3Title(AnalysisContext& ctx, const Id3Tag& tag) {
     const bool v22 = tag.version == 2;
     const size_t headerLength = v22 ? 6 : 10;
     const size_t idLength = v22 ? 3 : 4;
@@ -103,24 +103,24 @@ std::string id3Title(const Id3Tag& tag) {
     uint64_t pos = tag.start + id3HeaderLength;
     if (tag.flags & id3ExtendedHeader) {
         if (v22) return {};  // in version 2.2 this flag means a compressed tag
-        const std::string ext = frames.fetch(pos, 4);
+        const std::string ext = frames.fetch(ctx, pos, 4);
         // Version 2.4 counts the size field itself, 2.3 does not.
         pos += tag.version == 4 ? bigEndianIn(ext, 0, 4, true) : 4 + static_cast<uint64_t>(bigEndianIn(ext, 0, 4, false));
     }
     if ((tag.flags & id3Unsynchronised) && tag.version < 4) {
-        frames.window = resynchronised(frames.fetch(pos, mediaWindow));
+        frames.window = resynchronised(frames.fetch(ctx, pos, mediaWindow));
         frames.windowed = true;
         frames.base = pos;
         frames.end = pos + frames.window.size();
     }
     for (int k = 0; k < maxId3Frames; ++k) {
-        const std::string header = frames.fetch(pos, headerLength);
+        const std::string header = frames.fetch(ctx, pos, headerLength);
         if (header.size() < headerLength || header[0] == '\0') break;  // padding follows the last frame
         const uint32_t size = bigEndianIn(header, idLength, v22 ? 3 : 4, tag.version == 4);
         const uint64_t data = pos + headerLength;
         if (header.compare(0, idLength, v22 ? "TT2" : "TIT2") == 0) {
             const uint8_t format = v22 ? 0 : static_cast<uint8_t>(header[9]);
-            std::string text = frames.fetch(data, size < titleRead ? size : titleRead);
+            std::string text = frames.fetch(ctx, data, size < titleRead ? size : titleRead);
             if (tag.version == 3) {
                 if (format & 0xC0) return {};  // compressed or encrypted
                 if (format & 0x20) text.erase(0, 1);  // group byte
@@ -141,10 +141,10 @@ constexpr uint64_t id3v1Length = 128;
 constexpr size_t id3v1Title = 3;
 constexpr size_t id3v1TitleLength = 30;
 
-bool id3v1At(uint64_t size, std::string& title) {
-    if (size < id3v1Length || readAt(size - id3v1Length, id3v1Length) < id3v1Length || !matchesText(0, "TAG"))
+bool id3v1At(AnalysisContext& ctx, uint64_t size, std::string& title) {
+    if (size < id3v1Length || readWindow(ctx, size - id3v1Length, id3v1Length) < id3v1Length || !ctx.matchesText(0, "TAG"))
         return false;
-    std::string text = textAt(id3v1Title, id3v1TitleLength);
+    std::string text = ctx.textAt(id3v1Title, id3v1TitleLength);
     while (!text.empty() && text.back() == ' ') text.pop_back();
     title = latin1Text(text);
     return true;
@@ -204,16 +204,16 @@ bool sameStream(const MpegFrame& a, const MpegFrame& b) {
 // The first frame at or after start (only at start itself when the file has
 // no ID3v2 tag, which may leave padding before the audio), confirmed by the
 // frame that follows it where the file goes on.
-bool findMpegFrame(uint64_t start, bool searchAfterTag, uint64_t& at, MpegFrame& frame) {
-    const size_t got = readAt(start, mediaWindow);
+bool findMpegFrame(AnalysisContext& ctx, uint64_t start, bool searchAfterTag, uint64_t& at, MpegFrame& frame) {
+    const size_t got = readWindow(ctx, start, mediaWindow);
     const size_t last = searchAfterTag ? got : (got >= 4 ? 1 : 0);
     for (size_t k = 0; k < last && got - k >= 4; ++k) {
-        if (!mpegFrameOf(bigEndianDwordAt(k), frame)) continue;
+        if (!mpegFrameOf(ctx.bigEndianDwordAt(k), frame)) continue;
         const uint64_t next = start + k + frame.length;
-        if (next + 4 <= fileSize()) {
+        if (next + 4 <= ctx.fileSize()) {
             MpegFrame following;
-            const bool ok = readAt(next, 4) == 4 && mpegFrameOf(bigEndianDwordAt(0), following) && sameStream(frame, following);
-            readAt(start, mediaWindow);  // the window again, for the next candidate
+            const bool ok = readWindow(ctx, next, 4) == 4 && mpegFrameOf(ctx.bigEndianDwordAt(0), following) && sameStream(frame, following);
+            readWindow(ctx, start, mediaWindow);  // the window again, for the next candidate
             if (!ok) continue;
         }
         at = start + k;
@@ -224,20 +224,20 @@ bool findMpegFrame(uint64_t start, bool searchAfterTag, uint64_t& at, MpegFrame&
 
 // A Xing or Info frame (after the side information) or a VBRI frame (at 36)
 // in the first frame counts the frames of the stream.
-bool vbrFrameCount(uint64_t at, const MpegFrame& f, uint32_t& frames) {
+bool vbrFrameCount(AnalysisContext& ctx, uint64_t at, const MpegFrame& f, uint32_t& frames) {
     constexpr uint32_t xingHasFrames = 1;
     constexpr size_t vbriOffset = 36;
     constexpr size_t vbriFrames = 14;
-    const size_t got = readAt(at, 256);
+    const size_t got = readWindow(ctx, at, 256);
     const size_t side = f.version == 1 ? (f.channels == 1 ? 17 : 32) : (f.channels == 1 ? 9 : 17);
     const size_t xing = 4 + side;
-    if (got >= xing + 12 && (matchesText(xing, "Xing") || matchesText(xing, "Info"))) {
-        if (!(bigEndianDwordAt(xing + 4) & xingHasFrames)) return false;
-        frames = bigEndianDwordAt(xing + 8);
+    if (got >= xing + 12 && (ctx.matchesText(xing, "Xing") || ctx.matchesText(xing, "Info"))) {
+        if (!(ctx.bigEndianDwordAt(xing + 4) & xingHasFrames)) return false;
+        frames = ctx.bigEndianDwordAt(xing + 8);
         return true;
     }
-    if (got >= vbriOffset + vbriFrames + 4 && matchesText(vbriOffset, "VBRI")) {
-        frames = bigEndianDwordAt(vbriOffset + vbriFrames);
+    if (got >= vbriOffset + vbriFrames + 4 && ctx.matchesText(vbriOffset, "VBRI")) {
+        frames = ctx.bigEndianDwordAt(vbriOffset + vbriFrames);
         return true;
     }
     return false;
@@ -258,13 +258,13 @@ struct StreamInfo {
     uint64_t samples = 0;
 };
 
-// STREAMINFO in headerBuf at `at`: block sizes and frame sizes, then 20 bits
+// STREAMINFO in the buffer at `at`: block sizes and frame sizes, then 20 bits
 // of sample rate, 3 of channels less one, 5 of bits less one, 36 of samples.
-StreamInfo streamInfoAt(size_t at) {
+StreamInfo streamInfoAt(const AnalysisContext& ctx, size_t at) {
     StreamInfo s;
-    s.rate = static_cast<uint32_t>(byteAt(at + 10)) << 12 | static_cast<uint32_t>(byteAt(at + 11)) << 4 | byteAt(at + 12) >> 4;
-    s.channels = static_cast<uint16_t>((byteAt(at + 12) >> 1 & 7) + 1);
-    s.samples = static_cast<uint64_t>(byteAt(at + 13) & 0x0F) << 32 | bigEndianDwordAt(at + 14);
+    s.rate = static_cast<uint32_t>(ctx.byteAt(at + 10)) << 12 | static_cast<uint32_t>(ctx.byteAt(at + 11)) << 4 | ctx.byteAt(at + 12) >> 4;
+    s.channels = static_cast<uint16_t>((ctx.byteAt(at + 12) >> 1 & 7) + 1);
+    s.samples = static_cast<uint64_t>(ctx.byteAt(at + 13) & 0x0F) << 32 | ctx.bigEndianDwordAt(at + 14);
     return s;
 }
 
@@ -306,10 +306,10 @@ constexpr size_t decoderConfigFixed = 13;  // object type, stream type, buffer s
 constexpr uint8_t explicitRate = 15;
 
 // A descriptor's length: up to four bytes of 7 bits, the high bit meaning more.
-size_t descriptorLength(size_t& p, size_t end) {
+size_t descriptorLength(const AnalysisContext& ctx, size_t& p, size_t end) {
     size_t length = 0;
     for (int k = 0; k < 4 && p < end; ++k) {
-        const uint8_t b = byteAt(p++);
+        const uint8_t b = ctx.byteAt(p++);
         length = length << 7 | (b & 0x7F);
         if (!(b & 0x80)) break;
     }
@@ -319,26 +319,26 @@ size_t descriptorLength(size_t& p, size_t end) {
 // The channel configuration of AAC's AudioSpecificConfig inside an esds box
 // (the sample entry's own count is 2 for any AAC stream some muxers write);
 // 0 when it is not stated there.
-uint16_t aacChannels(const Box& entry) {
+uint16_t aacChannels(AnalysisContext& ctx, const Box& entry) {
     Box esds;
-    if (!findBox(entry.start + audioEntryChildren, entry.end, "esds", esds)) return 0;
-    const size_t end = readAt(esds.body, static_cast<size_t>(esds.end - esds.body));
+    if (!findBox(ctx, entry.start + audioEntryChildren, entry.end, "esds", esds)) return 0;
+    const size_t end = readWindow(ctx, esds.body, static_cast<size_t>(esds.end - esds.body));
     size_t p = 4;  // version and flags
-    if (p >= end || byteAt(p++) != esDescriptor) return 0;
-    descriptorLength(p, end);
-    const uint8_t flags = byteAt(p + 2);
+    if (p >= end || ctx.byteAt(p++) != esDescriptor) return 0;
+    descriptorLength(ctx, p, end);
+    const uint8_t flags = ctx.byteAt(p + 2);
     p += 3;  // ES_ID and flags
     if (flags & 0x80) p += 2;                 // depends on another stream
-    if (flags & 0x40) p += 1 + byteAt(p);     // a URL
+    if (flags & 0x40) p += 1 + ctx.byteAt(p);     // a URL
     if (flags & 0x20) p += 2;                 // OCR stream
-    if (p >= end || byteAt(p++) != decoderConfig) return 0;
-    descriptorLength(p, end);
+    if (p >= end || ctx.byteAt(p++) != decoderConfig) return 0;
+    descriptorLength(ctx, p, end);
     p += decoderConfigFixed;
-    if (p >= end || byteAt(p++) != decoderSpecific) return 0;
-    descriptorLength(p, end);
+    if (p >= end || ctx.byteAt(p++) != decoderSpecific) return 0;
+    descriptorLength(ctx, p, end);
     if (end < 5 || p > end - 5) return 0;
     // 5 bits object type, 4 bits rate index (15: a 24-bit rate follows), 4 bits channels.
-    const uint64_t bits = static_cast<uint64_t>(bigEndianDwordAt(p)) << 8 | byteAt(p + 4);
+    const uint64_t bits = static_cast<uint64_t>(ctx.bigEndianDwordAt(p)) << 8 | ctx.byteAt(p + 4);
     const uint8_t rateIndex = bits >> 31 & 0xF;
     const uint8_t channels = rateIndex == explicitRate ? bits >> 3 & 0xF : bits >> 27 & 0xF;
     return channels == 7 ? 8 : channels;  // configuration 7 is 7.1
@@ -346,131 +346,131 @@ uint16_t aacChannels(const Box& entry) {
 
 }  // namespace
 
-void analyseMpegAudio() {
-    FileEntry& e = currentEntry();
+void analyseMpegAudio(AnalysisContext& ctx) {
+    FileEntry& e = ctx.entry;
     Id3Tag tag;
-    const bool tagged = id3TagHere(0, tag);
+    const bool tagged = id3TagHere(ctx, 0, tag);
     uint64_t at = 0;
     MpegFrame f;
-    if (!findMpegFrame(tagged ? tag.end : 0, tagged, at, f)) return;
+    if (!findMpegFrame(ctx, tagged ? tag.end : 0, tagged, at, f)) return;
     static constexpr std::string_view layerTags[] = {"MP1 ", "MP2 ", "MP3 "};
     startMediaSound(e, kindSound, layerTags[f.layer - 1]);
     e.soundInfo = static_cast<uint16_t>(f.channels);
-    const uint64_t size = fileSize();
-    std::string title = tagged ? id3Title(tag) : std::string();
+    const uint64_t size = ctx.fileSize();
+    std::string title = tagged ? id3Title(ctx, tag) : std::string();
     std::string oldTitle;
-    const bool hasV1 = id3v1At(size, oldTitle);
+    const bool hasV1 = id3v1At(ctx, size, oldTitle);
     if (title.empty()) title = oldTitle;
     uint32_t frames = 0;
-    if (vbrFrameCount(at, f, frames)) {
+    if (vbrFrameCount(ctx, at, f, frames)) {
         e.duration = mediaDuration(static_cast<double>(frames) * f.samples / f.rate);
     } else {
         const uint64_t audio = size - at - (hasV1 && size - at >= id3v1Length ? id3v1Length : 0);
         e.duration = mediaDuration(static_cast<double>(audio) * 8 / (f.bitrate * 1000.0));
     }
-    setDescription(e, cleanDescription(title));
+    setDescription(e, ctx.cleanDescription(title));
 }
 
-void analyseFlac() {
+void analyseFlac(AnalysisContext& ctx) {
     Id3Tag tag;
-    const uint64_t start = id3TagHere(0, tag) ? tag.end : 0;
-    if (readAt(start, 4) < 4 || !matchesText(0, "fLaC")) return;
-    FileEntry& e = currentEntry();
+    const uint64_t start = id3TagHere(ctx, 0, tag) ? tag.end : 0;
+    if (readWindow(ctx, start, 4) < 4 || !ctx.matchesText(0, "fLaC")) return;
+    FileEntry& e = ctx.entry;
     startMediaSound(e, kindSound, "FLAC");
     std::string title;
     uint64_t pos = start + 4;
     for (int k = 0; k < maxFlacBlocks; ++k) {
-        const size_t got = readAt(pos, flacBlockHeader + streamInfoLength);
+        const size_t got = readWindow(ctx, pos, flacBlockHeader + streamInfoLength);
         if (got < flacBlockHeader) break;
-        const uint8_t type = byteAt(0) & 0x7F;
-        const bool last = byteAt(0) & flacLastBlock;
-        const uint32_t length = bigEndianDwordAt(0) & 0xFFFFFF;  // 24 bits after the type byte
+        const uint8_t type = ctx.byteAt(0) & 0x7F;
+        const bool last = ctx.byteAt(0) & flacLastBlock;
+        const uint32_t length = ctx.bigEndianDwordAt(0) & 0xFFFFFF;  // 24 bits after the type byte
         if (type == flacStreamInfo && got >= flacBlockHeader + streamInfoLength) {
-            const StreamInfo s = streamInfoAt(flacBlockHeader);
+            const StreamInfo s = streamInfoAt(ctx, flacBlockHeader);
             e.soundInfo = s.channels;
             e.duration = mediaDuration(secondsOf(s.samples, s.rate));
         } else if (type == flacVorbisComment) {
-            const size_t window = readAt(pos + flacBlockHeader, length);
-            title = vorbisCommentTitle(0, window);
+            const size_t window = readWindow(ctx, pos + flacBlockHeader, length);
+            title = vorbisCommentTitle(ctx, 0, window);
         }
         if (last) break;
         pos += flacBlockHeader + length;
     }
-    setDescription(e, cleanDescription(title));
+    setDescription(e, ctx.cleanDescription(title));
 }
 
-void analyseOggSound() {
+void analyseOggSound(AnalysisContext& ctx) {
     OggPage first;
-    if (!oggPageAt(0, first)) return;
+    if (!oggPageAt(ctx, 0, first)) return;
     const size_t packet = first.headerLength;
     const OggCodec* codec = nullptr;
     for (const OggCodec& c : oggCodecs)
-        if (first.bodyRead >= c.magic.size() && matchesText(packet, c.magic)) codec = &c;
+        if (first.bodyRead >= c.magic.size() && ctx.matchesText(packet, c.magic)) codec = &c;
     if (!codec) return;
-    FileEntry& e = currentEntry();
+    FileEntry& e = ctx.entry;
     startMediaSound(e, kindSound, codec->tag);
     const bool opus = codec->tag == "OPUS";
     double rate = 0;
     uint16_t preSkip = 0;
     if (codec->tag == "OGGV") {
-        e.soundInfo = byteAt(packet + vorbisChannels);
-        rate = dwordAt(packet + vorbisRate);
+        e.soundInfo = ctx.byteAt(packet + vorbisChannels);
+        rate = ctx.dwordAt(packet + vorbisRate);
     } else if (opus) {
-        e.soundInfo = byteAt(packet + opusChannels);
-        preSkip = wordAt(packet + opusPreSkip);
+        e.soundInfo = ctx.byteAt(packet + opusChannels);
+        preSkip = ctx.wordAt(packet + opusPreSkip);
         rate = opusRate;
     } else if (codec->tag == "OGGF") {
-        const StreamInfo s = streamInfoAt(packet + oggFlacStreamInfo);
+        const StreamInfo s = streamInfoAt(ctx, packet + oggFlacStreamInfo);
         e.soundInfo = s.channels;
         rate = s.rate;
     } else {
-        e.soundInfo = static_cast<uint16_t>(dwordAt(packet + speexChannels));
-        rate = dwordAt(packet + speexRate);
+        e.soundInfo = static_cast<uint16_t>(ctx.dwordAt(packet + speexChannels));
+        rate = ctx.dwordAt(packet + speexRate);
     }
     // The comments are the second packet, at the start of the second page.
     OggPage second;
-    if (oggPageAt(first.start + first.headerLength + first.bodyLength, second) && second.serial == first.serial) {
+    if (oggPageAt(ctx, first.start + first.headerLength + first.bodyLength, second) && second.serial == first.serial) {
         const size_t at = second.headerLength;
         const size_t end = at + second.bodyRead;
         std::string title;
-        if (codec->tag == "OGGV" && matchesText(at, "\x03vorbis")) title = vorbisCommentTitle(at + vorbisCommentsAfter, end);
-        else if (opus && matchesText(at, "OpusTags")) title = vorbisCommentTitle(at + opusCommentsAfter, end);
-        else if (codec->tag == "OGGF" && (byteAt(at) & 0x7F) == flacVorbisComment) title = vorbisCommentTitle(at + flacBlockHeader, end);
-        else if (codec->tag == "SPX ") title = vorbisCommentTitle(at, end);
-        setDescription(e, cleanDescription(title));
+        if (codec->tag == "OGGV" && ctx.matchesText(at, "\x03vorbis")) title = vorbisCommentTitle(ctx, at + vorbisCommentsAfter, end);
+        else if (opus && ctx.matchesText(at, "OpusTags")) title = vorbisCommentTitle(ctx, at + opusCommentsAfter, end);
+        else if (codec->tag == "OGGF" && (ctx.byteAt(at) & 0x7F) == flacVorbisComment) title = vorbisCommentTitle(ctx, at + flacBlockHeader, end);
+        else if (codec->tag == "SPX ") title = vorbisCommentTitle(ctx, at, end);
+        setDescription(e, ctx.cleanDescription(title));
     } else {
-        setDescription(e, cleanDescription(""));
+        setDescription(e, ctx.cleanDescription(""));
     }
     uint64_t granule = 0;
-    if (rate > 0 && lastOggGranule(first.serial, granule)) {
+    if (rate > 0 && lastOggGranule(ctx, first.serial, granule)) {
         const double samples = opus ? (granule > preSkip ? static_cast<double>(granule - preSkip) : 0) : static_cast<double>(granule);
         e.duration = mediaDuration(samples / rate);
     }
 }
 
-void analyseMpeg4Audio() {
-    if (!matchesText(4, "ftyp")) return;
+void analyseMpeg4Audio(AnalysisContext& ctx) {
+    if (!ctx.matchesText(4, "ftyp")) return;
     static constexpr std::string_view brands[] = {"M4A ", "M4B ", "M4P "};
     std::string_view tag;
     for (std::string_view b : brands)
-        if (matchesText(majorBrand, b)) tag = b;
+        if (ctx.matchesText(majorBrand, b)) tag = b;
     if (tag.empty()) return;
-    FileEntry& e = currentEntry();
+    FileEntry& e = ctx.entry;
     startMediaSound(e, kindSound, tag);
-    setDescription(e, cleanDescription(""));
+    setDescription(e, ctx.cleanDescription(""));
     Box moov;
-    if (!findBox(0, fileSize(), "moov", moov)) return;
-    e.duration = mediaDuration(isoMovieSeconds(moov));
+    if (!findBox(ctx, 0, ctx.fileSize(), "moov", moov)) return;
+    e.duration = mediaDuration(isoMovieSeconds(ctx, moov));
     Box track, entry;
-    if (isoTrackOf(moov, "soun", track) && isoSampleEntry(track, entry) &&
-        readAt(entry.start, entryChannelCount + 2) == entryChannelCount + 2) {
-        e.soundInfo = bigEndianWordAt(entryChannelCount);
-        const uint16_t stated = entry.is("mp4a") ? aacChannels(entry) : 0;
+    if (isoTrackOf(ctx, moov, "soun", track) && isoSampleEntry(ctx, track, entry) &&
+        readWindow(ctx, entry.start, entryChannelCount + 2) == entryChannelCount + 2) {
+        e.soundInfo = ctx.bigEndianWordAt(entryChannelCount);
+        const uint16_t stated = entry.is("mp4a") ? aacChannels(ctx, entry) : 0;
         if (stated) e.soundInfo = stated;
     }
     Box data;
-    if (findBoxPath(moov.body, moov.end, "udta/meta/ilst/\xA9nam/data", data) && data.end - data.body > titleText) {
-        const size_t got = readAt(data.body, static_cast<size_t>(data.end - data.body));
-        setDescription(e, cleanDescription(utf8Text(bytesAt(titleText, got > titleText ? got - titleText : 0))));
+    if (findBoxPath(ctx, moov.body, moov.end, "udta/meta/ilst/\xA9nam/data", data) && data.end - data.body > titleText) {
+        const size_t got = readWindow(ctx, data.body, static_cast<size_t>(data.end - data.body));
+        setDescription(e, ctx.cleanDescription(utf8Text(ctx.bytesAt(titleText, got > titleText ? got - titleText : 0))));
     }
 }

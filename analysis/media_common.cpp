@@ -3,13 +3,11 @@
 
 #include <cmath>
 
-#include "analysis/frame.h"
 #include "platform/dos.h"
 
-size_t readAt(uint64_t pos, size_t count) {
-    if (pos >= fileSize()) return 0;
-    seekFile(pos);
-    return readIntoBuffer(0, count < mediaWindow ? count : mediaWindow);
+size_t readWindow(AnalysisContext& ctx, uint64_t pos, size_t count) {
+    if (pos >= ctx.fileSize()) return 0;
+    return ctx.readAt(pos, 0, count < mediaWindow ? count : mediaWindow);
 }
 
 // --- Texts ----------------------------------------------------------------------
@@ -96,8 +94,9 @@ void startMediaSound(FileEntry& e, uint8_t kind, std::string_view tag) {
     e.duration = 0;
 }
 
-void startMediaPicture(FileEntry& e, uint8_t kind, std::string_view tag) {
-    initImageEntry();
+void startMediaPicture(AnalysisContext& ctx, uint8_t kind, std::string_view tag) {
+    ctx.initImageEntry();
+    FileEntry& e = ctx.entry;
     e.kind = kind;
     setTypeTag(e, std::string(tag));
     e.width = 0;
@@ -118,14 +117,14 @@ constexpr size_t fullBoxHeader = 4;  // version and flags
 
 }  // namespace
 
-bool boxAt(uint64_t pos, uint64_t limit, Box& box) {
+bool boxAt(AnalysisContext& ctx, uint64_t pos, uint64_t limit, Box& box) {
     if (pos >= limit || limit - pos < boxHeader) return false;
-    if (readAt(pos, largeBoxHeader) < boxHeader) return false;
-    const uint32_t size32 = bigEndianDwordAt(0);
+    if (readWindow(ctx, pos, largeBoxHeader) < boxHeader) return false;
+    const uint32_t size32 = ctx.bigEndianDwordAt(0);
     uint64_t size = size32;
     uint64_t header = boxHeader;
     if (size32 == sizeIsLarge) {
-        size = static_cast<uint64_t>(bigEndianDwordAt(8)) << 32 | bigEndianDwordAt(12);
+        size = static_cast<uint64_t>(ctx.bigEndianDwordAt(8)) << 32 | ctx.bigEndianDwordAt(12);
         header = largeBoxHeader;
     } else if (size32 == sizeToEnd) {
         size = limit - pos;
@@ -135,15 +134,15 @@ bool boxAt(uint64_t pos, uint64_t limit, Box& box) {
     box.body = pos + header;
     // A box that claims more than its container holds (a cut file) ends with it.
     box.end = size > limit - pos ? limit : pos + size;
-    for (size_t k = 0; k < 4; ++k) box.type[k] = static_cast<char>(byteAt(4 + k));
+    for (size_t k = 0; k < 4; ++k) box.type[k] = static_cast<char>(ctx.byteAt(4 + k));
     return true;
 }
 
-bool findBox(uint64_t from, uint64_t limit, std::string_view type, Box& found) {
+bool findBox(AnalysisContext& ctx, uint64_t from, uint64_t limit, std::string_view type, Box& found) {
     Box box;
     uint64_t pos = from;
     // Each box is at least its header long, so every step moves forward.
-    for (int k = 0; k < maxBoxSiblings && boxAt(pos, limit, box); ++k) {
+    for (int k = 0; k < maxBoxSiblings && boxAt(ctx, pos, limit, box); ++k) {
         if (box.is(type)) {
             found = box;
             return true;
@@ -153,15 +152,15 @@ bool findBox(uint64_t from, uint64_t limit, std::string_view type, Box& found) {
     return false;
 }
 
-bool findBoxPath(uint64_t from, uint64_t limit, std::string_view path, Box& found) {
+bool findBoxPath(AnalysisContext& ctx, uint64_t from, uint64_t limit, std::string_view path, Box& found) {
     Box box;
     while (!path.empty()) {
         const size_t slash = path.find('/');
-        if (!findBox(from, limit, path.substr(0, slash), box)) return false;
+        if (!findBox(ctx, from, limit, path.substr(0, slash), box)) return false;
         from = box.body;
         limit = box.end;
         // The ISO meta box is a full box; the QuickTime one holds its children at once.
-        if (box.is("meta") && readAt(box.body, fullBoxHeader) == fullBoxHeader && dwordAt(0) == 0)
+        if (box.is("meta") && readWindow(ctx, box.body, fullBoxHeader) == fullBoxHeader && ctx.dwordAt(0) == 0)
             from += fullBoxHeader;
         path = slash == std::string_view::npos ? std::string_view() : path.substr(slash + 1);
     }
@@ -181,35 +180,37 @@ constexpr size_t hdlrHandlerType = 8;  // after version, flags and the pre-defin
 constexpr size_t stsdFirstEntry = 8;   // after version, flags and the entry count
 constexpr int maxTracks = 64;
 
-uint64_t bigEndian64At(size_t at) { return static_cast<uint64_t>(bigEndianDwordAt(at)) << 32 | bigEndianDwordAt(at + 4); }
+uint64_t bigEndian64At(const AnalysisContext& ctx, size_t at) {
+    return static_cast<uint64_t>(ctx.bigEndianDwordAt(at)) << 32 | ctx.bigEndianDwordAt(at + 4);
+}
 
 }  // namespace
 
-double isoMovieSeconds(const Box& moov) {
+double isoMovieSeconds(AnalysisContext& ctx, const Box& moov) {
     Box mvhd;
-    if (!findBox(moov.body, moov.end, "mvhd", mvhd) || readAt(mvhd.body, 32) < 32) return 0;
-    const bool longTimes = byteAt(mvhdVersion) == 1;
-    const double timescale = bigEndianDwordAt(longTimes ? mvhdTimescale1 : mvhdTimescale0);
-    const double duration = longTimes ? static_cast<double>(bigEndian64At(mvhdDuration1)) : bigEndianDwordAt(mvhdDuration0);
+    if (!findBox(ctx, moov.body, moov.end, "mvhd", mvhd) || readWindow(ctx, mvhd.body, 32) < 32) return 0;
+    const bool longTimes = ctx.byteAt(mvhdVersion) == 1;
+    const double timescale = ctx.bigEndianDwordAt(longTimes ? mvhdTimescale1 : mvhdTimescale0);
+    const double duration = longTimes ? static_cast<double>(bigEndian64At(ctx, mvhdDuration1)) : ctx.bigEndianDwordAt(mvhdDuration0);
     return timescale > 0 ? duration / timescale : 0;
 }
 
-bool isoTrackOf(const Box& moov, std::string_view handler, Box& track) {
+bool isoTrackOf(AnalysisContext& ctx, const Box& moov, std::string_view handler, Box& track) {
     uint64_t pos = moov.body;
-    for (int k = 0; k < maxTracks && findBox(pos, moov.end, "trak", track); ++k) {
+    for (int k = 0; k < maxTracks && findBox(ctx, pos, moov.end, "trak", track); ++k) {
         Box hdlr;
-        if (findBoxPath(track.body, track.end, "mdia/hdlr", hdlr) && readAt(hdlr.body, 12) == 12 &&
-            matchesText(hdlrHandlerType, handler))
+        if (findBoxPath(ctx, track.body, track.end, "mdia/hdlr", hdlr) && readWindow(ctx, hdlr.body, 12) == 12 &&
+            ctx.matchesText(hdlrHandlerType, handler))
             return true;
         pos = track.end;
     }
     return false;
 }
 
-bool isoSampleEntry(const Box& track, Box& entry) {
+bool isoSampleEntry(AnalysisContext& ctx, const Box& track, Box& entry) {
     Box stsd;
-    return findBoxPath(track.body, track.end, "mdia/minf/stbl/stsd", stsd) &&
-           boxAt(stsd.body + stsdFirstEntry, stsd.end, entry);
+    return findBoxPath(ctx, track.body, track.end, "mdia/minf/stbl/stsd", stsd) &&
+           boxAt(ctx, stsd.body + stsdFirstEntry, stsd.end, entry);
 }
 
 // --- Ogg pages -------------------------------------------------------------------------
@@ -223,41 +224,41 @@ constexpr size_t oggSegmentCount = 26;
 constexpr uint64_t noGranule = ~uint64_t{0};  // no packet ends on the page
 constexpr uint64_t endWindow = 64 * 1024;
 
-// The page header at headerBuf offset k, which holds `avail` bytes from there.
-bool oggHeaderAt(size_t k, size_t avail, OggPage& page) {
-    if (avail < oggPageHeader || !matchesText(k, "OggS") || byteAt(k + oggVersion) != 0) return false;
-    const size_t segments = byteAt(k + oggSegmentCount);
-    page.granule = static_cast<uint64_t>(dwordAt(k + oggGranule + 4)) << 32 | dwordAt(k + oggGranule);
-    page.serial = dwordAt(k + oggSerial);
+// The page header at buffer offset k, which holds `avail` bytes from there.
+bool oggHeaderAt(const AnalysisContext& ctx, size_t k, size_t avail, OggPage& page) {
+    if (avail < oggPageHeader || !ctx.matchesText(k, "OggS") || ctx.byteAt(k + oggVersion) != 0) return false;
+    const size_t segments = ctx.byteAt(k + oggSegmentCount);
+    page.granule = static_cast<uint64_t>(ctx.dwordAt(k + oggGranule + 4)) << 32 | ctx.dwordAt(k + oggGranule);
+    page.serial = ctx.dwordAt(k + oggSerial);
     page.headerLength = oggPageHeader + segments;
     page.bodyLength = 0;
-    for (size_t s = 0; s < segments; ++s) page.bodyLength += byteAt(k + oggPageHeader + s);
+    for (size_t s = 0; s < segments; ++s) page.bodyLength += ctx.byteAt(k + oggPageHeader + s);
     return true;
 }
 
 }  // namespace
 
-bool oggPageAt(uint64_t pos, OggPage& page) {
-    const size_t got = readAt(pos, mediaWindow);
-    if (!oggHeaderAt(0, got, page) || got < page.headerLength) return false;
+bool oggPageAt(AnalysisContext& ctx, uint64_t pos, OggPage& page) {
+    const size_t got = readWindow(ctx, pos, mediaWindow);
+    if (!oggHeaderAt(ctx, 0, got, page) || got < page.headerLength) return false;
     page.start = pos;
     const size_t inBuffer = got - page.headerLength;
     page.bodyRead = page.bodyLength < inBuffer ? static_cast<size_t>(page.bodyLength) : inBuffer;
     return true;
 }
 
-bool lastOggGranule(uint32_t serial, uint64_t& granule) {
-    const uint64_t size = fileSize();
+bool lastOggGranule(AnalysisContext& ctx, uint32_t serial, uint64_t& granule) {
+    const uint64_t size = ctx.fileSize();
     const uint64_t lowest = size > endWindow ? size - endWindow : 0;
     uint64_t windowEnd = size;
     // Windows move back from the end, each overlapping the one after it by a
     // page header so that a header cut by a window's edge is seen whole.
     while (windowEnd > lowest) {
         const uint64_t start = windowEnd - lowest > mediaWindow ? windowEnd - mediaWindow : lowest;
-        const size_t got = readAt(start, static_cast<size_t>(windowEnd - start));
+        const size_t got = readWindow(ctx, start, static_cast<size_t>(windowEnd - start));
         for (size_t k = got; k-- > 0;) {
             OggPage page;
-            if (oggHeaderAt(k, got - k, page) && page.serial == serial && page.granule != noGranule) {
+            if (oggHeaderAt(ctx, k, got - k, page) && page.serial == serial && page.granule != noGranule) {
                 granule = page.granule;
                 return true;
             }
@@ -270,19 +271,19 @@ bool lastOggGranule(uint32_t serial, uint64_t& granule) {
 
 // --- Vorbis comments -------------------------------------------------------------------
 
-std::string vorbisCommentTitle(size_t at, size_t end) {
+std::string vorbisCommentTitle(const AnalysisContext& ctx, size_t at, size_t end) {
     constexpr int maxComments = 256;
     auto room = [&](size_t p) { return p < end ? end - p : 0; };
     size_t p = at;
-    if (room(p) < 4 || room(p + 4) < dwordAt(p)) return {};
-    p += 4 + dwordAt(p);  // past the vendor text
+    if (room(p) < 4 || room(p + 4) < ctx.dwordAt(p)) return {};
+    p += 4 + ctx.dwordAt(p);  // past the vendor text
     if (room(p) < 4) return {};
-    const uint32_t count = dwordAt(p);
+    const uint32_t count = ctx.dwordAt(p);
     p += 4;
     for (uint32_t k = 0; k < count && k < maxComments && room(p) >= 4; ++k) {
-        const uint32_t length = dwordAt(p);
+        const uint32_t length = ctx.dwordAt(p);
         p += 4;
-        const std::string comment = bytesAt(p, length < room(p) ? length : room(p));
+        const std::string comment = ctx.bytesAt(p, length < room(p) ? length : room(p));
         const size_t equals = comment.find('=');
         if (equals == 5) {
             std::string key = comment.substr(0, equals);

@@ -8,16 +8,17 @@
 #include <string>
 #include <string_view>
 
+#include "analysis/context.h"
 #include "core/entry.h"
 
 // --- Reads --------------------------------------------------------------------
 
-// The largest read into headerBuf at offset 0.
+// The largest read into the buffer at offset 0.
 constexpr size_t mediaWindow = 4000;
 
 // Reads up to count bytes (at most mediaWindow) at file offset pos into
-// headerBuf at 0; returns the bytes delivered, 0 when pos lies at or past the end.
-size_t readAt(uint64_t pos, size_t count);
+// the buffer at 0; returns the bytes delivered, 0 when pos lies at or past the end.
+size_t readWindow(AnalysisContext& ctx, uint64_t pos, size_t count);
 
 // --- Texts ----------------------------------------------------------------------
 
@@ -38,7 +39,7 @@ int16_t mediaDuration(double seconds);
 // Starts a sound entry (kind sound or music) with tag, no title, no count, no time.
 void startMediaSound(FileEntry& e, uint8_t kind, std::string_view tag);
 // Starts a picture or video entry: initImageEntry, kind and tag, all sizes 0.
-void startMediaPicture(FileEntry& e, uint8_t kind, std::string_view tag);
+void startMediaPicture(AnalysisContext& ctx, uint8_t kind, std::string_view tag);
 
 // --- ISO media boxes (MP4, M4A, 3GP, HEIF, AVIF) ------------------------------------
 
@@ -51,20 +52,20 @@ struct Box {
 };
 
 // The box at pos, which must lie within [pos, limit); false when none fits.
-bool boxAt(uint64_t pos, uint64_t limit, Box& box);
+bool boxAt(AnalysisContext& ctx, uint64_t pos, uint64_t limit, Box& box);
 // The first child box of type inside [from, limit), looked for among at most
 // a fixed number of siblings.
-bool findBox(uint64_t from, uint64_t limit, std::string_view type, Box& found);
+bool findBox(AnalysisContext& ctx, uint64_t from, uint64_t limit, std::string_view type, Box& found);
 // A path of nested boxes ("moov/trak/mdia") from the top level of the file.
-bool findBoxPath(uint64_t from, uint64_t limit, std::string_view path, Box& found);
+bool findBoxPath(AnalysisContext& ctx, uint64_t from, uint64_t limit, std::string_view path, Box& found);
 
 // The playing time the movie header (moov/mvhd) states, 0 when none.
-double isoMovieSeconds(const Box& moov);
+double isoMovieSeconds(AnalysisContext& ctx, const Box& moov);
 // The first track (moov/trak) whose media handler is of this type ("soun", "vide").
-bool isoTrackOf(const Box& moov, std::string_view handler, Box& track);
+bool isoTrackOf(AnalysisContext& ctx, const Box& moov, std::string_view handler, Box& track);
 // The four-character type of a track's first sample description and the
 // file offset of that description's contents.
-bool isoSampleEntry(const Box& track, Box& entry);
+bool isoSampleEntry(AnalysisContext& ctx, const Box& track, Box& entry);
 
 // --- Ogg pages -----------------------------------------------------------------------
 
@@ -76,16 +77,16 @@ struct OggPage {
     uint32_t serial = 0;
     size_t headerLength = 0;  // 27 bytes and the segment table
     uint64_t bodyLength = 0;
-    size_t bodyRead = 0;      // the body bytes in headerBuf after the header
+    size_t bodyRead = 0;      // the body bytes in the buffer after the header
 };
 
-// The page whose header starts at pos in the file, read into headerBuf with
+// The page whose header starts at pos in the file, read into the buffer with
 // as much of its body as the window holds.
-bool oggPageAt(uint64_t pos, OggPage& page);
+bool oggPageAt(AnalysisContext& ctx, uint64_t pos, OggPage& page);
 // The granule position of the last page of the stream with this serial that
 // lies in the file's last 64 KiB; false when none is found.
-bool lastOggGranule(uint32_t serial, uint64_t& granule);
+bool lastOggGranule(AnalysisContext& ctx, uint32_t serial, uint64_t& granule);
 
 // The TITLE of Vorbis comments (little-endian lengths: vendor, count, then
-// KEY=value texts) held in headerBuf from offset `at` to `end`.
-std::string vorbisCommentTitle(size_t at, size_t end);
+// KEY=value texts) held in the buffer from offset `at` to `end`.
+std::string vorbisCommentTitle(const AnalysisContext& ctx, size_t at, size_t end);
