@@ -100,3 +100,16 @@ void analyseMpegAudio(AnalysisContext& ctx);
 void analyseFlac(AnalysisContext& ctx);
 void analyseOggSound(AnalysisContext& ctx);
 void analyseMpeg4Audio(AnalysisContext& ctx);
+
+// Today's pictures
+void analyseWebp(AnalysisContext& ctx);
+void analysePhotoshop(AnalysisContext& ctx);
+void analyseNetpbm(AnalysisContext& ctx);
+void analyseSgi(AnalysisContext& ctx);
+void analyseMetafile(AnalysisContext& ctx);
+void analyseSvg(AnalysisContext& ctx);
+void analyseHeif(AnalysisContext& ctx);
+void analyseJpeg2000(AnalysisContext& ctx);
+void analyseDds(AnalysisContext& ctx);
+void analyseIcns(AnalysisContext& ctx);
+void analyseXcf(AnalysisContext& ctx);

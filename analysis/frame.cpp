@@ -112,6 +112,18 @@ const DispatchRow dispatchTable[] = {
     {{"FLA"}, analyseFlac, onlyUnrecognised, bySignatureToo},
     {{"OGG", "OGA", "OPU", "SPX"}, analyseOggSound, onlyUnrecognised, bySignatureToo},
     {{"M4A", "M4B", "M4P"}, analyseMpeg4Audio, onlyUnrecognised, bySignatureToo},
+    {{"WEB"}, analyseWebp, onlyUnrecognised, bySignatureToo},
+    {{"PSD", "PSB"}, analysePhotoshop, onlyUnrecognised, bySignatureToo},
+    {{"PBM", "PGM", "PPM", "PNM", "PAM"}, analyseNetpbm, onlyUnrecognised, bySignatureToo},
+    {{"SGI", "RGB", "BW"}, analyseSgi, onlyUnrecognised, bySignatureToo},
+    {{"WMF", "EMF"}, analyseMetafile, onlyUnrecognised, bySignatureToo},
+    {{"SVG"}, analyseSvg, onlyUnrecognised, bySignatureToo},
+    {{"HEI", "HIF", "AVI"}, analyseHeif, onlyUnrecognised, bySignatureToo},
+    {{"JP2", "J2K", "J2C", "JPC", "JPX", "JPF"}, analyseJpeg2000, onlyUnrecognised, bySignatureToo},
+    {{"JPE"}, analyseJpeg, onlyUnrecognised},
+    {{"DDS"}, analyseDds, onlyUnrecognised, bySignatureToo},
+    {{"ICN"}, analyseIcns, onlyUnrecognised, bySignatureToo},
+    {{"XCF"}, analyseXcf, onlyUnrecognised, bySignatureToo},
     // Today's archives, programs, documents and fonts.
 };
 
