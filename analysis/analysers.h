@@ -113,3 +113,15 @@ void analyseJpeg2000(AnalysisContext& ctx);
 void analyseDds(AnalysisContext& ctx);
 void analyseIcns(AnalysisContext& ctx);
 void analyseXcf(AnalysisContext& ctx);
+
+// Tracker music
+void analyseXm(AnalysisContext& ctx);
+void analyseImpulse(AnalysisContext& ctx);
+void analyseMtm(AnalysisContext& ctx);
+void analyseStm(AnalysisContext& ctx);
+void analyseMed(AnalysisContext& ctx);
+void analyseUlt(AnalysisContext& ctx);
+void analyseFarandole(AnalysisContext& ctx);
+void analyseDsmiAmf(AnalysisContext& ctx);
+void analysePolyTracker(AnalysisContext& ctx);
+void analyseOktalyzer(AnalysisContext& ctx);
