@@ -125,3 +125,11 @@ void analyseFarandole(AnalysisContext& ctx);
 void analyseDsmiAmf(AnalysisContext& ctx);
 void analysePolyTracker(AnalysisContext& ctx);
 void analyseOktalyzer(AnalysisContext& ctx);
+
+// Today's video
+void analyseMatroska(AnalysisContext& ctx);
+void analyseMpegVideo(AnalysisContext& ctx);
+void analyseFlashVideo(AnalysisContext& ctx);
+void analyseAsf(AnalysisContext& ctx);
+void analyseTheora(AnalysisContext& ctx);
+void analyseMovie(AnalysisContext& ctx);

@@ -295,55 +295,6 @@ constexpr size_t speexChannels = 48;
 constexpr size_t vorbisCommentsAfter = 7;  // "\x03vorbis"
 constexpr size_t opusCommentsAfter = 8;    // "OpusTags"
 
-// --- MPEG-4 audio -----------------------------------------------------------------------
-
-constexpr size_t majorBrand = 8;
-constexpr size_t entryChannelCount = 24;  // in an audio sample entry, after its header and reserved fields
-constexpr size_t audioEntryChildren = 36; // the boxes inside an audio sample entry
-constexpr size_t titleText = 8;           // in the data box: type and locale, then the text
-constexpr uint8_t esDescriptor = 3, decoderConfig = 4, decoderSpecific = 5;
-constexpr size_t decoderConfigFixed = 13;  // object type, stream type, buffer size, two bit rates
-constexpr uint8_t explicitRate = 15;
-
-// A descriptor's length: up to four bytes of 7 bits, the high bit meaning more.
-size_t descriptorLength(const AnalysisContext& ctx, size_t& p, size_t end) {
-    size_t length = 0;
-    for (int k = 0; k < 4 && p < end; ++k) {
-        const uint8_t b = ctx.byteAt(p++);
-        length = length << 7 | (b & 0x7F);
-        if (!(b & 0x80)) break;
-    }
-    return length;
-}
-
-// The channel configuration of AAC's AudioSpecificConfig inside an esds box
-// (the sample entry's own count is 2 for any AAC stream some muxers write);
-// 0 when it is not stated there.
-uint16_t aacChannels(AnalysisContext& ctx, const Box& entry) {
-    Box esds;
-    if (!findBox(ctx, entry.start + audioEntryChildren, entry.end, "esds", esds)) return 0;
-    const size_t end = readWindow(ctx, esds.body, static_cast<size_t>(esds.end - esds.body));
-    size_t p = 4;  // version and flags
-    if (p >= end || ctx.byteAt(p++) != esDescriptor) return 0;
-    descriptorLength(ctx, p, end);
-    const uint8_t flags = ctx.byteAt(p + 2);
-    p += 3;  // ES_ID and flags
-    if (flags & 0x80) p += 2;                 // depends on another stream
-    if (flags & 0x40) p += 1 + ctx.byteAt(p);     // a URL
-    if (flags & 0x20) p += 2;                 // OCR stream
-    if (p >= end || ctx.byteAt(p++) != decoderConfig) return 0;
-    descriptorLength(ctx, p, end);
-    p += decoderConfigFixed;
-    if (p >= end || ctx.byteAt(p++) != decoderSpecific) return 0;
-    descriptorLength(ctx, p, end);
-    if (end < 5 || p > end - 5) return 0;
-    // 5 bits object type, 4 bits rate index (15: a 24-bit rate follows), 4 bits channels.
-    const uint64_t bits = static_cast<uint64_t>(ctx.bigEndianDwordAt(p)) << 8 | ctx.byteAt(p + 4);
-    const uint8_t rateIndex = bits >> 31 & 0xF;
-    const uint8_t channels = rateIndex == explicitRate ? bits >> 3 & 0xF : bits >> 27 & 0xF;
-    return channels == 7 ? 8 : channels;  // configuration 7 is 7.1
-}
-
 }  // namespace
 
 void analyseMpegAudio(AnalysisContext& ctx) {
@@ -449,28 +400,9 @@ void analyseOggSound(AnalysisContext& ctx) {
 }
 
 void analyseMpeg4Audio(AnalysisContext& ctx) {
+    constexpr size_t majorBrand = 8;
     if (!ctx.matchesText(4, "ftyp")) return;
     static constexpr std::string_view brands[] = {"M4A ", "M4B ", "M4P "};
-    std::string_view tag;
     for (std::string_view b : brands)
-        if (ctx.matchesText(majorBrand, b)) tag = b;
-    if (tag.empty()) return;
-    FileEntry& e = ctx.entry;
-    startMediaSound(e, kindSound, tag);
-    setDescription(e, ctx.cleanDescription(""));
-    Box moov;
-    if (!findBox(ctx, 0, ctx.fileSize(), "moov", moov)) return;
-    e.duration = mediaDuration(isoMovieSeconds(ctx, moov));
-    Box track, entry;
-    if (isoTrackOf(ctx, moov, "soun", track) && isoSampleEntry(ctx, track, entry) &&
-        readWindow(ctx, entry.start, entryChannelCount + 2) == entryChannelCount + 2) {
-        e.soundInfo = ctx.bigEndianWordAt(entryChannelCount);
-        const uint16_t stated = entry.is("mp4a") ? aacChannels(ctx, entry) : 0;
-        if (stated) e.soundInfo = stated;
-    }
-    Box data;
-    if (findBoxPath(ctx, moov.body, moov.end, "udta/meta/ilst/\xA9nam/data", data) && data.end - data.body > titleText) {
-        const size_t got = readWindow(ctx, data.body, static_cast<size_t>(data.end - data.body));
-        setDescription(e, ctx.cleanDescription(utf8Text(ctx.bytesAt(titleText, got > titleText ? got - titleText : 0))));
-    }
+        if (ctx.matchesText(majorBrand, b)) describeIsoSound(ctx, b);
 }

@@ -134,6 +134,12 @@ const DispatchRow dispatchTable[] = {
     {{"DDS"}, analyseDds, onlyUnrecognised, bySignatureToo},
     {{"ICN"}, analyseIcns, onlyUnrecognised, bySignatureToo},
     {{"XCF"}, analyseXcf, onlyUnrecognised, bySignatureToo},
+    {{"MKV", "MK3", "MKA", "WEB"}, analyseMatroska, onlyUnrecognised, bySignatureToo},
+    {{"MPG", "MPE", "M1V", "M2V", "MPV", "VOB"}, analyseMpegVideo, onlyUnrecognised, bySignatureToo},
+    {{"FLV"}, analyseFlashVideo, onlyUnrecognised, bySignatureToo},
+    {{"ASF", "WMV", "WMA"}, analyseAsf, onlyUnrecognised, bySignatureToo},
+    {{"OGV", "OGG"}, analyseTheora, onlyUnrecognised, bySignatureToo},
+    {{"MP4", "M4V", "3GP", "3G2"}, analyseMovie, onlyUnrecognised, bySignatureToo},
     // Today's archives, programs, documents and fonts.
 };
 

@@ -67,6 +67,10 @@ bool isoTrackOf(AnalysisContext& ctx, const Box& moov, std::string_view handler,
 // file offset of that description's contents.
 bool isoSampleEntry(AnalysisContext& ctx, const Box& track, Box& entry);
 
+// Fills a sound entry from an MPEG-4 file's movie: the time, the channels of
+// its first sound track and the iTunes-style title.
+void describeIsoSound(AnalysisContext& ctx, std::string_view tag);
+
 // --- Ogg pages -----------------------------------------------------------------------
 
 constexpr size_t oggPageHeader = 27;
