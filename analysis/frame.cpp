@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "analysis/analysers.h"
+#include "core/messages.h"
 #include "core/options.h"
 #include "platform/dos.h"
 
@@ -193,5 +194,5 @@ void analyseFile() {
     file->close();
     if (file->ioErrorPending) writeTrace("...IOError");
     file->ioErrorPending = false;
-    writeTrace("...OK!\r\n");
+    writeTrace(std::string("...OK!") + lineEnd);
 }

@@ -179,7 +179,7 @@ void parseCommandLine(const std::vector<std::string>& params) {
         exitProgram(0);
     }
     if (!params.empty() && params[0] == "--version") {
-        writeOutput(std::string("vxdir ") + VXDIR_VERSION + "\r\n");
+        writeOutput(std::string("vxdir ") + VXDIR_VERSION + lineEnd);
         closeConsole();
         exitProgram(0);
     }

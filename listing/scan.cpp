@@ -4,6 +4,7 @@
 #include "core/messages.h"
 #include "core/options.h"
 #include "core/entry.h"
+#include "listing/plain_listing.h"
 #include "platform/dos.h"
 
 char driveLetter = 'C';
@@ -61,7 +62,7 @@ bool printSerialLine(bool clearToEnd) {
     std::string line = msgSerial + hexByte(volumeSerial >> 24) + hexByte(volumeSerial >> 16) + "-" +
                        hexByte(volumeSerial >> 8) + hexByte(volumeSerial);
     if (clearToEnd) line += "\x1b[K";
-    writeOutput(line + "\r\n");
+    writeOutput(line + lineEnd);
     return true;
 }
 
@@ -73,7 +74,7 @@ void scanDirectory() {
             // A folder reached through a link is listed, never entered: /S always ends.
             if (!(found.attr & attrDirectory) || found.viaLink || found.name.empty() || found.name[0] == '.') continue;
             if (queueCount >= maxPendingDirs) {
-                writeConsole(msgTooManyDirs + "\r\n");
+                writeConsole(msgTooManyDirs + lineEnd);
                 closeConsole();
                 exitProgram(3);
             }
@@ -88,6 +89,7 @@ void scanDirectory() {
     }
     const bool analyse = (!bareOutput && !wideList) || colourOutput;
     for (const SearchResult& found : findEntries(listPath, searchAttr)) {
+        endOnBreak();
         if (attrFilter && (found.attr & attrMask) != attrValue) continue;
         createEntry(found);
         if (analyse) analyseFile();

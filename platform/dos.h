@@ -104,6 +104,10 @@ uint8_t upperCaseHighChar(uint8_t ch);
 // True when standard output is a terminal.
 bool stdoutIsConsole();
 
+// True when standard output is a pipe (or socket): its reader, such as a
+// pager, owns the terminal.
+bool stdoutIsPipe();
+
 // Size of the terminal on standard output, clamped to 255; false when unknown.
 bool terminalSize(uint8_t& rows, uint8_t& cols);
 
@@ -129,13 +133,17 @@ void closeConsole();
 // Standard output, buffered; bytes from 80h up are converted from the active
 // code page when the locale's character set is UTF-8.
 void writeOutput(const std::string& text);
+// Bytes that are already in the host's form (host names), written unchanged.
+void writeOutputBytes(const std::string& bytes);
 void flushOutput();
 
 // Tests: collect standard output raw into `sink` (nullptr ends capturing).
 void captureOutput(std::string* sink);
 
-// Break handling: SIGINT ends the program with code 255, terminal restored.
+// Break handling: SIGINT is noted, and the program ends with code 255 at
+// the next line end of the listing (breakRequested); a key wait ends early.
 void installBreakHandler();
+bool breakRequested();
 
 // Ends the program: flushes output, restores the terminal, exits with code.
 [[noreturn]] void exitProgram(int code);

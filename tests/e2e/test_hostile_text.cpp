@@ -25,6 +25,8 @@ std::vector<uint8_t> waveWithTitle(const std::string& title) {
 bool rawControl(const std::string& out) {
     for (size_t i = 0; i < out.size(); ++i) {
         const auto c = static_cast<unsigned char>(out[i]);
+        // Line ends: a line feed, or carriage return and line feed in the DOS list formats.
+        if (c == '\n') continue;
         if (c == '\r' && i + 1 < out.size() && out[i + 1] == '\n') {
             ++i;
             continue;
