@@ -185,12 +185,14 @@ std::string summaryText(uint64_t totalBytes) {
 
 void LineWriter::write(const Line& line) {
     for (const Piece& piece : line.pieces) {
-        if (piece.hostBytes) {
-            flushPending();
-            writeOutputBytes(piece.text);
-        } else {
+        if (!piece.hostBytes) {
             appendPiece(line.row, piece, pending_);
+            continue;
         }
+        // The cell's sequence is text like any other; the name's bytes go out as they are.
+        appendPiece(line.row, Piece{piece.cell, {}, 0, false}, pending_);
+        flushPending();
+        writeOutputBytes(piece.text);
     }
 }
 
@@ -210,10 +212,7 @@ void LineWriter::endPass() {
 
 std::string LineWriter::textOf(const Line& line) const {
     std::string out;
-    for (const Piece& piece : line.pieces) {
-        if (piece.hostBytes) out += piece.text;
-        else appendPiece(line.row, piece, out);
-    }
+    for (const Piece& piece : line.pieces) appendPiece(line.row, piece, out);
     return out;
 }
 

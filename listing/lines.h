@@ -55,6 +55,10 @@ struct Line {
         pieces.push_back({cell, std::move(text), colourGap, false});
         return *this;
     }
+    Line& addHostName(Cell cell, std::string bytes) {
+        pieces.push_back({cell, std::move(bytes), 0, true});
+        return *this;
+    }
 };
 
 // A text taken from a name or a file with every control character (below

@@ -64,9 +64,25 @@ void textLine(LineWriter& out, Cell cell, const std::string& text) {
     ++lineCount;
 }
 
+// What the host names of the pass's entries are written after under /XL in
+// the bare list: what was asked for, then under /S the way from the start
+// folder to this one.
+std::string hostPathPrefix() {
+    std::string prefix = listHostPrefix;
+    if (!recurseSubdirs) return prefix;
+    const std::string start = hostFolderPath(dirQueue[queueCount]);
+    const std::string here = hostFolderPath(listDir);
+    const size_t below = start == "/" ? 1 : start.size() + 1;
+    if (!start.empty() && here.size() > below && here.compare(0, start.size(), start) == 0)
+        prefix += here.substr(below) + "/";
+    return prefix;
+}
+
 // The entries of the pass; returns the bytes of the files among them.
 uint64_t printEntries(LineWriter& out) {
     uint64_t totalBytes = 0;
+    const std::string hostPrefix = realNames && bareOutput ? hostPathPrefix() : std::string();
+    const bool hostNameColumn = realNames && !descriptIonOutput && !filesBbsOutput;
     const int perRow = namesPerRow();
     int column = 0;  // names in the current row of the wide list
     Line line;
@@ -76,7 +92,10 @@ uint64_t printEntries(LineWriter& out) {
         if (!skipped) {
             line.row = colourRowOf(entry.kind);
             line.pieces.clear();
-            if (bareOutput) {
+            if (bareOutput && realNames) {
+                out.writeLine(line.addHostName(nameCell, safeHostName(hostPrefix + entry.hostName)));
+                ++lineCount;
+            } else if (bareOutput) {
                 out.writeLine(line.add(nameCell, safeText(entry.name)));
                 ++lineCount;
             } else if (wideList) {
@@ -91,6 +110,8 @@ uint64_t printEntries(LineWriter& out) {
                 }
             } else {
                 entryPieces(entry, line);
+                if (hostNameColumn && entry.hostName != entry.name)
+                    line.addHostName(nameCell, " " + safeHostName(entry.hostName));
                 out.writeLine(line);
                 ++lineCount;
             }
@@ -112,9 +133,10 @@ uint64_t printEntries(LineWriter& out) {
 
 void printPass(LineWriter& out) {
     const bool header = !formatWithoutHeader();
-    if (header && (!recurseSubdirs || (!headerShown && (entryCount > 0 || queueCount == 0)))) {
+    if (header && !volumeShown && (!recurseSubdirs || (!headerShown && (entryCount > 0 || queueCount == 0)))) {
         textLine(out, headerCell, volumeText());
         if (printSerialLine(colourOutput)) ++lineCount;
+        volumeShown = true;
     }
     if (recurseSubdirs && entryCount == 0) {
         if (headerShown || queueCount > 0) return;
@@ -148,6 +170,16 @@ void printPass(LineWriter& out) {
 
 }  // namespace
 
+namespace {
+
+// The descript.ion and files.bbs lines keep the DOS line end.
+PlainWriter plainWriter() {
+    const bool bbsLines = (descriptIonOutput || filesBbsOutput) && !bareOutput && !wideList;
+    return PlainWriter(bbsLines ? dosLineEnd : lineEnd);
+}
+
+}  // namespace
+
 void printListing() {
     if (colourOutput) {
         loadColourFile();
@@ -155,8 +187,13 @@ void printListing() {
         printPass(colour);
         return;
     }
-    // The descript.ion and files.bbs lines keep the DOS line end.
-    const bool bbsLines = (descriptIonOutput || filesBbsOutput) && !bareOutput && !wideList;
-    PlainWriter plain(bbsLines ? dosLineEnd : lineEnd);
+    PlainWriter plain = plainWriter();
     printPass(plain);
+}
+
+void printGapLine() {
+    if (formatWithoutHeader()) return;
+    if (colourOutput) ColourWriter().endLine();
+    else plainWriter().endLine();
+    ++lineCount;
 }

@@ -33,3 +33,6 @@ void pauseIfScreenFull(bool colour);
 void endOnBreak();
 
 void printListing();
+
+// The empty line between the listings of two paths of the command line.
+void printGapLine();

@@ -15,7 +15,12 @@ int queueCount = 0;
 
 namespace {
 int insertPos = 1;
+
+// The entries of a pass: those of listPath's pattern, or of each of several names.
+std::vector<SearchResult> passEntries() {
+    return listNames.size() > 1 ? findEntries(listDir, listNames, searchAttr) : findEntries(listPath, searchAttr);
 }
+}  // namespace
 
 void setUpQueue(const std::string& startDir) {
     dirQueue.assign(2, startDir);
@@ -88,7 +93,7 @@ void scanDirectory() {
         listPath = listDir + name + ext;
     }
     const bool analyse = (!bareOutput && !wideList) || colourOutput;
-    for (const SearchResult& found : findEntries(listPath, searchAttr)) {
+    for (const SearchResult& found : passEntries()) {
         endOnBreak();
         if (attrFilter && (found.attr & attrMask) != attrValue) continue;
         createEntry(found);

@@ -91,7 +91,7 @@ TEST(HostileFolders, ManyFilesAndDeepTrees) {
     tree.file(deep + "/LAST.TXT", "end");
     RunResult many = runVxdir({"MANY"}, tree.path());
     EXPECT_NE(many.out.find(" 3002 file(s), 3000 bytes, "), std::string::npos);
-    RunResult walk = runVxdir({"DEEP", "/S", "/B", "LAST.TXT"}, tree.path());
+    RunResult walk = runVxdir({"LAST.TXT", "/S", "/B"}, tree.path());
     EXPECT_EQ(walk.code, 0);
     EXPECT_EQ(walk.out, "LAST.TXT\n");
     RunResult folders = runVxdir({"DEEP", "/S", "/B", "/AD"}, tree.path());

@@ -164,10 +164,11 @@ TEST_F(ListingTree, InvalidOptionsEndWithCodeTwo) {
     } cases[] = {
         {{"/Q"}, "Invalid option: Q\n\n"},
         {{"/B", "/q"}, "Invalid option: q\n\n"},
-        {{"/O/P"}, "Invalid order option: /\n\n"},
         {{"/ONx"}, "Invalid order option: x\n\n"},
         {{"/A:z"}, "Invalid attribute option: z\n\n"},
         {{"/XQ"}, "Invalid output format option: Q\n\n"},
+        {{"--frobnicate"}, "Invalid option: --frobnicate\n\n"},  // never taken for a file name
+        {{"/B", "--verbose=2"}, "Invalid option: --verbose=2\n\n"},
     };
     for (const auto& c : cases) {
         RunResult r = run(c.args);

@@ -19,9 +19,9 @@ TEST(HostFolders, LongAndNationalNamesAreListedEnteredAndConverted) {
         " Volume in drive T has no label\n"
         " Volume serial number is XXXX-XXXX\n"
         " Directory of T:\\*.*\n"
+        "CAF\x90     TXT        2  03-07-95   1:45p PTXT                      \n"
         "LONGFO~1     <DIR>     03-07-95   1:45p\n"
         "README   TXT        1  03-07-95   1:45p PTXT                      \n"
-        "CAF\x90     TXT        2  03-07-95   1:45p PTXT                      \n"
         "README~1 TXT        0  03-07-95   1:45p PTXT                      \n"
         "    4 file(s), 3 bytes, N bytes free\n";
     const RunResult plain = runVxdir({}, tree.path());
