@@ -127,7 +127,8 @@ void writeConsole(const std::string& text);
 void closeConsole();
 
 // Standard output, buffered; bytes from 80h up are converted from the active
-// code page when the locale's character set is UTF-8.
+// code page when the locale's character set is UTF-8. A write that fails
+// ends the program with exitWriteError.
 void writeOutput(const std::string& text);
 void flushOutput();
 
@@ -136,6 +137,10 @@ void captureOutput(std::string* sink);
 
 // Break handling: SIGINT ends the program with code 255, terminal restored.
 void installBreakHandler();
+
+// The exit code of a run whose standard output could not be written; the
+// message "vxdir: write error: <reason>" goes to standard error.
+constexpr int exitWriteError = 4;
 
 // Ends the program: flushes output, restores the terminal, exits with code.
 [[noreturn]] void exitProgram(int code);

@@ -61,7 +61,6 @@ TEST_F(Locale, TheCLocaleIsTheUnitedStatesRecord) {
 
 // A German UTF-8 locale built for the test, since machines seldom have one.
 std::string buildGermanLocale(const std::string& folder) {
-    if (!std::filesystem::exists("/usr/share/i18n/locales/de_DE")) return {};
     const std::string command =
         "localedef -i de_DE -f UTF-8 '" + folder + "/de_DE.UTF-8' >/dev/null 2>&1";
     const int status = std::system(command.c_str());
@@ -71,8 +70,9 @@ std::string buildGermanLocale(const std::string& folder) {
 
 TEST_F(Locale, AUtf8LocaleGivesItsCountryAndConvertedOutput) {
     TempTree locales;
+    REQUIRE_TOOLS("localedef", "/usr/share/i18n/locales/de_DE");
     const std::string path = buildGermanLocale(locales.path());
-    if (path.empty()) GTEST_SKIP() << "localedef or the de_DE source is missing";
+    ASSERT_FALSE(path.empty()) << "localedef could not build de_DE.UTF-8";
     env.set("LOCPATH", path);
     env.set("LC_ALL", "de_DE.UTF-8");
     HostCountry country;
