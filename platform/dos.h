@@ -52,8 +52,11 @@ char currentDrive();
 // ("WORK\SUB"), empty at the root or for a drive that is not mapped.
 std::string currentDirectory(char drive);
 
-// Free bytes of a drive; -1 for a drive that is not mapped or cannot be asked.
-int64_t freeSpace(char drive);
+// Free bytes of the file system that holds a folder ("T:\\WORK\\"; a pattern
+// after the last backslash is ignored); -1 for a folder that is missing or a
+// file system that cannot be asked. A folder below a drive's root may lie on
+// another file system than the root.
+int64_t freeSpace(const std::string& dosFolder);
 
 // Volume serial number of a drive (get media ID); false when there is none.
 bool mediaSerial(char drive, uint32_t& serial);

@@ -15,9 +15,9 @@
 #include <regex>
 #include <stdexcept>
 
-TempTree::TempTree() {
-    char pattern[] = "/tmp/vxdir-test-XXXXXX";
-    const char* made = mkdtemp(pattern);
+TempTree::TempTree(const std::string& base) {
+    std::string pattern = base + "/vxdir-test-XXXXXX";
+    const char* made = mkdtemp(pattern.data());
     if (!made) throw std::runtime_error("mkdtemp failed");
     root_ = made;
     chmod(root_.c_str(), 0755);  // readable by an unprivileged run too

@@ -20,7 +20,8 @@ struct RunResult {
 // Files get a fixed modification time so that listings are stable.
 class TempTree {
 public:
-    TempTree();
+    // A new folder in base (a host folder, /tmp unless given).
+    explicit TempTree(const std::string& base = "/tmp");
     ~TempTree();
     TempTree(const TempTree&) = delete;
     TempTree& operator=(const TempTree&) = delete;
