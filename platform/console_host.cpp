@@ -16,6 +16,7 @@ namespace {
 
 int consoleFd = -1;
 std::string outputBuffer;
+bool codePageFiles = false;
 std::string* captureSink = nullptr;
 constexpr size_t outputFlushSize = 64 * 1024;
 constexpr uint8_t escapeKey = 0x1B;
@@ -61,9 +62,12 @@ int writeAll(int fd, const char* data, size_t n) {
     std::exit(exitWriteError);
 }
 
+// Code-page text in the locale's character set: no byte from 80h to 9Fh may
+// reach a terminal unless it belongs to a UTF-8 character, for a terminal
+// that honours 8-bit control codes would take it for one (9Bh is CSI).
 void appendOutput(std::string& out, const std::string& text) {
     if (localeIsUtf8()) appendAsUtf8(out, text);
-    else out += text;
+    else appendInLocaleCharset(out, text);
 }
 
 void onBreak(int) {
@@ -206,7 +210,8 @@ void writeOutput(const std::string& text) {
         captureSink->append(text);
         return;
     }
-    appendOutput(outputBuffer, text);
+    if (codePageFiles) outputBuffer += text;
+    else appendOutput(outputBuffer, text);
     if (outputBuffer.size() >= outputFlushSize) flushOutput();
 }
 
@@ -216,6 +221,8 @@ void flushOutput() {
 }
 
 void captureOutput(std::string* sink) { captureSink = sink; }
+
+void keepCodePageInFiles() { codePageFiles = !stdoutIsConsole(); }
 
 void installBreakHandler() {
     struct sigaction action{};

@@ -130,10 +130,15 @@ void writeConsole(const std::string& text);
 void closeConsole();
 
 // Standard output, buffered; bytes from 80h up are converted from the active
-// code page when the locale's character set is UTF-8. A write that fails
-// ends the program with exitWriteError.
+// code page to the locale's character set ("?" for a character it lacks;
+// in the C locale every one). A write that fails ends the program with
+// exitWriteError.
 void writeOutput(const std::string& text);
 void flushOutput();
+
+// Standard output that is not a terminal gets the code page's bytes as they
+// are from now on: descript.ion and files.bbs lists are files for DOS software.
+void keepCodePageInFiles();
 
 // Tests: collect standard output raw into `sink` (nullptr ends capturing).
 void captureOutput(std::string* sink);
