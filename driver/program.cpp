@@ -22,6 +22,7 @@ int runProgram(int argc, char** argv) {
     detectScreen();
     wideOutput = screenCols >= 92;
     const std::vector<ListRequest> requests = parseCommandLine(commandParameters(argc, argv));
+    if (descriptIonOutput || filesBbsOutput) keepCodePageInFiles();
     lineCount = 1;
 
     // Each path of the command line in turn; a drive's volume header is

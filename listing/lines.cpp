@@ -180,7 +180,7 @@ std::string volumeText() {
 
 std::string summaryText(uint64_t totalBytes) {
     return rightAligned(entryCount, 5) + msgFileCount + std::to_string(totalBytes) + msgBytes +
-           std::to_string(freeSpace(listPath.empty() ? 'C' : listPath[0])) + msgBytesFree;
+           std::to_string(freeSpace(listPath)) + msgBytesFree;
 }
 
 void LineWriter::write(const Line& line) {

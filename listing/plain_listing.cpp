@@ -3,6 +3,7 @@
 #include "console/console.h"
 #include "core/messages.h"
 #include "core/options.h"
+#include "listing/byte_total.h"
 #include "listing/colour_listing.h"
 #include "listing/scan.h"
 #include "platform/dos.h"
@@ -117,7 +118,7 @@ uint64_t printEntries(LineWriter& out) {
             }
             pauseIfScreenFull(colourOutput);
         }
-        if (!(entry.attr & attrDirectory)) totalBytes += entry.size;
+        if (!(entry.attr & attrDirectory)) addToByteTotal(totalBytes, entry.size);
         destroyEntry(i);
     }
     // The summary (and a short last row's line end) in the summary's colour.

@@ -93,11 +93,12 @@ void scanDirectory() {
         listPath = listDir + name + ext;
     }
     const bool analyse = (!bareOutput && !wideList) || colourOutput;
+    const AnalysisOptions options = programAnalysisOptions();
     for (const SearchResult& found : passEntries()) {
         endOnBreak();
         if (attrFilter && (found.attr & attrMask) != attrValue) continue;
-        createEntry(found);
-        if (analyse) analyseFile();
+        FileEntry& entry = createEntry(found);
+        if (analyse) analyseFile(entry, listDir, options);
         ++entryCount;
     }
     dirQueue.erase(dirQueue.begin());

@@ -28,9 +28,11 @@ void makeTree(TempTree& tree) {
     for (const char* folder : {"my_documents", "Photos 2024", ""}) tree.touch(folder);
 }
 
-// The output as a UTF-8 locale writes it: the code-page Ü in UTF-8.
-std::string inUtf8(std::string text) {
-    for (size_t at; (at = text.find(uUmlautCp437)) != std::string::npos;) text.replace(at, 1, uUmlautUtf8);
+// The output as a locale writes the code-page Ü of a DOS name: in UTF-8, or
+// as "?" in the C locale, which has no such character.
+std::string inLocale(std::string text, const std::string& locale) {
+    const std::string u = locale == "C" ? "?" : uUmlautUtf8;
+    for (size_t at; (at = text.find(uUmlautCp437)) != std::string::npos;) text.replace(at, 1, u);
     return text;
 }
 
@@ -78,7 +80,7 @@ TEST(Naming, EveryWayOfNamingFindsWhatTheShellShows) {
         for (const auto& c : cases) {
             RunResult r = runVxdir(c.args, tree.path(), {{"LC_ALL", locale}});
             EXPECT_EQ(r.code, 0) << locale << " " << c.args[0];
-            const std::string expected = std::string(locale) == "C" ? c.out : inUtf8(c.out);
+            const std::string expected = inLocale(c.out, locale);
             EXPECT_EQ(maskVolatile(r.out), expected) << locale << " " << c.args[0];
         }
     }
@@ -145,8 +147,7 @@ TEST(RealNames, EachFormatShowsTheHostNameWhereItSays) {
             RunResult r = runVxdir(c.args, tree.path(), {{"LC_ALL", locale}});
             EXPECT_EQ(r.code, 0) << c.args[1];
             // A host name goes out as its bytes in every locale; the DOS names in the locale's form.
-            std::string expected = c.out;
-            if (std::string(locale) != "C") expected = inUtf8(expected);
+            const std::string expected = inLocale(c.out, locale);
             EXPECT_EQ(maskVolatile(r.out), expected) << locale << " " << c.args.back();
         }
     }
@@ -167,12 +168,11 @@ TEST(RealNames, InColourTheHostNameTakesTheNameCell) {
 }
 
 TEST(RealNames, TheBareListFeedsXargs) {
-    if (!toolsInstalled({"xargs", "stat", "sh"})) GTEST_SKIP() << "xargs, stat or sh missing";
+    REQUIRE_TOOLS("xargs", "stat", "sh");
     TempTree tree;
     makeTree(tree);
     tree.file("deeper/and deeper/Last File.bin", "x");
-    const std::string command = "cd '" + tree.path() + "' && env -i LC_ALL=C TZ=UTC VXDIR_DRIVES=T=" + tree.path() +
-                                " " + VXDIR_BINARY + " /B /S /XL | xargs -d '\\n' stat -c %n";
+    const std::string command = vxdirShellCommand(tree.path()) + " /B /S /XL | xargs -d '\\n' stat -c %n";
     int status = -1;
     const std::string stated = commandOutput(command, &status);
     EXPECT_EQ(status, 0) << stated;
@@ -288,7 +288,7 @@ TEST(WideList, NoRowIsLongerThanTheScreenAtAnyWidth) {
 }
 
 TEST(Install, TheProgramAndTheManualPageGoToThePrefix) {
-    if (!toolsInstalled({"cmake", "man"})) GTEST_SKIP() << "cmake or man missing";
+    REQUIRE_TOOLS("cmake", "man");
     TempTree prefix;
     const std::string buildDir = std::filesystem::path(VXDIR_BINARY).parent_path().string();
     int status = -1;
