@@ -41,8 +41,7 @@ Probed probe(const std::string& path) {
 }  // namespace
 
 TEST(CompressedSoundRealFiles, ListedAsTheToolsReportThem) {
-    if (!toolsInstalled({"sox", "lame", "id3v2", "eyeD3", "flac", "oggenc", "opusenc", "ffmpeg", "ffprobe"}))
-        GTEST_SKIP() << "needs sox, lame, id3v2, eyed3, flac, vorbis-tools, opus-tools and ffmpeg";
+    REQUIRE_TOOLS("sox", "lame", "id3v2", "eyeD3", "flac", "oggenc", "opusenc", "ffmpeg", "ffprobe");
     const MadeSound cases[] = {
         // CBR without a Xing frame: timed by the file size and the bit rate.
         {"cbr.mp3", "CBR      MP3 ", "lame --quiet -b 128 -t stereo.wav cbr.mp3", "MP3 "},
@@ -75,7 +74,8 @@ TEST(CompressedSoundRealFiles, ListedAsTheToolsReportThem) {
         ASSERT_EQ(std::system(make.c_str()), 0) << make;
         tree.touch(c.file);
     }
-    const RunResult r = runVxdir({}, tree.path());
+    // A UTF-8 locale shows the titles as the tools wrote them.
+    const RunResult r = runVxdir({}, tree.path(), {{"LC_ALL", "C.UTF-8"}});
     ASSERT_EQ(r.code, 0);
     for (const MadeSound& c : cases) {
         SCOPED_TRACE(c.file);
@@ -86,7 +86,7 @@ TEST(CompressedSoundRealFiles, ListedAsTheToolsReportThem) {
         std::string tag = *c.tag ? c.tag : p.brand;
         tag.resize(4, ' ');
         const std::string info = soundInfo(inCodePage437(p.title), p.channels, std::lround(seconds * 10));
-        const std::string expected = expectedLine(tree, c.file, c.nameColumns, tag, info);
+        const std::string expected = shownInUtf8(expectedLine(tree, c.file, c.nameColumns, tag, info));
         bool found = false;
         for (const std::string& line : outputLines(r.out))
             if (line.compare(0, 13, c.nameColumns) == 0) {

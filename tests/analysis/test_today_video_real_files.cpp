@@ -29,7 +29,7 @@ std::string probed(const std::string& path, const std::string& entries, const st
 }  // namespace
 
 TEST(TodayVideoRealFiles, ListedAsFfprobeReportsThem) {
-    if (!toolsInstalled({"ffmpeg", "ffprobe"})) GTEST_SKIP() << "needs ffmpeg";
+    REQUIRE_TOOLS("ffmpeg", "ffprobe");
     const MadeClip cases[] = {
         {"clip.mkv", "CLIP     MKV ", "-c:v libx264 -c:a aac clip.mkv", "MKV ", "AVC", true},
         {"clip.webm", "CLIP~1   WEB ", "-c:v libvpx -c:a libvorbis clip.webm", "WEBM", "VP8", true},

@@ -8,6 +8,7 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "support/media_lines.h"
 #include "support/run_program.h"
@@ -48,9 +49,8 @@ std::string colourInfo(const Identified& id, const MadePicture& c) {
 }  // namespace
 
 TEST(WebPicturesRealFiles, ListedAsIdentifyReportsThem) {
-    if (!toolsInstalled({"convert", "identify", "cwebp", "img2webp", "heif-enc", "avifenc", "opj_compress", "png2icns",
-                         "pnmtoplainpnm", "pngtopam"}))
-        GTEST_SKIP() << "needs imagemagick, webp, libheif-examples, libavif-bin, libopenjp2-tools, icnsutils, netpbm";
+    REQUIRE_TOOLS("convert", "identify", "cwebp", "img2webp", "heif-enc", "avifenc", "opj_compress", "png2icns",
+                         "pnmtoplainpnm", "pngtopam");
     const MadePicture cases[] = {
         {"lossy.webp", "LOSSY~1  WEB ", "cwebp -quiet rgb.png -o lossy.webp", "WEBP", "VP8", "  "},
         {"lossless.webp", "LOSSLE~1 WEB ", "cwebp -quiet -lossless rgb.png -o lossless.webp", "WEBP", "VPL", "  "},
@@ -107,7 +107,7 @@ TEST(WebPicturesRealFiles, ListedAsIdentifyReportsThem) {
 
 // The size rsvg-convert renders at, CSS's 96 pixels to the inch.
 TEST(WebPicturesRealFiles, SvgSizesFromLengthsOrTheViewBox) {
-    if (!toolsInstalled({"identify", "rsvg-convert"})) GTEST_SKIP() << "needs imagemagick and librsvg2-bin";
+    REQUIRE_TOOLS("identify", "rsvg-convert");
     const struct {
         const char* file;
         const char* nameColumns;
@@ -142,7 +142,7 @@ TEST(WebPicturesRealFiles, SvgSizesFromLengthsOrTheViewBox) {
 
 // Mac icons: the largest icon that icns2png lists, its colour bits less the alpha channel.
 TEST(WebPicturesRealFiles, IcnsShowsItsLargestIcon) {
-    if (!toolsInstalled({"convert", "png2icns", "icns2png"})) GTEST_SKIP() << "needs imagemagick and icnsutils";
+    REQUIRE_TOOLS("convert", "png2icns", "icns2png");
     TempTree tree;
     const std::string make = "cd '" + tree.path() + "' && convert -size 48x48 gradient:red-blue -depth 8 small.png && "
                              "convert -size 128x128 gradient:green-white -depth 8 big.png && "
@@ -156,8 +156,7 @@ TEST(WebPicturesRealFiles, IcnsShowsItsLargestIcon) {
         if (std::stol((*m)[1]) > side) side = std::stol((*m)[1]), bits = std::stol((*m)[2]);
     ASSERT_EQ(bits, 32) << listing;
     const RunResult r = runVxdir({"APPLE~1.ICN"}, tree.path());
-    EXPECT_NE(r.out.find(expectedLine(tree, "apple.icns", "APPLE~1  ICN ", "ICNS",
-                                      pictureInfo(side, side, 0, 1L << 24, "")) + "\r\n"),
-              std::string::npos)
-        << r.out;
+    const std::vector<std::string> lines = outputLines(r.out);
+    ASSERT_GE(lines.size(), 4u) << r.out;
+    EXPECT_EQ(lines[3], expectedLine(tree, "apple.icns", "APPLE~1  ICN ", "ICNS", pictureInfo(side, side, 0, 1L << 24, "")));
 }

@@ -37,11 +37,19 @@ std::string pictureInfo(long width, long height, long colours, long colourCount,
            mark;
 }
 
-std::string inCodePage437(const std::string& utf8) {
+namespace {
+
+std::string converted(const std::string& text, const std::string& from, const std::string& to) {
     std::string quoted;
-    for (char c : utf8) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return commandOutput("printf '%s' '" + quoted + "' | iconv -f UTF-8 -t CP437");
+    for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return commandOutput("printf '%s' '" + quoted + "' | iconv -f " + from + " -t " + to);
 }
+
+}  // namespace
+
+std::string inCodePage437(const std::string& utf8) { return converted(utf8, "UTF-8", "CP437"); }
+
+std::string shownInUtf8(const std::string& codePage437) { return converted(codePage437, "CP437", "UTF-8"); }
 
 std::string firstLineOf(const std::string& command) {
     std::string out = commandOutput(command);

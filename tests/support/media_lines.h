@@ -21,8 +21,10 @@ std::string soundInfo(const std::string& title, int count, long tenths);
 std::string pictureInfo(long width, long height, long colours, long colourCount, const std::string& compression,
                         const std::string& mark = "  ");
 
-// A UTF-8 text as code page 437 (what the listing shows under LC_ALL=C).
+// A UTF-8 text as code page 437, the program's code page, and back: a line
+// built in the code page as the listing pads it, as a UTF-8 locale shows it.
 std::string inCodePage437(const std::string& utf8);
+std::string shownInUtf8(const std::string& codePage437);
 
 // The first line of a command's output, without its line end.
 std::string firstLineOf(const std::string& command);
