@@ -16,9 +16,12 @@ std::string twoDigits(long v) { return (v < 10 ? "0" : "") + std::to_string(v); 
 
 std::string expectedLine(const TempTree& tree, const std::string& hostName, const std::string& nameColumns,
                          const std::string& tag, const std::string& info) {
-    const auto size = static_cast<long>(std::filesystem::file_size(tree.at(hostName)));
-    // TempTree's fixed time, 1995-03-07 13:45, in the listing's date and time columns.
-    return nameColumns + rightAligned(size, 8) + "  03-07-95   1:45p " + tag + info;
+    return fixtureLine(nameColumns, std::filesystem::file_size(tree.at(hostName)), tag, info);
+}
+
+std::string fixtureLine(const std::string& nameColumns, size_t size, const std::string& tag, const std::string& info) {
+    // The fixed time of TempTree and the harness, 1995-03-07 13:45, in the date and time columns.
+    return nameColumns + rightAligned(static_cast<long>(size), 8) + "  03-07-95   1:45p " + tag + info;
 }
 
 std::string soundInfo(const std::string& title, int count, long tenths) {

@@ -12,6 +12,10 @@
 std::string expectedLine(const TempTree& tree, const std::string& hostName, const std::string& nameColumns,
                          const std::string& tag, const std::string& info);
 
+// The same line for a file of `size` bytes listed with the fixed date of
+// the analysis harness.
+std::string fixtureLine(const std::string& nameColumns, size_t size, const std::string& tag, const std::string& info);
+
 // Info columns of a sound entry: the title cut and padded to 20, the count
 // in 4, the time in tenths of a second as m:ss.t (none when tenths < 0).
 std::string soundInfo(const std::string& title, int count, long tenths);
