@@ -210,9 +210,13 @@ bool findMpegFrame(AnalysisContext& ctx, uint64_t start, bool searchAfterTag, ui
     for (size_t k = 0; k < last && got - k >= 4; ++k) {
         if (!mpegFrameOf(ctx.bigEndianDwordAt(k), frame)) continue;
         const uint64_t next = start + k + frame.length;
-        if (next + 4 <= ctx.fileSize()) {
-            MpegFrame following;
-            const bool ok = readWindow(ctx, next, 4) == 4 && mpegFrameOf(ctx.bigEndianDwordAt(0), following) && sameStream(frame, following);
+        MpegFrame following;
+        if (next + 4 <= start + got) {
+            // The next frame lies in the window: a false sync costs no read.
+            if (!mpegFrameOf(ctx.bigEndianDwordAt(k + frame.length), following) || !sameStream(frame, following)) continue;
+        } else if (next + 4 <= ctx.fileSize()) {
+            const bool ok = readWindow(ctx, next, 4) == 4 && mpegFrameOf(ctx.bigEndianDwordAt(0), following) &&
+                            sameStream(frame, following);
             readWindow(ctx, start, mediaWindow);  // the window again, for the next candidate
             if (!ok) continue;
         }

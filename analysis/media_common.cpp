@@ -94,6 +94,8 @@ void startMediaSound(FileEntry& e, uint8_t kind, std::string_view tag) {
     e.duration = 0;
 }
 
+uint16_t clampedSize(uint64_t v) { return v > UINT16_MAX ? UINT16_MAX : static_cast<uint16_t>(v); }
+
 void startMediaPicture(AnalysisContext& ctx, uint8_t kind, std::string_view tag) {
     ctx.initImageEntry();
     FileEntry& e = ctx.entry;

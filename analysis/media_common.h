@@ -38,6 +38,10 @@ int16_t mediaDuration(double seconds);
 
 // Starts a sound entry (kind sound or music) with tag, no title, no count, no time.
 void startMediaSound(FileEntry& e, uint8_t kind, std::string_view tag);
+// A width or height for the listing's 16-bit fields: today's pictures may
+// pass 65535, the most those hold.
+uint16_t clampedSize(uint64_t v);
+
 // Starts a picture or video entry: initImageEntry, kind and tag, all sizes 0.
 void startMediaPicture(AnalysisContext& ctx, uint8_t kind, std::string_view tag);
 

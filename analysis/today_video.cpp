@@ -16,9 +16,6 @@
 
 namespace {
 
-constexpr uint16_t widest = 0xFFFF;
-uint16_t clampedSize(uint64_t v) { return v > widest ? widest : static_cast<uint16_t>(v); }
-
 // A clip: the frame size, the codec, and its whole seconds in the second colour column.
 void setClip(FileEntry& e, uint64_t width, uint64_t height, std::string_view codec, double seconds) {
     e.width = clampedSize(width);
@@ -369,7 +366,7 @@ void analyseFlashVideo(AnalysisContext& ctx) {
             break;  // nested values: the sizes wanted come first in practice
         }
     }
-    const auto whole = [](double v) { return v > 0 && v < widest ? static_cast<uint64_t>(std::lround(v)) : uint64_t{0}; };
+    const auto whole = [](double v) { return v > 0 && v < UINT16_MAX ? static_cast<uint64_t>(std::lround(v)) : uint64_t{0}; };
     const std::string id = codec > 0 && codec < 100 ? std::to_string(static_cast<int>(codec)) : std::string();
     setClip(e, whole(width), whole(height), codecNamed(id, flvCodecs, std::size(flvCodecs)), seconds);
 }

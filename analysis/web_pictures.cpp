@@ -12,11 +12,6 @@
 namespace {
 
 constexpr uint32_t trueColourBits = 24;
-constexpr uint16_t widest = 0xFFFF;
-
-// Sizes of today's pictures may pass 65535, the most the listing's fields hold.
-uint16_t clampedSize(uint64_t v) { return v > widest ? widest : static_cast<uint16_t>(v); }
-
 void setSize(FileEntry& e, uint64_t width, uint64_t height) {
     e.width = clampedSize(width);
     e.height = clampedSize(height);
@@ -189,7 +184,9 @@ std::string attribute(const std::string& tag, std::string_view name) {
     return {};
 }
 
-long roundedPixels(double v) { return v < 0 ? 0 : static_cast<long>(v + 0.5); }
+// Rounded pixels; a negative length (or none at all) is 0, one past the
+// 16-bit fields as wide as they go, before any conversion can overflow.
+uint64_t roundedPixels(double v) { return !(v > 0) ? 0 : v >= UINT16_MAX ? UINT16_MAX : static_cast<uint64_t>(v + 0.5); }
 
 // --- HEIF and AVIF ------------------------------------------------------------------------
 
@@ -485,7 +482,7 @@ void analyseSvg(AnalysisContext& ctx) {
         w = vals[2];
         h = vals[3];
     }
-    setSize(e, static_cast<uint64_t>(roundedPixels(w)), static_cast<uint64_t>(roundedPixels(h)));
+    setSize(e, roundedPixels(w), roundedPixels(h));
 }
 
 void analyseHeif(AnalysisContext& ctx) {

@@ -65,13 +65,10 @@ TEST(CompressedSoundRealFiles, ListedAsTheToolsReportThem) {
         {"book.m4b", "BOOK     M4B ", "ffmpeg -loglevel error -i mono.wav -c:a aac -f ipod -metadata title='Chapter One' book.m4b", ""},
     };
     TempTree tree;
-    ASSERT_EQ(std::system(("cd '" + tree.path() + "' && sox -n -r 44100 -c 2 -b 16 stereo.wav synth 3.3 sine 440 && "
-                           "sox -n -r 22050 -c 1 -b 16 mono.wav synth 2.1 sine 330")
-                              .c_str()),
-              0);
+    ASSERT_TRUE(madeInTree(tree, "sox -n -r 44100 -c 2 -b 16 stereo.wav synth 3.3 sine 440 && "
+                                 "sox -n -r 22050 -c 1 -b 16 mono.wav synth 2.1 sine 330"));
     for (const MadeSound& c : cases) {
-        const std::string make = "cd '" + tree.path() + "' && " + c.make + " >/dev/null 2>&1";
-        ASSERT_EQ(std::system(make.c_str()), 0) << make;
+        ASSERT_TRUE(madeInTree(tree, c.make)) << c.make;
         tree.touch(c.file);
     }
     // A UTF-8 locale shows the titles as the tools wrote them.
@@ -87,12 +84,6 @@ TEST(CompressedSoundRealFiles, ListedAsTheToolsReportThem) {
         tag.resize(4, ' ');
         const std::string info = soundInfo(inCodePage437(p.title), p.channels, std::lround(seconds * 10));
         const std::string expected = shownInUtf8(expectedLine(tree, c.file, c.nameColumns, tag, info));
-        bool found = false;
-        for (const std::string& line : outputLines(r.out))
-            if (line.compare(0, 13, c.nameColumns) == 0) {
-                EXPECT_EQ(line, expected);
-                found = true;
-            }
-        EXPECT_TRUE(found) << r.out;
+        expectListed(r.out, c.nameColumns, expected);
     }
 }

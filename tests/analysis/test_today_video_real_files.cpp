@@ -49,11 +49,9 @@ TEST(TodayVideoRealFiles, ListedAsFfprobeReportsThem) {
     };
     TempTree tree;
     for (const MadeClip& c : cases) {
-        const std::string make = "cd '" + tree.path() +
-                                 "' && ffmpeg -loglevel error -f lavfi -i testsrc=size=320x240:rate=25:duration=4.6 "
-                                 "-f lavfi -i sine=frequency=440:duration=4.6 " +
-                                 c.args + " >/dev/null 2>&1";
-        ASSERT_EQ(std::system(make.c_str()), 0) << make;
+        const std::string make = std::string("ffmpeg -loglevel error -f lavfi -i testsrc=size=320x240:rate=25:duration=4.6 "
+                                             "-f lavfi -i sine=frequency=440:duration=4.6 ") + c.args;
+        ASSERT_TRUE(madeInTree(tree, make)) << make;
         tree.touch(c.file);
     }
     const RunResult r = runVxdir({}, tree.path());
@@ -62,7 +60,10 @@ TEST(TodayVideoRealFiles, ListedAsFfprobeReportsThem) {
         SCOPED_TRACE(c.file);
         const std::string path = tree.at(c.file);
         const double seconds = std::atof(probed(path, "format=duration").c_str());
-        if (c.timed) ASSERT_GT(seconds, 0);  // a raw video stream has no time for ffprobe either
+        // A raw video stream has no time for ffprobe either.
+        if (c.timed) {
+            ASSERT_GT(seconds, 0);
+        }
         std::string info;
         if (c.codec) {
             const std::string size = probed(path, "stream=width,height", "-select_streams v:0");
@@ -75,12 +76,6 @@ TEST(TodayVideoRealFiles, ListedAsFfprobeReportsThem) {
             info = soundInfo(title, channels, std::lround(seconds * 10));
         }
         const std::string expected = expectedLine(tree, c.file, c.nameColumns, c.tag, info);
-        bool found = false;
-        for (const std::string& line : outputLines(r.out))
-            if (line.compare(0, 13, c.nameColumns) == 0) {
-                EXPECT_EQ(line, expected);
-                found = true;
-            }
-        EXPECT_TRUE(found) << r.out;
+        expectListed(r.out, c.nameColumns, expected);
     }
 }

@@ -64,6 +64,7 @@ TEST(WebPictures, UnusualAndDamagedHeaders) {
     const std::string percent = "<svg width=\"100%\" height=\"50%\" viewBox=\"0,0,640,360\">";
     const std::string noSize = "<svg xmlns=\"http://www.w3.org/2000/svg\"><rect/></svg>";
     const std::string notSvg = "<svgfoo width=\"10\" height=\"10\"/>";
+    const std::string huge = "<svg width=\"" + std::string(100, '9') + "mm\" height=\"5\">";
     const std::string pgm = "P5\n# made by hand\n# twice\n17 9 # after the height\n65535\n";
     Bytes psd;
     psd.text("8BPS").be16(1).zeros(6).be16(3).be32(300).be32(400).be16(8).be16(3);
@@ -73,6 +74,8 @@ TEST(WebPictures, UnusualAndDamagedHeaders) {
         {"SVG relative sizes: the view box", "A.SVG", Bytes().text(percent),
          line("A        SVG ", percent.size(), "SVG ", 640, 360, 0, 0)},
         {"SVG without any size", "B.SVG", Bytes().text(noSize), line("B        SVG ", noSize.size(), "SVG ", 0, 0, 0, 0)},
+        {"SVG length past the fields: as wide as they go", "H.SVG", Bytes().text(huge),
+         line("H        SVG ", huge.size(), "SVG ", 65535, 5, 0, 0)},
         {"netpbm comments anywhere in the header", "C.PGM", Bytes().text(pgm),
          line("C        PGM ", pgm.size(), "PGM5", 17, 9, 0, 65536, "", "GS")},
         {"PSD whose sections run past the end", "D.PSD", psd, line("D        PSD ", psd.size(), "PSD ", 400, 300, 0, 16777216)},

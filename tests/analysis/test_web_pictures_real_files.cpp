@@ -79,10 +79,9 @@ TEST(WebPicturesRealFiles, ListedAsIdentifyReportsThem) {
     const std::string sources =
         "convert -size 120x80 gradient:red-blue -depth 8 rgb.png && convert -size 120x80 gradient: -depth 8 grey.png && "
         "convert rgb.png -alpha set -channel A -evaluate set 50% +channel rgba.png";
-    ASSERT_EQ(std::system(("cd '" + tree.path() + "' && " + sources).c_str()), 0);
+    ASSERT_TRUE(madeInTree(tree, sources));
     for (const MadePicture& c : cases) {
-        const std::string make = "cd '" + tree.path() + "' && (" + c.make + ") >/dev/null 2>&1";
-        ASSERT_EQ(std::system(make.c_str()), 0) << make;
+        ASSERT_TRUE(madeInTree(tree, c.make)) << c.make;
         tree.touch(c.file);
     }
     const RunResult r = runVxdir({}, tree.path());
@@ -95,13 +94,7 @@ TEST(WebPicturesRealFiles, ListedAsIdentifyReportsThem) {
         // The two-colour formats: black and white, whatever depth the tool names.
         if (std::string(c.tag).rfind("PBM", 0) == 0) expected = expectedLine(tree, c.file, c.nameColumns, c.tag,
                                                                              pictureInfo(id.width, id.height, 2, 0, "", c.mark));
-        bool found = false;
-        for (const std::string& line : outputLines(r.out))
-            if (line.compare(0, 13, c.nameColumns) == 0) {
-                EXPECT_EQ(line, expected);
-                found = true;
-            }
-        EXPECT_TRUE(found) << r.out;
+        expectListed(r.out, c.nameColumns, expected);
     }
 }
 
@@ -130,13 +123,7 @@ TEST(WebPicturesRealFiles, SvgSizesFromLengthsOrTheViewBox) {
         const Identified id = identify(png);
         const std::string expected =
             expectedLine(tree, c.file, c.nameColumns, "SVG ", pictureInfo(id.width, id.height, 0, 0, ""));
-        bool found = false;
-        for (const std::string& line : outputLines(r.out))
-            if (line.compare(0, 13, c.nameColumns) == 0) {
-                EXPECT_EQ(line, expected);
-                found = true;
-            }
-        EXPECT_TRUE(found) << r.out;
+        expectListed(r.out, c.nameColumns, expected);
     }
 }
 

@@ -1,5 +1,8 @@
 #include "support/media_lines.h"
 
+#include <gtest/gtest.h>
+
+#include <cstdlib>
 #include <filesystem>
 
 namespace {
@@ -58,4 +61,18 @@ std::string firstLineOf(const std::string& command) {
     std::string out = commandOutput(command);
     const size_t end = out.find_first_of("\r\n");
     return end == std::string::npos ? out : out.substr(0, end);
+}
+
+bool madeInTree(const TempTree& tree, const std::string& command) {
+    return std::system(("cd '" + tree.path() + "' && (" + command + ") >/dev/null 2>&1").c_str()) == 0;
+}
+
+void expectListed(const std::string& output, const std::string& nameColumns, const std::string& expected) {
+    int found = 0;
+    for (const std::string& line : outputLines(output))
+        if (line.compare(0, nameColumns.size(), nameColumns) == 0) {
+            EXPECT_EQ(line, expected);
+            ++found;
+        }
+    EXPECT_EQ(found, 1) << output;
 }

@@ -30,5 +30,11 @@ std::string pictureInfo(long width, long height, long colours, long colourCount,
 std::string inCodePage437(const std::string& utf8);
 std::string shownInUtf8(const std::string& codePage437);
 
+// Runs a shell command in the tree's folder, its output dropped; true when it succeeded.
+bool madeInTree(const TempTree& tree, const std::string& command);
+
+// Expects the listing's one line that starts with the name columns to be `expected`.
+void expectListed(const std::string& output, const std::string& nameColumns, const std::string& expected);
+
 // The first line of a command's output, without its line end.
 std::string firstLineOf(const std::string& command);
