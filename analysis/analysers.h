@@ -91,3 +91,48 @@ void analyseText();
 void analysePkt();
 void analyseMsg();
 void analyseBtm();
+
+// Today's archives and compressed files
+void analyseRar5();
+void analyseAce();
+void analyseCab();
+void analyseSevenZip();
+void analyseGzip();
+void analyseBzip2();
+void analyseXz();
+void analyseZstd();
+void analyseLzip();
+void analyseCompress();
+void analyseTar();
+void analyseCpio();
+void analyseAr();
+void analyseJavaArchive();
+
+// Disk images
+void analyseIso9660();
+void analyseFatImage();
+void analyseAdf();
+
+// Today's programs
+void analyseElf();
+void analyseMachO();
+void analyseDotNet();
+void analyseJavaClass();
+void analysePythonBytecode();
+void analyseWasm();
+void analyseDex();
+void analyseScript();
+
+// Today's documents
+void analysePdf();
+void analyseEpsBinary();
+void analyseOfficeDocument();
+void analyseXml();
+void analyseMarkdown();
+void analyseUnicodeText();
+
+// Today's fonts
+void analyseWoff();
+void analysePcf();
+void analyseBdf();
+void analysePsf();
