@@ -30,9 +30,9 @@ constexpr size_t isoRootEntriesMax = 65535;
 
 // The entries of a directory extent: records never cross a sector, a zero
 // length byte pads to the next; the first two are the directory itself and its parent.
-uint64_t isoDirectoryEntries(uint64_t extent, uint64_t blockSize, uint64_t length) {
-    if (blockSize == 0 || extent > fileSize() / blockSize) return 0;
-    const FileWindow dir = readWindow(extent * blockSize, length < windowMax ? static_cast<size_t>(length) : windowMax);
+uint64_t isoDirectoryEntries(AnalysisContext& ctx, uint64_t extent, uint64_t blockSize, uint64_t length) {
+    if (blockSize == 0 || extent > ctx.fileSize() / blockSize) return 0;
+    const FileWindow dir = readWindow(ctx, extent * blockSize, length < windowMax ? static_cast<size_t>(length) : windowMax);
     uint64_t records = 0;
     size_t at = 0;
     while (at < dir.size() && records < isoRootEntriesMax + 2) {
@@ -109,9 +109,9 @@ struct FatFacts {
 
 // The root directory's entries: files and folders, without long-name pieces,
 // deleted entries and the volume label.
-FatFacts fatRootDirectory(uint64_t at, size_t entriesMax) {
+FatFacts fatRootDirectory(AnalysisContext& ctx, uint64_t at, size_t entriesMax) {
     FatFacts f;
-    const FileWindow dir = readWindow(at, entriesMax * directoryEntrySize);
+    const FileWindow dir = readWindow(ctx, at, entriesMax * directoryEntrySize);
     for (size_t k = 0; k < entriesMax && dir.holds(k * directoryEntrySize, directoryEntrySize); ++k) {
         const size_t e = k * directoryEntrySize;
         const uint8_t first = dir.u8(e), attr = dir.u8(e + 11);
@@ -127,8 +127,8 @@ FatFacts fatRootDirectory(uint64_t at, size_t entriesMax) {
 }
 
 // Reads the FAT volume whose boot sector is at `start`; false when there is none.
-bool fatVolume(uint64_t start, bool partitioned) {
-    const FileWindow b = readWindow(start, 512);
+bool fatVolume(AnalysisContext& ctx, uint64_t start, bool partitioned) {
+    const FileWindow b = readWindow(ctx, start, 512);
     if (!isFatBootSector(b)) return false;
     const uint64_t bytesPerSector = b.le16(bootBytesPerSector);
     const uint64_t sectors = b.le16(bootSectors16) != 0 ? b.le16(bootSectors16) : b.le32(bootSectors32);
@@ -140,9 +140,9 @@ bool fatVolume(uint64_t start, bool partitioned) {
         // The root directory of FAT32 is a cluster chain: only its first cluster is read.
         const uint64_t cluster = b.le32(bootRootCluster32);
         const uint64_t clusterBytes = b.u8(bootSectorsPerCluster) * bytesPerSector;
-        if (cluster >= 2) f = fatRootDirectory(fatsEnd + (cluster - 2) * clusterBytes, windowMax / directoryEntrySize);
+        if (cluster >= 2) f = fatRootDirectory(ctx, fatsEnd + (cluster - 2) * clusterBytes, windowMax / directoryEntrySize);
     } else {
-        f = fatRootDirectory(fatsEnd, b.le16(bootRootEntries) < windowMax / directoryEntrySize
+        f = fatRootDirectory(ctx, fatsEnd, b.le16(bootRootEntries) < windowMax / directoryEntrySize
                                           ? b.le16(bootRootEntries)
                                           : windowMax / directoryEntrySize);
     }
@@ -158,7 +158,7 @@ bool fatVolume(uint64_t start, bool partitioned) {
             if (known.bytes == bytes) format = known.name;
     std::string method = format + " " + trimmed(b.slice(bootOem, 8));
     if (!label.empty()) method += " " + label;
-    setArchiveEntry(partitioned ? "HDI " : "FAT ", static_cast<uint32_t>(f.entries), 0, 0, method);
+    setArchiveEntry(ctx.entry, partitioned ? "HDI " : "FAT ", static_cast<uint32_t>(f.entries), 0, 0, method);
     return true;
 }
 
@@ -179,20 +179,20 @@ constexpr size_t adfEntriesMax = 1000;    // hash chains followed at most
 
 }  // namespace
 
-void analyseIso9660() {
-    if (!entryUnclaimed()) return;
+void analyseIso9660(AnalysisContext& ctx) {
+    if (!entryUnclaimed(ctx)) return;
     std::string label, jolietLabel;
     uint64_t entries = 0;
     bool primary = false;
     for (size_t k = 0; k < isoDescriptorsMax; ++k) {
-        const FileWindow d = readWindow((isoFirstDescriptor + k) * isoSector, isoSector);
+        const FileWindow d = readWindow(ctx, (isoFirstDescriptor + k) * isoSector, isoSector);
         if (!d.matches(1, "CD001")) break;
         const uint8_t type = d.u8(0);
         if (type == isoTerminator) break;
         if (type == isoPrimary && !primary) {
             primary = true;
             label = trimmed(d.slice(isoVolumeId, isoVolumeIdLength));
-            entries = isoDirectoryEntries(d.le32(isoRootRecord + isoRecordExtent), d.le16(isoBlockSize),
+            entries = isoDirectoryEntries(ctx, d.le32(isoRootRecord + isoRecordExtent), d.le16(isoBlockSize),
                                           d.le32(isoRootRecord + isoRecordLength));
         } else if (type == isoSupplementary && d.matches(isoEscapes, "%/")) {
             // Joliet keeps the label in UCS-2, big-endian, with the case the user gave.
@@ -200,14 +200,14 @@ void analyseIso9660() {
         }
     }
     if (!primary) return;
-    setArchiveEntry("ISO ", static_cast<uint32_t>(entries), 0, 0, jolietLabel.empty() ? label : jolietLabel);
+    setArchiveEntry(ctx.entry, "ISO ", static_cast<uint32_t>(entries), 0, 0, jolietLabel.empty() ? label : jolietLabel);
 }
 
-void analyseFatImage() {
-    if (!entryUnclaimed()) return;
-    if (fatVolume(0, false)) return;
+void analyseFatImage(AnalysisContext& ctx) {
+    if (!entryUnclaimed(ctx)) return;
+    if (fatVolume(ctx, 0, false)) return;
     // A hard-disk image: the first FAT partition of the master boot record.
-    const FileWindow sector = readWindow(0, 512);
+    const FileWindow sector = readWindow(ctx, 0, 512);
     if (sector.u8(bootSignature) != 0x55 || sector.u8(bootSignature + 1) != 0xAA) return;
     for (size_t p = 0; p < 4; ++p) {
         const size_t entry = mbrPartitions + p * mbrPartitionSize;
@@ -215,21 +215,21 @@ void analyseFatImage() {
         for (uint8_t fat : fatPartitionTypes)
             if (type == fat) {
                 const uint64_t start = uint64_t{sector.le32(entry + partitionStart)} * 512;
-                if (start != 0 && start < fileSize()) {
-                    fatVolume(start, true);
+                if (start != 0 && start < ctx.fileSize()) {
+                    fatVolume(ctx, start, true);
                     return;
                 }
             }
     }
 }
 
-void analyseAdf() {
-    const uint64_t size = fileSize();
-    if (!entryUnclaimed() || (size != adfDoubleDensity && size != adfHighDensity)) return;
-    const FileWindow boot = headerWindow();
+void analyseAdf(AnalysisContext& ctx) {
+    const uint64_t size = ctx.fileSize();
+    if (!entryUnclaimed(ctx) || (size != adfDoubleDensity && size != adfHighDensity)) return;
+    const FileWindow boot = headerWindow(ctx);
     if (!boot.matches(0, "DOS") || boot.u8(3) > 7) return;
     const uint64_t rootAt = size / adfBlock / 2 * adfBlock;
-    const FileWindow root = readWindow(rootAt, adfBlock);
+    const FileWindow root = readWindow(ctx, rootAt, adfBlock);
     if (root.be32(0) != adfHeaderBlock || root.be32(adfSecondaryType) != adfRootBlock) return;
     const size_t nameLength = root.u8(adfNameLength) < adfNameMax ? root.u8(adfNameLength) : adfNameMax;
     // Each used hash slot starts a chain of the headers whose names hash there.
@@ -239,10 +239,10 @@ void analyseAdf() {
         uint64_t block = root.be32(adfHashTable + 4 * slot);
         while (block != 0 && block < blocks && entries < adfEntriesMax) {
             ++entries;
-            block = readWindow(block * adfBlock, adfBlock).be32(adfHashChain);
+            block = readWindow(ctx, block * adfBlock, adfBlock).be32(adfHashChain);
         }
     }
     const std::string fileSystem = boot.u8(3) & 1 ? "FFS " : "OFS ";
-    setArchiveEntry("ADF ", static_cast<uint32_t>(entries), 0, 0,
+    setArchiveEntry(ctx.entry, "ADF ", static_cast<uint32_t>(entries), 0, 0,
                     fileSystem + latin1ToDosText(root.slice(adfNameLength + 1, nameLength), adfNameMax));
 }

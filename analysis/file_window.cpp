@@ -4,7 +4,6 @@
 #include <cmath>
 #include <limits>
 
-#include "analysis/frame.h"
 #include "platform/dos.h"
 
 uint16_t FileWindow::le16(size_t offset) const { return static_cast<uint16_t>(u8(offset) | u8(offset + 1) << 8); }
@@ -46,25 +45,27 @@ size_t FileWindow::find(std::string_view needle, size_t from) const {
     return all.find(needle, from);
 }
 
-FileWindow readWindow(uint64_t offset, size_t count) {
+FileWindow readWindow(AnalysisContext& ctx, uint64_t offset, size_t count) {
     FileWindow w;
     w.start = offset;
-    const uint64_t size = fileSize();
-    if (!analysisFile || offset >= size) return w;
+    const uint64_t size = ctx.fileSize();
+    if (offset >= size) return w;
     if (count > windowMax) count = windowMax;
     if (count > size - offset) count = static_cast<size_t>(size - offset);
     w.bytes.resize(count);
-    analysisFile->seek(offset);
-    w.bytes.resize(analysisFile->read(w.bytes.data(), count));
+    ctx.seek(offset);
+    w.bytes.resize(ctx.readBytes(w.bytes.data(), count));
     return w;
 }
 
-FileWindow headerWindow() { return readWindow(0, headerReadSize); }
+// Read again rather than taken from the context's buffer, which an analyser
+// that ran before may have filled with other bytes of the file.
+FileWindow headerWindow(AnalysisContext& ctx) { return readWindow(ctx, 0, headerReadSize); }
 
-FileWindow tailWindow(size_t count) {
-    const uint64_t size = fileSize();
+FileWindow tailWindow(AnalysisContext& ctx, size_t count) {
+    const uint64_t size = ctx.fileSize();
     if (count > windowMax) count = windowMax;
-    return readWindow(size > count ? size - count : 0, count);
+    return readWindow(ctx, size > count ? size - count : 0, count);
 }
 
 namespace {
@@ -252,7 +253,7 @@ std::string xmlElementText(std::string_view xml, std::string_view tag) {
     return {};
 }
 
-bool entryUnclaimed() { return currentEntry().kind == kindNone; }
+bool entryUnclaimed(const AnalysisContext& ctx) { return ctx.entry.kind == kindNone; }
 
 int32_t percentSaved(uint64_t original, uint64_t packed) {
     if (original == 0) return 0;
@@ -277,9 +278,8 @@ std::string shortSize(uint64_t bytes) {
     return std::to_string(value) + 'E';
 }
 
-void setArchiveEntry(const std::string& tag, uint32_t members, uint64_t original, uint64_t packed,
+void setArchiveEntry(FileEntry& e, const std::string& tag, uint32_t members, uint64_t original, uint64_t packed,
                      const std::string& method) {
-    FileEntry& e = currentEntry();
     e.kind = kindArchive;
     setTypeTag(e, tag);
     e.fileCount = memberCount(members);
@@ -287,12 +287,12 @@ void setArchiveEntry(const std::string& tag, uint32_t members, uint64_t original
     setMethod(e, method);
 }
 
-void setDescribedEntry(uint8_t kind, const std::string& tag, const std::string& description) {
-    FileEntry& e = currentEntry();
+void setDescribedEntry(AnalysisContext& ctx, uint8_t kind, const std::string& tag, const std::string& description) {
+    FileEntry& e = ctx.entry;
     e.kind = kind;
     setTypeTag(e, tag);
     e.versionMinor = 0;
     e.versionMajor = 0;
     e.programFlags = 0;
-    setDescription(e, cleanDescription(description));
+    setDescription(e, ctx.cleanDescription(description));
 }

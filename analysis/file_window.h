@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "analysis/context.h"
 #include "core/entry.h"
 
 struct FileWindow {
@@ -43,11 +44,11 @@ struct FileWindow {
 constexpr size_t windowMax = 64 * 1024;
 
 // Up to count bytes (at most windowMax) at a file offset; fewer at the file's end.
-FileWindow readWindow(uint64_t offset, size_t count);
+FileWindow readWindow(AnalysisContext& ctx, uint64_t offset, size_t count);
 // The file's first bytes, as the frame read them (at most 256).
-FileWindow headerWindow();
+FileWindow headerWindow(AnalysisContext& ctx);
 // The last count bytes of the file (at most windowMax).
-FileWindow tailWindow(size_t count);
+FileWindow tailWindow(AnalysisContext& ctx, size_t count);
 
 // --- Texts from files -----------------------------------------------------------
 
@@ -72,12 +73,12 @@ std::string xmlElementText(std::string_view xml, std::string_view tag);
 
 // True when no earlier analyser recognised the file: rows that share an
 // extension leave a recognised file to the first that named it.
-bool entryUnclaimed();
+bool entryUnclaimed(const AnalysisContext& ctx);
 // Archive entry: kind 24, tag, member count, ratio and method.
-void setArchiveEntry(const std::string& tag, uint32_t members, uint64_t original, uint64_t packed,
+void setArchiveEntry(FileEntry& entry, const std::string& tag, uint32_t members, uint64_t original, uint64_t packed,
                      const std::string& method);
 // An entry of the text, program or font kind with a description, cleaned to the listing's width.
-void setDescribedEntry(uint8_t kind, const std::string& tag, const std::string& description);
+void setDescribedEntry(AnalysisContext& ctx, uint8_t kind, const std::string& tag, const std::string& description);
 // The ratio in percent of packed against original bytes, rounded; 0 without an original size.
 int32_t percentSaved(uint64_t original, uint64_t packed);
 // A member count for the 16-bit field: larger counts stand at its largest value.

@@ -90,12 +90,12 @@ void rar5FileHeader(const FileWindow& w, Vint& v, uint64_t dataSize, size_t extr
     if (extraStart < headerEnd && rar5ExtraEncrypted(w, extraStart, headerEnd)) t.encrypted = true;
 }
 
-Rar5Totals rar5Walk() {
+Rar5Totals rar5Walk(AnalysisContext& ctx) {
     Rar5Totals t;
-    const uint64_t size = fileSize();
+    const uint64_t size = ctx.fileSize();
     uint64_t position = rar5Signature.size();
     for (size_t blocks = 0; blocks < rar5BlocksMax && position < size; ++blocks) {
-        const FileWindow w = readWindow(position, rar5HeaderReadMax);
+        const FileWindow w = readWindow(ctx, position, rar5HeaderReadMax);
         Vint v{w, 4};  // after the header's CRC
         const uint64_t headerSize = v.next();
         const size_t typeAt = v.at;
@@ -450,8 +450,8 @@ bool allZero(const FileWindow& w) {
 }
 
 // The size record of a pax extended header ("NN size=123\n"), which overrides the next header's.
-bool paxSize(uint64_t dataAt, uint64_t length, uint64_t& size) {
-    const FileWindow pax = readWindow(dataAt, length < tarPaxRecordsMax ? static_cast<size_t>(length) : tarPaxRecordsMax);
+bool paxSize(AnalysisContext& ctx, uint64_t dataAt, uint64_t length, uint64_t& size) {
+    const FileWindow pax = readWindow(ctx, dataAt, length < tarPaxRecordsMax ? static_cast<size_t>(length) : tarPaxRecordsMax);
     const size_t at = pax.find(" size=");
     if (at == std::string_view::npos) return false;
     size = 0;
@@ -483,26 +483,26 @@ std::string sizeWithBound(const std::string& format, uint64_t total, bool boundR
 
 }  // namespace
 
-void analyseRar5() {
+void analyseRar5(AnalysisContext& ctx) {
     // A RAR 5 archive also passes the test of the older layout, whose walk means nothing here.
-    const FileWindow h = headerWindow();
+    const FileWindow h = headerWindow(ctx);
     if (!h.matches(0, rar5Signature)) return;
-    const Rar5Totals t = rar5Walk();
+    const Rar5Totals t = rar5Walk(ctx);
     std::string method = t.headersEncrypted ? "encrypted headers" : rar5Methods[t.highestMethod < 6 ? t.highestMethod : 5];
     if (t.files == 0 && !t.headersEncrypted) method = storedMethod;
     if (t.solid) method += " solid";
     if (t.encrypted) method += " encrypted";
-    setArchiveEntry("RAR5", static_cast<uint32_t>(t.files), t.original, t.packed, method);
+    setArchiveEntry(ctx.entry, "RAR5", static_cast<uint32_t>(t.files), t.original, t.packed, method);
 }
 
-void analyseAce() {
-    const FileWindow h = headerWindow();
-    if (!entryUnclaimed() || !h.matches(aceSignatureAt, "**ACE**")) return;
-    const uint64_t size = fileSize();
+void analyseAce(AnalysisContext& ctx) {
+    const FileWindow h = headerWindow(ctx);
+    if (!entryUnclaimed(ctx) || !h.matches(aceSignatureAt, "**ACE**")) return;
+    const uint64_t size = ctx.fileSize();
     uint64_t position = 0, files = 0, original = 0, packed = 0;
     size_t highest = 0;
     for (size_t blocks = 0; blocks < aceBlocksMax && position < size; ++blocks) {
-        const FileWindow w = readWindow(position, 64);
+        const FileWindow w = readWindow(ctx, position, 64);
         const uint64_t headerSize = w.le16(aceHeaderSize);
         if (!w.holds(0, 7) || headerSize == 0) break;
         const uint64_t added = w.le16(aceHeaderFlags) & aceAddedSize ? w.le32(acePacked) : 0;
@@ -515,12 +515,12 @@ void analyseAce() {
         }
         position += 4 + headerSize + added;
     }
-    setArchiveEntry("ACE ", static_cast<uint32_t>(files), original, packed, aceMethods[highest]);
+    setArchiveEntry(ctx.entry, "ACE ", static_cast<uint32_t>(files), original, packed, aceMethods[highest]);
 }
 
-void analyseCab() {
-    const FileWindow h = headerWindow();
-    if (!entryUnclaimed() || !h.matches(0, "MSCF") || h.le32(4) != 0) return;
+void analyseCab(AnalysisContext& ctx) {
+    const FileWindow h = headerWindow(ctx);
+    if (!entryUnclaimed(ctx) || !h.matches(0, "MSCF") || h.le32(4) != 0) return;
     const uint16_t folders = h.le16(cabFolderCount), files = h.le16(cabFileCount);
     size_t folderAt = cabHeaderSize;
     size_t folderReserve = 0;
@@ -529,32 +529,32 @@ void analyseCab() {
         folderReserve = h.u8(cabHeaderSize + 2);
     }
     // The folders' compression types: the highest one names the method.
-    const FileWindow folderList = readWindow(folderAt, folders * (cabFolderSize + folderReserve));
+    const FileWindow folderList = readWindow(ctx, folderAt, folders * (cabFolderSize + folderReserve));
     size_t highest = 0;
     for (size_t k = 0; k < folders; ++k) {
         const size_t type = folderList.le16(k * (cabFolderSize + folderReserve) + cabFolderCompression) & 0x0F;
         if (type > highest && type < std::size(cabMethods)) highest = type;
     }
     // The files' sizes, as far as their entries fit one window; a cut list gives no ratio.
-    const FileWindow fileList = readWindow(h.le32(cabFilesOffset), windowMax);
+    const FileWindow fileList = readWindow(ctx, h.le32(cabFilesOffset), windowMax);
     uint64_t original = 0;
     size_t at = 0, seen = 0;
     for (; seen < files && fileList.holds(at, cabFileHeader + 1); ++seen) {
         original += fileList.le32(at);
         at += cabFileHeader + fileList.text(at + cabFileHeader, cabFileNameMax).size() + 1;
     }
-    setArchiveEntry("CAB ", files, seen == files ? original : 0, h.le32(cabCabinetSize), cabMethods[highest]);
+    setArchiveEntry(ctx.entry, "CAB ", files, seen == files ? original : 0, h.le32(cabCabinetSize), cabMethods[highest]);
 }
 
-void analyseSevenZip() {
-    const FileWindow h = headerWindow();
-    if (!entryUnclaimed() || !h.matches(0, sevenZipSignature)) return;
+void analyseSevenZip(AnalysisContext& ctx) {
+    const FileWindow h = headerWindow(ctx);
+    if (!entryUnclaimed(ctx) || !h.matches(0, sevenZipSignature)) return;
     const uint64_t nextOffset = h.le64(sevenZipNextOffset), nextSize = h.le64(sevenZipNextSize);
-    const uint64_t size = fileSize();
+    const uint64_t size = ctx.fileSize();
     SevenZipFacts f;
     std::string method;
     if (nextOffset < size && nextSize <= size - nextOffset && size - nextOffset - nextSize >= sevenZipStartHeader) {
-        const FileWindow header = readWindow(sevenZipStartHeader + nextOffset, static_cast<size_t>(nextSize));
+        const FileWindow header = readWindow(ctx, sevenZipStartHeader + nextOffset, static_cast<size_t>(nextSize));
         SevenZipReader r{header};
         const uint64_t first = r.number();
         if (first == szHeader) {
@@ -571,49 +571,49 @@ void analyseSevenZip() {
             method = joined(packedHeader.coders) + " packed header";
         }
     }
-    setArchiveEntry("7Z  ", static_cast<uint32_t>(f.files), f.original, f.packed, method);
+    setArchiveEntry(ctx.entry, "7Z  ", static_cast<uint32_t>(f.files), f.original, f.packed, method);
 }
 
-void analyseGzip() {
-    const FileWindow h = headerWindow();
-    if (!entryUnclaimed() || h.u8(0) != 0x1F || h.u8(1) != 0x8B || h.u8(2) != gzipDeflate) return;
+void analyseGzip(AnalysisContext& ctx) {
+    const FileWindow h = headerWindow(ctx);
+    if (!entryUnclaimed(ctx) || h.u8(0) != 0x1F || h.u8(1) != 0x8B || h.u8(2) != gzipDeflate) return;
     const uint8_t flags = h.u8(gzipFlags);
     size_t at = gzipHeaderSize;
     if (flags & gzipExtra) at += 2 + h.le16(gzipHeaderSize);
     std::string method = "Deflated  ";
     if (flags & gzipName) {
-        const FileWindow nameArea = readWindow(at, 4 * gzipNameMax);
+        const FileWindow nameArea = readWindow(ctx, at, 4 * gzipNameMax);
         const std::string name = nameArea.text(0, nameArea.size());
         // Names are Latin-1 by the format's description, but Unix gzip stores the host's UTF-8 bytes.
         method = isValidUtf8(name) ? utf8ToDosText(name, gzipNameMax) : latin1ToDosText(name, gzipNameMax);
     }
-    const uint64_t size = fileSize();
-    const uint32_t original = size >= gzipHeaderSize + gzipTrailerSize ? tailWindow(4).le32(0) : 0;
-    setArchiveEntry("GZIP", 1, original, size, method);
+    const uint64_t size = ctx.fileSize();
+    const uint32_t original = size >= gzipHeaderSize + gzipTrailerSize ? tailWindow(ctx, 4).le32(0) : 0;
+    setArchiveEntry(ctx.entry, "GZIP", 1, original, size, method);
 }
 
-void analyseBzip2() {
-    const FileWindow h = headerWindow();
-    if (!entryUnclaimed() || !h.matches(0, "BZh") || h.u8(3) < '1' || h.u8(3) > '9') return;
+void analyseBzip2(AnalysisContext& ctx) {
+    const FileWindow h = headerWindow(ctx);
+    if (!entryUnclaimed(ctx) || !h.matches(0, "BZh") || h.u8(3) < '1' || h.u8(3) > '9') return;
     if (!h.matches(4, "\x31\x41\x59\x26\x53\x59") && !h.matches(4, "\x17\x72\x45\x38\x50\x90")) return;
     // bzip2 keeps no sizes: only the block size it packed with can be told.
-    setArchiveEntry("BZ2 ", 1, 0, 0, std::string("Block ") + static_cast<char>(h.u8(3)) + "00k");
+    setArchiveEntry(ctx.entry, "BZ2 ", 1, 0, 0, std::string("Block ") + static_cast<char>(h.u8(3)) + "00k");
 }
 
-void analyseXz() {
-    const FileWindow h = headerWindow();
-    if (!entryUnclaimed() || !h.matches(0, "\xFD" "7zXZ\0")) return;
+void analyseXz(AnalysisContext& ctx) {
+    const FileWindow h = headerWindow(ctx);
+    if (!entryUnclaimed(ctx) || !h.matches(0, "\xFD" "7zXZ\0")) return;
     uint64_t original = 0, streams = 0;
-    uint64_t end = fileSize();
+    uint64_t end = ctx.fileSize();
     // Each stream ends in a footer whose backward size leads to its index; the index lists
     // every block's unpadded and uncompressed size, and so the stream's start.
     while (streams < xzStreamsMax && end >= xzHeaderSize + xzFooterSize) {
-        const FileWindow footer = readWindow(end - xzFooterSize, xzFooterSize);
+        const FileWindow footer = readWindow(ctx, end - xzFooterSize, xzFooterSize);
         if (!footer.matches(10, "YZ")) break;
         const uint64_t indexSize = (static_cast<uint64_t>(footer.le32(xzBackwardSize)) + 1) * 4;
         if (indexSize > end - xzFooterSize - xzHeaderSize || indexSize > windowMax) break;
         const uint64_t indexAt = end - xzFooterSize - indexSize;
-        const FileWindow index = readWindow(indexAt, static_cast<size_t>(indexSize));
+        const FileWindow index = readWindow(ctx, indexAt, static_cast<size_t>(indexSize));
         bool ok = index.u8(0) == 0;
         size_t at = 1;
         const uint64_t records = xzNumber(index, at, ok);
@@ -626,7 +626,7 @@ void analyseXz() {
         ++streams;
         end = indexAt - blocks - xzHeaderSize;
         // Stream padding (zero bytes, a multiple of four) may stand between streams.
-        while (end >= 4 && readWindow(end - 4, 4).le32(0) == 0 && streams < xzStreamsMax) end -= 4;
+        while (end >= 4 && readWindow(ctx, end - 4, 4).le32(0) == 0 && streams < xzStreamsMax) end -= 4;
         if (end == 0) break;
     }
     // The first block's filters name the method.
@@ -644,12 +644,12 @@ void analyseXz() {
         for (const auto& known : xzFilters)
             if (known.id == id) method += (method.empty() ? "" : " ") + std::string(known.name);
     }
-    setArchiveEntry("XZ  ", static_cast<uint32_t>(streams), original, fileSize(), method.empty() ? "LZMA2" : method);
+    setArchiveEntry(ctx.entry, "XZ  ", static_cast<uint32_t>(streams), original, ctx.fileSize(), method.empty() ? "LZMA2" : method);
 }
 
-void analyseZstd() {
-    const FileWindow h = headerWindow();
-    if (!entryUnclaimed() || h.le32(0) != zstdMagic) return;
+void analyseZstd(AnalysisContext& ctx) {
+    const FileWindow h = headerWindow(ctx);
+    if (!entryUnclaimed(ctx) || h.le32(0) != zstdMagic) return;
     const uint8_t descriptor = h.u8(zstdDescriptor);
     const bool singleSegment = descriptor & 0x20;
     const unsigned sizeFlag = descriptor >> 6;
@@ -662,42 +662,42 @@ void analyseZstd() {
     case 2: original = h.le32(at); break;
     default: original = h.le64(at); break;
     }
-    setArchiveEntry("ZSTD", 1, original, fileSize(), "Zstandard");
+    setArchiveEntry(ctx.entry, "ZSTD", 1, original, ctx.fileSize(), "Zstandard");
 }
 
-void analyseLzip() {
-    const FileWindow h = headerWindow();
-    if (!entryUnclaimed() || !h.matches(0, "LZIP") || h.u8(4) != 1) return;
-    uint64_t original = 0, members = 0, end = fileSize();
+void analyseLzip(AnalysisContext& ctx) {
+    const FileWindow h = headerWindow(ctx);
+    if (!entryUnclaimed(ctx) || !h.matches(0, "LZIP") || h.u8(4) != 1) return;
+    uint64_t original = 0, members = 0, end = ctx.fileSize();
     // Each member's trailer holds its uncompressed size and its own size, which leads to the member before.
     while (members < lzipMembersMax && end >= lzipHeaderSize + lzipTrailerSize) {
-        const FileWindow trailer = readWindow(end - lzipTrailerSize, lzipTrailerSize);
+        const FileWindow trailer = readWindow(ctx, end - lzipTrailerSize, lzipTrailerSize);
         const uint64_t memberSize = trailer.le64(lzipMemberSize);
         if (memberSize < lzipHeaderSize + lzipTrailerSize || memberSize > end) break;
-        if (!readWindow(end - memberSize, 4).matches(0, "LZIP")) break;
+        if (!readWindow(ctx, end - memberSize, 4).matches(0, "LZIP")) break;
         original += trailer.le64(lzipDataSize);
         ++members;
         end -= memberSize;
     }
-    setArchiveEntry("LZIP", static_cast<uint32_t>(members), original, fileSize(), "LZMA");
+    setArchiveEntry(ctx.entry, "LZIP", static_cast<uint32_t>(members), original, ctx.fileSize(), "LZMA");
 }
 
-void analyseCompress() {
-    const FileWindow h = headerWindow();
+void analyseCompress(AnalysisContext& ctx) {
+    const FileWindow h = headerWindow(ctx);
     constexpr uint8_t narrowestCodes = 9, widestCodes = 16;
     const uint8_t codeBits = h.u8(2) & 0x1F;
-    if (!entryUnclaimed() || h.u8(0) != 0x1F || h.u8(1) != 0x9D || codeBits < narrowestCodes || codeBits > widestCodes)
+    if (!entryUnclaimed(ctx) || h.u8(0) != 0x1F || h.u8(1) != 0x9D || codeBits < narrowestCodes || codeBits > widestCodes)
         return;
     // compress keeps no sizes; its third byte tells the largest code width.
-    setArchiveEntry("Z   ", 1, 0, 0, "LZW " + std::to_string(codeBits) + " bit");
+    setArchiveEntry(ctx.entry, "Z   ", 1, 0, 0, "LZW " + std::to_string(codeBits) + " bit");
 }
 
-void analyseTar() {
-    FileWindow w = readWindow(0, tarBlock);
-    if (!entryUnclaimed() || !tarChecksumValid(w)) return;
+void analyseTar(AnalysisContext& ctx) {
+    FileWindow w = readWindow(ctx, 0, tarBlock);
+    if (!entryUnclaimed(ctx) || !tarChecksumValid(w)) return;
     const bool gnu = w.matches(tarMagic, "ustar  \0");
     std::string format = gnu ? "GNU" : w.matches(tarMagic, "ustar\0") ? "ustar" : "v7";
-    const uint64_t size = fileSize();
+    const uint64_t size = ctx.fileSize();
     uint64_t position = 0, members = 0, total = 0;
     bool paxSizeSet = false;
     uint64_t nextSize = 0;
@@ -708,7 +708,7 @@ void analyseTar() {
         const uint64_t dataAt = position + tarBlock;
         if (type == 'x' || type == 'g') {
             if (format == "ustar") format = "pax";
-            if (type == 'x') paxSizeSet = paxSize(dataAt, dataSize, nextSize);
+            if (type == 'x') paxSizeSet = paxSize(ctx, dataAt, dataSize, nextSize);
         } else {
             paxSizeSet = false;
             // Long names ('L', 'K') and volume labels ('V') are not members.
@@ -720,16 +720,16 @@ void analyseTar() {
         const uint64_t blocks = hasData ? (dataSize + tarBlock - 1) / tarBlock : 0;
         if (blocks > (size - dataAt) / tarBlock) break;  // data beyond the file's end
         position = dataAt + blocks * tarBlock;
-        w = readWindow(position, tarBlock);
+        w = readWindow(ctx, position, tarBlock);
         if (w.size() < tarBlock || allZero(w)) break;  // the end of the archive
     }
     const bool boundReached = members >= tarMembersMax && tarChecksumValid(w);
-    setArchiveEntry("TAR ", static_cast<uint32_t>(members), 0, 0, sizeWithBound(format, total, boundReached));
+    setArchiveEntry(ctx.entry, "TAR ", static_cast<uint32_t>(members), 0, 0, sizeWithBound(format, total, boundReached));
 }
 
-void analyseCpio() {
-    FileWindow w = readWindow(0, 128);
-    if (!entryUnclaimed()) return;
+void analyseCpio(AnalysisContext& ctx) {
+    FileWindow w = readWindow(ctx, 0, 128);
+    if (!entryUnclaimed(ctx)) return;
     enum class Layout { newc, crc, odc, binary, swappedBinary } layout;
     if (w.matches(0, "070701")) layout = Layout::newc;
     else if (w.matches(0, "070702")) layout = Layout::crc;
@@ -738,7 +738,7 @@ void analyseCpio() {
     else if (w.be16(0) == 070707) layout = Layout::swappedBinary;
     else return;
     static const char* const names[] = {"newc", "crc", "odc", "bin", "bin BE"};
-    const uint64_t size = fileSize();
+    const uint64_t size = ctx.fileSize();
     uint64_t position = 0, members = 0, total = 0;
     bool ended = false;
     while (members < cpioMembersMax) {
@@ -762,7 +762,7 @@ void analyseCpio() {
             dataSize = static_cast<uint64_t>(word(22)) << 16 | word(24);
         }
         if (nameSize == 0 || nameSize > cpioNameMax) break;
-        const FileWindow name = readWindow(position + headerSize, static_cast<size_t>(nameSize));
+        const FileWindow name = readWindow(ctx, position + headerSize, static_cast<size_t>(nameSize));
         if (name.matches(0, cpioTrailer)) {
             ended = true;
             break;
@@ -772,20 +772,20 @@ void analyseCpio() {
         const uint64_t dataAt = (position + headerSize + nameSize + align - 1) / align * align;
         if (dataAt > size || dataSize > size - dataAt) break;
         position = (dataAt + dataSize + align - 1) / align * align;
-        w = readWindow(position, 128);
+        w = readWindow(ctx, position, 128);
     }
-    setArchiveEntry("CPIO", static_cast<uint32_t>(members), 0, 0,
+    setArchiveEntry(ctx.entry, "CPIO", static_cast<uint32_t>(members), 0, 0,
                     sizeWithBound(names[static_cast<int>(layout)], total, !ended && members >= cpioMembersMax));
 }
 
-void analyseAr() {
-    if (!entryUnclaimed() || !headerWindow().matches(0, arSignature)) return;
-    const uint64_t size = fileSize();
+void analyseAr(AnalysisContext& ctx) {
+    if (!entryUnclaimed(ctx) || !headerWindow(ctx).matches(0, arSignature)) return;
+    const uint64_t size = ctx.fileSize();
     uint64_t position = arSignature.size(), members = 0, total = 0;
     bool debian = false;
     std::string dataMember;
     while (members < arMembersMax && position < size) {
-        const FileWindow w = readWindow(position, arHeaderSize);
+        const FileWindow w = readWindow(ctx, position, arHeaderSize);
         if (!w.matches(58, "`\n")) break;
         const std::string name = collapseBlanks(w.slice(0, 16));
         const uint64_t memberSize = parseNumber(w, arSizeField, 10, 10);
@@ -801,17 +801,16 @@ void analyseAr() {
         position = next;
     }
     if (!dataMember.empty() && dataMember.back() == '/') dataMember.pop_back();  // GNU ar ends short names in "/"
-    if (debian) setArchiveEntry("DEB ", static_cast<uint32_t>(members), 0, 0, dataMember);
-    else setArchiveEntry("AR  ", static_cast<uint32_t>(members), total, total, std::string(storedMethod));
+    if (debian) setArchiveEntry(ctx.entry, "DEB ", static_cast<uint32_t>(members), 0, 0, dataMember);
+    else setArchiveEntry(ctx.entry, "AR  ", static_cast<uint32_t>(members), total, total, std::string(storedMethod));
 }
 
-void analyseJavaArchive() {
-    if (!entryUnclaimed() || !headerWindow().matches(0, "PK\x03\x04")) return;
-    const ZipKind kind = zipKindOf(zipCentralDirectory());
+void analyseJavaArchive(AnalysisContext& ctx) {
+    if (!entryUnclaimed(ctx) || !headerWindow(ctx).matches(0, "PK\x03\x04")) return;
+    const ZipKind kind = zipKindOf(ctx, zipCentralDirectory(ctx));
     if (kind != ZipKind::jar && kind != ZipKind::apk) return;
     // The ZIP walk gives the counts from the header it finds in headerBuf; only the tag tells the kind.
-    seekFile(0);
-    readIntoBuffer(0, headerReadSize);
-    analyseZip();
-    if (currentEntry().kind == kindArchive) setTypeTag(currentEntry(), kind == ZipKind::apk ? "APK " : "JAR ");
+    ctx.readAt(0, 0, headerReadSize);
+    analyseZip(ctx);
+    if (ctx.entry.kind == kindArchive) setTypeTag(ctx.entry, kind == ZipKind::apk ? "APK " : "JAR ");
 }

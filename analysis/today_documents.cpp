@@ -119,6 +119,7 @@ std::string pdfText(const std::string& s) {
 }
 
 struct PdfFile {
+    AnalysisContext& ctx;
     FileWindow start, tail;
 
     std::string_view view(const FileWindow& w) const {
@@ -132,7 +133,7 @@ struct PdfFile {
         uint64_t xref = 0;
         size_t at = mark + 9;
         if (mark == std::string_view::npos || !pdfNumber(t, at, xref)) return 0;
-        const FileWindow table = readWindow(xref, windowMax);
+        const FileWindow table = readWindow(ctx, xref, windowMax);
         const std::string_view x = view(table);
         if (x.substr(0, 4) != "xref") return 0;
         at = 4;
@@ -156,7 +157,7 @@ struct PdfFile {
         const std::string head = std::to_string(n) + " 0 obj";
         const uint64_t offset = tableOffset(n);
         if (offset != 0) {
-            const FileWindow w = readWindow(offset, pdfObjectWindow);
+            const FileWindow w = readWindow(ctx, offset, pdfObjectWindow);
             if (w.matches(0, head)) return objectText(view(w), 0);
         }
         for (const FileWindow* w : {&tail, &start}) {
@@ -197,10 +198,10 @@ const struct {
 };
 
 // EPUB: the container names the package document, which holds the title.
-std::string epubPackage(const std::vector<ZipMember>& members) {
+std::string epubPackage(AnalysisContext& ctx, const std::vector<ZipMember>& members) {
     std::string container;
     const ZipMember* c = findZipMember(members, "META-INF/container.xml");
-    if (!c || !readZipMember(*c, container)) return {};
+    if (!c || !readZipMember(ctx, *c, container)) return {};
     const size_t at = container.find("full-path=\"");
     if (at == std::string::npos) return {};
     const size_t end = container.find('"', at + 11);
@@ -240,8 +241,8 @@ std::string firstLine(std::string_view text) {
     return {};
 }
 
-bool replaceablePlainText() {
-    const FileEntry& e = currentEntry();
+bool replaceablePlainText(const AnalysisContext& ctx) {
+    const FileEntry& e = ctx.entry;
     return e.kind == kindNone || (e.kind == kindText && e.typeTag == "PTXT");
 }
 
@@ -273,10 +274,10 @@ std::string xmlRootName(std::string_view x) {
 
 }  // namespace
 
-void analysePdf() {
-    const FileWindow h = headerWindow();
-    if (!entryUnclaimed() || !h.matches(0, "%PDF-")) return;
-    PdfFile pdf{readWindow(0, pdfWindow), tailWindow(pdfWindow)};
+void analysePdf(AnalysisContext& ctx) {
+    const FileWindow h = headerWindow(ctx);
+    if (!entryUnclaimed(ctx) || !h.matches(0, "%PDF-")) return;
+    PdfFile pdf{ctx, readWindow(ctx, 0, pdfWindow), tailWindow(ctx, pdfWindow)};
     std::string text = h.slice(5, 3);
     if (text.size() != 3 || !isDigit(h.u8(5)) || h.u8(6) != '.' || !isDigit(h.u8(7))) text.clear();
     // The page tree's root counts the pages; the document information holds the title. Either is
@@ -298,43 +299,43 @@ void analysePdf() {
             if (!title.empty()) text += " " + title;
         }
     }
-    setDescribedEntry(kindText, "PDF ", collapseBlanks(text));
+    setDescribedEntry(ctx, kindText, "PDF ", collapseBlanks(text));
 }
 
-void analyseEpsBinary() {
-    const FileWindow h = headerWindow();
-    if (!entryUnclaimed() || h.be32(0) != 0xC5D0D3C6) return;
+void analyseEpsBinary(AnalysisContext& ctx) {
+    const FileWindow h = headerWindow(ctx);
+    if (!entryUnclaimed(ctx) || h.be32(0) != 0xC5D0D3C6) return;
     constexpr size_t postScriptStart = 4, postScriptLength = 8;
     const uint32_t length = h.le32(postScriptLength);
-    const FileWindow ps = readWindow(h.le32(postScriptStart), length < textWindow ? length : textWindow);
+    const FileWindow ps = readWindow(ctx, h.le32(postScriptStart), length < textWindow ? length : textWindow);
     std::string title;
     const size_t at = ps.find("%%Title:");
     if (at != std::string_view::npos) {
         const std::string_view rest = viewOf(ps).substr(at + 8);
         title = latin1ToDosText(collapseBlanks(rest.substr(0, rest.find_first_of("\r\n"))), descriptionMax);
     }
-    setDescribedEntry(kindText, "EPS ", title);
+    setDescribedEntry(ctx, kindText, "EPS ", title);
 }
 
-void analyseOfficeDocument() {
-    if (!entryUnclaimed() || !headerWindow().matches(0, "PK\x03\x04")) return;
-    const std::vector<ZipMember> members = zipCentralDirectory();
-    const ZipKind kind = zipKindOf(members);
+void analyseOfficeDocument(AnalysisContext& ctx) {
+    if (!entryUnclaimed(ctx) || !headerWindow(ctx).matches(0, "PK\x03\x04")) return;
+    const std::vector<ZipMember> members = zipCentralDirectory(ctx);
+    const ZipKind kind = zipKindOf(ctx, members);
     for (const auto& office : officeKinds) {
         if (office.kind != kind) continue;
-        const std::string metadata = *office.metadata ? std::string(office.metadata) : epubPackage(members);
+        const std::string metadata = *office.metadata ? std::string(office.metadata) : epubPackage(ctx, members);
         std::string xml, title;
         // A metadata member beyond the cap is refused: the document is listed without its title.
-        if (const ZipMember* m = findZipMember(members, metadata); m && readZipMember(*m, xml))
+        if (const ZipMember* m = findZipMember(members, metadata); m && readZipMember(ctx, *m, xml))
             title = utf8ToDosText(collapseBlanks(xmlElementText(xml, "dc:title")), descriptionMax);
-        setDescribedEntry(kindText, office.tag, title);
+        setDescribedEntry(ctx, kindText, office.tag, title);
         return;
     }
 }
 
-void analyseXml() {
-    const FileWindow w = readWindow(0, textWindow);
-    if (!entryUnclaimed()) return;
+void analyseXml(AnalysisContext& ctx) {
+    const FileWindow w = readWindow(ctx, 0, textWindow);
+    if (!entryUnclaimed(ctx)) return;
     std::string text;
     if (w.u8(0) == 0xFF && w.u8(1) == 0xFE) text = utf16ToDosText(viewOf(w).substr(2), false, textWindow);
     else if (w.u8(0) == 0xFE && w.u8(1) == 0xFF) text = utf16ToDosText(viewOf(w).substr(2), true, textWindow);
@@ -343,12 +344,12 @@ void analyseXml() {
     if (first == std::string::npos || text[first] != '<' || !looksLikeText(text)) return;
     const std::string root = xmlRootName(text);
     if (root.empty()) return;
-    setDescribedEntry(kindText, "XML ", utf8ToDosText(root, descriptionMax));
+    setDescribedEntry(ctx, kindText, "XML ", utf8ToDosText(root, descriptionMax));
 }
 
-void analyseMarkdown() {
-    const FileWindow w = readWindow(0, textWindow);
-    if (!entryUnclaimed() || !looksLikeText(viewOf(w))) return;
+void analyseMarkdown(AnalysisContext& ctx) {
+    const FileWindow w = readWindow(ctx, 0, textWindow);
+    if (!entryUnclaimed(ctx) || !looksLikeText(viewOf(w))) return;
     const std::string_view text = wholeUtf8(viewOf(w).substr(w.matches(0, utf8Mark) ? utf8Mark.size() : 0));
     std::string heading, previous;
     for (size_t at = 0; at < text.size() && heading.empty();) {
@@ -370,21 +371,21 @@ void analyseMarkdown() {
         }
         previous = line;
     }
-    setDescribedEntry(kindText, "MD  ", utf8ToDosText(heading, descriptionMax));
+    setDescribedEntry(ctx, kindText, "MD  ", utf8ToDosText(heading, descriptionMax));
 }
 
-void analyseUnicodeText() {
-    if (!replaceablePlainText()) return;
-    const FileWindow w = readWindow(0, textWindow);
+void analyseUnicodeText(AnalysisContext& ctx) {
+    if (!replaceablePlainText(ctx)) return;
+    const FileWindow w = readWindow(ctx, 0, textWindow);
     const std::string_view bytes = viewOf(w);
     if (w.u8(0) == 0xFF && w.u8(1) == 0xFE) {
         const std::string text = utf16ToDosText(bytes.substr(2), false, textWindow);
-        if (looksLikeText(text)) setDescribedEntry(kindText, "UT16", firstLine(text));
+        if (looksLikeText(text)) setDescribedEntry(ctx, kindText, "UT16", firstLine(text));
         return;
     }
     if (w.u8(0) == 0xFE && w.u8(1) == 0xFF) {
         const std::string text = utf16ToDosText(bytes.substr(2), true, textWindow);
-        if (looksLikeText(text)) setDescribedEntry(kindText, "UT16", firstLine(text));
+        if (looksLikeText(text)) setDescribedEntry(ctx, kindText, "UT16", firstLine(text));
         return;
     }
     // UTF-8: its mark, or characters beyond ASCII that are all well-formed.
@@ -393,5 +394,5 @@ void analyseUnicodeText() {
     bool beyondAscii = false;
     for (char c : text) beyondAscii = beyondAscii || static_cast<uint8_t>(c) >= 0x80;
     if ((!marked && !beyondAscii) || !isValidUtf8(text) || !looksLikeText(text)) return;
-    setDescribedEntry(kindText, "UTF8", utf8ToDosText(firstLine(text), descriptionMax));
+    setDescribedEntry(ctx, kindText, "UTF8", utf8ToDosText(firstLine(text), descriptionMax));
 }

@@ -66,23 +66,23 @@ std::string glyphText(uint64_t glyphs, uint64_t width, uint64_t height, bool uni
 
 }  // namespace
 
-void analyseWoff() {
-    const FileWindow h = headerWindow();
-    if (!entryUnclaimed()) return;
+void analyseWoff(AnalysisContext& ctx) {
+    const FileWindow h = headerWindow(ctx);
+    if (!entryUnclaimed(ctx)) return;
     if (h.matches(0, "wOF2")) {
         // WOFF2 packs its tables with Brotli, which is not unpacked here.
-        setDescribedEntry(kindFont, "WOF2", "");
+        setDescribedEntry(ctx, kindFont, "WOF2", "");
         return;
     }
     if (!h.matches(0, "wOFF")) return;
     const size_t tables = h.be16(woffTableCount) < woffTablesMax ? h.be16(woffTableCount) : woffTablesMax;
-    const FileWindow directory = readWindow(woffDirectory, tables * woffEntrySize);
+    const FileWindow directory = readWindow(ctx, woffDirectory, tables * woffEntrySize);
     std::string name;
     for (size_t k = 0; k < tables; ++k) {
         const size_t at = k * woffEntrySize;
         if (!directory.matches(at, "name")) continue;
         const uint32_t packed = directory.be32(at + woffEntryPacked), original = directory.be32(at + woffEntryOriginal);
-        const std::string bytes = readWindow(directory.be32(at + woffEntryOffset), packed).slice(0, packed);
+        const std::string bytes = readWindow(ctx, directory.be32(at + woffEntryOffset), packed).slice(0, packed);
         std::string table;
         if (packed == original) table = bytes;
         // A table that would inflate beyond the cap is refused: the font is listed without its name.
@@ -92,19 +92,19 @@ void analyseWoff() {
         name = fontFullName(w);
         break;
     }
-    setDescribedEntry(kindFont, "WOFF", name);
+    setDescribedEntry(ctx, kindFont, "WOFF", name);
 }
 
-void analysePcf() {
-    const FileWindow h = headerWindow();
-    if (!entryUnclaimed() || !h.matches(0, "\x01" "fcp")) return;
+void analysePcf(AnalysisContext& ctx) {
+    const FileWindow h = headerWindow(ctx);
+    if (!entryUnclaimed(ctx) || !h.matches(0, "\x01" "fcp")) return;
     const size_t count = h.le32(4) < pcfTablesMax ? h.le32(4) : pcfTablesMax;
-    const FileWindow toc = readWindow(8, count * pcfTocEntry);
+    const FileWindow toc = readWindow(ctx, 8, count * pcfTocEntry);
     std::string family;
     for (size_t k = 0; k < count; ++k) {
         const size_t at = k * pcfTocEntry;
         if (toc.le32(at) != pcfProperties) continue;
-        const FileWindow t = readWindow(toc.le32(at + 12), toc.le32(at + 8));
+        const FileWindow t = readWindow(ctx, toc.le32(at + 12), toc.le32(at + 8));
         const bool big = t.le32(0) & pcfBigEndianBytes;
         auto u32 = [&](size_t offset) { return big ? t.be32(offset) : t.le32(offset); };
         const size_t props = u32(4) < pcfPropertiesMax ? u32(4) : pcfPropertiesMax;
@@ -117,12 +117,12 @@ void analysePcf() {
         }
         break;
     }
-    setDescribedEntry(kindFont, "PCF ", family);
+    setDescribedEntry(ctx, kindFont, "PCF ", family);
 }
 
-void analyseBdf() {
-    const FileWindow w = readWindow(0, 4096);
-    if (!entryUnclaimed() || !w.matches(0, "STARTFONT ")) return;
+void analyseBdf(AnalysisContext& ctx) {
+    const FileWindow w = readWindow(ctx, 0, 4096);
+    if (!entryUnclaimed(ctx) || !w.matches(0, "STARTFONT ")) return;
     std::string family;
     const size_t at = w.find("\nFAMILY_NAME ");
     if (at != std::string_view::npos) {
@@ -131,16 +131,16 @@ void analyseBdf() {
         const size_t close = open == std::string::npos ? open : line.find('"', open + 1);
         if (close != std::string::npos) family = latin1ToDosText(line.substr(open + 1, close - open - 1), descriptionMax);
     }
-    setDescribedEntry(kindFont, "BDF ", family);
+    setDescribedEntry(ctx, kindFont, "BDF ", family);
 }
 
-void analysePsf() {
-    const FileWindow h = headerWindow();
-    if (!entryUnclaimed()) return;
+void analysePsf(AnalysisContext& ctx) {
+    const FileWindow h = headerWindow(ctx);
+    if (!entryUnclaimed(ctx)) return;
     if (h.u8(0) == 0x36 && h.u8(1) == 0x04) {
         const uint8_t mode = h.u8(2);
-        setDescribedEntry(kindFont, "PSF1", glyphText(mode & psf1Glyphs512 ? 512 : 256, 8, h.u8(3), mode & psf1UnicodeTable));
+        setDescribedEntry(ctx, kindFont, "PSF1", glyphText(mode & psf1Glyphs512 ? 512 : 256, 8, h.u8(3), mode & psf1UnicodeTable));
     } else if (h.le32(0) == 0x864AB572) {
-        setDescribedEntry(kindFont, "PSF2", glyphText(h.le32(16), h.le32(28), h.le32(24), h.le32(12) & psf2UnicodeTable));
+        setDescribedEntry(ctx, kindFont, "PSF2", glyphText(h.le32(16), h.le32(28), h.le32(24), h.le32(12) & psf2UnicodeTable));
     }
 }

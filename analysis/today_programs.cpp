@@ -59,8 +59,8 @@ std::string elfMachineName(uint16_t machine) {
 
 // Whether a shared object is a position-independent program: its dynamic
 // section carries the PIE flag; the program interpreter it names.
-void elfSegments(const Endian& e, const ElfLayout& l, bool is64, bool& pie, std::string& interpreter) {
-    const FileWindow table = readWindow(l.programHeaders, l.entrySize * l.count);
+void elfSegments(AnalysisContext& ctx, const Endian& e, const ElfLayout& l, bool is64, bool& pie, std::string& interpreter) {
+    const FileWindow table = readWindow(ctx, l.programHeaders, l.entrySize * l.count);
     const Endian t{table, e.big};
     for (size_t k = 0; k < l.count && table.holds(k * l.entrySize, l.entrySize); ++k) {
         const size_t at = k * l.entrySize;
@@ -68,10 +68,10 @@ void elfSegments(const Endian& e, const ElfLayout& l, bool is64, bool& pie, std:
         const uint64_t offset = is64 ? t.u64(at + l.offsetAt) : t.u32(at + l.offsetAt);
         const uint64_t size = is64 ? t.u64(at + l.sizeAt) : t.u32(at + l.sizeAt);
         if (type == ptInterp) {
-            const std::string path = readWindow(offset, size < elfInterpreterMax ? size : elfInterpreterMax).text(0, elfInterpreterMax);
+            const std::string path = readWindow(ctx, offset, size < elfInterpreterMax ? size : elfInterpreterMax).text(0, elfInterpreterMax);
             interpreter = path.substr(path.find_last_of('/') == std::string::npos ? 0 : path.find_last_of('/') + 1);
         } else if (type == ptDynamic) {
-            const FileWindow dyn = readWindow(offset, size < elfDynamicMax ? static_cast<size_t>(size) : elfDynamicMax);
+            const FileWindow dyn = readWindow(ctx, offset, size < elfDynamicMax ? static_cast<size_t>(size) : elfDynamicMax);
             const Endian d{dyn, e.big};
             for (size_t at2 = 0; dyn.holds(at2, l.dynamicEntry); at2 += l.dynamicEntry) {
                 const uint64_t tag = is64 ? d.u64(at2) : d.u32(at2);
@@ -193,9 +193,9 @@ std::string baseName(const std::string& path) {
 
 }  // namespace
 
-void analyseElf() {
-    const FileWindow h = headerWindow();
-    if (!entryUnclaimed() || !h.matches(0, "\x7F" "ELF")) return;
+void analyseElf(AnalysisContext& ctx) {
+    const FileWindow h = headerWindow(ctx);
+    if (!entryUnclaimed(ctx) || !h.matches(0, "\x7F" "ELF")) return;
     const uint8_t cls = h.u8(elfClass);
     if (cls != elfClass32 && cls != elfClass64) return;
     const bool is64 = cls == elfClass64;
@@ -205,7 +205,7 @@ void analyseElf() {
     bool pie = false;
     std::string interpreter;
     const bool headersFit = layout.entrySize >= (is64 ? 56u : 32u) && layout.count <= elfProgramHeadersMax;
-    if (headersFit) elfSegments(e, layout, is64, pie, interpreter);
+    if (headersFit) elfSegments(ctx, e, layout, is64, pie, interpreter);
     std::string type;
     switch (e.u16(elfType)) {
     case elfRelocatable: type = "object"; break;
@@ -216,20 +216,20 @@ void analyseElf() {
     }
     std::string text = elfMachineName(e.u16(elfMachine)) + " " + type + " " + (e.big ? "BE" : "LE") + (is64 ? "64" : "32");
     if (!interpreter.empty()) text += " " + utf8ToDosText(interpreter, descriptionMax);
-    setDescribedEntry(kindProgram, "ELF ", text);
+    setDescribedEntry(ctx, kindProgram, "ELF ", text);
 }
 
-void analyseMachO() {
-    const FileWindow h = headerWindow();
-    if (!entryUnclaimed()) return;
+void analyseMachO(AnalysisContext& ctx) {
+    const FileWindow h = headerWindow(ctx);
+    if (!entryUnclaimed(ctx)) return;
     if (h.be32(0) == fatMagic || h.be32(0) == fat64Magic) {
         const uint32_t arches = h.be32(4);
         if (arches == 0 || arches > fatArchesMax) return;
         const size_t entrySize = h.be32(0) == fat64Magic ? fat64ArchSize : fatArchSize;
-        const FileWindow list = readWindow(8, arches * entrySize);
+        const FileWindow list = readWindow(ctx, 8, arches * entrySize);
         std::string text = "universal";
         for (size_t k = 0; k < arches; ++k) text += " " + machCpuName(list.be32(k * entrySize));
-        setDescribedEntry(kindProgram, "MACU", text);
+        setDescribedEntry(ctx, kindProgram, "MACU", text);
         return;
     }
     const bool little = h.le32(0) == machO32 || h.le32(0) == machO64;
@@ -237,19 +237,19 @@ void analyseMachO() {
     const Endian e{h, !little};
     const uint32_t fileType = e.u32(12);
     const std::string type = fileType < std::size(machFileTypes) ? machFileTypes[fileType] : "type " + std::to_string(fileType);
-    setDescribedEntry(kindProgram, "MACH", machCpuName(e.u32(4)) + " " + type);
+    setDescribedEntry(ctx, kindProgram, "MACH", machCpuName(e.u32(4)) + " " + type);
 }
 
-void analyseDotNet() {
+void analyseDotNet(AnalysisContext& ctx) {
     // A PE module already named by the executable analyser: a CLI header makes it an assembly.
-    FileEntry& entry = currentEntry();
+    FileEntry& entry = ctx.entry;
     if (entry.kind != kindProgram || entry.typeTag != "COFF") return;
     constexpr size_t mzNewHeader = 0x3C;
     constexpr size_t peOptionalHeader = 24;
     constexpr uint16_t pe32 = 0x10B, pe32Plus = 0x20B;
     constexpr size_t cliDirectory = 14;
-    const uint32_t pe = headerWindow().le32(mzNewHeader);
-    const FileWindow w = readWindow(pe, 512);
+    const uint32_t pe = headerWindow(ctx).le32(mzNewHeader);
+    const FileWindow w = readWindow(ctx, pe, 512);
     if (!w.matches(0, std::string_view("PE\0\0", 4))) return;
     const uint16_t magic = w.le16(peOptionalHeader);
     if (magic != pe32 && magic != pe32Plus) return;
@@ -259,35 +259,35 @@ void analyseDotNet() {
     setTypeTag(entry, ".NET");
 }
 
-void analyseJavaClass() {
-    const FileWindow h = headerWindow();
-    if (!entryUnclaimed() || h.be32(0) != fatMagic || h.be32(4) <= fatArchesMax) return;
+void analyseJavaClass(AnalysisContext& ctx) {
+    const FileWindow h = headerWindow(ctx);
+    if (!entryUnclaimed(ctx) || h.be32(0) != fatMagic || h.be32(4) <= fatArchesMax) return;
     const uint16_t major = h.be16(javaMajor);
     if (major < javaFirstMajor) return;
     const std::string release = major <= 48 ? "1." + std::to_string(major - 44) : std::to_string(major - 44);
-    const std::string name = javaClassName(readWindow(0, classReadMax));
-    setDescribedEntry(kindProgram, "JAVA", "Java " + release + (name.empty() ? "" : " " + name));
+    const std::string name = javaClassName(readWindow(ctx, 0, classReadMax));
+    setDescribedEntry(ctx, kindProgram, "JAVA", "Java " + release + (name.empty() ? "" : " " + name));
 }
 
-void analysePythonBytecode() {
-    const FileWindow h = headerWindow();
-    if (!entryUnclaimed() || !h.matches(2, "\r\n")) return;
+void analysePythonBytecode(AnalysisContext& ctx) {
+    const FileWindow h = headerWindow(ctx);
+    if (!entryUnclaimed(ctx) || !h.matches(2, "\r\n")) return;
     const uint16_t magic = h.le16(0);
     const char* version = magic == python27Magic ? "2.7" : nullptr;
     for (size_t k = 0; k + 1 < std::size(pythonMagics); ++k)
         if (magic >= pythonMagics[k].first && magic < pythonMagics[k + 1].first) version = pythonMagics[k].version;
     if (!version) return;
-    setDescribedEntry(kindProgram, "PYC ", std::string("Python ") + version);
+    setDescribedEntry(ctx, kindProgram, "PYC ", std::string("Python ") + version);
 }
 
-void analyseWasm() {
-    const FileWindow h = headerWindow();
-    if (!entryUnclaimed() || !h.matches(0, std::string_view("\0asm", 4))) return;
-    const uint64_t size = fileSize();
+void analyseWasm(AnalysisContext& ctx) {
+    const FileWindow h = headerWindow(ctx);
+    if (!entryUnclaimed(ctx) || !h.matches(0, std::string_view("\0asm", 4))) return;
+    const uint64_t size = ctx.fileSize();
     uint64_t position = 8;
     std::string functions;
     for (size_t k = 0; k < wasmSectionsMax && position < size; ++k) {
-        const FileWindow s = readWindow(position, 16);
+        const FileWindow s = readWindow(ctx, position, 16);
         bool ok = true;
         size_t at = 1;
         const uint32_t length = leb128(s, at, ok);
@@ -300,19 +300,19 @@ void analyseWasm() {
         }
         position += at + uint64_t{length};
     }
-    setDescribedEntry(kindProgram, "WASM", "wasm " + std::to_string(h.le32(4)) + functions);
+    setDescribedEntry(ctx, kindProgram, "WASM", "wasm " + std::to_string(h.le32(4)) + functions);
 }
 
-void analyseDex() {
-    const FileWindow h = headerWindow();
-    if (!entryUnclaimed() || !h.matches(0, "dex\n") || h.u8(7) != 0) return;
-    setDescribedEntry(kindProgram, "DEX ",
+void analyseDex(AnalysisContext& ctx) {
+    const FileWindow h = headerWindow(ctx);
+    if (!entryUnclaimed(ctx) || !h.matches(0, "dex\n") || h.u8(7) != 0) return;
+    setDescribedEntry(ctx, kindProgram, "DEX ",
                       "DEX " + h.slice(4, 3) + ", " + std::to_string(h.le32(dexClassDefsSize)) + " classes");
 }
 
-void analyseScript() {
-    const FileWindow h = headerWindow();
-    if (!entryUnclaimed() || !h.matches(0, "#!")) return;
+void analyseScript(AnalysisContext& ctx) {
+    const FileWindow h = headerWindow(ctx);
+    if (!entryUnclaimed(ctx) || !h.matches(0, "#!")) return;
     std::string line;
     for (size_t k = 2; k < shebangLineMax && h.holds(k, 1) && h.u8(k) != '\n' && h.u8(k) != '\r'; ++k)
         line.push_back(static_cast<char>(h.u8(k)));
@@ -333,5 +333,5 @@ void analyseScript() {
                 interpreter = baseName(words[k]);
                 break;
             }
-    setDescribedEntry(kindProgram, "#!  ", utf8ToDosText(interpreter, descriptionMax));
+    setDescribedEntry(ctx, kindProgram, "#!  ", utf8ToDosText(interpreter, descriptionMax));
 }

@@ -48,15 +48,15 @@ struct DirectoryPlace {
 };
 
 // The central directory's place from the end record (or its ZIP64 form), searched from the file's end.
-bool findDirectory(DirectoryPlace& place) {
-    const FileWindow tail = tailWindow(windowMax);
+bool findDirectory(AnalysisContext& ctx, DirectoryPlace& place) {
+    const FileWindow tail = tailWindow(ctx, windowMax);
     if (tail.size() < endRecordSize) return false;
     for (size_t at = tail.size() - endRecordSize + 1; at-- > 0;) {
         if (!tail.matches(at, endRecordMark)) continue;
         place.offset = tail.le32(at + endDirectoryOffset);
         place.size = tail.le32(at + endDirectorySize);
         if (place.offset == zip64Marker && at >= zip64LocatorSize && tail.matches(at - zip64LocatorSize, zip64LocatorMark)) {
-            const FileWindow end64 = readWindow(tail.le64(at - zip64LocatorSize + locatorEndOffset), 56);
+            const FileWindow end64 = readWindow(ctx, tail.le64(at - zip64LocatorSize + locatorEndOffset), 56);
             if (!end64.matches(0, zip64EndMark)) return false;
             place.offset = end64.le64(zip64DirectoryOffset);
             place.size = end64.le64(zip64DirectorySize);
@@ -78,12 +78,12 @@ bool anyStartsWith(const std::vector<ZipMember>& members, std::string_view start
 
 }  // namespace
 
-std::vector<ZipMember> zipCentralDirectory() {
+std::vector<ZipMember> zipCentralDirectory(AnalysisContext& ctx) {
     std::vector<ZipMember> members;
     DirectoryPlace place;
-    if (!findDirectory(place)) return members;
+    if (!findDirectory(ctx, place)) return members;
     // The directory is read in one window: members beyond its first 64 KiB are not named.
-    const FileWindow dir = readWindow(place.offset, place.size < windowMax ? static_cast<size_t>(place.size) : windowMax);
+    const FileWindow dir = readWindow(ctx, place.offset, place.size < windowMax ? static_cast<size_t>(place.size) : windowMax);
     size_t at = 0;
     while (members.size() < zipNamesMax && dir.holds(at, centralSize) && dir.matches(at, centralMark)) {
         const size_t nameLength = dir.le16(at + centralNameLength);
@@ -106,13 +106,13 @@ const ZipMember* findZipMember(const std::vector<ZipMember>& members, const std:
     return nullptr;
 }
 
-bool readZipMember(const ZipMember& member, std::string& bytes) {
+bool readZipMember(AnalysisContext& ctx, const ZipMember& member, std::string& bytes) {
     bytes.clear();
     if (member.packed > windowMax || member.original > inflatedMax) return false;  // refused at the cap
-    const FileWindow local = readWindow(member.localHeader, localSize);
+    const FileWindow local = readWindow(ctx, member.localHeader, localSize);
     if (!local.matches(0, localMark) || (local.le16(localFlags) & flagEncrypted)) return false;
     const uint64_t data = member.localHeader + localSize + local.le16(localNameLength) + local.le16(localExtraLength);
-    const std::string packed = readWindow(data, static_cast<size_t>(member.packed)).slice(0, windowMax);
+    const std::string packed = readWindow(ctx, data, static_cast<size_t>(member.packed)).slice(0, windowMax);
     if (packed.size() != member.packed) return false;
     if (member.method == methodStored) {
         bytes = packed;
@@ -122,7 +122,7 @@ bool readZipMember(const ZipMember& member, std::string& bytes) {
     return member.method == methodDeflated && inflateBounded(packed, false, inflatedMax, bytes);
 }
 
-ZipKind zipKindOf(const std::vector<ZipMember>& members) {
+ZipKind zipKindOf(AnalysisContext& ctx, const std::vector<ZipMember>& members) {
     static const struct {
         std::string_view mimeType;
         ZipKind kind;
@@ -135,7 +135,7 @@ ZipKind zipKindOf(const std::vector<ZipMember>& members) {
     };
     if (const ZipMember* mime = findZipMember(members, "mimetype")) {
         std::string type;
-        if (readZipMember(*mime, type))
+        if (readZipMember(ctx, *mime, type))
             for (const auto& known : mimeTypes)
                 if (collapseBlanks(type) == known.mimeType) return known.kind;
     }

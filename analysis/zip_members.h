@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "analysis/context.h"
+
 struct ZipMember {
     std::string name;
     uint16_t method = 0;
@@ -18,15 +20,15 @@ struct ZipMember {
 // at most zipNamesMax of them; empty when no end record is found in the last
 // 64 KiB.
 constexpr size_t zipNamesMax = 4096;
-std::vector<ZipMember> zipCentralDirectory();
+std::vector<ZipMember> zipCentralDirectory(AnalysisContext& ctx);
 
 // The member with this name; nullptr when there is none.
 const ZipMember* findZipMember(const std::vector<ZipMember>& members, const std::string& name);
 
 // A stored or deflated member's bytes, at most inflatedMax of them; false
 // when it is larger, packed otherwise, encrypted or broken.
-bool readZipMember(const ZipMember& member, std::string& bytes);
+bool readZipMember(AnalysisContext& ctx, const ZipMember& member, std::string& bytes);
 
 // What a ZIP-based file is, from its member names and its "mimetype" member.
 enum class ZipKind { plain, jar, apk, epub, odt, ods, odp, odg, docx, xlsx, pptx };
-ZipKind zipKindOf(const std::vector<ZipMember>& members);
+ZipKind zipKindOf(AnalysisContext& ctx, const std::vector<ZipMember>& members);
