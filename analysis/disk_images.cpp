@@ -204,7 +204,9 @@ void analyseIso9660(AnalysisContext& ctx) {
 }
 
 void analyseFatImage(AnalysisContext& ctx) {
-    if (!entryUnclaimed(ctx)) return;
+    // GEM's test of an IMG file is a few header words that a boot sector's jump and
+    // OEM name can pass; a valid boot sector is the stronger signature.
+    if (!entryUnclaimed(ctx) && ctx.entry.typeTag != "GEM ") return;
     if (fatVolume(ctx, 0, false)) return;
     // A hard-disk image: the first FAT partition of the master boot record.
     const FileWindow sector = readWindow(ctx, 0, 512);

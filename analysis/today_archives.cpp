@@ -282,14 +282,39 @@ uint64_t sevenZipFolder(SevenZipReader& r, std::vector<std::string>* names, uint
     return outTotal;
 }
 
-void skipDigests(SevenZipReader& r, uint64_t n) {
+// Digests of n streams: which are defined, then four bytes for each defined one.
+std::vector<bool> skipDigests(SevenZipReader& r, uint64_t n) {
     const std::vector<bool> defined = r.bits(n, true);
     for (bool d : defined)
         if (d) r.skip(4);
+    return defined;
+}
+
+// The files inside each folder: their count, the sizes of all but the last
+// (the folder's size holds them), and the digests the folders do not give.
+void sevenZipSubStreams(SevenZipReader& r, uint64_t folders, const std::vector<bool>& folderDigests) {
+    std::vector<uint64_t> files(folders, 1);
+    for (uint64_t sub = r.number(); sub != szEnd && r.ok; sub = r.number()) {
+        if (sub == szNumUnpackStream) {
+            for (uint64_t& n : files) n = r.count();
+        } else if (sub == szSize) {
+            for (uint64_t n : files)
+                for (uint64_t k = 1; k < n && r.ok; ++k) r.number();
+        } else if (sub == szCrc) {
+            uint64_t digests = 0;
+            for (uint64_t k = 0; k < folders; ++k)
+                if (files[k] != 1 || k >= folderDigests.size() || !folderDigests[k]) digests += files[k];
+            if (digests > sevenZipItemsMax) r.ok = false;
+            else skipDigests(r, digests);
+        } else {
+            r.ok = false;
+        }
+    }
 }
 
 void sevenZipStreams(SevenZipReader& r, SevenZipFacts& f) {
     uint64_t folders = 0;
+    std::vector<bool> folderDigests;
     for (uint64_t id = r.number(); id != szEnd && r.ok; id = r.number()) {
         if (id == szPackInfo) {
             r.number();  // pack position
@@ -317,19 +342,11 @@ void sevenZipStreams(SevenZipReader& r, SevenZipFacts& f) {
                     if (s == mainOut) f.original += size;
                 }
             for (uint64_t sub = r.number(); sub != szEnd && r.ok; sub = r.number()) {
-                if (sub == szCrc) skipDigests(r, folders);
+                if (sub == szCrc) folderDigests = skipDigests(r, folders);
                 else r.ok = false;
             }
         } else if (id == szSubStreamsInfo) {
-            // Sizes and digests of the files inside each folder: the totals above already hold them.
-            for (uint64_t sub = r.number(); sub != szEnd && r.ok; sub = r.number()) {
-                if (sub == szNumUnpackStream) {
-                    for (uint64_t k = 0; k < folders && r.ok; ++k) r.number();
-                } else {
-                    r.ok = false;  // the rest is not needed: stop reading the streams here
-                }
-            }
-            return;
+            sevenZipSubStreams(r, folders, folderDigests);
         } else {
             r.ok = false;
         }
