@@ -10,13 +10,15 @@
 #include "analysis/frame.h"
 #include "analysis/zip_members.h"
 
+using namespace std::string_view_literals;
+
 namespace {
 
 constexpr std::string_view storedMethod = "Stored    ";
 
 // --- RAR 5 ---------------------------------------------------------------------
 
-constexpr std::string_view rar5Signature = "Rar!\x1A\x07\x01\x00";
+constexpr std::string_view rar5Signature = "Rar!\x1A\x07\x01\x00"sv;
 constexpr size_t rar5BlocksMax = 4096;       // headers walked at most
 constexpr size_t rar5HeaderReadMax = 4096;   // bytes of one header read (names are at most 2 KiB)
 constexpr uint64_t rar5HeaderSizeMax = 2 * 1024 * 1024;  // the format's limit on one header
@@ -176,7 +178,7 @@ const struct {
     std::string_view id;
     const char* name;
 } sevenZipCoders[] = {
-    {{"\x00", 1}, "Copy"}, {"\x21", "LZMA2"}, {"\x03\x01\x01", "LZMA"}, {"\x03\x03\x01\x03", "BCJ"},
+    {"\x00"sv, "Copy"}, {"\x21", "LZMA2"}, {"\x03\x01\x01", "LZMA"}, {"\x03\x03\x01\x03", "BCJ"},
     {"\x03\x03\x01\x1B", "BCJ2"}, {"\x03\x04\x01", "PPMD"}, {"\x04\x01\x08", "Deflate"},
     {"\x04\x01\x09", "Deflate64"}, {"\x04\x02\x02", "BZip2"}, {"\x06\xF1\x07\x01", "7zAES"},
     {"\x04\xF7\x11\x01", "ZSTD"}, {"\x03", "Delta"}, {"\x0A", "ARM64"},
@@ -619,7 +621,7 @@ void analyseBzip2(AnalysisContext& ctx) {
 
 void analyseXz(AnalysisContext& ctx) {
     const FileWindow h = headerWindow(ctx);
-    if (!entryUnclaimed(ctx) || !h.matches(0, "\xFD" "7zXZ\0")) return;
+    if (!entryUnclaimed(ctx) || !h.matches(0, "\xFD" "7zXZ\0"sv)) return;
     uint64_t original = 0, streams = 0;
     uint64_t end = ctx.fileSize();
     // Each stream ends in a footer whose backward size leads to its index; the index lists
@@ -712,8 +714,8 @@ void analyseCompress(AnalysisContext& ctx) {
 void analyseTar(AnalysisContext& ctx) {
     FileWindow w = readWindow(ctx, 0, tarBlock);
     if (!entryUnclaimed(ctx) || !tarChecksumValid(w)) return;
-    const bool gnu = w.matches(tarMagic, "ustar  \0");
-    std::string format = gnu ? "GNU" : w.matches(tarMagic, "ustar\0") ? "ustar" : "v7";
+    const bool gnu = w.matches(tarMagic, "ustar  \0"sv);
+    std::string format = gnu ? "GNU" : w.matches(tarMagic, "ustar\0"sv) ? "ustar" : "v7";
     const uint64_t size = ctx.fileSize();
     uint64_t position = 0, members = 0, total = 0;
     bool paxSizeSet = false;

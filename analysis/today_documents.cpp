@@ -352,7 +352,14 @@ void analyseMarkdown(AnalysisContext& ctx) {
     if (!entryUnclaimed(ctx) || !looksLikeText(viewOf(w))) return;
     const std::string_view text = wholeUtf8(viewOf(w).substr(w.matches(0, utf8Mark) ? utf8Mark.size() : 0));
     std::string heading, previous;
-    for (size_t at = 0; at < text.size() && heading.empty();) {
+    size_t start = 0;
+    // A block of metadata between two "---" lines may stand first; it holds no heading.
+    if (text.substr(0, 4) == "---\n" || text.substr(0, 5) == "---\r\n") {
+        const size_t close = text.find("\n---", 3);
+        if (close != std::string_view::npos) start = text.find('\n', close + 4);
+        if (start == std::string_view::npos) start = text.size();
+    }
+    for (size_t at = start; at < text.size() && heading.empty();) {
         size_t end = text.find('\n', at);
         if (end == std::string_view::npos) end = text.size();
         const std::string line = collapseBlanks(text.substr(at, end - at));

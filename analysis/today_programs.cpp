@@ -8,6 +8,8 @@
 #include "analysis/file_window.h"
 #include "analysis/frame.h"
 
+using namespace std::string_view_literals;
+
 namespace {
 
 // A number of either byte order from a window.
@@ -250,7 +252,7 @@ void analyseDotNet(AnalysisContext& ctx) {
     constexpr size_t cliDirectory = 14;
     const uint32_t pe = headerWindow(ctx).le32(mzNewHeader);
     const FileWindow w = readWindow(ctx, pe, 512);
-    if (!w.matches(0, std::string_view("PE\0\0", 4))) return;
+    if (!w.matches(0, "PE\0\0"sv)) return;
     const uint16_t magic = w.le16(peOptionalHeader);
     if (magic != pe32 && magic != pe32Plus) return;
     const size_t directoryCount = peOptionalHeader + (magic == pe32 ? 92 : 108);
@@ -282,7 +284,7 @@ void analysePythonBytecode(AnalysisContext& ctx) {
 
 void analyseWasm(AnalysisContext& ctx) {
     const FileWindow h = headerWindow(ctx);
-    if (!entryUnclaimed(ctx) || !h.matches(0, std::string_view("\0asm", 4))) return;
+    if (!entryUnclaimed(ctx) || !h.matches(0, "\0asm"sv)) return;
     const uint64_t size = ctx.fileSize();
     uint64_t position = 8;
     std::string functions;
