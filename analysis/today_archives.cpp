@@ -494,6 +494,12 @@ uint64_t parseNumber(const FileWindow& w, size_t at, size_t length, unsigned bas
     return value;
 }
 
+// The methods Java and Android packages use, named as the ZIP analyser names them.
+const struct {
+    uint16_t number;
+    const char* name;
+} zipMethodNames[] = {{0, "Stored"}, {8, "Deflated"}, {9, "Deflate64"}, {12, "BZip2"}, {14, "LZMA"}, {93, "Zstandard"}, {95, "XZ"}};
+
 std::string sizeWithBound(const std::string& format, uint64_t total, bool boundReached) {
     std::string text = format;
     text.resize(6, ' ');
@@ -826,10 +832,21 @@ void analyseAr(AnalysisContext& ctx) {
 
 void analyseJavaArchive(AnalysisContext& ctx) {
     if (!entryUnclaimed(ctx) || !headerWindow(ctx).matches(0, "PK\x03\x04")) return;
-    const ZipKind kind = zipKindOf(ctx, zipCentralDirectory(ctx));
+    const std::vector<ZipMember> members = zipCentralDirectory(ctx);
+    const ZipKind kind = zipKindOf(ctx, members);
     if (kind != ZipKind::jar && kind != ZipKind::apk) return;
-    // The ZIP walk gives the counts from the header it finds in headerBuf; only the tag tells the kind.
-    ctx.readAt(0, 0, headerReadSize);
-    analyseZip(ctx);
-    if (ctx.entry.kind == kindArchive) setTypeTag(ctx.entry, kind == ZipKind::apk ? "APK " : "JAR ");
+    // The central directory, not the local headers: Java's tools write the sizes after each member's data.
+    uint64_t original = 0, packed = 0;
+    uint16_t highest = 0;
+    for (const ZipMember& m : members) {
+        original += m.original;
+        packed += m.packed;
+        if (m.method > highest) highest = m.method;
+    }
+    std::string method = "Method " + std::to_string(highest);
+    for (const auto& known : zipMethodNames)
+        if (known.number == highest) method = known.name;
+    method.resize(10, ' ');
+    setArchiveEntry(ctx.entry, kind == ZipKind::apk ? "APK " : "JAR ", static_cast<uint32_t>(members.size()), original,
+                    packed, method);
 }

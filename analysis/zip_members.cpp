@@ -82,20 +82,28 @@ std::vector<ZipMember> zipCentralDirectory(AnalysisContext& ctx) {
     std::vector<ZipMember> members;
     DirectoryPlace place;
     if (!findDirectory(ctx, place)) return members;
-    // The directory is read in one window: members beyond its first 64 KiB are not named.
-    const FileWindow dir = readWindow(ctx, place.offset, place.size < windowMax ? static_cast<size_t>(place.size) : windowMax);
-    size_t at = 0;
-    while (members.size() < zipNamesMax && dir.holds(at, centralSize) && dir.matches(at, centralMark)) {
-        const size_t nameLength = dir.le16(at + centralNameLength);
-        ZipMember m;
-        m.method = dir.le16(at + centralMethod);
-        m.packed = dir.le32(at + centralPacked);
-        m.original = dir.le32(at + centralOriginal);
-        m.localHeader = dir.le32(at + centralLocalHeader);
-        m.name = dir.slice(at + centralSize, nameLength);
-        if (m.name.size() != nameLength) break;  // cut by the window's end
-        members.push_back(std::move(m));
-        at += centralSize + nameLength + dir.le16(at + centralExtraLength) + dir.le16(at + centralCommentLength);
+    // The directory is read a window at a time; each window's last entry may be cut and is read again with the next.
+    uint64_t consumed = 0;
+    while (consumed < place.size && members.size() < zipNamesMax) {
+        const uint64_t left = place.size - consumed;
+        const FileWindow dir = readWindow(ctx, place.offset + consumed, left < windowMax ? static_cast<size_t>(left) : windowMax);
+        size_t at = 0;
+        while (members.size() < zipNamesMax && dir.holds(at, centralSize) && dir.matches(at, centralMark)) {
+            const size_t nameLength = dir.le16(at + centralNameLength);
+            const size_t entrySize =
+                centralSize + nameLength + dir.le16(at + centralExtraLength) + dir.le16(at + centralCommentLength);
+            if (!dir.holds(at, entrySize)) break;
+            ZipMember m;
+            m.method = dir.le16(at + centralMethod);
+            m.packed = dir.le32(at + centralPacked);
+            m.original = dir.le32(at + centralOriginal);
+            m.localHeader = dir.le32(at + centralLocalHeader);
+            m.name = dir.slice(at + centralSize, nameLength);
+            members.push_back(std::move(m));
+            at += entrySize;
+        }
+        if (at == 0) break;  // no whole entry in the window: the directory ends or is broken here
+        consumed += at;
     }
     return members;
 }

@@ -19,7 +19,7 @@ struct ZipMember {
 // The members named by the central directory that the end record points to,
 // at most zipNamesMax of them; empty when no end record is found in the last
 // 64 KiB.
-constexpr size_t zipNamesMax = 4096;
+constexpr size_t zipNamesMax = 16384;
 std::vector<ZipMember> zipCentralDirectory(AnalysisContext& ctx);
 
 // The member with this name; nullptr when there is none.
