@@ -70,11 +70,18 @@ std::string infoColumns(const std::string& out, const std::string& dosName) {
     return {};
 }
 
-// A description padded as the wide listing shows it (/XW: 32 characters after two blanks).
+// A description padded as the wide listing shows it (/XW: 32 characters after two blanks);
+// characters beyond ASCII count once however many bytes of UTF-8 they take.
 std::string described(const std::string& tag, const std::string& text) {
-    std::string padded = text.substr(0, 32);
-    padded.resize(32, ' ');
-    return " " + tag + "  " + padded;
+    std::string cut;
+    size_t characters = 0;
+    for (char c : text) {
+        const bool starts = (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+        if (starts && characters == 32) break;
+        characters += starts;
+        cut.push_back(c);
+    }
+    return " " + tag + "  " + cut + std::string(32 - characters, ' ');
 }
 
 std::string sampleText() {
@@ -91,7 +98,7 @@ long long fileBytes(const std::string& path) {
 }  // namespace
 
 TEST(TodayRealFiles, CompressedFilesAgainstTheirToolsListings) {
-    if (!toolsInstalled({"gzip", "xz", "zstd", "lzip", "bzip2", "compress"})) GTEST_SKIP() << "compressors missing";
+    REQUIRE_TOOLS("gzip", "xz", "zstd", "lzip", "bzip2", "compress");
     TempTree tree;
     tree.file("notes.txt", sampleText());
     const std::string dir = tree.path();
@@ -125,7 +132,7 @@ TEST(TodayRealFiles, CompressedFilesAgainstTheirToolsListings) {
 }
 
 TEST(TodayRealFiles, TarCpioAndArAgainstTheirListings) {
-    if (!toolsInstalled({"tar", "cpio", "ar", "dpkg-deb"})) GTEST_SKIP() << "tar, cpio, binutils or dpkg missing";
+    REQUIRE_TOOLS("tar", "cpio", "ar", "dpkg-deb");
     TempTree tree;
     tree.file("a.txt", std::string(1234, 'a'));
     tree.file("b.txt", std::string(2000, 'b'));
@@ -166,7 +173,7 @@ TEST(TodayRealFiles, TarCpioAndArAgainstTheirListings) {
 }
 
 TEST(TodayRealFiles, SevenZipCabAndJarAgainstTheirListings) {
-    if (!toolsInstalled({"7z", "gcab", "jar", "unzip"})) GTEST_SKIP() << "p7zip, gcab, a JDK or unzip missing";
+    REQUIRE_TOOLS("7z", "gcab", "jar", "unzip");
     TempTree tree;
     tree.file("notes.txt", sampleText());
     tree.file("small.txt", "tiny\n");
@@ -200,7 +207,7 @@ TEST(TodayRealFiles, SevenZipCabAndJarAgainstTheirListings) {
 }
 
 TEST(TodayRealFiles, DiskImagesAgainstTheirTools) {
-    if (!toolsInstalled({"genisoimage", "isoinfo", "mkfs.fat", "mcopy", "mdir"})) GTEST_SKIP() << "genisoimage or mtools missing";
+    REQUIRE_TOOLS("genisoimage", "isoinfo", "mkfs.fat", "mcopy", "mdir");
     TempTree tree;
     tree.folder("cd");
     tree.file("cd/readme.txt", "read me\n");
@@ -233,8 +240,7 @@ TEST(TodayRealFiles, DiskImagesAgainstTheirTools) {
 }
 
 TEST(TodayRealFiles, ProgramsAgainstReadelfJavapAndTheirMakers) {
-    if (!toolsInstalled({"gcc", "readelf", "javac", "javap", "python3", "wat2wasm", "wasm-objdump"}))
-        GTEST_SKIP() << "gcc, binutils, a JDK, python3 or wabt missing";
+    REQUIRE_TOOLS("gcc", "readelf", "javac", "javap", "python3", "wat2wasm", "wasm-objdump");
     TempTree tree;
     tree.file("m.c", "int main(void) { return 0; }\n");
     tree.file("Hello.java", "public class Hello { public static void main(String[] a) {} }\n");
@@ -284,7 +290,7 @@ TEST(TodayRealFiles, ProgramsAgainstReadelfJavapAndTheirMakers) {
 }
 
 TEST(TodayRealFiles, DocumentsAgainstTheirMakers) {
-    if (!toolsInstalled({"pandoc", "ps2pdf", "pdfinfo", "iconv"})) GTEST_SKIP() << "pandoc, ghostscript, poppler-utils or iconv missing";
+    REQUIRE_TOOLS("pandoc", "ps2pdf", "pdfinfo", "iconv");
     TempTree tree;
     tree.file("doc.md", "---\ntitle: Annual Report K\xC3\xB6ln\n---\n\n# First heading\n\nSome text.\n");
     tree.file("talk.ps", "%!PS-Adobe-3.0\n%%Title: Two Pages\n%%Pages: 2\n%%EndComments\n"
@@ -294,11 +300,11 @@ TEST(TodayRealFiles, DocumentsAgainstTheirMakers) {
     const std::string dir = tree.path();
     shellOk(dir, "for k in docx odt epub pptx; do pandoc doc.md -o doc.$k; done && ps2pdf talk.ps talk.pdf");
     shellOk(dir, "iconv -f UTF-8 -t UTF-16 note.txt > wide.txt");
-    const RunResult r = runVxdir({"/XW"}, dir, {{"VXDIR_CODEPAGE", "850"}});
+    // Code page 437 lacks the sharp s that 850 has; the listing shows the code page's text in UTF-8.
+    const RunResult r = runVxdir({"/XW"}, dir, {{"VXDIR_CODEPAGE", "850"}, {"LC_ALL", "C.UTF-8"}});
     ASSERT_EQ(r.code, 0);
 
-    // The title pandoc was given, in code page 850 (o-umlaut is 94h).
-    const std::string title = "Annual Report K\x94ln";
+    const std::string title = "Annual Report K\xC3\xB6ln";
     const struct {
         const char* dosName;
         const char* tag;
@@ -309,15 +315,15 @@ TEST(TodayRealFiles, DocumentsAgainstTheirMakers) {
     const std::string pdf = shellOk(dir, "pdfinfo talk.pdf");
     EXPECT_EQ(infoColumns(r.out, "TALK.PDF"),
               described("PDF ", valueAfter(pdf, "PDF version:") + " " + valueAfter(pdf, "Pages:") + "p " + valueAfter(pdf, "Title:")));
-    EXPECT_EQ(infoColumns(r.out, "NOTE.TXT"), described("UTF8", "Gr\x81\xE1" "e aus K\x94ln"));
-    EXPECT_EQ(infoColumns(r.out, "WIDE.TXT"), described("UT16", "Gr\x81\xE1" "e aus K\x94ln"));
+    const std::string firstLine = "Gr\xC3\xBC\xC3\x9F" "e aus K\xC3\xB6ln";
+    EXPECT_EQ(infoColumns(r.out, "NOTE.TXT"), described("UTF8", firstLine));
+    EXPECT_EQ(infoColumns(r.out, "WIDE.TXT"), described("UT16", firstLine));
 }
 
 TEST(TodayRealFiles, FontsAgainstFontToolsAndTheConsoleFonts) {
-    if (!toolsInstalled({"python3", "bdftopcf"})) GTEST_SKIP() << "python3 or xfonts-utils missing";
     const std::string dejaVu = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
     const std::string console = "/usr/share/consolefonts/Lat15-Fixed16.psf.gz";
-    ASSERT_FALSE(commandOutput("ls " + dejaVu + " " + console + " 2>/dev/null").empty()) << "fonts-dejavu-core or console-setup-linux missing";
+    REQUIRE_TOOLS("python3", "bdftopcf", dejaVu, console);
     TempTree tree;
     tree.file("tiny.bdf", "STARTFONT 2.1\nFONT -misc-tiny-medium-r-normal--8-80-75-75-c-80-iso10646-1\nSIZE 8 75 75\n"
                           "FONTBOUNDINGBOX 8 8 0 0\nSTARTPROPERTIES 3\nFAMILY_NAME \"Tiny Sans\"\nFONT_ASCENT 7\nFONT_DESCENT 1\n"
