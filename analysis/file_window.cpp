@@ -39,6 +39,17 @@ std::string FileWindow::slice(size_t offset, size_t length) const {
     return std::string(reinterpret_cast<const char*>(bytes.data() + offset), length);
 }
 
+uint64_t FileWindow::base128(size_t& offset, bool& ok, size_t maxBytes) const {
+    uint64_t value = 0;
+    for (size_t k = 0; k < maxBytes && k < 10 && offset < bytes.size(); ++k) {
+        const uint8_t b = bytes[offset++];
+        value |= static_cast<uint64_t>(b & 0x7F) << (7 * k);
+        if ((b & 0x80) == 0) return value;
+    }
+    ok = false;
+    return 0;
+}
+
 size_t FileWindow::find(std::string_view needle, size_t from) const {
     if (from >= bytes.size()) return std::string_view::npos;
     const std::string_view all(reinterpret_cast<const char*>(bytes.data()), bytes.size());

@@ -35,6 +35,10 @@ struct FileWindow {
     std::string text(size_t offset, size_t maxLength) const;
     // Exactly length bytes at offset, cut at the window's end.
     std::string slice(size_t offset, size_t length) const;
+    // A base-128 number at offset: seven bits a byte, the low group first, the
+    // high bit set on every byte but the last. Moves offset past it; ok becomes
+    // false when it runs past the window or beyond maxBytes.
+    uint64_t base128(size_t& offset, bool& ok, size_t maxBytes = 10) const;
     // Offset of the first occurrence of needle at or after from; npos when none.
     size_t find(std::string_view needle, size_t from = 0) const;
 };

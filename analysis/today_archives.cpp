@@ -36,23 +36,12 @@ constexpr uint64_t rar5RecordEncryption = 0x01;  // extra record type of an encr
 
 const char* const rar5Methods[] = {"Store", "Fastest", "Fast", "Normal", "Good", "Best"};
 
-// A variable-length number: seven bits a byte, low group first, high bit set
-// on every byte but the last (at most ten bytes).
+// RAR 5 numbers are base-128, at most ten bytes.
 struct Vint {
     const FileWindow& w;
     size_t at;
     bool ok = true;
-    uint64_t next() {
-        uint64_t value = 0;
-        for (unsigned shift = 0; shift < 70; shift += 7) {
-            if (!w.holds(at, 1)) break;
-            const uint8_t b = w.u8(at++);
-            value |= static_cast<uint64_t>(b & 0x7F) << shift;
-            if ((b & 0x80) == 0) return value;
-        }
-        ok = false;
-        return 0;
-    }
+    uint64_t next() { return w.base128(at, ok); }
 };
 
 struct Rar5Totals {
@@ -409,18 +398,8 @@ constexpr size_t lzipMemberSize = 12;    // trailer: the member's whole size
 constexpr size_t lzipMembersMax = 64;
 constexpr size_t lzipHeaderSize = 6;
 
-// A multi-byte number of xz: seven bits a byte, low group first (at most nine bytes).
-uint64_t xzNumber(const FileWindow& w, size_t& at, bool& ok) {
-    uint64_t value = 0;
-    for (unsigned shift = 0; shift < 63; shift += 7) {
-        if (!w.holds(at, 1)) break;
-        const uint8_t b = w.u8(at++);
-        value |= static_cast<uint64_t>(b & 0x7F) << shift;
-        if ((b & 0x80) == 0) return value;
-    }
-    ok = false;
-    return 0;
-}
+// The multi-byte numbers of xz are base-128, at most nine bytes.
+uint64_t xzNumber(const FileWindow& w, size_t& at, bool& ok) { return w.base128(at, ok, 9); }
 
 // --- tar, cpio and ar ------------------------------------------------------------
 

@@ -169,18 +169,8 @@ constexpr uint16_t python27Magic = 62211;
 constexpr size_t wasmSectionsMax = 256;
 constexpr uint8_t wasmCodeSection = 10;
 
-// An unsigned LEB128 number of at most five bytes.
-uint32_t leb128(const FileWindow& w, size_t& at, bool& ok) {
-    uint32_t value = 0;
-    for (unsigned shift = 0; shift < 35; shift += 7) {
-        if (!w.holds(at, 1)) break;
-        const uint8_t b = w.u8(at++);
-        value |= static_cast<uint32_t>(b & 0x7F) << shift;
-        if ((b & 0x80) == 0) return value;
-    }
-    ok = false;
-    return 0;
-}
+// WebAssembly's numbers are base-128 (LEB128), at most five bytes for 32 bits.
+uint32_t leb128(const FileWindow& w, size_t& at, bool& ok) { return static_cast<uint32_t>(w.base128(at, ok, 5)); }
 
 constexpr size_t dexClassDefsSize = 96;
 
