@@ -60,7 +60,8 @@ FileWindow readWindow(AnalysisContext& ctx, uint64_t offset, size_t count) {
     FileWindow w;
     w.start = offset;
     const uint64_t size = ctx.fileSize();
-    if (offset >= size) return w;
+    // An empty window reads nothing: no read is made into memory that does not exist.
+    if (offset >= size || count == 0) return w;
     if (count > windowMax) count = windowMax;
     if (count > size - offset) count = static_cast<size_t>(size - offset);
     w.bytes.resize(count);

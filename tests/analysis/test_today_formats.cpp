@@ -267,6 +267,14 @@ TEST(TodayFormats, ArchivesThatNoFreeToolWrites) {
     });
 }
 
+TEST(TodayFormats, EmptyPostScriptSectionReadsNothing) {
+    // A binary EPS header whose PostScript section is empty, inside the file: a window of no bytes.
+    Bytes eps;
+    eps.be32(0xC5D0D3C6).u32(12).u32(0).zeros(18).text("%!PS");
+    expectLines({{"empty PostScript section", "EMPTY.EPS", eps,
+                  "EMPTY    EPS       34  03-07-95   1:45p EPS                       "}});
+}
+
 TEST(TodayFormats, ProgramsThatNoFreeToolWrites) {
     expectLines({
         {"Mach-O, 64-bit, little-endian", "TOOL.DYL", machO(),
