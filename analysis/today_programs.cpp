@@ -207,7 +207,9 @@ void analyseElf(AnalysisContext& ctx) {
     default: type = "type " + std::to_string(e.u16(elfType)); break;
     }
     std::string text = elfMachineName(e.u16(elfMachine)) + " " + type + " " + (e.big ? "BE" : "LE") + (is64 ? "64" : "32");
-    if (!interpreter.empty()) text += " " + utf8ToDosText(interpreter, descriptionMax);
+    // The interpreter's name without its ".so" version, and only where the listing's width leaves room.
+    const std::string loader = utf8ToDosText(interpreter.substr(0, interpreter.find(".so")), descriptionMax);
+    if (!loader.empty() && text.size() + 1 + loader.size() <= ctx.descriptionWidth()) text += " " + loader;
     setDescribedEntry(ctx, kindProgram, "ELF ", text);
 }
 

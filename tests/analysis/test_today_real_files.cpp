@@ -274,8 +274,11 @@ TEST(TodayRealFiles, ProgramsAgainstReadelfJavapAndTheirMakers) {
             if (valueAfter(header, "Type:") == t.readelfType) text += std::string(" ") + t.name;
         text += valueAfter(header, "Data:").find("little") != std::string::npos ? " LE" : " BE";
         text += valueAfter(header, "Class:") == "ELF64" ? "64" : "32";
+        // The interpreter's name up to ".so", where the 32 columns leave room.
         std::string interpreter = valueAfter(shellOk(dir, std::string("readelf -l ") + file + " || true"), "program interpreter: ");
-        if (!interpreter.empty()) text += " " + interpreter.substr(interpreter.rfind('/') + 1, interpreter.find(']') - interpreter.rfind('/') - 1);
+        interpreter = interpreter.substr(interpreter.rfind('/') + 1);
+        interpreter = interpreter.substr(0, interpreter.find(".so"));
+        if (!interpreter.empty() && text.size() + 1 + interpreter.size() <= 32) text += " " + interpreter;
         EXPECT_EQ(infoColumns(r.out, dosName), described("ELF ", text)) << file;
     }
     // javap -v: the class file's major version; Java 17 writes 61.
