@@ -115,6 +115,23 @@ Bytes amigaDisk() {
     return b;
 }
 
+// A hard-disk image: a master boot record whose first partition holds a FAT16
+// volume of 32 MiB (cut short after its root directory), with a label and one file.
+Bytes hardDiskImage() {
+    Bytes b;
+    b.padTo(512).put8(446 + 4, 0x06).put32(446 + 8, 1).put8(510, 0x55).put8(511, 0xAA);
+    const size_t boot = 512;
+    b.padTo(1024).put8(boot, 0xEB).put8(boot + 1, 0x3C).put8(boot + 2, 0x90).putText(boot + 3, "MSDOS5.0");
+    b.put16(boot + 11, 512).put8(boot + 13, 4).put16(boot + 14, 1).put8(boot + 16, 2).put16(boot + 17, 512);
+    b.put8(boot + 21, 0xF8).put16(boot + 22, 32).put32(boot + 32, 65536).put8(boot + 38, 0x29);
+    b.putText(boot + 43, "DATA       ").put8(boot + 510, 0x55).put8(boot + 511, 0xAA);
+    const size_t root = boot + (1 + 2 * 32) * 512;
+    b.padTo(root + 1024).putText(root, "DATA       ").put8(root + 11, 0x08);
+    b.putText(root + 32, "README  TXT").put8(root + 32 + 11, 0x20);
+    b.put8(root + 64, 0xE5).putText(root + 65, "LD     TXT");  // a deleted entry
+    return b;
+}
+
 // --- Programs ----------------------------------------------------------------------
 
 Bytes machO() {
@@ -262,6 +279,8 @@ TEST(TodayFormats, ArchivesThatNoFreeToolWrites) {
          "R5E      RAR      136  03-07-95   1:45p RAR5   0 Files   0 % encrypted headers"},
         {"ACE: the folder is no member; LZ77 beats stored", "A.ACE", aceArchive(),
          "A        ACE      959  03-07-95   1:45p ACE    2 Files  47 % LZ77      "},
+        {"hard-disk image: its first FAT partition", "HD.IMG", hardDiskImage(),
+         "HD       IMG    34816  03-07-95   1:45p HDI    1 Files   0 % 32M MSDOS5.0 DATA"},
         {"Amiga disk: hash chains counted", "WB.ADF", amigaDisk(),
          "WB       ADF   901120  03-07-95   1:45p ADF    3 Files   0 % FFS Workbench"},
     });
