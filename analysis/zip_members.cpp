@@ -48,8 +48,13 @@ struct DirectoryPlace {
 };
 
 // The central directory's place from the end record (or its ZIP64 form), searched from the file's end.
+// The end record ends the file unless a comment follows it: the last bytes are
+// looked at first, and the longest comment's reach only when they do not hold it.
+constexpr size_t shortTail = 1024;
+
 bool findDirectory(AnalysisContext& ctx, DirectoryPlace& place) {
-    const FileWindow tail = tailWindow(ctx, windowMax);
+    FileWindow tail = tailWindow(ctx, shortTail);
+    if (tail.find(endRecordMark) == std::string_view::npos && ctx.fileSize() > shortTail) tail = tailWindow(ctx, windowMax);
     if (tail.size() < endRecordSize) return false;
     for (size_t at = tail.size() - endRecordSize + 1; at-- > 0;) {
         if (!tail.matches(at, endRecordMark)) continue;
