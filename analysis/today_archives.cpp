@@ -382,6 +382,7 @@ constexpr size_t xzHeaderSize = 12;
 constexpr size_t xzFooterSize = 12;
 constexpr size_t xzBackwardSize = 4;      // footer: (index size / 4) - 1
 constexpr size_t xzStreamsMax = 64;       // concatenated streams walked back from the end
+constexpr uint64_t xzIndexBytesMax = 4 * windowMax;  // index bytes read over all streams
 constexpr size_t xzRecordsMax = 100000;
 const struct {
     uint64_t id;
@@ -607,7 +608,7 @@ void analyseBzip2(AnalysisContext& ctx) {
 void analyseXz(AnalysisContext& ctx) {
     const FileWindow h = headerWindow(ctx);
     if (!entryUnclaimed(ctx) || !h.matches(0, "\xFD" "7zXZ\0"sv)) return;
-    uint64_t original = 0, streams = 0;
+    uint64_t original = 0, streams = 0, indexBytes = 0;
     uint64_t end = ctx.fileSize();
     // Each stream ends in a footer whose backward size leads to its index; the index lists
     // every block's unpadded and uncompressed size, and so the stream's start.
@@ -616,6 +617,8 @@ void analyseXz(AnalysisContext& ctx) {
         if (!footer.matches(10, "YZ")) break;
         const uint64_t indexSize = (static_cast<uint64_t>(footer.le32(xzBackwardSize)) + 1) * 4;
         if (indexSize > end - xzFooterSize - xzHeaderSize || indexSize > windowMax) break;
+        indexBytes += indexSize;
+        if (indexBytes > xzIndexBytesMax) break;
         const uint64_t indexAt = end - xzFooterSize - indexSize;
         const FileWindow index = readWindow(ctx, indexAt, static_cast<size_t>(indexSize));
         bool ok = index.u8(0) == 0;

@@ -15,7 +15,7 @@ constexpr size_t textWindow = 4096;  // bytes of a text file searched for its ti
 
 // --- PDF -------------------------------------------------------------------------
 
-constexpr size_t pdfWindow = 32 * 1024;    // read at the file's start and at its end
+constexpr size_t pdfWindow = 16 * 1024;    // read at the file's start and at its end
 constexpr size_t pdfObjectWindow = 4096;   // read at an object's offset
 constexpr size_t pdfStringMax = 512;       // bytes of a string decoded at most
 constexpr size_t xrefEntrySize = 20;
@@ -121,22 +121,26 @@ std::string pdfText(const std::string& s) {
 struct PdfFile {
     AnalysisContext& ctx;
     FileWindow start, tail;
+    FileWindow table;  // the cross-reference table that startxref names, read once
+    bool tableRead = false;
 
     std::string_view view(const FileWindow& w) const {
         return {reinterpret_cast<const char*>(w.bytes.data()), w.bytes.size()};
     }
 
     // The offset of object n from the classic cross-reference table that startxref names.
-    uint64_t tableOffset(uint64_t n) const {
-        const std::string_view t = view(tail);
-        const size_t mark = t.rfind("startxref");
-        uint64_t xref = 0;
-        size_t at = mark + 9;
-        if (mark == std::string_view::npos || !pdfNumber(t, at, xref)) return 0;
-        const FileWindow table = readWindow(ctx, xref, windowMax);
+    uint64_t tableOffset(uint64_t n) {
+        if (!tableRead) {
+            tableRead = true;
+            const std::string_view t = view(tail);
+            const size_t mark = t.rfind("startxref");
+            uint64_t xref = 0;
+            size_t after = mark + 9;
+            if (mark != std::string_view::npos && pdfNumber(t, after, xref)) table = readWindow(ctx, xref, windowMax);
+        }
         const std::string_view x = view(table);
         if (x.substr(0, 4) != "xref") return 0;
-        at = 4;
+        size_t at = 4;
         for (size_t sub = 0; sub < xrefSubsectionsMax; ++sub) {
             uint64_t first = 0, count = 0;
             if (!pdfNumber(x, at, first) || !pdfNumber(x, at, count)) return 0;
@@ -153,7 +157,7 @@ struct PdfFile {
     }
 
     // The text of object n from "n 0 obj" to "endobj": found through the table, else in the two windows.
-    std::string object(uint64_t n) const {
+    std::string object(uint64_t n) {
         const std::string head = std::to_string(n) + " 0 obj";
         const uint64_t offset = tableOffset(n);
         if (offset != 0) {
@@ -277,7 +281,7 @@ std::string xmlRootName(std::string_view x) {
 void analysePdf(AnalysisContext& ctx) {
     const FileWindow h = headerWindow(ctx);
     if (!entryUnclaimed(ctx) || !h.matches(0, "%PDF-")) return;
-    PdfFile pdf{ctx, readWindow(ctx, 0, pdfWindow), tailWindow(ctx, pdfWindow)};
+    PdfFile pdf{ctx, readWindow(ctx, 0, pdfWindow), tailWindow(ctx, pdfWindow), {}, false};
     std::string text = h.slice(5, 3);
     if (text.size() != 3 || !isDigit(h.u8(5)) || h.u8(6) != '.' || !isDigit(h.u8(7))) text.clear();
     // The page tree's root counts the pages; the document information holds the title. Either is
