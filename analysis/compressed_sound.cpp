@@ -6,6 +6,7 @@
 
 #include "analysis/analysers.h"
 #include "analysis/context.h"
+#include "analysis/file_window.h"
 #include "analysis/media_common.h"
 
 namespace {
@@ -62,10 +63,10 @@ std::string id3FrameText(const std::string& data) {
     if (data.empty()) return {};
     const std::string_view text = std::string_view(data).substr(1);
     switch (data[0]) {
-    case 0: return latin1Text(text);
+    case 0: return latin1ToDosText(text);
     case 1: return utf16TextWithBom(text);
-    case 2: return utf16Text(text, true);
-    case 3: return utf8Text(text);
+    case 2: return utf16ToDosText(text, true);
+    case 3: return utf8ToDosText(text);
     default: return {};
     }
 }
@@ -82,7 +83,7 @@ struct Id3Frames {
         if (pos >= end) return {};
         if (end - pos < count) count = static_cast<size_t>(end - pos);
         if (windowed) return pos - base < window.size() ? window.substr(static_cast<size_t>(pos - base), count) : std::string();
-        return ctx.bytesAt(0, readWindow(ctx, pos, count));
+        return ctx.bytesAt(0, loadBuffer(ctx, pos, count));
     }
 };
 
@@ -142,11 +143,11 @@ constexpr size_t id3v1Title = 3;
 constexpr size_t id3v1TitleLength = 30;
 
 bool id3v1At(AnalysisContext& ctx, uint64_t size, std::string& title) {
-    if (size < id3v1Length || readWindow(ctx, size - id3v1Length, id3v1Length) < id3v1Length || !ctx.matchesText(0, "TAG"))
+    if (size < id3v1Length || loadBuffer(ctx, size - id3v1Length, id3v1Length) < id3v1Length || !ctx.matchesText(0, "TAG"))
         return false;
     std::string text = ctx.textAt(id3v1Title, id3v1TitleLength);
     while (!text.empty() && text.back() == ' ') text.pop_back();
-    title = latin1Text(text);
+    title = latin1ToDosText(text);
     return true;
 }
 
@@ -205,7 +206,7 @@ bool sameStream(const MpegFrame& a, const MpegFrame& b) {
 // no ID3v2 tag, which may leave padding before the audio), confirmed by the
 // frame that follows it where the file goes on.
 bool findMpegFrame(AnalysisContext& ctx, uint64_t start, bool searchAfterTag, uint64_t& at, MpegFrame& frame) {
-    const size_t got = readWindow(ctx, start, mediaWindow);
+    const size_t got = loadBuffer(ctx, start, mediaWindow);
     const size_t last = searchAfterTag ? got : (got >= 4 ? 1 : 0);
     for (size_t k = 0; k < last && got - k >= 4; ++k) {
         if (!mpegFrameOf(ctx.bigEndianDwordAt(k), frame)) continue;
@@ -215,9 +216,9 @@ bool findMpegFrame(AnalysisContext& ctx, uint64_t start, bool searchAfterTag, ui
             // The next frame lies in the window: a false sync costs no read.
             if (!mpegFrameOf(ctx.bigEndianDwordAt(k + frame.length), following) || !sameStream(frame, following)) continue;
         } else if (next + 4 <= ctx.fileSize()) {
-            const bool ok = readWindow(ctx, next, 4) == 4 && mpegFrameOf(ctx.bigEndianDwordAt(0), following) &&
+            const bool ok = loadBuffer(ctx, next, 4) == 4 && mpegFrameOf(ctx.bigEndianDwordAt(0), following) &&
                             sameStream(frame, following);
-            readWindow(ctx, start, mediaWindow);  // the window again, for the next candidate
+            loadBuffer(ctx, start, mediaWindow);  // the window again, for the next candidate
             if (!ok) continue;
         }
         at = start + k;
@@ -232,7 +233,7 @@ bool vbrFrameCount(AnalysisContext& ctx, uint64_t at, const MpegFrame& f, uint32
     constexpr uint32_t xingHasFrames = 1;
     constexpr size_t vbriOffset = 36;
     constexpr size_t vbriFrames = 14;
-    const size_t got = readWindow(ctx, at, 256);
+    const size_t got = loadBuffer(ctx, at, 256);
     const size_t side = f.version == 1 ? (f.channels == 1 ? 17 : 32) : (f.channels == 1 ? 9 : 17);
     const size_t xing = 4 + side;
     if (got >= xing + 12 && (ctx.matchesText(xing, "Xing") || ctx.matchesText(xing, "Info"))) {
@@ -329,13 +330,13 @@ void analyseMpegAudio(AnalysisContext& ctx) {
 void analyseFlac(AnalysisContext& ctx) {
     Id3Tag tag;
     const uint64_t start = id3TagHere(ctx, 0, tag) ? tag.end : 0;
-    if (readWindow(ctx, start, 4) < 4 || !ctx.matchesText(0, "fLaC")) return;
+    if (loadBuffer(ctx, start, 4) < 4 || !ctx.matchesText(0, "fLaC")) return;
     FileEntry& e = ctx.entry;
     startMediaSound(e, kindSound, "FLAC");
     std::string title;
     uint64_t pos = start + 4;
     for (int k = 0; k < maxFlacBlocks; ++k) {
-        const size_t got = readWindow(ctx, pos, flacBlockHeader + streamInfoLength);
+        const size_t got = loadBuffer(ctx, pos, flacBlockHeader + streamInfoLength);
         if (got < flacBlockHeader) break;
         const uint8_t type = ctx.byteAt(0) & 0x7F;
         const bool last = ctx.byteAt(0) & flacLastBlock;
@@ -345,7 +346,7 @@ void analyseFlac(AnalysisContext& ctx) {
             e.soundInfo = s.channels;
             e.duration = mediaDuration(secondsOf(s.samples, s.rate));
         } else if (type == flacVorbisComment) {
-            const size_t window = readWindow(ctx, pos + flacBlockHeader, length);
+            const size_t window = loadBuffer(ctx, pos + flacBlockHeader, length);
             title = vorbisCommentTitle(ctx, 0, window);
         }
         if (last) break;

@@ -3,75 +3,18 @@
 
 #include <cmath>
 
-#include "platform/dos.h"
+#include "analysis/file_window.h"
 
-size_t readWindow(AnalysisContext& ctx, uint64_t pos, size_t count) {
+size_t loadBuffer(AnalysisContext& ctx, uint64_t pos, size_t count) {
     if (pos >= ctx.fileSize()) return 0;
     return ctx.readAt(pos, 0, count < mediaWindow ? count : mediaWindow);
 }
 
 // --- Texts ----------------------------------------------------------------------
 
-namespace {
-
-void appendUtf8(std::string& out, uint32_t c) {
-    if (c < 0x80) {
-        out.push_back(static_cast<char>(c));
-    } else if (c < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | c >> 6));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else if (c < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | c >> 12));
-        out.push_back(static_cast<char>(0x80 | (c >> 6 & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xF0 | c >> 18));
-        out.push_back(static_cast<char>(0x80 | (c >> 12 & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (c >> 6 & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    }
-}
-
-constexpr uint32_t replacementCharacter = 0xFFFD;  // not in any code page: shown as "?"
-
-std::string_view upToNul(std::string_view bytes) { return bytes.substr(0, bytes.find('\0')); }
-
-}  // namespace
-
-std::string latin1Text(std::string_view bytes) {
-    std::string utf8;
-    for (char ch : upToNul(bytes)) appendUtf8(utf8, static_cast<uint8_t>(ch));
-    return utf8TextToCodePage(utf8);
-}
-
-std::string utf8Text(std::string_view bytes) { return utf8TextToCodePage(std::string(upToNul(bytes))); }
-
-std::string utf16Text(std::string_view bytes, bool bigEndian) {
-    std::string utf8;
-    auto unit = [&](size_t k) {
-        const auto a = static_cast<uint8_t>(bytes[k]), b = static_cast<uint8_t>(bytes[k + 1]);
-        return static_cast<uint32_t>(bigEndian ? a << 8 | b : b << 8 | a);
-    };
-    for (size_t k = 0; bytes.size() - k >= 2; k += 2) {
-        uint32_t c = unit(k);
-        if (c == 0) break;
-        if (c >= 0xD800 && c < 0xDC00 && bytes.size() - k >= 4 && unit(k + 2) >= 0xDC00 && unit(k + 2) < 0xE000) {
-            c = 0x10000 + ((c - 0xD800) << 10) + (unit(k + 2) - 0xDC00);
-            k += 2;
-        } else if (c >= 0xD800 && c < 0xE000) {
-            c = replacementCharacter;  // a surrogate without its partner
-        }
-        appendUtf8(utf8, c);
-    }
-    return utf8TextToCodePage(utf8);
-}
-
 std::string utf16TextWithBom(std::string_view bytes) {
-    if (bytes.size() >= 2 && static_cast<uint8_t>(bytes[0]) == 0xFE && static_cast<uint8_t>(bytes[1]) == 0xFF)
-        return utf16Text(bytes.substr(2), true);
-    if (bytes.size() >= 2 && static_cast<uint8_t>(bytes[0]) == 0xFF && static_cast<uint8_t>(bytes[1]) == 0xFE)
-        return utf16Text(bytes.substr(2), false);
-    return utf16Text(bytes, false);
+    const bool bigEndian = bytes.size() >= 2 && static_cast<uint8_t>(bytes[0]) == 0xFE && static_cast<uint8_t>(bytes[1]) == 0xFF;
+    return utf16ToDosText(bytes, bigEndian);  // the mark itself is dropped there
 }
 
 // --- Entries ----------------------------------------------------------------------
@@ -121,7 +64,7 @@ constexpr size_t fullBoxHeader = 4;  // version and flags
 
 bool boxAt(AnalysisContext& ctx, uint64_t pos, uint64_t limit, Box& box) {
     if (pos >= limit || limit - pos < boxHeader) return false;
-    if (readWindow(ctx, pos, largeBoxHeader) < boxHeader) return false;
+    if (loadBuffer(ctx, pos, largeBoxHeader) < boxHeader) return false;
     const uint32_t size32 = ctx.bigEndianDwordAt(0);
     uint64_t size = size32;
     uint64_t header = boxHeader;
@@ -162,7 +105,7 @@ bool findBoxPath(AnalysisContext& ctx, uint64_t from, uint64_t limit, std::strin
         from = box.body;
         limit = box.end;
         // The ISO meta box is a full box; the QuickTime one holds its children at once.
-        if (box.is("meta") && readWindow(ctx, box.body, fullBoxHeader) == fullBoxHeader && ctx.dwordAt(0) == 0)
+        if (box.is("meta") && loadBuffer(ctx, box.body, fullBoxHeader) == fullBoxHeader && ctx.dwordAt(0) == 0)
             from += fullBoxHeader;
         path = slash == std::string_view::npos ? std::string_view() : path.substr(slash + 1);
     }
@@ -190,7 +133,7 @@ uint64_t bigEndian64At(const AnalysisContext& ctx, size_t at) {
 
 double isoMovieSeconds(AnalysisContext& ctx, const Box& moov) {
     Box mvhd;
-    if (!findBox(ctx, moov.body, moov.end, "mvhd", mvhd) || readWindow(ctx, mvhd.body, 32) < 32) return 0;
+    if (!findBox(ctx, moov.body, moov.end, "mvhd", mvhd) || loadBuffer(ctx, mvhd.body, 32) < 32) return 0;
     const bool longTimes = ctx.byteAt(mvhdVersion) == 1;
     const double timescale = ctx.bigEndianDwordAt(longTimes ? mvhdTimescale1 : mvhdTimescale0);
     const double duration = longTimes ? static_cast<double>(bigEndian64At(ctx, mvhdDuration1)) : ctx.bigEndianDwordAt(mvhdDuration0);
@@ -201,7 +144,7 @@ bool isoTrackOf(AnalysisContext& ctx, const Box& moov, std::string_view handler,
     uint64_t pos = moov.body;
     for (int k = 0; k < maxTracks && findBox(ctx, pos, moov.end, "trak", track); ++k) {
         Box hdlr;
-        if (findBoxPath(ctx, track.body, track.end, "mdia/hdlr", hdlr) && readWindow(ctx, hdlr.body, 12) == 12 &&
+        if (findBoxPath(ctx, track.body, track.end, "mdia/hdlr", hdlr) && loadBuffer(ctx, hdlr.body, 12) == 12 &&
             ctx.matchesText(hdlrHandlerType, handler))
             return true;
         pos = track.end;
@@ -241,7 +184,7 @@ size_t descriptorLength(const AnalysisContext& ctx, size_t& p, size_t end) {
 uint16_t aacChannels(AnalysisContext& ctx, const Box& entry) {
     Box esds;
     if (!findBox(ctx, entry.start + audioEntryChildren, entry.end, "esds", esds)) return 0;
-    const size_t end = readWindow(ctx, esds.body, static_cast<size_t>(esds.end - esds.body));
+    const size_t end = loadBuffer(ctx, esds.body, static_cast<size_t>(esds.end - esds.body));
     size_t p = 4;  // version and flags
     if (p >= end || ctx.byteAt(p++) != esDescriptor) return 0;
     descriptorLength(ctx, p, end);
@@ -274,15 +217,15 @@ void describeIsoSound(AnalysisContext& ctx, std::string_view tag) {
     e.duration = mediaDuration(isoMovieSeconds(ctx, moov));
     Box track, entry;
     if (isoTrackOf(ctx, moov, "soun", track) && isoSampleEntry(ctx, track, entry) &&
-        readWindow(ctx, entry.start, entryChannelCount + 2) == entryChannelCount + 2) {
+        loadBuffer(ctx, entry.start, entryChannelCount + 2) == entryChannelCount + 2) {
         e.soundInfo = ctx.bigEndianWordAt(entryChannelCount);
         const uint16_t stated = entry.is("mp4a") ? aacChannels(ctx, entry) : 0;
         if (stated) e.soundInfo = stated;
     }
     Box data;
     if (findBoxPath(ctx, moov.body, moov.end, "udta/meta/ilst/\xA9nam/data", data) && data.end - data.body > titleText) {
-        const size_t got = readWindow(ctx, data.body, static_cast<size_t>(data.end - data.body));
-        setDescription(e, ctx.cleanDescription(utf8Text(ctx.bytesAt(titleText, got > titleText ? got - titleText : 0))));
+        const size_t got = loadBuffer(ctx, data.body, static_cast<size_t>(data.end - data.body));
+        setDescription(e, ctx.cleanDescription(utf8ToDosText(ctx.bytesAt(titleText, got > titleText ? got - titleText : 0))));
     }
 }
 
@@ -312,7 +255,7 @@ bool oggHeaderAt(const AnalysisContext& ctx, size_t k, size_t avail, OggPage& pa
 }  // namespace
 
 bool oggPageAt(AnalysisContext& ctx, uint64_t pos, OggPage& page) {
-    const size_t got = readWindow(ctx, pos, mediaWindow);
+    const size_t got = loadBuffer(ctx, pos, mediaWindow);
     if (!oggHeaderAt(ctx, 0, got, page) || got < page.headerLength) return false;
     page.start = pos;
     const size_t inBuffer = got - page.headerLength;
@@ -328,7 +271,7 @@ bool lastOggGranule(AnalysisContext& ctx, uint32_t serial, uint64_t& granule) {
     // page header so that a header cut by a window's edge is seen whole.
     while (windowEnd > lowest) {
         const uint64_t start = windowEnd - lowest > mediaWindow ? windowEnd - mediaWindow : lowest;
-        const size_t got = readWindow(ctx, start, static_cast<size_t>(windowEnd - start));
+        const size_t got = loadBuffer(ctx, start, static_cast<size_t>(windowEnd - start));
         for (size_t k = got; k-- > 0;) {
             OggPage page;
             if (oggHeaderAt(ctx, k, got - k, page) && page.serial == serial && page.granule != noGranule) {
@@ -361,7 +304,7 @@ std::string vorbisCommentTitle(const AnalysisContext& ctx, size_t at, size_t end
         if (equals == 5) {
             std::string key = comment.substr(0, equals);
             for (char& ch : key) ch = static_cast<char>(ch >= 'a' && ch <= 'z' ? ch - 'a' + 'A' : ch);
-            if (key == "TITLE") return utf8Text(std::string_view(comment).substr(equals + 1));
+            if (key == "TITLE") return utf8ToDosText(std::string_view(comment).substr(equals + 1));
         }
         if (length >= room(p)) break;
         p += length;

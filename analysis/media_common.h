@@ -18,16 +18,12 @@ constexpr size_t mediaWindow = 4000;
 
 // Reads up to count bytes (at most mediaWindow) at file offset pos into
 // the buffer at 0; returns the bytes delivered, 0 when pos lies at or past the end.
-size_t readWindow(AnalysisContext& ctx, uint64_t pos, size_t count);
+size_t loadBuffer(AnalysisContext& ctx, uint64_t pos, size_t count);
 
 // --- Texts ----------------------------------------------------------------------
 
-// Texts from files in the active code page ("?" for what it lacks). Each
-// ends at its first NUL character.
-std::string latin1Text(std::string_view bytes);
-std::string utf8Text(std::string_view bytes);
-std::string utf16Text(std::string_view bytes, bool bigEndian);
-// UTF-16 that starts with its byte-order mark (little-endian without one).
+// UTF-16 text that starts with its byte-order mark (little-endian without
+// one) in the code page, as file_window.h converts the other encodings.
 std::string utf16TextWithBom(std::string_view bytes);
 
 // --- Entries ----------------------------------------------------------------------

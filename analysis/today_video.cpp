@@ -12,6 +12,7 @@
 
 #include "analysis/analysers.h"
 #include "analysis/context.h"
+#include "analysis/file_window.h"
 #include "analysis/media_common.h"
 
 namespace {
@@ -162,7 +163,7 @@ void readInfo(const AnalysisContext& ctx, size_t at, size_t end, MatroskaFacts& 
         const size_t stop = contentEnd(el, end);
         if (el.id == mkvTimecodeScale) m.scale = unsignedValue(ctx, el);
         else if (el.id == mkvDuration) m.duration = floatValue(ctx, el);
-        else if (el.id == mkvTitle) m.title = utf8Text(ctx.bytesAt(el.data, stop - el.data));
+        else if (el.id == mkvTitle) m.title = utf8ToDosText(ctx.bytesAt(el.data, stop - el.data));
         at = stop;
     }
 }
@@ -267,13 +268,13 @@ void analyseMatroska(AnalysisContext& ctx) {
     MatroskaFacts m;
     const uint64_t size = ctx.fileSize();
     uint64_t pos = headerEnd;  // the segment follows the EBML header
-    if (readWindow(ctx, pos, 16) < 2 || !elementAt(ctx, 0, 16, el) || el.id != mkvSegment) return;
+    if (loadBuffer(ctx, pos, 16) < 2 || !elementAt(ctx, 0, 16, el) || el.id != mkvSegment) return;
     const bool toEnd = el.unknownSize || size - pos < el.data || el.size > size - pos - el.data;
     const uint64_t segmentEnd = toEnd ? size : pos + el.data + el.size;
     pos += el.data;
     // The segment's top-level elements, skipped by their sizes up to the first cluster.
     for (int k = 0; k < maxEbmlElements && pos < segmentEnd; ++k) {
-        const size_t got = readWindow(ctx, pos, mediaWindow);
+        const size_t got = loadBuffer(ctx, pos, mediaWindow);
         if (!elementAt(ctx, 0, got, el) || el.id == mkvCluster || el.unknownSize) break;
         if (el.id == mkvInfo) readInfo(ctx, el.data, contentEnd(el, got), m);
         if (el.id == mkvTracks) {
@@ -309,7 +310,7 @@ void analyseMpegVideo(AnalysisContext& ctx) {
     FileEntry& e = ctx.entry;
     startMediaPicture(ctx, kindAnimation, program ? "MPEG" : "MPGV");
     bool mpeg2 = program && (ctx.byteAt(4) & 0xC0) == mpeg2PackBits;
-    const size_t got = readWindow(ctx, 0, mediaWindow);
+    const size_t got = loadBuffer(ctx, 0, mediaWindow);
     // The sequence header: 12 bits of width, 12 of height; an extension start
     // code right after it marks MPEG-2 video.
     for (size_t k = 0; k + 8 <= got; ++k) {
@@ -333,7 +334,7 @@ void analyseFlashVideo(AnalysisContext& ctx) {
     FileEntry& e = ctx.entry;
     startMediaPicture(ctx, kindAnimation, "FLV ");
     const uint64_t tag = static_cast<uint64_t>(ctx.bigEndianDwordAt(flvHeaderSize)) + 4;  // past the first back-pointer
-    const size_t got = readWindow(ctx, tag, mediaWindow);
+    const size_t got = loadBuffer(ctx, tag, mediaWindow);
     if (got < flvTagHeader || ctx.byteAt(0) != flvScriptTag) return;
     const size_t end = flvTagHeader + bigEndian24(ctx, 1) < got ? flvTagHeader + bigEndian24(ctx, 1) : got;
     // "onMetaData" and an array (or object) of named values.
@@ -382,7 +383,7 @@ void analyseAsf(AnalysisContext& ctx) {
     uint16_t channels = 0;
     uint64_t pos = asfFirstObject;
     for (int k = 0; k < maxAsfObjects && pos < headerEnd && headerEnd - pos >= asfObjectHeader; ++k) {
-        const size_t got = readWindow(ctx, pos, mediaWindow);
+        const size_t got = loadBuffer(ctx, pos, mediaWindow);
         const uint64_t objectSize = littleEndian64(ctx, asfGuid);
         if (ctx.bytesEqual(0, asfFileProperties, asfGuid - 1)) {
             const double play = static_cast<double>(littleEndian64(ctx, asfPlayDuration)) / 1e7;
@@ -401,7 +402,7 @@ void analyseAsf(AnalysisContext& ctx) {
         } else if (ctx.bytesEqual(0, asfContentDescription, asfGuid - 1)) {
             const size_t length = ctx.wordAt(asfObjectHeader);
             const size_t text = asfObjectHeader + 10;  // five string lengths, the title's first
-            title = utf16Text(ctx.bytesAt(text, length < got - text ? length : got - text), false);
+            title = utf16ToDosText(ctx.bytesAt(text, length < got - text ? length : got - text), false);
         }
         if (objectSize < asfObjectHeader) break;  // an object holds at least its own header
         pos += objectSize;
@@ -457,11 +458,11 @@ void analyseMovie(AnalysisContext& ctx) {
     const double seconds = isoMovieSeconds(ctx, moov);
     std::string_view codec;
     uint64_t width = 0, height = 0;
-    if (isoSampleEntry(ctx, track, entry) && readWindow(ctx, entry.start, visualEntryHeight + 2) == visualEntryHeight + 2) {
+    if (isoSampleEntry(ctx, track, entry) && loadBuffer(ctx, entry.start, visualEntryHeight + 2) == visualEntryHeight + 2) {
         codec = codecNamed(std::string_view(entry.type, 4), movieCodecs, std::size(movieCodecs));
         width = ctx.bigEndianWordAt(visualEntryWidth);  // the coded frame; tkhd holds the shown size
         height = ctx.bigEndianWordAt(visualEntryHeight);
-    } else if (findBox(ctx, track.body, track.end, "tkhd", tkhd) && readWindow(ctx, tkhd.body, tkhdWidth1 + 8) >= tkhdWidth0 + 8) {
+    } else if (findBox(ctx, track.body, track.end, "tkhd", tkhd) && loadBuffer(ctx, tkhd.body, tkhdWidth1 + 8) >= tkhdWidth0 + 8) {
         const size_t at = ctx.byteAt(0) == 1 ? tkhdWidth1 : tkhdWidth0;
         width = ctx.bigEndianDwordAt(at) >> 16;
         height = ctx.bigEndianDwordAt(at + 4) >> 16;

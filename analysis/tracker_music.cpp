@@ -136,16 +136,16 @@ void analyseMed(AnalysisContext& ctx) {
     const uint32_t expansion = ctx.bigEndianDwordAt(medExpansion);
     const uint32_t blocks = ctx.bigEndianDwordAt(medBlockArray);
     std::string title;
-    if (expansion && readWindow(ctx, expansion, medExpSongNameLength + 4) >= medExpSongNameLength + 4) {
+    if (expansion && loadBuffer(ctx, expansion, medExpSongNameLength + 4) >= medExpSongNameLength + 4) {
         const uint32_t name = ctx.bigEndianDwordAt(medExpSongName);
         const uint32_t length = ctx.bigEndianDwordAt(medExpSongNameLength);
-        if (name && length) title = ctx.bytesAt(0, readWindow(ctx, name, length < descriptionMax ? length : descriptionMax));
+        if (name && length) title = ctx.bytesAt(0, loadBuffer(ctx, name, length < descriptionMax ? length : descriptionMax));
     }
     setDescription(e, ctx.cleanDescription(title));
     // The tracks of the first block are the song's channels.
-    if (blocks && readWindow(ctx, blocks, 4) == 4) {
+    if (blocks && loadBuffer(ctx, blocks, 4) == 4) {
         const uint32_t first = ctx.bigEndianDwordAt(0);
-        if (first && readWindow(ctx, first, 2) == 2) e.soundInfo = wideBlocks ? ctx.bigEndianWordAt(0) : ctx.byteAt(0);
+        if (first && loadBuffer(ctx, first, 2) == 2) e.soundInfo = wideBlocks ? ctx.bigEndianWordAt(0) : ctx.byteAt(0);
     }
 }
 
@@ -158,9 +158,9 @@ void analyseUlt(AnalysisContext& ctx) {
     setTitle(ctx, ultTitle, ultTitleLength);
     // Text lines, the sample count and samples, the order list, then channels less one.
     uint64_t pos = ultHeaderLength + ultTextLine * ctx.byteAt(ultTextLines);
-    if (readWindow(ctx, pos, 1) < 1) return;
+    if (loadBuffer(ctx, pos, 1) < 1) return;
     pos += 1 + ctx.byteAt(0) * (version >= '4' ? ultSampleFrom4 : ultSample) + ultOrders;
-    if (readWindow(ctx, pos, 1) == 1) e.soundInfo = static_cast<uint16_t>(ctx.byteAt(0) + 1);
+    if (loadBuffer(ctx, pos, 1) == 1) e.soundInfo = static_cast<uint16_t>(ctx.byteAt(0) + 1);
 }
 
 void analyseFarandole(AnalysisContext& ctx) {
@@ -194,7 +194,7 @@ void analyseOktalyzer(AnalysisContext& ctx) {
     startMediaSound(e, kindMusic, "OKT ");
     setDescription(e, ctx.cleanDescription(""));  // the format holds no title
     uint64_t pos = oktFirstChunk;
-    for (int k = 0; k < maxOktChunks && readWindow(ctx, pos, 8 + 2 * oktChannelSplits) >= 8; ++k) {
+    for (int k = 0; k < maxOktChunks && loadBuffer(ctx, pos, 8 + 2 * oktChannelSplits) >= 8; ++k) {
         if (ctx.matchesText(0, "CMOD")) {
             uint16_t channels = 0;
             for (size_t c = 0; c < oktChannelSplits; ++c) channels += ctx.bigEndianWordAt(8 + 2 * c) ? 2 : 1;

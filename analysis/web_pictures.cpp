@@ -39,7 +39,7 @@ std::string_view webpCoding(AnalysisContext& ctx) {
     uint64_t pos = webpChunk;
     const uint64_t size = ctx.fileSize();
     for (int k = 0; k < maxWebpChunks && pos < size && size - pos >= 8; ++k) {
-        if (readWindow(ctx, pos, 8 + anmfFrameData + 4) < 8) break;
+        if (loadBuffer(ctx, pos, 8 + anmfFrameData + 4) < 8) break;
         if (ctx.matchesText(0, "VP8 ")) return "VP8";
         if (ctx.matchesText(0, "VP8L")) return "VPL";
         if (ctx.matchesText(0, "ANMF")) {
@@ -220,7 +220,7 @@ const HeifBrand* heifBrandOf(const AnalysisContext& ctx) {
 // The property numbers (from 1) that ipma associates with the item.
 std::vector<uint16_t> itemProperties(AnalysisContext& ctx, const Box& ipma, uint32_t item) {
     std::vector<uint16_t> found;
-    const size_t end = readWindow(ctx, ipma.body, static_cast<size_t>(ipma.end - ipma.body));
+    const size_t end = loadBuffer(ctx, ipma.body, static_cast<size_t>(ipma.end - ipma.body));
     const uint8_t version = ctx.byteAt(0);
     const bool wideIndex = ctx.byteAt(3) & 1;
     const uint32_t entries = ctx.bigEndianDwordAt(4);
@@ -369,13 +369,13 @@ void analysePhotoshop(AnalysisContext& ctx) {
     uint64_t pos = psdHeaderLength;
     for (int section = 0; section < 3; ++section) {
         const bool wide = large && section == 2;
-        if (readWindow(ctx, pos, 8) < (wide ? 8u : 4u)) return;
+        if (loadBuffer(ctx, pos, 8) < (wide ? 8u : 4u)) return;
         const uint64_t length = wide ? static_cast<uint64_t>(ctx.bigEndianDwordAt(0)) << 32 | ctx.bigEndianDwordAt(4)
                                      : ctx.bigEndianDwordAt(0);
         if (length > ctx.fileSize() - pos) return;
         pos += (wide ? 8 : 4) + length;
     }
-    if (readWindow(ctx, pos, 2) < 2) return;
+    if (loadBuffer(ctx, pos, 2) < 2) return;
     static constexpr std::string_view codings[] = {"   ", "RLE", "ZIP", "ZIP"};
     const uint16_t coding = ctx.bigEndianWordAt(0);
     if (coding < 4) setCompression(e, codings[coding]);
@@ -386,7 +386,7 @@ void analyseNetpbm(AnalysisContext& ctx) {
     if (ctx.byteAt(0) != 'P' || digit < '1' || digit > '7') return;
     const uint8_t after = ctx.byteAt(2);
     if (after != ' ' && after != '\t' && after != '\r' && after != '\n' && after != '#') return;
-    const size_t got = readWindow(ctx, 0, mediaWindow);
+    const size_t got = loadBuffer(ctx, 0, mediaWindow);
     NetpbmHeader h{ctx, 2, got};
     static constexpr std::string_view tags[] = {"PBM1", "PGM2", "PPM3", "PBM4", "PGM5", "PPM6", "PAM7"};
     const std::string_view tag = tags[digit - '1'];
@@ -455,7 +455,7 @@ void analyseMetafile(AnalysisContext& ctx) {
 }
 
 void analyseSvg(AnalysisContext& ctx) {
-    const size_t got = readWindow(ctx, 0, mediaWindow);
+    const size_t got = loadBuffer(ctx, 0, mediaWindow);
     const std::string text = ctx.bytesAt(0, got);
     size_t at = text.find("<svg");
     while (at != std::string::npos && at + 4 < text.size() && text[at + 4] != ' ' && text[at + 4] != '\n' &&
@@ -498,7 +498,7 @@ void analyseHeif(AnalysisContext& ctx) {
         !findBoxPath(ctx, meta.body, meta.end, "iprp/ipco", ipco) ||
         !findBoxPath(ctx, meta.body, meta.end, "iprp/ipma", ipma))
         return;
-    if (readWindow(ctx, pitm.body, 8) < 6) return;
+    if (loadBuffer(ctx, pitm.body, 8) < 6) return;
     const uint32_t primary = ctx.byteAt(0) == 0 ? ctx.bigEndianWordAt(4) : ctx.bigEndianDwordAt(4);
     const std::vector<uint16_t> wanted = itemProperties(ctx, ipma, primary);
     // Properties are numbered from 1 in the order of ipco's children.
@@ -510,9 +510,9 @@ void analyseHeif(AnalysisContext& ctx) {
         bool associated = false;
         for (uint16_t w : wanted) associated = associated || w == number;
         if (!associated) continue;
-        if (prop.is("ispe") && readWindow(ctx, prop.body, 12) == 12) {
+        if (prop.is("ispe") && loadBuffer(ctx, prop.body, 12) == 12) {
             setSize(e, ctx.bigEndianDwordAt(ispeWidth), ctx.bigEndianDwordAt(ispeHeight));
-        } else if (prop.is("pixi") && readWindow(ctx, prop.body, 8) > pixiChannels) {
+        } else if (prop.is("pixi") && loadBuffer(ctx, prop.body, 8) > pixiChannels) {
             const uint8_t channels = ctx.byteAt(pixiChannels);
             ctx.setColoursFromBits(ctx.byteAt(pixiChannels + 1) * (channels >= 3 ? 3u : 1u));
             if (channels < 3) setImageMark(e, "GS");
@@ -535,7 +535,7 @@ void analyseJpeg2000(AnalysisContext& ctx) {
     startMediaPicture(ctx, kindPicture, "JP2 ");
     setCompression(e, "DWT");
     Box ihdr;
-    if (!findBoxPath(ctx, 0, ctx.fileSize(), "jp2h/ihdr", ihdr) || readWindow(ctx, ihdr.body, 14) < 14) return;
+    if (!findBoxPath(ctx, 0, ctx.fileSize(), "jp2h/ihdr", ihdr) || loadBuffer(ctx, ihdr.body, 14) < 14) return;
     setSize(e, ctx.bigEndianDwordAt(ihdrWidth), ctx.bigEndianDwordAt(ihdrHeight));
     setComponentColours(ctx, ctx.bigEndianWordAt(ihdrComponents), ctx.byteAt(ihdrDepth));
 }
@@ -566,7 +566,7 @@ void analyseIcns(AnalysisContext& ctx) {
     uint64_t pos = 8;
     const IcnsType* largest = nullptr;
     for (int k = 0; k < maxIcnsElements && pos < end && end - pos >= 8; ++k) {
-        readWindow(ctx, pos, 8);
+        loadBuffer(ctx, pos, 8);
         for (const IcnsType& t : icnsTypes)
             if (ctx.matchesText(0, t.type)) {
                 if (!largest || t.size > largest->size || (t.size == largest->size && t.bits > largest->bits)) largest = &t;
@@ -598,7 +598,7 @@ void analyseXcf(AnalysisContext& ctx) {
     else ctx.setColoursFromBits(base == xcfGrey ? bits : 3 * bits);
     uint64_t pos = xcfPrecision + (version >= 4 ? 4 : 0);
     for (int k = 0; k < maxXcfProperties; ++k) {
-        if (readWindow(ctx, pos, 12) < 8) break;
+        if (loadBuffer(ctx, pos, 12) < 8) break;
         const uint32_t type = ctx.bigEndianDwordAt(0), length = ctx.bigEndianDwordAt(4);
         if (type == propEnd) break;
         if (type == propColourMap && base == xcfIndexed && ctx.bigEndianDwordAt(8) <= 256)

@@ -190,6 +190,13 @@ uint16_t hostCodePage() { return codePage().number; }
 
 uint8_t upperCaseHighChar(uint8_t ch) { return ch < 0x80 ? ch : codePage().upper[ch - 0x80]; }
 
+char codePageCharacter(uint32_t unicode) {
+    if (unicode < 0x80) return static_cast<char>(unicode);
+    const CodePageTables& t = codePage();
+    const auto found = t.byteOf.find(unicode);
+    return found == t.byteOf.end() ? '?' : static_cast<char>(found->second);
+}
+
 uint8_t upperCaseCodePage(uint8_t ch) {
     if (ch >= 'a' && ch <= 'z') return static_cast<uint8_t>(ch - 'a' + 'A');
     return upperCaseHighChar(ch);
@@ -201,43 +208,26 @@ std::string upperCaseCodePage(const std::string& text) {
     return out;
 }
 
-namespace {
-
-// UTF-8 text in the code page, `replacement` standing for each invalid byte
-// and each character that the code page lacks; `exact` turns false at the first.
-std::string toCodePage(const std::string& utf8, char replacement, bool& exact) {
+CodePageName hostNameToCodePage(const std::string& hostName) {
     const CodePageTables& t = codePage();
-    std::string out;
-    out.reserve(utf8.size());
+    CodePageName out;
+    out.text.reserve(hostName.size());
     size_t i = 0;
-    while (i < utf8.size()) {
+    while (i < hostName.size()) {
         uint32_t c = 0;
-        if (!decodeUtf8(utf8, i, c)) {
-            out.push_back(replacement);
-            exact = false;
+        if (!decodeUtf8(hostName, i, c)) {
+            out.text.push_back('_');
+            out.exact = false;
         } else if (c < 0x80) {
-            out.push_back(static_cast<char>(c));
+            out.text.push_back(static_cast<char>(c));
         } else if (auto found = t.byteOf.find(c); found != t.byteOf.end()) {
-            out.push_back(static_cast<char>(found->second));
+            out.text.push_back(static_cast<char>(found->second));
         } else {
-            out.push_back(replacement);
-            exact = false;
+            out.text.push_back('_');
+            out.exact = false;
         }
     }
     return out;
-}
-
-}  // namespace
-
-CodePageName hostNameToCodePage(const std::string& hostName) {
-    CodePageName out;
-    out.text = toCodePage(hostName, '_', out.exact);
-    return out;
-}
-
-std::string utf8TextToCodePage(const std::string& utf8) {
-    bool exact = true;
-    return toCodePage(utf8, '?', exact);
 }
 
 bool utf8ToCodePage(const std::string& utf8, std::string& text) {
