@@ -41,7 +41,7 @@ Probed probe(const std::string& path) {
 }  // namespace
 
 TEST(CompressedSoundRealFiles, ListedAsTheToolsReportThem) {
-    REQUIRE_TOOLS("sox", "lame", "id3v2", "eyeD3", "flac", "oggenc", "opusenc", "ffmpeg", "ffprobe");
+    REQUIRE_TOOLS("sox", "lame", "id3v2", "eyeD3", "flac", "metaflac", "oggenc", "opusenc", "ffmpeg", "ffprobe", "iconv");
     const MadeSound cases[] = {
         // CBR without a Xing frame: timed by the file size and the bit rate.
         {"cbr.mp3", "CBR      MP3 ", "lame --quiet -b 128 -t stereo.wav cbr.mp3", "MP3 "},

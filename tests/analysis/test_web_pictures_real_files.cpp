@@ -49,8 +49,8 @@ std::string colourInfo(const Identified& id, const MadePicture& c) {
 }  // namespace
 
 TEST(WebPicturesRealFiles, ListedAsIdentifyReportsThem) {
-    REQUIRE_TOOLS("convert", "identify", "cwebp", "img2webp", "heif-enc", "avifenc", "opj_compress", "png2icns",
-                         "pnmtoplainpnm", "pngtopam");
+    REQUIRE_TOOLS("convert", "identify", "cwebp", "img2webp", "heif-enc", "avifenc", "opj_compress", "pnmtoplainpnm",
+                  "pngtopam", "pgmtopbm");
     const MadePicture cases[] = {
         {"lossy.webp", "LOSSY~1  WEB ", "cwebp -quiet rgb.png -o lossy.webp", "WEBP", "VP8", "  "},
         {"lossless.webp", "LOSSLE~1 WEB ", "cwebp -quiet -lossless rgb.png -o lossless.webp", "WEBP", "VPL", "  "},
