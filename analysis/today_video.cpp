@@ -402,7 +402,8 @@ void analyseAsf(AnalysisContext& ctx) {
         } else if (ctx.bytesEqual(0, asfContentDescription, asfGuid - 1)) {
             const size_t length = ctx.wordAt(asfObjectHeader);
             const size_t text = asfObjectHeader + 10;  // five string lengths, the title's first
-            title = utf16ToDosText(ctx.bytesAt(text, length < got - text ? length : got - text), false);
+            const size_t held = got > text ? got - text : 0;
+            title = utf16ToDosText(ctx.bytesAt(text, length < held ? length : held), false);
         }
         if (objectSize < asfObjectHeader) break;  // an object holds at least its own header
         pos += objectSize;
