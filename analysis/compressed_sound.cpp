@@ -314,11 +314,14 @@ void analyseMpegAudio(AnalysisContext& ctx) {
     e.soundInfo = static_cast<uint16_t>(f.channels);
     const uint64_t size = ctx.fileSize();
     std::string title = tagged ? id3Title(ctx, tag) : std::string();
-    std::string oldTitle;
-    const bool hasV1 = id3v1At(ctx, size, oldTitle);
-    if (title.empty()) title = oldTitle;
     uint32_t frames = 0;
-    if (vbrFrameCount(ctx, at, f, frames)) {
+    const bool counted = vbrFrameCount(ctx, at, f, frames);
+    // The ID3v1 tag at the end is read only when it is needed: for the title,
+    // or to leave its bytes out of a time reckoned from the bit rate.
+    std::string oldTitle;
+    const bool hasV1 = (title.empty() || !counted) && id3v1At(ctx, size, oldTitle);
+    if (title.empty()) title = oldTitle;
+    if (counted) {
         e.duration = mediaDuration(static_cast<double>(frames) * f.samples / f.rate);
     } else {
         const uint64_t audio = size - at - (hasV1 && size - at >= id3v1Length ? id3v1Length : 0);

@@ -238,7 +238,7 @@ constexpr size_t oggGranule = 6;
 constexpr size_t oggSerial = 14;
 constexpr size_t oggSegmentCount = 26;
 constexpr uint64_t noGranule = ~uint64_t{0};  // no packet ends on the page
-constexpr uint64_t endWindow = 64 * 1024;
+constexpr size_t oggShortEndWindow = 8 * 1024;
 
 // The page header at buffer offset k, which holds `avail` bytes from there.
 bool oggHeaderAt(const AnalysisContext& ctx, size_t k, size_t avail, OggPage& page) {
@@ -264,23 +264,19 @@ bool oggPageAt(AnalysisContext& ctx, uint64_t pos, OggPage& page) {
 }
 
 bool lastOggGranule(AnalysisContext& ctx, uint32_t serial, uint64_t& granule) {
-    const uint64_t size = ctx.fileSize();
-    const uint64_t lowest = size > endWindow ? size - endWindow : 0;
-    uint64_t windowEnd = size;
-    // Windows move back from the end, each overlapping the one after it by a
-    // page header so that a header cut by a window's edge is seen whole.
-    while (windowEnd > lowest) {
-        const uint64_t start = windowEnd - lowest > mediaWindow ? windowEnd - mediaWindow : lowest;
-        const size_t got = loadBuffer(ctx, start, static_cast<size_t>(windowEnd - start));
-        for (size_t k = got; k-- > 0;) {
-            OggPage page;
-            if (oggHeaderAt(ctx, k, got - k, page) && page.serial == serial && page.granule != noGranule) {
-                granule = page.granule;
-                return true;
-            }
+    // A short window first, as the last page mostly is; the whole 64 KiB only
+    // when no page of the stream ends in it.
+    for (size_t count : {oggShortEndWindow, windowMax}) {
+        const FileWindow tail = tailWindow(ctx, count);
+        const std::string_view bytes(reinterpret_cast<const char*>(tail.bytes.data()), tail.size());
+        for (size_t k = bytes.rfind("OggS"); k != std::string_view::npos; k = k ? bytes.rfind("OggS", k - 1) : k - 1) {
+            if (!tail.holds(k, oggPageHeader) || tail.u8(k + oggVersion) != 0 || tail.le32(k + oggSerial) != serial)
+                continue;
+            if (tail.le64(k + oggGranule) == noGranule) continue;
+            granule = tail.le64(k + oggGranule);
+            return true;
         }
-        if (start == lowest) break;
-        windowEnd = start + oggPageHeader;
+        if (tail.size() < count) break;  // the window held the whole file
     }
     return false;
 }
