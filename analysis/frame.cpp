@@ -83,7 +83,7 @@ const DispatchRow dispatchTable[] = {
     {{"ROL"}, analyseRol, wholeExtension},
     {{"WAV"}, analyseWave, wholeExtension},
     {{"VOC"}, analyseVoc, wholeExtension},
-    {{"AU"}, analyseAu, wholeExtension},
+    {{"AU", "SND"}, analyseAu, wholeExtension},
     {{"SND", "TUN", "AIF"}, analyseIffSound, wholeExtension},
     {{"MID"}, analyseMidi, wholeExtension},
     {{"TXT", "WRI", "DOC"}, analyseWordDoc, wholeExtension},

@@ -175,7 +175,10 @@ void analyseGif(AnalysisContext& ctx) {
 
 void analyseIff(AnalysisContext& ctx) {
     if (!ctx.matchesText(0, "FORM")) return;
-    if (!ctx.matchesText(iffFormType, "ILBM") && !ctx.matchesText(iffFormType, "PBM ")) return;
+    if (!ctx.matchesText(iffFormType, "ILBM") && !ctx.matchesText(iffFormType, "PBM ")) {
+        analyseIffSoundForm(ctx);  // the extension IFF also names 8SVX and AIFF sounds
+        return;
+    }
     ctx.initImageEntry();
     FileEntry& e = ctx.entry;
     setTypeTag(e, ctx.bytesAt(iffFormType, 4));

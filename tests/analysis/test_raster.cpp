@@ -104,7 +104,7 @@ TEST(RasterPictures, SignatureFormatsFillTheirFields) {
          "PIC      BBM      256  03-07-95   1:45p PBM    320 x 200 x 256                 "},
         {"24-plane ILBM", "PIC.IFF", padded(iff("ILBM", 64, 32, 24, 1)),
          "PIC      IFF      256  03-07-95   1:45p ILBM    64 x  32 x   0  16777216  BRL  "},
-        {"FORM of another type", "PIC.IFF", padded(iff("8SVX", 64, 32, 8, 0)), "PIC      IFF      256  03-07-95   1:45p"},
+        {"FORM of another type", "PIC.IFF", padded(iff("ANIM", 64, 32, 8, 0)), "PIC      IFF      256  03-07-95   1:45p"},
         {"ColoRIX with a 256-colour palette, uncompressed", "PIC.RIX", padded(rix(320, 200, 0x00)),
          "PIC      RIX      256  03-07-95   1:45p CRIX   320 x 200 x 256                 "},
         {"ColoRIX with 16 colours, compressed", "PIC.VMG", padded(rix(640, 350, 0x84)),
