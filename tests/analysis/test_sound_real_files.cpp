@@ -174,15 +174,18 @@ TEST(SoundRealFiles, Abc2midiFilesShowTheTrackCountAndTitle) {
         const char* stem;
         const char* title;
         std::vector<std::string> voices;
+        const char* before = "";  // lines before the title
     } cases[] = {
         {"one", "Morning Song", {"CDEF GABc|"}},
         {"two", "Two Voices", {"GABc dedB|", "G,2B,2 D2G,2|"}},
         {"three", "Round of Three", {"CDEC CDEC|", "EFG2 EFG2|", "C,4 G,4|"}},
+        // A program and a controller change then come before the track name.
+        {"strings", "Evening Tune", {"CDEF GABc|"}, "%%MIDI program 40\n%%MIDI control 7 100\n"},
     };
     TempTree tree;
     for (const auto& c : cases) {
         std::ofstream abc(tree.at(std::string(c.stem) + ".abc"));
-        abc << "X:1\nT:" << c.title << "\nM:4/4\nL:1/8\nK:C\n";
+        abc << "X:1\n" << c.before << "T:" << c.title << "\nM:4/4\nL:1/8\nK:C\n";
         for (size_t v = 0; v < c.voices.size(); ++v) {
             if (c.voices.size() > 1) abc << "V:" << v + 1 << "\n";
             abc << c.voices[v] << "\n";
