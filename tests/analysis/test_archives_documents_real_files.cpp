@@ -212,6 +212,72 @@ TEST(ArchivesRealFiles, ZipOfTwoThousandMembers) {
     EXPECT_LT(seconds, 10.0);
 }
 
+TEST(ArchivesRealFiles, ZipWithDataDescriptorsZip64SizesAndSeventyThousandMembers) {
+    if (!haveTool("zip") || !haveTool("unzip") || !haveTool("zipinfo") || !haveTool("python3"))
+        GTEST_SKIP() << "zip, unzip and python3 are not installed";
+    TempTree tree;
+    memberFiles(tree);
+    // zip writing to a pipe cannot go back to its local headers: sizes follow the data, in ZIP64 form.
+    shellOk(tree.path(), "cat notes.txt | zip -q - - | cat > piped.zip");
+    // Python's zipfile on a stream that cannot seek writes data descriptors; force_zip64 adds ZIP64 sizes.
+    shellOk(tree.path(), "python3 -c \"import io, zipfile\n"
+                         "class Stream(io.RawIOBase):\n"
+                         "    def __init__(self, f): self.f = f\n"
+                         "    def writable(self): return True\n"
+                         "    def write(self, b): return self.f.write(b)\n"
+                         "with open('stream.zip', 'wb') as f, zipfile.ZipFile(Stream(f), 'w', zipfile.ZIP_DEFLATED) as z:\n"
+                         "    z.write('notes.txt'); z.write('noise.bin')\n"
+                         "    with z.open('big.txt', 'w', force_zip64=True) as m: m.write(open('notes.txt', 'rb').read())\n"
+                         "with zipfile.ZipFile('many.zip', 'w') as z:\n"
+                         "    for i in range(70000): z.writestr('f%d' % i, b'')\n\"");
+    RunResult r = runVxdir({}, tree.path());
+    ASSERT_EQ(r.code, 0);
+    for (const auto& [file, dosName] : std::map<std::string, std::string>{{"piped.zip", "PIPED.ZIP"},
+                                                                         {"stream.zip", "STREAM.ZIP"}}) {
+        EXPECT_NE(shellOk(tree.path(), "unzip -Z -v " + file).find("extended local header:                          yes"),
+                  std::string::npos)
+            << file;
+        const ArchiveFacts f = zipFacts(tree.path(), file);
+        ASSERT_GT(f.members, 0) << file;
+        EXPECT_EQ(infoColumns(r.out, dosName), archiveInfo("ZIP ", f)) << file;
+    }
+    // zipinfo -t: "70000 files, 0 bytes uncompressed, 0 bytes compressed:  0.0%".
+    const std::vector<std::string> total = wordsOf(shellOk(tree.path(), "zipinfo -t many.zip"));
+    ASSERT_FALSE(total.empty());
+    ArchiveFacts many;
+    many.members = std::stol(total[0]);
+    many.method = "Stored    ";
+    EXPECT_EQ(many.members, 70000);
+    EXPECT_EQ(infoColumns(r.out, "MANY.ZIP"), archiveInfo("ZIP ", many));
+}
+
+TEST(ArchivesRealFiles, LhaWithLevelTwoHeaders) {
+    if (!haveTool("lha")) GTEST_SKIP() << "lha (jlha-utils) is not installed";
+    TempTree tree;
+    memberFiles(tree);
+    shellOk(tree.path(), "lha aq2 two.lzh notes.txt noise.bin small.txt");
+    // lha v: one row per member, "PACKED SIZE RATIO METHOD ..." and a header level "[2]" in lha lv.
+    ASSERT_NE(shellOk(tree.path(), "lha lv two.lzh").find("[2]"), std::string::npos);
+    ArchiveFacts f;
+    bool inRows = false;
+    for (const std::string& line : linesOf(shellOk(tree.path(), "lha v two.lzh"))) {
+        if (line.rfind("----------", 0) == 0) {
+            if (inRows) break;
+            inRows = true;
+            continue;
+        }
+        const std::vector<std::string> w = wordsOf(line);
+        if (!inRows || w.size() < 5) continue;
+        ++f.members;
+        f.packed += std::stoll(w[1]);
+        f.original += std::stoll(w[2]);
+    }
+    ASSERT_EQ(f.members, 3);
+    RunResult r = runVxdir({}, tree.path());
+    ASSERT_EQ(r.code, 0);
+    EXPECT_EQ(infoColumns(r.out, "TWO.LZH"), archiveInfo("LZH ", f));
+}
+
 TEST(ArchivesRealFiles, ArjArchives) {
     if (!haveTool("arj")) GTEST_SKIP() << "arj is not installed";
     TempTree tree;
