@@ -48,7 +48,7 @@ const DispatchRow dispatchTable[] = {
     {{"RIX", "VMG"}, analyseRix, scPrefix},
     {{"FLI", "FLC"}, analyseFli, wholeExtension},
     {{"AVI"}, analyseAvi, wholeExtension},
-    {{"MOV"}, analyseQuickTime, wholeExtension},
+    {{"MOV", "MP4", "M4V"}, analyseQuickTime, wholeExtension},
     {{"ANI"}, analyseAni, wholeExtension},
     {{"CUT"}, analyseCut, wholeExtension},
     {{"PIC"}, analysePic, wholeExtension},

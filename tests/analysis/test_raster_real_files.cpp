@@ -335,19 +335,33 @@ TEST(RealVideoFiles, AviWithTheSoundStreamFirst) {
     expectPicture(listOne(tree, "SOUND", "AVI"), "AVI ", rate, rate * bits / 8, 0, 1L << bits, "");
 }
 
-TEST(RealVideoFiles, QuickTimeMovie) {
+TEST(RealVideoFiles, QuickTimeMp4AndM4vFromFfmpeg) {
     REQUIRE_TOOLS("ffmpeg", "ffprobe");
     TempTree tree;
-    shell(tree.path(), "ffmpeg -v error -f lavfi -i testsrc=size=176x144:rate=5 -t 1 -c:v mpeg4 MODERN.MOV");
-    const Probe p = probeVideo(tree.path(), "MODERN.MOV");
+    const struct {
+        const char* base;
+        const char* ext;
+        const char* make;
+    } cases[] = {
+        {"MODERN", "MOV", "-f lavfi -i testsrc=size=176x144:rate=5 -t 1 -c:v mpeg4"},
+        {"FAST", "MP4", "-f lavfi -i testsrc=size=320x240:rate=5 -t 1 -c:v mpeg4 -movflags +faststart"},
+        // The sound track first: the frame size comes from the second track.
+        {"SOUND", "MP4", "-f lavfi -i testsrc=size=208x120:rate=5 -f lavfi -i sine -t 1 -map 1:a -map 0:v -c:v mpeg4"},
+        {"ITUNES", "M4V", "-f lavfi -i testsrc=size=160x96:rate=5 -t 1 -c:v mpeg4 -f ipod"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.base);
+        const std::string file = std::string(c.base) + "." + c.ext;
+        shell(tree.path(), std::string("ffmpeg -v error ") + c.make + " " + file);
+        const Probe p = probeVideo(tree.path(), file);
+        ASSERT_GT(p.width, 0);
+        expectPicture(listOne(tree, c.base, c.ext), "QTM ", p.width, p.height, 0, 0, "");
+    }
     const std::string modern = fileBytes(tree.at("MODERN.MOV"));
     ASSERT_EQ(modern.substr(4, 4), "ftyp");
-    // Movies that start with a file type atom, as current tools write them, are not recognised.
-    EXPECT_EQ(listOne(tree, "MODERN", "MOV").tag, "");
-
-    // Without its leading ftyp and wide atoms the movie has the older layout: mdat, then moov.
+    // The same movie in the older layout, mdat first, lists alike.
     const size_t mdat = modern.find("mdat");
     ASSERT_NE(mdat, std::string::npos);
     tree.file("OLDSTYLE.MOV", modern.substr(mdat - 4));
-    expectPicture(listOne(tree, "OLDSTYLE", "MOV"), "QTM ", p.width, p.height, 0, 0, "");
+    expectPicture(listOne(tree, "OLDSTYLE", "MOV"), "QTM ", 176, 144, 0, 0, "");
 }
