@@ -71,7 +71,7 @@ const DispatchRow dispatchTable[] = {
     {{"PIF", "DVP"}, analysePif, wholeExtension},
     {{"TPU", "TPW", "TPP"}, analyseUnit, wholeExtension},
     {{"OBJ"}, analyseObj, wholeExtension},
-    {{"TTF"}, analyseTrueType, wholeExtension},
+    {{"TTF", "OTF"}, analyseTrueType, wholeExtension},
     {{"PFB"}, analysePfb, wholeExtension},
     {{"PFM"}, analysePfm, wholeExtension},
     {{"CMF"}, analyseCmf, wholeExtension},
