@@ -324,9 +324,10 @@ std::string expectedPostScriptTitle(const std::string& file) {
     return title + std::string(20 - title.size(), ' ');
 }
 
+// The title in the {\info group, which the listing looks for in the first 4,096 bytes.
 std::string expectedRtfTitle(const std::string& file) {
     const size_t at = file.find("{\\title ");
-    if (at == std::string::npos || at > 100) return std::string(20, ' ');
+    if (at == std::string::npos || at > 4096 - 9) return std::string(20, ' ');
     std::string title = file.substr(at + 8, file.find('}', at) - (at + 8)).substr(0, 20);
     return title + std::string(20 - title.size(), ' ');
 }
@@ -354,7 +355,7 @@ TEST(DocumentsRealFiles, PostScriptFromEnscript) {
 TEST(DocumentsRealFiles, RtfWithATitle) {
     if (std::system("perl -MRTF::Writer -e 1 >/dev/null 2>&1") != 0) GTEST_SKIP() << "RTF::Writer is not installed";
     TempTree tree;
-    // A lean prolog puts the title within the first 100 bytes; the default one puts it behind them.
+    // A lean prolog puts the title within the first 100 bytes; the default one behind the font and colour tables.
     shellOk(tree.path(), "perl -MRTF::Writer -e '$r = RTF::Writer->new_to_file(\"lean.rtf\");"
                          " $r->prolog(title => \"Quarterly Report\", fonts => [\"Arial\"], colors => [],"
                          " creatim => undef, revtim => undef, doccomm => undef);"
@@ -369,4 +370,26 @@ TEST(DocumentsRealFiles, RtfWithATitle) {
         EXPECT_EQ(infoColumns(r.out, dosName), " RTF   " + expectedRtfTitle(bytes)) << file;
     }
     EXPECT_EQ(expectedRtfTitle(readFile(tree.at("lean.rtf"))), "Quarterly Report    ");
+    EXPECT_GT(readFile(tree.at("full.rtf")).find("{\\title "), 100u);
+    EXPECT_EQ(expectedRtfTitle(readFile(tree.at("full.rtf"))), "Quarterly Report    ");
+}
+
+TEST(DocumentsRealFiles, HtmlFromPandoc) {
+    if (!haveTool("pandoc")) GTEST_SKIP() << "pandoc is not installed";
+    TempTree tree;
+    tree.file("notes.md", "Some *notes* for the page.\n");
+    // pandoc writes lower-case tags after <!DOCTYPE html>, its title behind meta tags, in UTF-8.
+    shellOk(tree.path(), "pandoc -s --metadata title='Quarterly Report' notes.md -o report.htm");
+    shellOk(tree.path(), "pandoc -s --metadata title='Caf\xC3\xA9 Menu' notes.md -o menu.htm");
+    RunResult r = runVxdir({}, tree.path(), {{"LC_ALL", "C"}});
+    ASSERT_EQ(r.code, 0);
+    for (const auto& [file, title] : std::map<std::string, std::string>{{"report.htm", "Quarterly Report"},
+                                                                       {"menu.htm", "Caf\x82 Menu"}}) {
+        const std::string bytes = readFile(tree.at(file));
+        ASSERT_EQ(bytes.compare(0, 15, "<!DOCTYPE html>"), 0) << file;
+        ASSERT_NE(bytes.find("<title>"), std::string::npos) << file;
+        std::string dosName = file;
+        for (char& c : dosName) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        EXPECT_EQ(infoColumns(r.out, dosName), " HTML  " + title + std::string(20 - title.size(), ' ')) << file;
+    }
 }
