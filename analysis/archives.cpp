@@ -413,12 +413,12 @@ constexpr uint16_t glEntrySize = 17;  // 4-byte offset and 13-byte name; the fir
 
 void analyseGl(AnalysisContext& ctx) {
     const uint16_t directorySize = ctx.wordAt(0);
-    if (directorySize % glEntrySize != 0) return;
+    // A directory holds at least its own entry.
+    if (directorySize == 0 || directorySize % glEntrySize != 0) return;
     FileEntry& e = ctx.entry;
     e.kind = kindArchive;
     setTypeTag(e, "GL  ");
-    // An empty directory holds no member rather than minus one.
-    e.fileCount = directorySize == 0 ? 0 : directorySize / glEntrySize - 1;
+    e.fileCount = directorySize / glEntrySize - 1u;
     e.ratio = 0;
     setMethod(e, "Stored    ");
 }

@@ -23,6 +23,8 @@ constexpr uint32_t rowsMax = 0xFFFF;
 
 // Worksheet records: opcode, data length, data.
 constexpr size_t wksVersionAt = 4;
+constexpr uint16_t wksBofLength = 2;
+constexpr size_t wksBofSize = 6;
 constexpr size_t wksRecordLengthAt = 2;
 constexpr size_t wksRecordHeaderSize = 4;
 constexpr uint8_t wksRangeOpcode = 6;
@@ -74,7 +76,8 @@ void analyseDbf(AnalysisContext& ctx) {
 
 void analyseWorksheet(AnalysisContext& ctx) {
     const size_t filled = headerBytesInFile(ctx);
-    if (filled < 2 || ctx.wordAt(0) != 0) return;  // the opcode must be in the file
+    // The first record is the beginning-of-file record: opcode 0, two bytes of version.
+    if (filled < wksBofSize || ctx.wordAt(0) != 0 || ctx.wordAt(wksRecordLengthAt) != wksBofLength) return;
     FileEntry& e = ctx.entry;
     e.kind = kindWorksheet;
     setTypeTag(e, "WKS ");

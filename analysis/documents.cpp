@@ -195,8 +195,39 @@ void analyseBtm(AnalysisContext& ctx) {
     setDescription(e, "");
 }
 
+namespace {
+
+// A FidoNet message header: the sender's and the addressee's names, the
+// subject and the date, each a zero-terminated text in a field of its own.
+struct MsgField {
+    size_t at, size;
+};
+constexpr MsgField msgTextFields[] = {{0, 36}, {36, 36}, {72, 72}, {144, 20}};
+constexpr size_t msgDate = 144;
+constexpr uint64_t msgHeaderSize = 190;
+
+bool isMsgText(const AnalysisContext& ctx, const MsgField& f) {
+    for (size_t k = 0; k < f.size; ++k) {
+        const uint8_t c = ctx.byteAt(f.at + k);
+        if (c == 0) return true;
+        if (c < ' ') return false;
+    }
+    return false;
+}
+
+// No signature: the header's texts must be texts and the date must be there.
+bool isMsgHeader(const AnalysisContext& ctx) {
+    if (ctx.fileSize() < msgHeaderSize || ctx.byteAt(msgDate) == 0) return false;
+    for (const MsgField& f : msgTextFields)
+        if (!isMsgText(ctx, f)) return false;
+    return true;
+}
+
+}  // namespace
+
 void analyseMsg(AnalysisContext& ctx) {
     constexpr size_t subject = 72;  // the subject field of a FidoNet message header
+    if (!isMsgHeader(ctx)) return;
     FileEntry& e = ctx.entry;
     e.kind = kindText;
     setTypeTag(e, "MSG ");

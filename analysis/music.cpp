@@ -48,6 +48,7 @@ constexpr size_t modArea = 256;
 constexpr size_t modAreaRead = 140;
 constexpr uint64_t modBase31 = 950;
 constexpr uint64_t modBase15 = 470;
+constexpr uint8_t modMostOrders = 128;
 constexpr size_t modSignature = 130;  // file offset 1080 in a 31-sample module
 constexpr size_t modFirstEffect = 136;
 constexpr size_t modFirstParameter = 137;
@@ -239,13 +240,16 @@ void analyseMod(AnalysisContext& ctx) {
         analyseExecutable(ctx);
         return;
     }
-    FileEntry& e = ctx.entry;
-    startMusicEntry(e, "MOD ");
-    setDescription(e, ctx.cleanDescription(ctx.bytesAt(0, modNameLength)));
+    // No signature in a 15-sample module: its song length must lie between 1 and 128 orders.
+    const std::string name = ctx.bytesAt(0, modNameLength);
     const ModArea first = readModArea(ctx, modBase31);
     const bool samples31 = first.spells(modSignature, "M.K.") || first.spells(modSignature, "FLT4");
-    e.soundInfo = samples31 ? 31 : 15;
     const ModArea area = samples31 ? first : readModArea(ctx, modBase15);
+    if (area.at(0) == 0 || area.at(0) > modMostOrders) return;
+    FileEntry& e = ctx.entry;
+    startMusicEntry(e, "MOD ");
+    setDescription(e, ctx.cleanDescription(name));
+    e.soundInfo = samples31 ? 31 : 15;
     const double speed =
         (area.at(modFirstEffect) & 0x0F) == modSetSpeed ? area.at(modFirstParameter) : modDefaultSpeed;
     const double seconds = std::round(area.at(0) * modSecondsPerOrder * speed);
@@ -271,7 +275,8 @@ void analyseS3m(AnalysisContext& ctx) {
 }
 
 void analyseRol(AnalysisContext& ctx) {
-    if (ctx.wordAt(0) >= 2 || ctx.wordAt(2) >= 20) return;
+    // Versions 0.1 to 1.19; AdLib's songs are 0.4.
+    if (ctx.wordAt(0) >= 2 || ctx.wordAt(2) == 0 || ctx.wordAt(2) >= 20) return;
     FileEntry& e = ctx.entry;
     startMusicEntry(e, "ROL ");
     std::vector<std::string> names;

@@ -409,7 +409,7 @@ TEST_F(Archives, GlDirectorySize) {
         uint16_t firstWord;
         bool recognised;
         uint16_t files;
-    } cases[] = {{17 * 4, true, 3}, {17, true, 0}, {0, true, 0}, {18, false, 0}};
+    } cases[] = {{17 * 4, true, 3}, {17, true, 0}, {0, false, 0}, {18, false, 0}};
     for (const auto& c : cases) {
         Bytes b;
         b.u16(c.firstWord).zeros(100);

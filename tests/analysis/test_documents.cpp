@@ -152,10 +152,15 @@ TEST_F(Documents, BatchToMemoryFiles) {
 
 TEST_F(Documents, MessageSubject) {
     Bytes b;
-    b.text("Sysop").padTo(72).text("Re: new files").padTo(144).zeros(46);
+    b.text("Sysop").padTo(36).text("All").padTo(72).text("Re: new files").padTo(144).text("07 Mar 95  13:45:00");
+    b.padTo(190);
     FileEntry e = analyseBytes("0001.MSG", b);
     EXPECT_EQ(e.typeTag, "MSG ");
     EXPECT_EQ(e.description, padded("Re: new files"));
+    // Without a date, or with a field that is no text, the header is no message header.
+    EXPECT_EQ(analyseBytes("0002.MSG", Bytes(b).putText(144, std::string(20, '\0'))).kind, kindNone);
+    EXPECT_EQ(analyseBytes("0003.MSG", Bytes(b).put8(5, 0x01)).kind, kindNone);
+    EXPECT_EQ(analyseBytes("0004.MSG", Bytes(b).putText(72, std::string(72, 'x'))).kind, kindNone);
 }
 
 TEST_F(Documents, PacketAddressForms) {

@@ -179,9 +179,11 @@ TEST(AnalyseMod, SampleSlotsSpeedAndEstimatedTime) {
         {"FLT4 is a 31-sample module", "A.MOD", mod31("FLT4", 4), "MOD ", 31, 30, padded("Space debris")},
         {"other signature: 15 samples", "A.MOD", mod15(8, 0x0F, 2), "MOD ", 15, 20, padded("Old tracker")},
         {"speed 0", "A.MOD", mod31("M.K.", 100, 0x0F, 0), "MOD ", 31, 0, padded("Space debris")},
-        {"a time beyond 32767 s stops there", "A.MOD", mod31("M.K.", 255, 0x0F, 255), "MOD ", 31, 32767,
+        {"a time beyond 32767 s stops there", "A.MOD", mod31("M.K.", 128, 0x0F, 255), "MOD ", 31, 32767,
          padded("Space debris")},
         {"a program named MOD is no module", "A.MOD", Bytes().text("MZ").zeros(2000), nullptr, 0, 0, ""},
+        {"song length 0 is no module", "A.MOD", mod15(0, 0, 0), nullptr, 0, 0, ""},
+        {"song length above 128 is no module", "A.MOD", mod31("M.K.", 129), nullptr, 0, 0, ""},
     };
     for (const MusicCase& c : cases) expectMusic(c);
 }
@@ -189,7 +191,7 @@ TEST(AnalyseMod, SampleSlotsSpeedAndEstimatedTime) {
 TEST(AnalyseMod, BytesAShortFileDoesNotHoldReadAsZero) {
     // Nothing of a module analysed before may become speed or length.
     expectMusic({"a full module", "A.MOD", mod31("M.K.", 100, 0x0F, 2), "MOD ", 31, 250, padded("Space debris")});
-    expectMusic({"a module of 30 bytes", "A.MOD", Bytes().text("Tiny").padTo(30), "MOD ", 15, 0, padded("Tiny")});
+    expectMusic({"a file of 30 bytes", "A.MOD", Bytes().text("Tiny").padTo(30), nullptr, 0, 0, ""});
 }
 
 TEST(AnalyseRol, CountsDistinctInstrumentNames) {
