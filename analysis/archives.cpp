@@ -7,6 +7,7 @@
 
 #include "analysis/analysers.h"
 #include "analysis/frame.h"
+#include "analysis/zip_members.h"
 
 namespace {
 
@@ -224,103 +225,6 @@ const MemberFormat rarNewFormat = {
     nullptr,
 };
 
-// --- ZIP central directory ---------------------------------------------------
-// The end record at the file's end gives the member count and where the
-// central directory lies; its entries hold the true sizes even when the
-// local headers carry none (a data descriptor follows the data) or ZIP64
-// values. ZIP64 archives add a locator before the end record.
-
-constexpr uint32_t zipEndSignature = 0x06054B50;
-constexpr uint32_t zip64LocatorSignature = 0x07064B50;
-constexpr uint32_t zip64EndSignature = 0x06064B50;
-constexpr uint32_t zipCentralSignature = 0x02014B50;
-constexpr size_t zipEndSize = 22;
-constexpr uint64_t zipCommentMax = 65535;
-constexpr size_t zipSearchBlock = 4096;       // the end is searched for backwards in blocks of this size
-constexpr size_t zipEndEntries = 10, zipEndDirectorySize = 12, zipEndDirectoryOffset = 16;
-constexpr size_t zip64LocatorSize = 20, zip64LocatorOffset = 8;
-constexpr size_t zip64EndEntries = 32, zip64EndDirectoryOffset = 48;
-constexpr size_t zipCentralMethod = 10, zipCentralCompressed = 20, zipCentralUncompressed = 24;
-constexpr size_t zipCentralNameLength = 28, zipCentralExtraLength = 30, zipCentralCommentLength = 32;
-constexpr size_t zipCentralHeaderSize = 46;
-constexpr size_t zipCentralRead = 256;        // an entry's fixed fields, its name and the start of its extra field
-constexpr uint32_t zipCentralCap = 1u << 20;  // entries walked at most
-constexpr uint16_t zip64ExtraId = 0x0001;
-constexpr uint32_t zip64Marker = 0xFFFFFFFF;
-
-uint64_t qwordAt(Reader ctx, size_t offset) { return uint64_t{ctx.dwordAt(offset + 4)} << 32 | ctx.dwordAt(offset); }
-
-// The file offset of the end record, searched for from the file's end back
-// over the longest comment; 0 when there is none.
-uint64_t findZipEnd(AnalysisContext& ctx) {
-    const uint64_t size = ctx.fileSize();
-    if (size < zipEndSize) return 0;
-    const uint64_t lowest = size - zipEndSize > zipCommentMax ? size - zipEndSize - zipCommentMax : 0;
-    uint64_t blockEnd = size;  // each block overlaps the one after it by a record's length
-    while (blockEnd > lowest) {
-        const uint64_t blockStart = blockEnd - lowest > zipSearchBlock ? blockEnd - zipSearchBlock : lowest;
-        ctx.readAt(blockStart, 0, static_cast<size_t>(blockEnd - blockStart));
-        for (size_t k = static_cast<size_t>(blockEnd - blockStart); k-- > 0;)
-            if (ctx.dwordAt(k) == zipEndSignature && blockStart + k + zipEndSize <= size) return blockStart + k;
-        if (blockStart == lowest) break;
-        blockEnd = blockStart + zipEndSize;
-    }
-    return 0;
-}
-
-// The sizes of a central entry now in the buffer, the ZIP64 extra field's
-// taking the place of those that hold FFFFFFFFh.
-void addCentralSizes(Reader ctx, WalkTotals& totals) {
-    uint64_t uncompressed = ctx.dwordAt(zipCentralUncompressed), compressed = ctx.dwordAt(zipCentralCompressed);
-    size_t extra = zipCentralHeaderSize + ctx.wordAt(zipCentralNameLength);
-    const size_t extraEnd = extra + ctx.wordAt(zipCentralExtraLength);
-    while (extraEnd - extra >= 4 && extra < zipCentralRead) {
-        const size_t length = ctx.wordAt(extra + 2);
-        if (ctx.wordAt(extra) == zip64ExtraId) {
-            size_t field = extra + 4;  // the 64-bit values present are in this order
-            if (uncompressed == zip64Marker) uncompressed = qwordAt(ctx, field), field += 8;
-            if (compressed == zip64Marker) compressed = qwordAt(ctx, field);
-            break;
-        }
-        if (extraEnd - extra < 4 + length) break;
-        extra += 4 + length;
-    }
-    totals.uncompressed += uncompressed;
-    totals.compressed += compressed;
-}
-
-// Counts the members from the central directory; false when the archive has
-// no readable one, so that the local headers are walked instead.
-bool walkZipCentralDirectory(AnalysisContext& ctx, WalkTotals& totals) {
-    const uint64_t end = findZipEnd(ctx);
-    if (end == 0) return false;
-    ctx.readAt(end, 0, zipEndSize);
-    uint64_t entries = ctx.wordAt(zipEndEntries);
-    uint64_t position = ctx.dwordAt(zipEndDirectoryOffset);
-    if (ctx.dwordAt(zipEndDirectorySize) == zip64Marker || position == zip64Marker || entries == 0xFFFF) {
-        if (end < zip64LocatorSize) return false;
-        ctx.readAt(end - zip64LocatorSize, 0, zip64LocatorSize);
-        if (ctx.dwordAt(0) != zip64LocatorSignature) return false;
-        ctx.readAt(qwordAt(ctx, zip64LocatorOffset), 0, zip64EndDirectoryOffset + 8);
-        if (ctx.dwordAt(0) != zip64EndSignature) return false;
-        entries = qwordAt(ctx, zip64EndEntries);
-        position = qwordAt(ctx, zip64EndDirectoryOffset);
-    }
-    WalkTotals found;
-    for (uint32_t k = 0; k < entries && k < zipCentralCap && position < end; ++k) {
-        ctx.readAt(position, 0, zipCentralRead);
-        if (ctx.dwordAt(0) != zipCentralSignature) break;
-        addCentralSizes(ctx, found);
-        ++found.members;
-        if (ctx.wordAt(zipCentralMethod) > found.largestMethod) found.largestMethod = ctx.wordAt(zipCentralMethod);
-        position += zipCentralHeaderSize + ctx.wordAt(zipCentralNameLength) + ctx.wordAt(zipCentralExtraLength) +
-                    ctx.wordAt(zipCentralCommentLength);
-    }
-    if (found.members == 0) return false;
-    totals = found;
-    return true;
-}
-
 // Follows the member headers from the format's start to the end of the list or of the file.
 WalkTotals memberWalk(AnalysisContext& ctx, const MemberFormat& format) {
     WalkTotals totals;
@@ -375,8 +279,16 @@ void analyseArc(AnalysisContext& ctx) {
 void analyseZip(AnalysisContext& ctx) {
     const uint8_t localHeader[] = {0x50, 0x4B, 0x03, 0x04};
     if (!ctx.bytesEqual(0, localHeader, 3)) return;
+    // The central directory holds the true sizes even where the local headers carry none (a data
+    // descriptor follows the data) or ZIP64 values; without one the local headers are walked.
     WalkTotals totals;
-    if (!walkZipCentralDirectory(ctx, totals)) {
+    ZipTotals directory;
+    if (zipDirectoryTotals(ctx, directory)) {
+        totals.members = directory.members;
+        totals.compressed = directory.packed;
+        totals.uncompressed = directory.original;
+        totals.largestMethod = directory.largestMethod;
+    } else {
         ctx.readAt(0, 0, zipFormat.block);
         totals = memberWalk(ctx, zipFormat);
     }

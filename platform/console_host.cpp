@@ -3,6 +3,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -16,6 +17,7 @@ namespace {
 
 int consoleFd = -1;
 std::string outputBuffer;
+bool codePageFiles = false;
 std::string* captureSink = nullptr;
 constexpr size_t outputFlushSize = 64 * 1024;
 constexpr uint8_t escapeKey = 0x1B;
@@ -36,27 +38,44 @@ void restoreTerminal() {
     rawActive = 0;
 }
 
-void writeAll(int fd, const char* data, size_t n) {
+// Writes all bytes; the error number of a failed write, else 0.
+int writeAll(int fd, const char* data, size_t n) {
     while (n > 0) {
         const ssize_t w = ::write(fd, data, n);
         if (w < 0) {
             if (errno == EINTR) continue;
-            return;
+            return errno;
         }
         data += w;
         n -= static_cast<size_t>(w);
     }
+    return 0;
 }
 
+// Standard output that cannot be written (a full disk, a closed descriptor,
+// a reader gone while SIGPIPE is ignored) ends the program: the rest of the
+// listing would be lost, and a run that looks successful would hide that.
+[[noreturn]] void failOutput(int error) {
+    outputBuffer.clear();
+    const std::string message = std::string("vxdir: write error: ") + std::strerror(error) + "\n";
+    writeAll(STDERR_FILENO, message.data(), message.size());
+    restoreTerminal();
+    std::exit(exitWriteError);
+}
+
+// Code-page text in the locale's character set: no byte from 80h to 9Fh may
+// reach a terminal unless it belongs to a UTF-8 character, for a terminal
+// that honours 8-bit control codes would take it for one (9Bh is CSI).
 void appendOutput(std::string& out, const std::string& text) {
     if (localeIsUtf8()) appendAsUtf8(out, text);
-    else out += text;
+    else appendInLocaleCharset(out, text);
 }
 
-void onBreak(int) {
-    restoreTerminal();
-    _exit(255);
-}
+// A break is taken at the next line end (or key wait), so no line and no
+// escape sequence is ever cut.
+volatile sig_atomic_t breakPending = 0;
+
+void onBreak(int) { breakPending = 1; }
 
 // Termination by another signal: the terminal is restored, then the signal
 // takes its usual course (the handler is reset on entry).
@@ -97,6 +116,7 @@ bool readByte(int fd, int waitMs, uint8_t& b) {
     for (;;) {
         pollfd p{fd, POLLIN, 0};
         const int ready = poll(&p, 1, waitMs);
+        if (ready < 0 && errno == EINTR && breakPending) return false;
         if (ready < 0 && errno == EINTR) continue;
         if (ready <= 0) return false;
         const ssize_t n = ::read(fd, &b, 1);
@@ -131,6 +151,11 @@ int restOfKey(int fd, uint8_t first) {
 }  // namespace
 
 bool stdoutIsConsole() { return isatty(STDOUT_FILENO) == 1; }
+
+bool stdoutIsPipe() {
+    struct stat st{};
+    return fstat(STDOUT_FILENO, &st) == 0 && (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode));
+}
 
 bool terminalSize(uint8_t& rows, uint8_t& cols) {
     winsize ws{};
@@ -168,6 +193,10 @@ bool readKeyNoWaitHost(uint8_t& ch) {
 }
 
 void openConsole() {
+    // Standard output closed at the start is a write error at once: else the
+    // console, or any file opened later, would take its number.
+    const int mode = fcntl(STDOUT_FILENO, F_GETFL);
+    if (mode < 0 || (mode & O_ACCMODE) == O_RDONLY) failOutput(EBADF);
     consoleFd = open("/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC);
     if (consoleFd < 0) consoleFd = STDERR_FILENO;
 }
@@ -189,21 +218,37 @@ void writeOutput(const std::string& text) {
         captureSink->append(text);
         return;
     }
-    appendOutput(outputBuffer, text);
+    if (codePageFiles) outputBuffer += text;
+    else appendOutput(outputBuffer, text);
+    if (outputBuffer.size() >= outputFlushSize) flushOutput();
+}
+
+void writeOutputBytes(const std::string& bytes) {
+    if (captureSink) {
+        captureSink->append(bytes);
+        return;
+    }
+    outputBuffer += bytes;
     if (outputBuffer.size() >= outputFlushSize) flushOutput();
 }
 
 void flushOutput() {
-    writeAll(STDOUT_FILENO, outputBuffer.data(), outputBuffer.size());
+    if (const int error = writeAll(STDOUT_FILENO, outputBuffer.data(), outputBuffer.size())) failOutput(error);
     outputBuffer.clear();
 }
 
 void captureOutput(std::string* sink) { captureSink = sink; }
 
+bool breakRequested() { return breakPending != 0; }
+
+void keepCodePageInFiles() { codePageFiles = !stdoutIsConsole(); }
+
 void installBreakHandler() {
     struct sigaction action{};
     sigemptyset(&action.sa_mask);
     action.sa_handler = onBreak;
+    // Calls go on after the break; a key wait (poll) still returns early.
+    action.sa_flags = SA_RESTART;
     sigaction(SIGINT, &action, nullptr);
     action.sa_handler = onTermination;
     action.sa_flags = SA_RESETHAND;

@@ -15,6 +15,7 @@ constexpr size_t environmentValueMax = 255;
 
 struct LocaleFacts {
     bool utf8 = false;
+    std::string charset;  // the name iconv knows it by
     bool cLocale = true;
     std::string dateFormat;
     std::string timeFormat;
@@ -34,6 +35,7 @@ std::unique_ptr<LocaleFacts> readLocale() {
     if (!setlocale(LC_ALL, "")) setlocale(LC_CTYPE, "");
     const char* codeset = nl_langinfo(CODESET);
     facts->utf8 = codeset && (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
+    facts->charset = codeset ? codeset : "";
     facts->cLocale = isCLocale(setlocale(LC_TIME, nullptr));
     facts->dateFormat = nl_langinfo(D_FMT);
     facts->timeFormat = nl_langinfo(T_FMT);
@@ -94,15 +96,11 @@ char separatorOf(const std::vector<FormatItem>& items, char fallback) {
     return fallback;
 }
 
-bool splitsAtBlanks(const char* text) {
-    for (const char* p = text; *p; ++p)
-        if (static_cast<unsigned char>(*p) <= 0x20) return true;
-    return false;
-}
-
 }  // namespace
 
 bool localeIsUtf8() { return hostLocale().utf8; }
+
+const std::string& localeCharset() { return hostLocale().charset; }
 
 void resetLocale() { localeFacts.reset(); }
 
@@ -156,32 +154,8 @@ std::string environmentValue(const std::string& name) {
 }
 
 std::vector<std::string> commandParameters(int argc, char** argv) {
-    std::vector<std::string> params;
-    auto add = [&](std::string& param) {
-        if (param.empty()) return;
-        // Typed in the locale's UTF-8, held in the code page like every name.
-        std::string converted;
-        if (localeIsUtf8() && utf8ToCodePage(param, converted)) param = converted;
-        params.push_back(param);
-        param.clear();
-    };
-    for (int i = 1; i < argc; ++i) {
-        std::string current;
-        // A host path the shell handed over whole, blanks and all, stays one
-        // parameter; everything else splits as a DOS command tail does.
-        struct stat st{};
-        if (argv[i][0] == '/' && splitsAtBlanks(argv[i]) && lstat(argv[i], &st) == 0) {
-            current = argv[i];
-            add(current);
-            continue;
-        }
-        for (const char* p = argv[i]; *p; ++p) {
-            if (static_cast<unsigned char>(*p) <= 0x20) add(current);
-            else current.push_back(*p);
-        }
-        add(current);
-    }
-    return params;
+    // The shell has split and unquoted the command line already.
+    return std::vector<std::string>(argv + 1, argv + argc);
 }
 
 bool hostSwitchChar(char& switchChar) {

@@ -5,6 +5,7 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "platform/host.h"
@@ -48,6 +49,7 @@ SearchResult dotEntry(const char* name, const struct stat& st) {
     r.attr = attrDirectory;
     r.time = packDosTime(st.st_mtime);
     r.name = name;
+    r.hostName = name;
     return r;
 }
 
@@ -143,6 +145,7 @@ bool entryInfo(HostFolder& folder, HostEntry& entry) {
     entry.infoKnown = true;
     SearchResult& r = entry.info;
     r.name = entry.dos;
+    r.hostName = entry.host;
     struct stat st{};
     // A listing that names the type spares the second look at a non-link.
     const bool maybeLink = entry.type == DT_LNK || entry.type == DT_UNKNOWN;
@@ -171,16 +174,26 @@ bool entryInfo(HostFolder& folder, HostEntry& entry) {
 }
 
 std::vector<SearchResult> findEntries(const std::string& dosPattern, uint8_t searchAttr) {
-    std::vector<SearchResult> out;
     std::string folderPath, pattern;
     splitPattern(dosPattern, folderPath, pattern);
-    std::shared_ptr<HostFolder> folder = folderOfPath(folderPath);
+    return findEntries(folderPath, std::vector<std::string>{pattern}, searchAttr);
+}
+
+std::vector<SearchResult> findEntries(const std::string& dosFolder, const std::vector<std::string>& patterns,
+                                      uint8_t searchAttr) {
+    auto matches = [&](const std::string& name) {
+        for (const std::string& pattern : patterns)
+            if (matchesPattern(pattern, name)) return true;
+        return false;
+    };
+    std::vector<SearchResult> out;
+    std::shared_ptr<HostFolder> folder = folderOfPath(dosFolder);
     if (!folder || !folder->readable) return out;
     if ((searchAttr & attrVolume) && folder->isRoot) {
         // The label of more than eight characters comes with a point after the eighth.
         std::string label = fileSystemLabel(folder->self);
         if (label.size() > 8) label.insert(8, ".");
-        if (!label.empty() && matchesPattern(pattern, label)) {
+        if (!label.empty() && matches(label)) {
             SearchResult r;
             r.attr = attrVolume;
             r.time = packDosTime(folder->self.st_mtime);
@@ -190,14 +203,18 @@ std::vector<SearchResult> findEntries(const std::string& dosPattern, uint8_t sea
     }
     if (searchAttr == attrVolume) return out;
     if (!folder->isRoot && (searchAttr & attrDirectory)) {
-        if (matchesPattern(pattern, ".")) out.push_back(dotEntry(".", folder->self));
-        if (matchesPattern(pattern, "..")) out.push_back(dotEntry("..", parentStat(*folder)));
+        if (matches(".")) out.push_back(dotEntry(".", folder->self));
+        if (matches("..")) out.push_back(dotEntry("..", parentStat(*folder)));
     }
+    const size_t named = out.size();
     for (HostEntry& entry : folder->entries) {
-        if (!matchesPattern(pattern, entry.dos) || !entryInfo(*folder, entry)) continue;
+        if (!matches(entry.dos) || !entryInfo(*folder, entry)) continue;
         if (entry.info.attr & exclusiveBits & ~searchAttr) continue;
         out.push_back(entry.info);
     }
+    // In the order of the names as they are shown, whatever the case of the host names.
+    std::sort(out.begin() + static_cast<std::ptrdiff_t>(named), out.end(),
+              [](const SearchResult& a, const SearchResult& b) { return a.name < b.name; });
     return out;
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/file_window.h"
 #include "analysis/frame.h"
 #include "core/messages.h"
 #include "core/options.h"
@@ -177,7 +178,7 @@ private:
 
 }  // namespace
 
-TEST_F(Archives, ZipOfTwoThousandMembersTakesOneSmallReadPerMember) {
+TEST_F(Archives, ZipOfTwoThousandMembersIsReadInBoundedBlocks) {
     std::vector<ZipMember> members;
     for (int i = 0; i < 2000; ++i) members.push_back({static_cast<uint16_t>(i % 2 ? 8 : 0), 3, 7});
     for (bool withDirectory : {true, false}) {
@@ -189,9 +190,9 @@ TEST_F(Archives, ZipOfTwoThousandMembersTakesOneSmallReadPerMember) {
         analyseOpenFile(entry, file, {});
         EXPECT_EQ(entry.fileCount, 2000u);
         EXPECT_EQ(entry.ratio, 57);
-        // The frame's header read, the end record's search (up to 17 blocks when there is none), one per header.
-        EXPECT_LE(file.reads, withDirectory ? 2003u : 2019u);
-        EXPECT_LE(file.largestRead, 4096u);
+        // The central directory in a few blocks; without it the end record's search and one read per local header.
+        EXPECT_LE(file.reads, withDirectory ? 8u : 2004u);
+        EXPECT_LE(file.largestRead, windowMax);
     }
 }
 

@@ -17,7 +17,6 @@
 
 namespace {
 
-bool haveTool(const std::string& tool) { return toolsInstalled({tool}); }
 
 // Runs a shell command in dir and returns its standard output; code gets the exit code.
 std::string shell(const std::string& dir, const std::string& command, int& code) {
@@ -175,7 +174,7 @@ ArchiveFacts arcFacts(const std::string& dir, const std::string& archive) {
 }  // namespace
 
 TEST(ArchivesRealFiles, ZipStoredDeflatedAndMixed) {
-    if (!haveTool("zip") || !haveTool("unzip")) GTEST_SKIP() << "zip and unzip are not installed";
+    REQUIRE_TOOLS("zip", "unzip");
     TempTree tree;
     memberFiles(tree);
     shellOk(tree.path(), "zip -q -0 stored.zip notes.txt noise.bin small.txt");
@@ -197,7 +196,7 @@ TEST(ArchivesRealFiles, ZipStoredDeflatedAndMixed) {
 }
 
 TEST(ArchivesRealFiles, ZipOfTwoThousandMembers) {
-    if (!haveTool("zip") || !haveTool("unzip")) GTEST_SKIP() << "zip and unzip are not installed";
+    REQUIRE_TOOLS("zip", "unzip");
     TempTree tree;
     tree.folder("m");
     for (int i = 0; i < 2000; ++i) tree.file("m/f" + std::to_string(i), "member " + std::to_string(i) + "\n");
@@ -213,8 +212,7 @@ TEST(ArchivesRealFiles, ZipOfTwoThousandMembers) {
 }
 
 TEST(ArchivesRealFiles, ZipWithDataDescriptorsZip64SizesAndSeventyThousandMembers) {
-    if (!haveTool("zip") || !haveTool("unzip") || !haveTool("zipinfo") || !haveTool("python3"))
-        GTEST_SKIP() << "zip, unzip and python3 are not installed";
+    REQUIRE_TOOLS("zip", "unzip", "zipinfo", "python3");
     TempTree tree;
     memberFiles(tree);
     // zip writing to a pipe cannot go back to its local headers: sizes follow the data, in ZIP64 form.
@@ -252,7 +250,7 @@ TEST(ArchivesRealFiles, ZipWithDataDescriptorsZip64SizesAndSeventyThousandMember
 }
 
 TEST(ArchivesRealFiles, LhaWithLevelTwoHeaders) {
-    if (!haveTool("lha")) GTEST_SKIP() << "lha (jlha-utils) is not installed";
+    REQUIRE_TOOLS("lha");
     TempTree tree;
     memberFiles(tree);
     shellOk(tree.path(), "lha aq2 two.lzh notes.txt noise.bin small.txt");
@@ -279,7 +277,7 @@ TEST(ArchivesRealFiles, LhaWithLevelTwoHeaders) {
 }
 
 TEST(ArchivesRealFiles, ArjArchives) {
-    if (!haveTool("arj")) GTEST_SKIP() << "arj is not installed";
+    REQUIRE_TOOLS("arj");
     TempTree tree;
     memberFiles(tree);
     shellOk(tree.path(), "arj a -y three.arj notes.txt noise.bin small.txt >/dev/null");
@@ -298,7 +296,7 @@ TEST(ArchivesRealFiles, ArjArchives) {
 }
 
 TEST(ArchivesRealFiles, ArcArchives) {
-    if (!haveTool("arc")) GTEST_SKIP() << "arc is not installed";
+    REQUIRE_TOOLS("arc");
     TempTree tree;
     memberFiles(tree);
     shellOk(tree.path(), "arc a three.arc notes.txt noise.bin small.txt >/dev/null");
@@ -335,7 +333,7 @@ std::string expectedRtfTitle(const std::string& file) {
 }  // namespace
 
 TEST(DocumentsRealFiles, PostScriptFromEnscript) {
-    if (!haveTool("enscript")) GTEST_SKIP() << "enscript is not installed";
+    REQUIRE_TOOLS("enscript");
     TempTree tree;
     tree.file("notes.txt", "First line of the notes.\nSecond line.\n");
     shellOk(tree.path(), "enscript -q -t 'Quarterly Report' -p report.ps notes.txt");
@@ -353,7 +351,7 @@ TEST(DocumentsRealFiles, PostScriptFromEnscript) {
 }
 
 TEST(DocumentsRealFiles, RtfWithATitle) {
-    if (std::system("perl -MRTF::Writer -e 1 >/dev/null 2>&1") != 0) GTEST_SKIP() << "RTF::Writer is not installed";
+    REQUIRE_TOOLS("perl", "/usr/share/perl5/RTF/Writer.pm");
     TempTree tree;
     // A lean prolog puts the title within the first 100 bytes; the default one behind the font and colour tables.
     shellOk(tree.path(), "perl -MRTF::Writer -e '$r = RTF::Writer->new_to_file(\"lean.rtf\");"
@@ -375,21 +373,22 @@ TEST(DocumentsRealFiles, RtfWithATitle) {
 }
 
 TEST(DocumentsRealFiles, HtmlFromPandoc) {
-    if (!haveTool("pandoc")) GTEST_SKIP() << "pandoc is not installed";
+    REQUIRE_TOOLS("pandoc");
     TempTree tree;
     tree.file("notes.md", "Some *notes* for the page.\n");
     // pandoc writes lower-case tags after <!DOCTYPE html>, its title behind meta tags, in UTF-8.
     shellOk(tree.path(), "pandoc -s --metadata title='Quarterly Report' notes.md -o report.htm");
     shellOk(tree.path(), "pandoc -s --metadata title='Caf\xC3\xA9 Menu' notes.md -o menu.htm");
-    RunResult r = runVxdir({}, tree.path(), {{"LC_ALL", "C"}});
+    RunResult r = runVxdir({}, tree.path(), {{"LC_ALL", "C.UTF-8"}});
     ASSERT_EQ(r.code, 0);
-    for (const auto& [file, title] : std::map<std::string, std::string>{{"report.htm", "Quarterly Report"},
-                                                                       {"menu.htm", "Caf\x82 Menu"}}) {
+    // The title is taken in the DOS code page and shown in the locale's UTF-8.
+    for (const auto& [file, title] : std::map<std::string, std::string>{{"report.htm", "Quarterly Report    "},
+                                                                       {"menu.htm", "Caf\xC3\xA9 Menu           "}}) {
         const std::string bytes = readFile(tree.at(file));
         ASSERT_EQ(bytes.compare(0, 15, "<!DOCTYPE html>"), 0) << file;
         ASSERT_NE(bytes.find("<title>"), std::string::npos) << file;
         std::string dosName = file;
         for (char& c : dosName) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-        EXPECT_EQ(infoColumns(r.out, dosName), " HTML  " + title + std::string(20 - title.size(), ' ')) << file;
+        EXPECT_EQ(infoColumns(r.out, dosName), " HTML  " + title) << file;
     }
 }

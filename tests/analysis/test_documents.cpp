@@ -58,7 +58,7 @@ TEST_F(Documents, UnicodeTextIsText) {
     const std::string line = "[Settings]\r\nName=Caf\xE9\r\n";
     EXPECT_EQ(analyseBytes("SETUP.INI", utf16(true, line)).typeTag, "PTXT");
     EXPECT_EQ(analyseBytes("SETUP.INI", utf16(false, line)).typeTag, "PTXT");
-    EXPECT_EQ(analyseBytes("NOTES.TXT", Bytes().text("Gr\xC3\xBC\xC3\x9F Gott, \xE2\x82\xAC 5\n")).typeTag, "PTXT");
+    EXPECT_EQ(analyseBytes("NOTES.INI", Bytes().text("Gr\xC3\xBC\xC3\x9F Gott, \xE2\x82\xAC 5\n")).typeTag, "PTXT");
     // A code unit of 0 to 6 is binary in UTF-16 as in bytes.
     EXPECT_EQ(analyseBytes("SETUP.INI", utf16(true, line).u16(3)).kind, kindNone);
 }
