@@ -245,8 +245,8 @@ void analyseFli(AnalysisContext& ctx) {
     setTypeTag(e, ctx.byteAt(fliMagicLow) == fliMagicLowFli ? "AFLI" : "AFLC");
     e.width = ctx.wordAt(fliWidth);
     e.height = ctx.wordAt(fliHeight);
-    e.colours = powerOfTwo16(ctx.byteAt(fliDepth));
-    if (e.colours == 1) e.colours = 256;  // depth 0: the usual 8-bit palette
+    const uint8_t depth = ctx.byteAt(fliDepth);
+    ctx.setColoursFromBits(depth == 0 ? 8 : depth);  // depth 0: the usual 8-bit palette
 }
 
 void analyseCut(AnalysisContext& ctx) {

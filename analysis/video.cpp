@@ -87,7 +87,9 @@ void analyseAvi(AnalysisContext& ctx) {
     setTypeTag(e, tag);
     // Read whatever the stream is; another layout gives whatever bytes lie here.
     e.width = ctx.wordAt(aviWidth);
-    e.height = ctx.wordAt(aviHeight);
+    // A negative height marks frames stored top-down.
+    const auto height = static_cast<int32_t>(ctx.dwordAt(aviHeight));
+    e.height = static_cast<uint16_t>(height < 0 ? 0u - static_cast<uint32_t>(height) : static_cast<uint32_t>(height));
     ctx.setColoursFromBits(ctx.wordAt(aviBitCount));  // 32 bits or more: colourCount 0, blank
 }
 

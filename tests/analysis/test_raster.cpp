@@ -117,6 +117,8 @@ TEST(RasterPictures, SignatureFormatsFillTheirFields) {
          "ANIM     FLI      256  03-07-95   1:45p AFLI   320 x 200 x 256                 "},
         {"FLC with depth 8", "ANIM.FLC", padded(fli(0xAF12, 640, 480, 8)),
          "ANIM     FLC      256  03-07-95   1:45p AFLC   640 x 480 x 256                 "},
+        {"FLC with depth 16", "ANIM.FLC", padded(fli(0xAF12, 640, 480, 16)),
+         "ANIM     FLC      256  03-07-95   1:45p AFLC   640 x 480 x   0     65536       "},
         {"FLC with depth 4", "ANIM.FLC", padded(fli(0xAF12, 640, 480, 4)),
          "ANIM     FLC      256  03-07-95   1:45p AFLC   640 x 480 x  16                 "},
         {"FLI without the AFh magic byte", "ANIM.FLI", padded(fli(0x1234, 320, 200, 8)),

@@ -44,6 +44,8 @@ TEST(VideoClips, AviFieldsAtTheirFixedOffsets) {
         {"first stream is sound: no codec letter, fields read all the same", "CLIP.AVI",
          avi("auds", "cvid", 22050, 44100, 16),
          "CLIP     AVI      256  03-07-95   1:45p AVI  22050 x44100 x   0     65536       "},
+        {"frames stored top-down", "CLIP.AVI", avi("vids", "cvid", 320, static_cast<uint32_t>(-240), 24),
+         "CLIP     AVI      256  03-07-95   1:45p AVIC   320 x 240 x   0  16777216       "},
         {"32-bit frames: the second figure stays blank", "CLIP.AVI", avi("vids", "MRLE", 64, 48, 32),
          "CLIP     AVI      256  03-07-95   1:45p AVIM    64 x  48 x   0                 "},
         {"RIFF WAVE is no clip", "CLIP.AVI", wave, "CLIP     AVI      256  03-07-95   1:45p"},
