@@ -109,8 +109,10 @@ const DispatchRow dispatchTable[] = {
     // Today's archives, programs, documents and fonts.
 };
 
+bool hasScPrefix(const std::string& ext) { return ext.size() >= 2 && ext.compare(0, 2, "SC") == 0; }
+
 bool rowFires(const DispatchRow& row, const std::string& ext, bool recognised) {
-    if (row.rule == scPrefix && ext.size() >= 2 && ext.compare(0, 2, "SC") == 0) return true;
+    if (row.rule == scPrefix && hasScPrefix(ext)) return true;
     if (row.rule == onlyUnrecognised && recognised) return false;
     for (std::string_view candidate : row.extensions)
         if (candidate == ext) return true;
@@ -132,7 +134,7 @@ const std::vector<const DispatchRow*>& candidateRows(const std::string& ext) {
     static const std::vector<const DispatchRow*> none;
     // The "SC" prefix rule adds its row in between: those few extensions are looked up row by row.
     static std::vector<const DispatchRow*> prefixed;
-    if (ext.size() >= 2 && ext.compare(0, 2, "SC") == 0) {
+    if (hasScPrefix(ext)) {
         prefixed.clear();
         for (const DispatchRow& row : dispatchTable)
             if (rowFires(row, ext, false)) prefixed.push_back(&row);
@@ -188,7 +190,9 @@ void analyseOpenFile(AnalysisFile& file) {
     analysisFile = nullptr;
 }
 
-void analyseFile() {
+bool extensionAnalysed(const std::string& ext) { return hasScPrefix(ext) || !candidateRows(ext).empty(); }
+
+void analyseFoundFile(AnalysisFile* file) {
     FileEntry& entry = currentEntry();
     if (entry.attr & attrDirectory) return;  // directories are never opened
     if (traceOutput) {
@@ -196,14 +200,25 @@ void analyseFile() {
         if (name.size() < 8) name.insert(0, 8 - name.size(), ' ');
         writeOutput(name);
     }
-    const std::string path = listDir + entry.name;
-    int error = 0;
-    auto file = openAnalysisFile(path, openReadCompatible, error);
-    if (!file && error == dosErrorAccessDenied) file = openAnalysisFile(path, openReadDenyNone, error);
-    if (!file) return;  // the trace shows only the name; the next one follows on the same line
+    if (!file) {
+        writeTrace("...not opened\r\n");
+        return;
+    }
     analyseOpenFile(*file);
     file->close();
     if (file->ioErrorPending) writeTrace("...IOError");
     file->ioErrorPending = false;
     writeTrace("...OK!\r\n");
+}
+
+void analyseFile() {
+    const FileEntry& entry = currentEntry();
+    std::unique_ptr<AnalysisFile> file;
+    if (!(entry.attr & attrDirectory)) {
+        const std::string path = listDir + entry.name;
+        int error = 0;
+        file = openAnalysisFile(path, openReadCompatible, error);
+        if (!file && error == dosErrorAccessDenied) file = openAnalysisFile(path, openReadDenyNone, error);
+    }
+    analyseFoundFile(file.get());
 }

@@ -32,6 +32,14 @@ std::string entryExtension(const std::string& name);
 // Analyses the current entry (opens listDir + name through the platform).
 void analyseFile();
 
+// Analyses the current entry from the file the search opened for it
+// (nullptr: it could not be opened), closes it and writes the /XT trace line.
+void analyseFoundFile(AnalysisFile* file);
+
+// True when an analyser reads files of an extension, so that without /XX a
+// file of any other extension need not be opened at all.
+bool extensionAnalysed(const std::string& ext);
+
 // Runs the analysers on an open file for the current entry: the header read,
 // the dispatch table, the /XX pass. The caller traces, opens and closes.
 void analyseOpenFile(AnalysisFile& file);

@@ -14,6 +14,12 @@ int queueCount = 0;
 
 namespace {
 int insertPos = 1;
+
+// A file is opened only when an analyser will read it: under /XX and /XT
+// every file is, else only those of an extension that some analyser reads.
+bool opensForAnalysis(const std::string& name) {
+    return extraTests || traceOutput || extensionAnalysed(entryExtension(name));
+}
 }
 
 void setUpQueue(const std::string& startDir) {
@@ -69,9 +75,9 @@ void scanDirectory() {
     entryCount = 0;
     if (recurseSubdirs) {
         insertPos = 1;
-        for (const SearchResult& found : findEntries(dirQueue[0] + "*.*", attrDirectory)) {
+        for (const SearchResult& found : findFolders(dirQueue[0] + "*.*")) {
             // A folder reached through a link is listed, never entered: /S always ends.
-            if (!(found.attr & attrDirectory) || found.viaLink || found.name.empty() || found.name[0] == '.') continue;
+            if (found.viaLink || found.name.empty() || found.name[0] == '.') continue;
             if (queueCount >= maxPendingDirs) {
                 writeConsole(msgTooManyDirs + "\r\n");
                 closeConsole();
@@ -87,10 +93,12 @@ void scanDirectory() {
         listPath = listDir + name + ext;
     }
     const bool analyse = (!bareOutput && !wideList) || colourOutput;
-    for (const SearchResult& found : findEntries(listPath, searchAttr)) {
-        if (attrFilter && (found.attr & attrMask) != attrValue) continue;
-        createEntry(found);
-        if (analyse) analyseFile();
+    FolderSearch search(listPath, searchAttr);
+    for (size_t i = 0; i < search.count(); ++i) {
+        FolderSearch::Found found = search.fill(i, analyse && opensForAnalysis(search.name(i)));
+        if (!found.listed || (attrFilter && (found.info.attr & attrMask) != attrValue)) continue;
+        createEntry(found.info);
+        if (analyse) analyseFoundFile(found.file.get());
         ++entryCount;
     }
     dirQueue.erase(dirQueue.begin());
