@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "analysis/analysers.h"
-#include "core/options.h"
 #include "platform/dos.h"
 
 namespace {
@@ -27,7 +26,7 @@ enum ExtraPass : uint8_t {
 
 struct DispatchRow {
     std::initializer_list<std::string_view> extensions;
-    void (*analyser)();
+    void (*analyser)(AnalysisContext&);
     RowRule rule;
     ExtraPass extraPass = byExtensionOnly;
 };
@@ -132,20 +131,23 @@ const std::vector<const DispatchRow*>& candidateRows(const std::string& ext) {
         return index;
     }();
     static const std::vector<const DispatchRow*> none;
-    // The "SC" prefix rule adds its row in between: those few extensions are looked up row by row.
-    static std::vector<const DispatchRow*> prefixed;
-    if (hasScPrefix(ext)) {
-        prefixed.clear();
-        for (const DispatchRow& row : dispatchTable)
-            if (rowFires(row, ext, false)) prefixed.push_back(&row);
-        return prefixed;
-    }
     auto found = byExtension.find(ext);
     return found == byExtension.end() ? none : found->second;
 }
 
-void writeTrace(const std::string& text) {
-    if (traceOutput) writeOutput(text);
+void runRows(AnalysisContext& ctx, const std::string& ext) {
+    // The "SC" prefix rule puts its row among the others: those few extensions are matched row by row.
+    if (hasScPrefix(ext)) {
+        for (const DispatchRow& row : dispatchTable)
+            if (rowFires(row, ext, ctx.entry.kind != kindNone)) row.analyser(ctx);
+        return;
+    }
+    for (const DispatchRow* row : candidateRows(ext))
+        if (row->rule != onlyUnrecognised || ctx.entry.kind == kindNone) row->analyser(ctx);
+}
+
+void writeTrace(const AnalysisOptions& options, const std::string& text) {
+    if (options.traceOutput) writeOutput(text);
 }
 
 }  // namespace
@@ -174,51 +176,50 @@ std::string entryExtension(const std::string& name) {
     return name.substr(p + 1, 3);
 }
 
-void analyseOpenFile(AnalysisFile& file) {
-    analysisFile = &file;
-    const std::string ext = entryExtension(currentEntry().name);
-    readIntoBuffer(0, headerReadSize);
-    writeTrace("...read");
-    for (const DispatchRow* row : candidateRows(ext))
-        if (row->rule != onlyUnrecognised || currentEntry().kind == kindNone) row->analyser();
-    if (extraTests) {
-        if (currentEntry().kind == kindNone) analyseExecutable();
-        if (currentEntry().kind == kindNone) analyseText();
+void runAnalysers(AnalysisContext& ctx) {
+    ctx.readIntoBuffer(0, headerReadSize);
+    writeTrace(ctx.options, "...read");
+    runRows(ctx, entryExtension(ctx.entry.name));
+    if (ctx.options.extraTests) {
+        if (ctx.entry.kind == kindNone) analyseExecutable(ctx);
+        if (ctx.entry.kind == kindNone) analyseText(ctx);
         for (const DispatchRow& row : dispatchTable)
-            if (row.extraPass == bySignatureToo && currentEntry().kind == kindNone) row.analyser();
+            if (row.extraPass == bySignatureToo && ctx.entry.kind == kindNone) row.analyser(ctx);
     }
-    analysisFile = nullptr;
 }
 
 bool extensionAnalysed(const std::string& ext) { return hasScPrefix(ext) || !candidateRows(ext).empty(); }
 
-void analyseFoundFile(AnalysisFile* file) {
-    FileEntry& entry = currentEntry();
+void analyseOpenFile(FileEntry& entry, AnalysisFile& file, const AnalysisOptions& options) {
+    AnalysisContext ctx(entry, file, options);
+    runAnalysers(ctx);
+}
+
+void analyseFoundFile(FileEntry& entry, AnalysisFile* file, const AnalysisOptions& options) {
     if (entry.attr & attrDirectory) return;  // directories are never opened
-    if (traceOutput) {
+    if (options.traceOutput) {
         std::string name = entry.name;
         if (name.size() < 8) name.insert(0, 8 - name.size(), ' ');
         writeOutput(name);
     }
     if (!file) {
-        writeTrace("...not opened\r\n");
+        writeTrace(options, "...not opened\r\n");
         return;
     }
-    analyseOpenFile(*file);
+    analyseOpenFile(entry, *file, options);
     file->close();
-    if (file->ioErrorPending) writeTrace("...IOError");
+    if (file->ioErrorPending) writeTrace(options, "...IOError");
     file->ioErrorPending = false;
-    writeTrace("...OK!\r\n");
+    writeTrace(options, "...OK!\r\n");
 }
 
-void analyseFile() {
-    const FileEntry& entry = currentEntry();
+void analyseFile(FileEntry& entry, const std::string& folder, const AnalysisOptions& options) {
     std::unique_ptr<AnalysisFile> file;
     if (!(entry.attr & attrDirectory)) {
-        const std::string path = listDir + entry.name;
+        const std::string path = folder + entry.name;
         int error = 0;
         file = openAnalysisFile(path, openReadCompatible, error);
         if (!file && error == dosErrorAccessDenied) file = openAnalysisFile(path, openReadDenyNone, error);
     }
-    analyseFoundFile(file.get());
+    analyseFoundFile(entry, file.get(), options);
 }

@@ -1,9 +1,12 @@
 #include "listing/scan.h"
 
+#include <algorithm>
+
 #include "analysis/frame.h"
 #include "core/messages.h"
 #include "core/options.h"
 #include "core/entry.h"
+#include "listing/workers.h"
 #include "platform/dos.h"
 
 char driveLetter = 'C';
@@ -15,12 +18,17 @@ int queueCount = 0;
 namespace {
 int insertPos = 1;
 
+// The files of a folder are looked up and analysed a batch at a time: enough
+// to keep the threads busy, and a bounded number of results held at once,
+// however large the folder.
+constexpr size_t batchSize = 512;
+
 // A file is opened only when an analyser will read it: under /XX and /XT
 // every file is, else only those of an extension that some analyser reads.
-bool opensForAnalysis(const std::string& name) {
-    return extraTests || traceOutput || extensionAnalysed(entryExtension(name));
+bool opensForAnalysis(const std::string& name, const AnalysisOptions& options) {
+    return options.extraTests || options.traceOutput || extensionAnalysed(entryExtension(name));
 }
-}
+}  // namespace
 
 void setUpQueue(const std::string& startDir) {
     dirQueue.assign(2, startDir);
@@ -93,13 +101,30 @@ void scanDirectory() {
         listPath = listDir + name + ext;
     }
     const bool analyse = (!bareOutput && !wideList) || colourOutput;
+    const AnalysisOptions options = programAnalysisOptions();
+    // The trace interleaves with the work, so it is written on one thread in folder order.
+    static WorkerPool sharedPool(analysisThreadCount());
+    WorkerPool tracePool(1);
+    WorkerPool& pool = options.traceOutput ? tracePool : sharedPool;
     FolderSearch search(listPath, searchAttr);
-    for (size_t i = 0; i < search.count(); ++i) {
-        FolderSearch::Found found = search.fill(i, analyse && opensForAnalysis(search.name(i)));
-        if (!found.listed || (attrFilter && (found.info.attr & attrMask) != attrValue)) continue;
-        createEntry(found.info);
-        if (analyse) analyseFoundFile(found.file.get());
-        ++entryCount;
+    std::vector<std::unique_ptr<FileEntry>> batch;
+    for (size_t first = 0; first < search.count(); first += batchSize) {
+        batch.clear();
+        batch.resize(std::min(batchSize, search.count() - first));
+        // Each job looks up, opens, analyses and closes its own file: no more
+        // files are open at once than there are threads.
+        pool.run(batch.size(), [&](size_t k) {
+            const size_t i = first + k;
+            FolderSearch::Found found = search.fill(i, analyse && opensForAnalysis(search.name(i), options));
+            if (!found.listed || (attrFilter && (found.info.attr & attrMask) != attrValue)) return;
+            batch[k] = newEntry(found.info);
+            if (analyse) analyseFoundFile(*batch[k], found.file.get(), options);
+        });
+        for (std::unique_ptr<FileEntry>& entry : batch) {
+            if (!entry) continue;
+            placeEntry(std::move(entry));
+            ++entryCount;
+        }
     }
     dirQueue.erase(dirQueue.begin());
     --queueCount;
