@@ -31,14 +31,15 @@ void writeSeedFolder(TempTree& tree) {
     }
 }
 
-// Lists the tree with a number of threads and a limit on open descriptors.
+// Lists the tree with a number of threads and a limit on open descriptors;
+// the free space, which other programs change meanwhile, is masked.
 std::string listing(const TempTree& tree, const std::string& args, int threads) {
     const std::string command = "ulimit -n 64 && cd '" + tree.path() + "' && env TZ=UTC LC_ALL=C VXDIR_DRIVES='T=" +
                                 tree.path() + "' VXDIR_THREADS=" + std::to_string(threads) + " " VXDIR_BINARY " " + args;
     int status = -1;
     std::string out = commandOutput(command, &status);
     EXPECT_EQ(status, 0) << args << " on " << threads << " threads";  // a sanitizer's report ends it otherwise
-    return out;
+    return maskVolatile(out);
 }
 
 }  // namespace
