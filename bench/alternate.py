@@ -1,12 +1,14 @@
 #!/usr/bin/env python3
 """Times commands in one run in which they alternate: round after round, each
 command once, so that a slow spell of the machine falls on all of them alike.
+(Peak memory is measured apart, with GNU time: a child of this script would
+count the script's own memory from before its exec.)
 
     alternate.py ROUNDS WARMUP FOLDER OUT.json -- LABEL COMMAND [LABEL COMMAND ...]
 
 A COMMAND is split like a shell line; leading NAME=VALUE words set its
-environment. Output goes to /dev/null. Writes, per label, the median wall time
-in seconds and the peak resident memory in KiB of the largest run."""
+environment. Output goes to /dev/null. Writes the median wall time in seconds of each
+label."""
 import json
 import os
 import shlex
@@ -29,8 +31,8 @@ def run_once(words, env, folder):
     start = time.perf_counter()
     child = subprocess.Popen(words, cwd=folder, env=env, stdin=subprocess.DEVNULL,
                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    _, _, usage = os.wait4(child.pid, 0)
-    return time.perf_counter() - start, usage.ru_maxrss
+    child.wait()
+    return time.perf_counter() - start
 
 
 def main():
@@ -38,15 +40,12 @@ def main():
     rest = sys.argv[sys.argv.index("--") + 1:]
     commands = [(rest[i], *parse(rest[i + 1])) for i in range(0, len(rest), 2)]
     times = {label: [] for label, _, _ in commands}
-    peaks = {label: 0 for label, _, _ in commands}
     for round_number in range(warmup + rounds):
         for label, words, env in commands:
-            seconds, peak = run_once(words, env, folder)
+            seconds = run_once(words, env, folder)
             if round_number >= warmup:
                 times[label].append(seconds)
-                peaks[label] = max(peaks[label], peak)
-    result = {label: {"median": statistics.median(times[label]), "peak_kib": peaks[label]}
-              for label, _, _ in commands}
+    result = {label: statistics.median(times[label]) for label, _, _ in commands}
     with open(out, "w") as f:
         json.dump(result, f, indent=1)
 

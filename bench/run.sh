@@ -2,16 +2,16 @@
 # Benchmark: vxdir against ls -l, ls -lR and file(1) on the same inputs, warm
 # caches, the commands of each input alternating round after round in one run.
 # Run by hand: bench/run.sh [build folder] [large]; "large" adds a folder of
-# 1,000,000 files. Needs python3, strace, file (Debian packages python3 strace
-# file); writes bench/RESULTS.md.
+# 1,000,000 files. Needs python3, strace, file and GNU time (Debian packages
+# python3 strace file time); writes bench/RESULTS.md.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 build=${1:-$here/../build}
 scale=${2:-}
 vxdir=$(cd "$build" && pwd)/vxdir
 [ -x "$vxdir" ] || { echo "build vxdir first (cmake --build build)"; exit 1; }
-for tool in strace file python3; do
-  command -v "$tool" >/dev/null || { echo "missing $tool (apt-get install strace file python3)"; exit 1; }
+for tool in strace file python3 /usr/bin/time; do
+  command -v "$tool" >/dev/null || { echo "missing $tool (apt-get install strace file python3 time)"; exit 1; }
 done
 
 work=$(mktemp -d /tmp/vxdir-bench-XXXXXX)
@@ -27,8 +27,12 @@ count_c=$(find "$work/c" -type f | wc -l)
 alternate() {  # rounds, warmup, folder, json, label command ...
   python3 "$here/alternate.py" "$@"
 }
-get() {  # json, label, field
-  python3 -c 'import json,sys; v=json.load(open(sys.argv[1]))[sys.argv[2]][sys.argv[3]]; print("%.4f" % v if isinstance(v, float) else v)' "$1" "$2" "$3"
+get() {  # json, label: the median
+  python3 -c 'import json,sys; print("%.4f" % json.load(open(sys.argv[1]))[sys.argv[2]])' "$1" "$2"
+}
+peak() {  # folder, command...: peak resident memory in KiB
+  local dir=$1; shift
+  (cd "$dir" && /usr/bin/time -f %M -o "$work/peak.txt" "$@" > /dev/null 2>&1) && cat "$work/peak.txt"
 }
 ratio() { python3 -c 'import sys; print("%.2f" % (float(sys.argv[1]) / float(sys.argv[2])))' "$1" "$2"; }
 
@@ -46,9 +50,9 @@ echo "timing (d) ..."
 scale_rows=""
 for dir in $(ls "$work/d" | sort -n); do
   alternate 5 1 "$work/d/$dir" "$work/d$dir.json" -- vx "$vxdir" ls "ls -l"
-  vx=$(get "$work/d$dir.json" vx median); ls_=$(get "$work/d$dir.json" ls median)
+  vx=$(get "$work/d$dir.json" vx); ls_=$(get "$work/d$dir.json" ls)
   per=$(python3 -c 'import sys; print("%.2f" % (float(sys.argv[1]) * 1e6 / int(sys.argv[2])))' "$vx" "$dir")
-  scale_rows="$scale_rows| (d) $dir files | $vx | $per | $(ratio "$vx" "$ls_") | $(get "$work/d$dir.json" vx peak_kib) |
+  scale_rows="$scale_rows| (d) $dir files | $vx | $per | $(ratio "$vx" "$ls_") | $(peak "$work/d/$dir" "$vxdir") | $(peak "$work/d/$dir" ls -l) |
 "
 done
 
@@ -68,8 +72,7 @@ sc_a=$(per "$a_all" "$count_a"); sc_a_noread=$(per "$a_noread" "$count_a")
 sc_analysed=$(per "$((a_noread - base_noread - 2 * (count_a - analysed_a)))" "$analysed_a")
 sc_b=$(per "$b_all" "$count_b"); sc_b_noread=$(per "$b_noread" "$count_b")
 
-m() { get "$work/$1.json" "$2" median; }
-pk() { get "$work/$1.json" "$2" peak_kib; }
+m() { get "$work/$1.json" "$2"; }
 cat > "$here/RESULTS.md" <<MD
 # Benchmark results
 
@@ -80,23 +83,23 @@ with VXDIR_THREADS=1.
 
 | input | command | median (s) | ratio to ls | ratio file / vxdir | peak memory (KiB) |
 |---|---|---|---|---|---|
-| (a) $count_a files | vxdir | $(m a vx) | $(ratio "$(m a vx)" "$(m a ls)") | $(ratio "$(m a file)" "$(m a vx)") | $(pk a vx) |
-| (a) | vxdir, one thread | $(m a one) | $(ratio "$(m a one)" "$(m a ls)") | $(ratio "$(m a file)" "$(m a one)") | $(pk a one) |
-| (a) | vxdir /B | $(m a bare) | $(ratio "$(m a bare)" "$(m a ls)") | | $(pk a bare) |
-| (a) | ls -l | $(m a ls) | 1.00 | | $(pk a ls) |
+| (a) $count_a files | vxdir | $(m a vx) | $(ratio "$(m a vx)" "$(m a ls)") | $(ratio "$(m a file)" "$(m a vx)") | $(peak "$work/a" "$vxdir") |
+| (a) | vxdir, one thread | $(m a one) | $(ratio "$(m a one)" "$(m a ls)") | $(ratio "$(m a file)" "$(m a one)") | $(VXDIR_THREADS=1 peak "$work/a" "$vxdir") |
+| (a) | vxdir /B | $(m a bare) | $(ratio "$(m a bare)" "$(m a ls)") | | $(peak "$work/a" "$vxdir" /B) |
+| (a) | ls -l | $(m a ls) | 1.00 | | $(peak "$work/a" ls -l) |
 | (a) | file * | $(m a file) | $(ratio "$(m a file)" "$(m a ls)") | | |
-| (b) $count_b files | vxdir /S /B | $(m b bare) | $(ratio "$(m b bare)" "$(m b ls)") | | $(pk b bare) |
-| (b) | vxdir /S | $(m b vx) | $(ratio "$(m b vx)" "$(m b ls)") | | $(pk b vx) |
-| (b) | vxdir /S, one thread | $(m b one) | $(ratio "$(m b one)" "$(m b ls)") | | $(pk b one) |
-| (b) | ls -lR | $(m b ls) | 1.00 | | $(pk b ls) |
-| (c) $count_c ZIPs of 2,000 members | vxdir | $(m c vx) | $(ratio "$(m c vx)" "$(m c ls)") | $(ratio "$(m c file)" "$(m c vx)") | $(pk c vx) |
+| (b) $count_b files | vxdir /S /B | $(m b bare) | $(ratio "$(m b bare)" "$(m b ls)") | | $(peak "$work/b" "$vxdir" /S /B) |
+| (b) | vxdir /S | $(m b vx) | $(ratio "$(m b vx)" "$(m b ls)") | | $(peak "$work/b" "$vxdir" /S) |
+| (b) | vxdir /S, one thread | $(m b one) | $(ratio "$(m b one)" "$(m b ls)") | | $(VXDIR_THREADS=1 peak "$work/b" "$vxdir" /S) |
+| (b) | ls -lR | $(m b ls) | 1.00 | | $(peak "$work/b" ls -lR) |
+| (c) $count_c ZIPs of 2,000 members | vxdir | $(m c vx) | $(ratio "$(m c vx)" "$(m c ls)") | $(ratio "$(m c file)" "$(m c vx)") | $(peak "$work/c" "$vxdir") |
 | (c) | ls -l | $(m c ls) | 1.00 | | |
 | (c) | file * | $(m c file) | $(ratio "$(m c file)" "$(m c ls)") | | |
 
 Time per file as the folder grows (vxdir with analysis, default threads):
 
-| input | median (s) | per file (µs) | ratio to ls -l | peak memory (KiB) |
-|---|---|---|---|---|
+| input | median (s) | per file (µs) | ratio to ls -l | peak memory (KiB) | ls -l peak memory (KiB) |
+|---|---|---|---|---|---|
 $scale_rows
 System calls (\`strace -c -f\`, threads included):
 
