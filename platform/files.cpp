@@ -36,6 +36,9 @@ public:
             const uint64_t at = pos_ + got;
             if (!held(at)) {
                 if (endHeld_ && at >= blockStart_ + blockLength_) break;
+                // Past its budget a walk finds nothing more, as at the end of the file.
+                if (blockReads_ >= maxBlockReads) break;
+                ++blockReads_;
                 if (!fill(at, n - got)) {
                     ioErrorPending = true;
                     return 0;
@@ -68,6 +71,10 @@ private:
     // a block read on just after the last one doubles, up to the largest.
     static constexpr size_t firstBlock = 4096;
     static constexpr size_t largestBlock = 65536;
+    // The blocks one file's analysis may read: a walk that jumps through a
+    // huge file (sparse, or crafted) costs a few milliseconds, not thousands
+    // of reads; what it found up to there is listed.
+    static constexpr unsigned maxBlockReads = 1024;
 
     bool held(uint64_t at) const { return at >= blockStart_ && at - blockStart_ < blockLength_; }
 
@@ -110,6 +117,7 @@ private:
     size_t blockLength_ = 0;
     size_t blockSize_ = 0;
     bool endHeld_ = false;  // the block ends where the file ended when it was read
+    unsigned blockReads_ = 0;
 };
 
 int dosErrorOf(int error) {
