@@ -23,6 +23,8 @@ struct CodePageTables {
     std::unordered_map<uint32_t, uint8_t> byteOf;
     uint8_t upper[128] = {};
     std::string utf8[128];
+    bool localeFormsKnown = false;
+    std::string localeForm[128];  // in the locale's character set, "?" when it lacks the character
 };
 
 std::unique_ptr<CodePageTables> tables;
@@ -150,6 +152,38 @@ bool decodeUtf8(const std::string& s, size_t& i, uint32_t& c) {
     return true;
 }
 
+bool holdsC1Byte(const std::string& bytes) {
+    for (char c : bytes)
+        if (static_cast<uint8_t>(c) >= 0x80 && static_cast<uint8_t>(c) <= 0x9F) return true;
+    return false;
+}
+
+// Each high byte's character in the locale's character set, through iconv.
+void buildLocaleForms(CodePageTables& t) {
+    t.localeFormsKnown = true;
+    for (std::string& form : t.localeForm) form = "?";
+    iconv_t cd = iconv_open(localeCharset().c_str(), "UTF-32LE");
+    if (cd == reinterpret_cast<iconv_t>(-1)) return;
+    constexpr size_t formMax = 16;
+    for (int i = 0; i < 128; ++i) {
+        const uint32_t c = t.unicode[i];
+        if (c == noCharacter) continue;
+        unsigned char in[4] = {static_cast<unsigned char>(c), static_cast<unsigned char>(c >> 8),
+                               static_cast<unsigned char>(c >> 16), static_cast<unsigned char>(c >> 24)};
+        char out[formMax];
+        char* inPtr = reinterpret_cast<char*>(in);
+        char* outPtr = out;
+        size_t inLeft = sizeof in, outLeft = sizeof out;
+        iconv(cd, nullptr, nullptr, nullptr, nullptr);
+        if (iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft) == static_cast<size_t>(-1) || inLeft != 0) continue;
+        // A stateful set may need its shift sequence to end the character.
+        if (iconv(cd, nullptr, nullptr, &outPtr, &outLeft) == static_cast<size_t>(-1)) continue;
+        const std::string form(out, static_cast<size_t>(outPtr - out));
+        if (!form.empty() && !holdsC1Byte(form)) t.localeForm[i] = form;
+    }
+    iconv_close(cd);
+}
+
 }  // namespace
 
 uint16_t hostCodePage() { return codePage().number; }
@@ -219,6 +253,17 @@ void appendAsUtf8(std::string& out, const std::string& text) {
         const auto b = static_cast<uint8_t>(ch);
         if (b < 0x80) out.push_back(ch);
         else out += t.utf8[b - 0x80];
+    }
+}
+
+void appendInLocaleCharset(std::string& out, const std::string& text) {
+    codePage();
+    CodePageTables& t = *tables;
+    if (!t.localeFormsKnown) buildLocaleForms(t);
+    for (char ch : text) {
+        const auto b = static_cast<uint8_t>(ch);
+        if (b < 0x80) out.push_back(ch);
+        else out += t.localeForm[b - 0x80];
     }
 }
 

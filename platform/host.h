@@ -42,12 +42,21 @@ bool codePageToUtf8(const std::string& text, std::string& utf8);
 // byte that the code page leaves undefined).
 void appendAsUtf8(std::string& out, const std::string& text);
 
+// Appends text to out in the locale's character set: bytes below 80h as
+// they are, each byte from 80h up as its character in that set, or "?" when
+// the set lacks it or its bytes would hold one from 80h to 9Fh (C1 control
+// codes for a terminal that honours them).
+void appendInLocaleCharset(std::string& out, const std::string& text);
+
 void resetCodePage();
 
 // --- Locale (environment.cpp) -------------------------------------------------
 
 // True when the locale's character set is UTF-8, so output is converted.
 bool localeIsUtf8();
+
+// The character set of the user's locale ("ANSI_X3.4-1968" in the C locale).
+const std::string& localeCharset();
 
 // The country record that a strftime date and time format and a decimal
 // point give (the parts of readHostCountry that do not depend on the host).

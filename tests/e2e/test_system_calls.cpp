@@ -53,7 +53,7 @@ Traced traceListing(const std::string& folder, const std::string& args, const st
 }  // namespace
 
 TEST(SystemCalls, OnlyFilesThatAnAnalyserReadsAreOpenedAndNeverLookedUpByName) {
-    if (!toolsInstalled({"strace"})) GTEST_SKIP() << "strace is not installed";
+    REQUIRE_TOOLS("strace");
     TempTree tree;
     tree.file("list/PIC.GIF", std::string("GIF89a\x10\x00\x10\x00\xf7\x00\x00", 13));
     tree.file("list/EMPTY.TXT", "");
@@ -74,7 +74,7 @@ TEST(SystemCalls, OnlyFilesThatAnAnalyserReadsAreOpenedAndNeverLookedUpByName) {
 }
 
 TEST(SystemCalls, NothingOnAPseudoFileSystemIsOpened) {
-    if (!toolsInstalled({"strace"})) GTEST_SKIP() << "strace is not installed";
+    REQUIRE_TOOLS("strace");
     TempTree logs;
     Traced traced = traceListing("/proc/sys/kernel", "/XX /XT", logs.at("trace.log"));
     EXPECT_NE(traced.out.find("HOSTNAME...not opened\r\n"), std::string::npos) << traced.out;
