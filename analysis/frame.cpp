@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "analysis/analysers.h"
+#include "core/messages.h"
 #include "platform/dos.h"
 
 namespace {
@@ -17,7 +18,7 @@ enum RowRule : uint8_t {
     onlyUnrecognised,  // fires only while the entry has no kind yet
 };
 
-// Rows whose format has a signature of its own may also be tried under /XX on
+// Rows whose format has a signature of its own may also be tried under / on
 // files that nothing else recognised, whatever their extension.
 enum ExtraPass : uint8_t {
     byExtensionOnly,
@@ -203,14 +204,14 @@ void analyseFoundFile(FileEntry& entry, AnalysisFile* file, const AnalysisOption
         writeOutput(name);
     }
     if (!file) {
-        writeTrace(options, "...not opened\r\n");
+        writeTrace(options, std::string("...not opened") + lineEnd);
         return;
     }
     analyseOpenFile(entry, *file, options);
     file->close();
     if (file->ioErrorPending) writeTrace(options, "...IOError");
     file->ioErrorPending = false;
-    writeTrace(options, "...OK!\r\n");
+    writeTrace(options, std::string("...OK!") + lineEnd);
 }
 
 void analyseFile(FileEntry& entry, const std::string& folder, const AnalysisOptions& options) {

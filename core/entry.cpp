@@ -1,5 +1,6 @@
 #include "core/entry.h"
 
+#include "core/options.h"
 #include "platform/dos.h"
 
 const uint8_t kindColourRow[28] = {
@@ -26,6 +27,7 @@ std::unique_ptr<FileEntry> newEntry(const SearchResult& found) {
     entry->time = found.time;
     entry->size = found.size;
     storeText(entry->name, found.name, nameMax);
+    if (realNames) entry->hostName = found.hostName;
     return entry;
 }
 

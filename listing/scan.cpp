@@ -6,6 +6,7 @@
 #include "core/messages.h"
 #include "core/options.h"
 #include "core/entry.h"
+#include "listing/plain_listing.h"
 #include "listing/workers.h"
 #include "platform/dos.h"
 
@@ -27,6 +28,12 @@ constexpr size_t batchSize = 2048;
 // every file is, else only those of an extension that some analyser reads.
 bool opensForAnalysis(const std::string& name, const AnalysisOptions& options) {
     return options.extraTests || options.traceOutput || extensionAnalysed(entryExtension(name));
+}
+
+// The search of a pass: listPath's pattern, or each of several names.
+std::unique_ptr<FolderSearch> passSearch() {
+    if (listNames.size() > 1) return std::make_unique<FolderSearch>(listDir, listNames, searchAttr);
+    return std::make_unique<FolderSearch>(listPath, searchAttr);
 }
 }  // namespace
 
@@ -75,7 +82,7 @@ bool printSerialLine(bool clearToEnd) {
     std::string line = msgSerial + hexByte(volumeSerial >> 24) + hexByte(volumeSerial >> 16) + "-" +
                        hexByte(volumeSerial >> 8) + hexByte(volumeSerial);
     if (clearToEnd) line += "\x1b[K";
-    writeOutput(line + "\r\n");
+    writeOutput(line + lineEnd);
     return true;
 }
 
@@ -87,7 +94,7 @@ void scanDirectory() {
             // A folder reached through a link is listed, never entered: /S always ends.
             if (found.viaLink || found.name.empty() || found.name[0] == '.') continue;
             if (queueCount >= maxPendingDirs) {
-                writeConsole(msgTooManyDirs + "\r\n");
+                writeConsole(msgTooManyDirs + lineEnd);
                 closeConsole();
                 exitProgram(3);
             }
@@ -106,22 +113,24 @@ void scanDirectory() {
     static WorkerPool sharedPool(analysisThreadCount());
     WorkerPool tracePool(1);
     WorkerPool& pool = options.traceOutput ? tracePool : sharedPool;
-    FolderSearch search(listPath, searchAttr);
+    const std::unique_ptr<FolderSearch> search = passSearch();
     std::vector<std::unique_ptr<FileEntry>> batch;
-    for (size_t first = 0; first < search.count(); first += batchSize) {
+    for (size_t first = 0; first < search->count(); first += batchSize) {
+        endOnBreak();
         batch.clear();
-        batch.resize(std::min(batchSize, search.count() - first));
+        batch.resize(std::min(batchSize, search->count() - first));
         // Each job looks up, opens, analyses and closes its own file: no more
         // files are open at once than there are threads.
         pool.run(batch.size(), [&](size_t k) {
             const size_t i = first + k;
-            FolderSearch::Found found = search.fill(i, analyse && opensForAnalysis(search.name(i), options));
+            FolderSearch::Found found = search->fill(i, analyse && opensForAnalysis(search->name(i), options));
             if (!found.listed || (attrFilter && (found.info.attr & attrMask) != attrValue)) return;
             batch[k] = newEntry(found.info);
             if (analyse) analyseFoundFile(*batch[k], found.file.get(), options);
         });
         for (std::unique_ptr<FileEntry>& entry : batch) {
             if (!entry) continue;
+            endOnBreak();
             placeEntry(std::move(entry));
             ++entryCount;
         }

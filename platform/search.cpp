@@ -5,6 +5,7 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 
@@ -86,6 +87,7 @@ std::unique_ptr<AnalysisFile> openFirst(HostFolder& folder, HostEntry& entry) {
     if (fd < 0) return nullptr;
     entry.infoKnown = true;
     entry.info.name = entry.dos;
+    entry.info.hostName = entry.host;
     setInfo(folder, entry, st, fd);
     return analysisFileOf(fd, st);
 }
@@ -104,6 +106,7 @@ SearchResult dotEntry(const char* name, const struct stat& st) {
     r.attr = attrDirectory;
     r.time = packDosTime(st.st_mtime);
     r.name = name;
+    r.hostName = name;
     return r;
 }
 
@@ -202,6 +205,7 @@ bool entryInfo(HostFolder& folder, HostEntry& entry) {
     entry.infoKnown = true;
     SearchResult& r = entry.info;
     r.name = entry.dos;
+    r.hostName = entry.host;
     struct stat st{};
     // A listing that names the type spares the second look at a non-link.
     const bool maybeLink = entry.type == DT_LNK || entry.type == DT_UNKNOWN;
@@ -228,14 +232,28 @@ bool entryInfo(HostFolder& folder, HostEntry& entry) {
 FolderSearch::FolderSearch(const std::string& dosPattern, uint8_t searchAttr) : searchAttr_(searchAttr) {
     std::string folderPath, pattern;
     splitPattern(dosPattern, folderPath, pattern);
-    folder_ = folderOfPath(folderPath);
+    find(folderPath, {pattern});
+}
+
+FolderSearch::FolderSearch(const std::string& dosFolder, const std::vector<std::string>& patterns, uint8_t searchAttr)
+    : searchAttr_(searchAttr) {
+    find(dosFolder, patterns);
+}
+
+void FolderSearch::find(const std::string& dosFolder, const std::vector<std::string>& patterns) {
+    auto matches = [&](const std::string& name) {
+        for (const std::string& pattern : patterns)
+            if (matchesPattern(pattern, name)) return true;
+        return false;
+    };
+    folder_ = folderOfPath(dosFolder);
     if (!folder_ || !folder_->readable) return;
     const auto ready = [this](SearchResult r) { candidates_.push_back({-1, std::move(r)}); };
-    if ((searchAttr & attrVolume) && folder_->isRoot) {
+    if ((searchAttr_ & attrVolume) && folder_->isRoot) {
         // The label of more than eight characters comes with a point after the eighth.
         std::string label = fileSystemLabel(folder_->self);
         if (label.size() > 8) label.insert(8, ".");
-        if (!label.empty() && matchesPattern(pattern, label)) {
+        if (!label.empty() && matches(label)) {
             SearchResult r;
             r.attr = attrVolume;
             r.time = packDosTime(folder_->self.st_mtime);
@@ -243,13 +261,20 @@ FolderSearch::FolderSearch(const std::string& dosPattern, uint8_t searchAttr) : 
             ready(r);
         }
     }
-    if (searchAttr == attrVolume) return;
-    if (!folder_->isRoot && (searchAttr & attrDirectory)) {
-        if (matchesPattern(pattern, ".")) ready(dotEntry(".", folder_->self));
-        if (matchesPattern(pattern, "..")) ready(dotEntry("..", parentStat(*folder_)));
+    if (searchAttr_ == attrVolume) return;
+    if (!folder_->isRoot && (searchAttr_ & attrDirectory)) {
+        if (matches(".")) ready(dotEntry(".", folder_->self));
+        if (matches("..")) ready(dotEntry("..", parentStat(*folder_)));
     }
+    const size_t named = candidates_.size();
     for (size_t i = 0; i < folder_->entries.size(); ++i)
-        if (matchesPattern(pattern, folder_->entries[i].dos)) candidates_.push_back({static_cast<long>(i), {}});
+        if (matches(folder_->entries[i].dos)) candidates_.push_back({static_cast<long>(i), {}});
+    // In the order of the names as they are shown, whatever the case of the host names.
+    std::sort(candidates_.begin() + static_cast<std::ptrdiff_t>(named), candidates_.end(),
+              [this](const Candidate& a, const Candidate& b) {
+                  return folder_->entries[static_cast<size_t>(a.host)].dos <
+                         folder_->entries[static_cast<size_t>(b.host)].dos;
+              });
     pseudo_ = onPseudoFileSystem(*folder_);
 }
 
@@ -288,14 +313,28 @@ FolderSearch::Found FolderSearch::fill(size_t i, bool openForAnalysis) {
     return found;
 }
 
-std::vector<SearchResult> findEntries(const std::string& dosPattern, uint8_t searchAttr) {
-    FolderSearch search(dosPattern, searchAttr);
+namespace {
+
+std::vector<SearchResult> listedEntries(FolderSearch& search) {
     std::vector<SearchResult> out;
     for (size_t i = 0; i < search.count(); ++i) {
         FolderSearch::Found found = search.fill(i, false);
         if (found.listed) out.push_back(std::move(found.info));
     }
     return out;
+}
+
+}  // namespace
+
+std::vector<SearchResult> findEntries(const std::string& dosPattern, uint8_t searchAttr) {
+    FolderSearch search(dosPattern, searchAttr);
+    return listedEntries(search);
+}
+
+std::vector<SearchResult> findEntries(const std::string& dosFolder, const std::vector<std::string>& patterns,
+                                      uint8_t searchAttr) {
+    FolderSearch search(dosFolder, patterns, searchAttr);
+    return listedEntries(search);
 }
 
 std::vector<SearchResult> findFolders(const std::string& dosPattern) {

@@ -48,7 +48,7 @@ TEST(HugeFiles, HeadersBeforeAGigabyteOfZerosAreAnalysedQuickly) {
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     EXPECT_EQ(r.code, 0);
     EXPECT_NE(r.out.find("   11 file(s)"), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("SONG     MID 1073741824  03-07-95   1:45p MIDI                      65535\r\n"),
+    EXPECT_NE(r.out.find("SONG     MID 1073741824  03-07-95   1:45p MIDI                      65535\n"),
               std::string::npos)
         << r.out;
     EXPECT_LT(seconds, 5.0);  // milliseconds each; the bound is generous

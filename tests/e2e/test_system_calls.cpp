@@ -77,6 +77,6 @@ TEST(SystemCalls, NothingOnAPseudoFileSystemIsOpened) {
     REQUIRE_TOOLS("strace");
     TempTree logs;
     Traced traced = traceListing("/proc/sys/kernel", "/XX /XT", logs.at("trace.log"));
-    EXPECT_NE(traced.out.find("HOSTNAME...not opened\r\n"), std::string::npos) << traced.out;
+    EXPECT_NE(traced.out.find("HOSTNAME...not opened\n"), std::string::npos) << traced.out;
     EXPECT_TRUE(traced.opened.empty()) << *traced.opened.begin();
 }
