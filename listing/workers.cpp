@@ -1,5 +1,6 @@
 #include "listing/workers.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "platform/dos.h"
@@ -47,7 +48,8 @@ void WorkerPool::work() {
 }
 
 void WorkerPool::run(size_t count, const std::function<void(size_t)>& job) {
-    if (threads_ <= 1 || count < smallestSharedBatch) {
+    const size_t helpers = std::min<size_t>(threads_ - 1, count / jobsPerHelper);
+    if (helpers == 0) {
         for (size_t i = 0; i < count; ++i) job(i);
         return;
     }
@@ -60,9 +62,8 @@ void WorkerPool::run(size_t count, const std::function<void(size_t)>& job) {
         next_.store(0, std::memory_order_relaxed);
         ++batch_;
     }
-    if (helpers_.empty())
-        for (unsigned t = 1; t < threads_; ++t) helpers_.emplace_back([this] { work(); });
-    started_.notify_all();
+    while (helpers_.size() < helpers) helpers_.emplace_back([this] { work(); });
+    for (size_t t = 0; t < helpers; ++t) started_.notify_one();
     drain(job, count);
     std::unique_lock<std::mutex> lock(mutex_);
     ended_.wait(lock, [&] { return busy_ == 0; });

@@ -15,13 +15,13 @@ constexpr unsigned maxAnalysisThreads = 16;
 unsigned analysisThreadCount();
 
 // Runs the jobs of a batch on its threads and on the calling one. The
-// threads are started on the first batch that can use them and wait between
-// batches, so a walk of many small folders starts them once.
+// threads wait between batches, so a walk of many folders starts them once.
 class WorkerPool {
 public:
-    // A smaller batch runs on the caller alone: waking the threads would cost
-    // more than its jobs.
-    static constexpr size_t smallestSharedBatch = 16;
+    // A batch gets one helper for every so many jobs: a small folder neither
+    // starts nor wakes threads it would hardly use, and one of fewer jobs
+    // runs on the caller alone.
+    static constexpr size_t jobsPerHelper = 16;
 
     explicit WorkerPool(unsigned threads) : threads_(threads) {}
     ~WorkerPool();
@@ -30,7 +30,7 @@ public:
 
     // Calls job(i) once for every i below count, in no set order, and returns
     // when all have ended. With one thread, or a small batch, the jobs run in
-    // order on the caller.
+    // order on the caller. Threads are started as batches first need them.
     void run(size_t count, const std::function<void(size_t)>& job);
 
 private:
