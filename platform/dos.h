@@ -69,7 +69,7 @@ public:
     FolderSearch(const FolderSearch&) = delete;
     FolderSearch& operator=(const FolderSearch&) = delete;
 
-    size_t count() const { return candidates_.size(); }
+    size_t count() const { return ready_.size() + hostEntries_.size(); }
     // The name of candidate i, known before its attributes.
     const std::string& name(size_t i) const;
     // False when the folder read shows candidate i to be neither a folder nor
@@ -92,14 +92,11 @@ public:
 private:
     void find(const std::string& dosFolder, const std::vector<std::string>& patterns);
 
-    struct Candidate {
-        long host;           // index of the folder entry, -1 for a ready result
-        SearchResult ready;  // the volume label, "." and ".."
-    };
     std::shared_ptr<HostFolder> folder_;
     uint8_t searchAttr_;
     bool pseudo_ = false;
-    std::vector<Candidate> candidates_;
+    std::vector<SearchResult> ready_;     // the volume label, "." and "..", which come first
+    std::vector<uint32_t> hostEntries_;  // then these entries of the folder
 };
 
 // Attribute query of a DOS path (file or folder). False when it names nothing.

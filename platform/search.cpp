@@ -248,7 +248,6 @@ void FolderSearch::find(const std::string& dosFolder, const std::vector<std::str
     };
     folder_ = folderOfPath(dosFolder);
     if (!folder_ || !folder_->readable) return;
-    const auto ready = [this](SearchResult r) { candidates_.push_back({-1, std::move(r)}); };
     if ((searchAttr_ & attrVolume) && folder_->isRoot) {
         // The label of more than eight characters comes with a point after the eighth.
         std::string label = fileSystemLabel(folder_->self);
@@ -258,49 +257,42 @@ void FolderSearch::find(const std::string& dosFolder, const std::vector<std::str
             r.attr = attrVolume;
             r.time = packDosTime(folder_->self.st_mtime);
             r.name = label;
-            ready(r);
+            ready_.push_back(r);
         }
     }
     if (searchAttr_ == attrVolume) return;
     if (!folder_->isRoot && (searchAttr_ & attrDirectory)) {
-        if (matches(".")) ready(dotEntry(".", folder_->self));
-        if (matches("..")) ready(dotEntry("..", parentStat(*folder_)));
+        if (matches(".")) ready_.push_back(dotEntry(".", folder_->self));
+        if (matches("..")) ready_.push_back(dotEntry("..", parentStat(*folder_)));
     }
-    const size_t named = candidates_.size();
     for (size_t i = 0; i < folder_->entries.size(); ++i)
-        if (matches(folder_->entries[i].dos)) candidates_.push_back({static_cast<long>(i), {}});
+        if (matches(folder_->entries[i].dos)) hostEntries_.push_back(static_cast<uint32_t>(i));
     // In the order of the names as they are shown, whatever the case of the host names.
-    std::sort(candidates_.begin() + static_cast<std::ptrdiff_t>(named), candidates_.end(),
-              [this](const Candidate& a, const Candidate& b) {
-                  return folder_->entries[static_cast<size_t>(a.host)].dos <
-                         folder_->entries[static_cast<size_t>(b.host)].dos;
-              });
+    std::sort(hostEntries_.begin(), hostEntries_.end(),
+              [this](uint32_t a, uint32_t b) { return folder_->entries[a].dos < folder_->entries[b].dos; });
     pseudo_ = onPseudoFileSystem(*folder_);
 }
 
 FolderSearch::~FolderSearch() = default;
 
 const std::string& FolderSearch::name(size_t i) const {
-    const Candidate& c = candidates_[i];
-    return c.host < 0 ? c.ready.name : folder_->entries[static_cast<size_t>(c.host)].dos;
+    return i < ready_.size() ? ready_[i].name : folder_->entries[hostEntries_[i - ready_.size()]].dos;
 }
 
 bool FolderSearch::mayBeFolder(size_t i) const {
-    const Candidate& c = candidates_[i];
-    if (c.host < 0) return (c.ready.attr & attrDirectory) != 0;
-    const unsigned char type = folder_->entries[static_cast<size_t>(c.host)].type;
+    if (i < ready_.size()) return (ready_[i].attr & attrDirectory) != 0;
+    const unsigned char type = folder_->entries[hostEntries_[i - ready_.size()]].type;
     return type == DT_DIR || type == DT_LNK || type == DT_UNKNOWN;
 }
 
 FolderSearch::Found FolderSearch::fill(size_t i, bool openForAnalysis) {
     Found found;
-    const Candidate& c = candidates_[i];
-    if (c.host < 0) {
+    if (i < ready_.size()) {
         found.listed = true;
-        found.info = c.ready;
+        found.info = ready_[i];
         return found;
     }
-    HostEntry& entry = folder_->entries[static_cast<size_t>(c.host)];
+    HostEntry& entry = folder_->entries[hostEntries_[i - ready_.size()]];
     const bool open = openForAnalysis && !pseudo_;
     if (open && entry.type == DT_REG && !entry.infoKnown) found.file = openFirst(*folder_, entry);
     if (!entryInfo(*folder_, entry) || (entry.info.attr & exclusiveBits & ~searchAttr_)) {
