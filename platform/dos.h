@@ -181,6 +181,10 @@ uint16_t hostCodePage();
 // Upper case of a character from 80h up in the active code page.
 uint8_t upperCaseHighChar(uint8_t ch);
 
+// The code-page character that shows a Unicode character, as names are
+// converted; "?" when the code page lacks it.
+char codePageCharacter(uint32_t unicode);
+
 // --- Console and output -------------------------------------------------------
 
 // True when standard output is a terminal.
