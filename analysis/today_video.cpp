@@ -1,6 +1,5 @@
 // Today's video: Matroska and WebM, MPEG-1 and MPEG-2 program and video
-// streams, Flash video, ASF (WMV and WMA), Ogg Theora, and MPEG-4 and 3GPP
-// movies. A clip lists as a picture of its frame size; the picture fields
+// streams, Flash video, ASF (WMV and WMA), Ogg Theora, and 3GPP movies. A clip lists as a picture of its frame size; the picture fields
 // hold no playing time, so the colour count's column shows the time in
 // seconds, and the compression names the video codec. Files without a
 // picture track list as sound.
@@ -233,19 +232,18 @@ uint32_t bigEndian24(const AnalysisContext& ctx, size_t at) {
     return static_cast<uint32_t>(ctx.byteAt(at)) << 16 | static_cast<uint32_t>(ctx.byteAt(at + 1)) << 8 | ctx.byteAt(at + 2);
 }
 
-// --- MPEG-4 and 3GPP movies ---------------------------------------------------------------
+// --- 3GPP movies (ISO media boxes) ---------------------------------------------------------------
 
 struct MovieBrand {
     std::string_view brand;
     std::string_view tag;       // a clip with a picture track
     std::string_view soundTag;  // a file with sound only
 };
+// MP4 and M4V files are QuickTime's to list; these are the 3GPP family's brands.
 constexpr MovieBrand movieBrands[] = {
-    {"isom", "MP4 ", "MP4A"}, {"iso2", "MP4 ", "MP4A"}, {"iso4", "MP4 ", "MP4A"}, {"iso5", "MP4 ", "MP4A"},
-    {"iso6", "MP4 ", "MP4A"}, {"mp41", "MP4 ", "MP4A"}, {"mp42", "MP4 ", "MP4A"}, {"avc1", "MP4 ", "MP4A"},
-    {"dash", "MP4 ", "MP4A"}, {"M4V ", "M4V ", "MP4A"}, {"3gp4", "3GP ", "3GPA"}, {"3gp5", "3GP ", "3GPA"},
-    {"3gp6", "3GP ", "3GPA"}, {"3gp7", "3GP ", "3GPA"}, {"3ge6", "3GP ", "3GPA"}, {"3gg6", "3GP ", "3GPA"},
-    {"3g2a", "3G2 ", "3GPA"}, {"3g2b", "3G2 ", "3GPA"}, {"3g2c", "3G2 ", "3GPA"},
+    {"3gp4", "3GP ", "3GPA"}, {"3gp5", "3GP ", "3GPA"}, {"3gp6", "3GP ", "3GPA"}, {"3gp7", "3GP ", "3GPA"},
+    {"3ge6", "3GP ", "3GPA"}, {"3gg6", "3GP ", "3GPA"}, {"3g2a", "3G2 ", "3GPA"}, {"3g2b", "3G2 ", "3GPA"},
+    {"3g2c", "3G2 ", "3GPA"},
 };
 constexpr CodecName movieCodecs[] = {{"avc1", "AVC"}, {"avc3", "AVC"}, {"hvc1", "HEV"}, {"hev1", "HEV"},
                                      {"mp4v", "MP4"}, {"s263", "263"}, {"av01", "AV1"}, {"vp09", "VP9"},

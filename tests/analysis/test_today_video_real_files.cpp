@@ -1,4 +1,4 @@
-// Matroska, WebM, MPEG, FLV, ASF, Theora, MP4 and 3GP files made on the spot
+// Matroska, WebM, MPEG, FLV, ASF, Theora and 3GPP files made on the spot
 // by ffmpeg, listed by the built program and checked against the frame size
 // and time that ffprobe reports (clips show whole seconds in the colour
 // count's column), and for sound-only files the channels, time and title.
@@ -42,10 +42,11 @@ TEST(TodayVideoRealFiles, ListedAsFfprobeReportsThem) {
         {"clip.wmv", "CLIP     WMV ", "-c:v wmv2 -c:a wmav2 clip.wmv", "WMV ", "WM2", true},
         {"clip.ogv", "CLIP     OGV ", "-c:v libtheora -c:a libvorbis clip.ogv", "OGGT", "THE", true},
         {"phone.3gp", "PHONE    3GP ", "-c:v h263 -s 352x288 -c:a aac -ar 8000 -ac 1 phone.3gp", "3GP ", "263", true},
-        {"clip.mp4", "CLIP     MP4 ", "-c:v libx264 -c:a aac clip.mp4", "MP4 ", "AVC", true},
+        {"h264.3gp", "H264     3GP ", "-c:v libx264 -c:a aac h264.3gp", "3GP ", "AVC", true},
+        {"clip.3g2", "CLIP     3G2 ", "-c:v h263 -s 176x144 -c:a aac -ar 8000 -ac 1 -f 3g2 clip.3g2", "3G2 ", "263", true},
         {"song.mka", "SONG     MKA ", "-vn -c:a libvorbis -metadata title='Matroska Song' song.mka", "MKA ", nullptr, true},
         {"song.wma", "SONG     WMA ", "-vn -c:a wmav2 -ac 2 -metadata title='Windows Song' song.wma", "WMA ", nullptr, true},
-        {"sound.mp4", "SOUND    MP4 ", "-vn -c:a aac -metadata title='Only Sound' sound.mp4", "MP4A", nullptr, true},
+        {"voice.3gp", "VOICE    3GP ", "-vn -c:a aac -ar 8000 -ac 1 -metadata title='Only Sound' voice.3gp", "3GPA", nullptr, true},
     };
     TempTree tree;
     for (const MadeClip& c : cases) {
