@@ -1,5 +1,5 @@
-// What the files of the DOS-services layer share among themselves, and the
-// few hooks its tests use. The rest of the program includes only dos.h.
+// What the POSIX files of the DOS-services layer share among themselves,
+// and the few hooks its tests use. The rest of the program includes only dos.h.
 #pragma once
 
 #include <dirent.h>
@@ -13,35 +13,7 @@
 #include <vector>
 
 #include "platform/dos.h"
-
-// --- Code page (code_page.cpp) ----------------------------------------------
-
-// Upper case of a code-page character: a to z, and from 80h up the
-// character's Unicode upper case when the code page holds it.
-uint8_t upperCaseCodePage(uint8_t ch);
-std::string upperCaseCodePage(const std::string& text);
-
-// A host name (UTF-8) in the active code page. `exact` is false when a byte
-// sequence was not valid UTF-8 or a character is missing from the code page;
-// each such byte or character stands as "_" in `text`.
-struct CodePageName {
-    std::string text;
-    bool exact = true;
-};
-CodePageName hostNameToCodePage(const std::string& hostName);
-
-// UTF-8 text to the code page; false when it is not valid UTF-8 or a
-// character is missing from the code page.
-bool utf8ToCodePage(const std::string& utf8, std::string& text);
-
-// Code-page text to UTF-8; false when a byte has no character in the code page.
-bool codePageToUtf8(const std::string& text, std::string& utf8);
-
-// Appends text to out, each byte from 80h up as its UTF-8 form ("?" for a
-// byte that the code page leaves undefined).
-void appendAsUtf8(std::string& out, const std::string& text);
-
-void resetCodePage();
+#include "platform/layer.h"
 
 // --- Locale (environment.cpp) -------------------------------------------------
 
@@ -53,17 +25,6 @@ bool localeIsUtf8();
 HostCountry countryFromFormats(const std::string& dateFormat, const std::string& timeFormat, char decimalPoint);
 
 void resetLocale();
-
-// --- Names (names.cpp) --------------------------------------------------------
-
-// The DOS names of a folder's host names, which must be in byte order and
-// unique: each valid 8.3 name upper-cased, every other one an alias
-// BASE~N.EXT numbered in that order. Element i belongs to hostNames[i].
-std::vector<std::string> dosNamesOf(const std::vector<std::string>& hostNames);
-
-// DOS wildcard matching of a pattern ("*.TXT", "READ?.*") against an 8.3
-// name, both compared in their 11-character directory-entry form.
-bool matchesPattern(const std::string& pattern, const std::string& dosName);
 
 // --- Time and attributes (search.cpp) ----------------------------------------
 

@@ -13,10 +13,6 @@ namespace {
 
 constexpr uint8_t dosAttribBits = attrReadOnly | attrHidden | attrSystem | attrArchive;
 constexpr uint8_t exclusiveBits = attrHidden | attrSystem | attrDirectory;
-constexpr uint32_t firstDosTime = (1u << 5 | 1u) << 16;  // 1980-01-01 00:00:00
-constexpr uint32_t lastDosTime = 0xFF9FBF7Du;           // 2107-12-31 23:59:58
-constexpr int firstDosYear = 1980;
-constexpr int lastDosYear = 2107;
 
 uint8_t hostAttributes(const struct stat& st, const std::string& hostName) {
     uint8_t attr = 0;
@@ -100,13 +96,8 @@ PackedTime lastPacked;
 uint32_t convertDosTime(time_t t) {
     tm local{};
     if (!localtime_r(&t, &local)) return t < 0 ? firstDosTime : lastDosTime;
-    const long year = static_cast<long>(local.tm_year) + 1900;
-    if (year < firstDosYear) return firstDosTime;
-    if (year > lastDosYear) return lastDosTime;
-    const auto date = static_cast<uint32_t>((year - firstDosYear) << 9 | (local.tm_mon + 1) << 5 | local.tm_mday);
-    // A leap second still fits the five bits of two-second units.
-    const auto time = static_cast<uint32_t>(local.tm_hour << 11 | local.tm_min << 5 | local.tm_sec / 2);
-    return date << 16 | time;
+    return packDosFields(static_cast<long>(local.tm_year) + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
+                         local.tm_min, local.tm_sec);
 }
 
 }  // namespace
