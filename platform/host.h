@@ -20,10 +20,6 @@
 // True when the locale's character set is UTF-8, so output is converted.
 bool localeIsUtf8();
 
-// The country record that a strftime date and time format and a decimal
-// point give (the parts of readHostCountry that do not depend on the host).
-HostCountry countryFromFormats(const std::string& dateFormat, const std::string& timeFormat, char decimalPoint);
-
 void resetLocale();
 
 // --- Time and attributes (search.cpp) ----------------------------------------

@@ -46,6 +46,12 @@ void hostCodePageCharacters(uint16_t codePage, uint32_t (&unicode)[128]);
 uint32_t hostUpperCase(uint32_t c);
 uint16_t hostDefaultCodePage();
 
+// --- Country (country.cpp) ---------------------------------------------------
+
+// The country record that a strftime date and time format and a decimal
+// point give (the parts of readHostCountry that do not depend on the host).
+HostCountry countryFromFormats(const std::string& dateFormat, const std::string& timeFormat, char decimalPoint);
+
 // --- Names (names.cpp) --------------------------------------------------------
 
 // The DOS names of a folder's host names, which must be in byte order and
