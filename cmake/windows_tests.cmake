@@ -18,6 +18,9 @@ file(GLOB analysis_tests CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/analysis/*.
 # Real files come from Debian tools, which the POSIX build's tests run.
 list(FILTER analysis_tests EXCLUDE REGEX "_real_files\\.cpp$")
 file(GLOB backend_tests CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/platform/windows/*.cpp)
+# A second process that holds a file open, for the sharing tests.
+add_executable(hold_file ${CMAKE_SOURCE_DIR}/tests/platform/windows/helpers/hold_file.cpp)
+target_link_options(hold_file PRIVATE -municode)
 set(test_programs analysis national platform_windows)
 set(test_analysis_sources ${analysis_tests})
 set(test_national_sources ${CMAKE_SOURCE_DIR}/tests/console/test_national.cpp)
@@ -37,3 +40,9 @@ foreach(program ${test_programs})
   add_test(NAME test_${program} COMMAND test_${program})
   set_tests_properties(test_${program} PROPERTIES TIMEOUT 600 ENVIRONMENT "${wine_environment}")
 endforeach()
+if(TARGET test_platform_windows)
+  add_dependencies(test_platform_windows hold_file)
+  target_compile_definitions(test_platform_windows PRIVATE VXDIR_HOLD_FILE="$<TARGET_FILE:hold_file>")
+  # Wine takes its time zone from TZ; the daylight-saving test needs one that has it.
+  set_tests_properties(test_platform_windows PROPERTIES ENVIRONMENT "${wine_environment};TZ=Europe/Berlin")
+endif()
