@@ -45,4 +45,14 @@ if(TARGET test_platform_windows)
   target_compile_definitions(test_platform_windows PRIVATE VXDIR_HOLD_FILE="$<TARGET_FILE:hold_file>")
   # Wine takes its time zone from TZ; the daylight-saving test needs one that has it.
   set_tests_properties(test_platform_windows PROPERTIES ENVIRONMENT "${wine_environment};TZ=Europe/Berlin")
+  # Wine gives a program a console only on a terminal: the console tests run
+  # once more on a pseudo-terminal of their own.
+  find_program(VXDIR_SCRIPT script)
+  if(CMAKE_CROSSCOMPILING_EMULATOR AND VXDIR_SCRIPT)
+    add_test(NAME test_platform_windows_console
+      COMMAND ${CMAKE_SOURCE_DIR}/tests/platform/windows/on_terminal.sh
+        ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:test_platform_windows> --gtest_filter=ConsoleRun.*)
+    set_tests_properties(test_platform_windows_console PROPERTIES TIMEOUT 300 ENVIRONMENT "${wine_environment}"
+      FAIL_REGULAR_EXPRESSION "SKIPPED|FAILED")
+  endif()
 endif()

@@ -220,7 +220,12 @@ void flushOutput() {
 
 void captureOutput(std::string* sink) { captureSink = sink; }
 
-void installBreakHandler() { SetConsoleCtrlHandler(onControl, TRUE); }
+// A program started to ignore Ctrl-C passes that on to its children; vxdir
+// handles the break itself, so it takes Ctrl-C back first.
+void installBreakHandler() {
+    SetConsoleCtrlHandler(nullptr, FALSE);
+    SetConsoleCtrlHandler(onControl, TRUE);
+}
 
 void exitProgram(int code) {
     flushOutput();

@@ -88,27 +88,29 @@ void ScopedVariables::set(const std::wstring& name, const std::wstring& value) {
     resetHostState();
 }
 
-Child::Child(const std::wstring& commandLine, bool ownConsole) {
-    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-    HANDLE childOut = nullptr, childIn = nullptr;
-    if (!CreatePipe(&output_, &childOut, &inherit, 0) || !CreatePipe(&childIn, &input_, &inherit, 0)) return;
-    SetHandleInformation(output_, HANDLE_FLAG_INHERIT, 0);
-    SetHandleInformation(input_, HANDLE_FLAG_INHERIT, 0);
+Child::Child(const std::wstring& commandLine, Output output) {
     STARTUPINFOW start{};
     start.cb = sizeof start;
-    start.dwFlags = STARTF_USESTDHANDLES;
-    start.hStdInput = childIn;
-    start.hStdOutput = childOut;
-    start.hStdError = childOut;
+    HANDLE childOut = nullptr, childIn = nullptr;
+    if (output == Output::pipe) {
+        SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+        if (!CreatePipe(&output_, &childOut, &inherit, 0) || !CreatePipe(&childIn, &input_, &inherit, 0)) return;
+        SetHandleInformation(output_, HANDLE_FLAG_INHERIT, 0);
+        SetHandleInformation(input_, HANDLE_FLAG_INHERIT, 0);
+        start.dwFlags = STARTF_USESTDHANDLES;
+        start.hStdInput = childIn;
+        start.hStdOutput = childOut;
+        start.hStdError = childOut;
+    }
     PROCESS_INFORMATION info{};
     std::wstring line = commandLine;
-    if (CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, ownConsole ? CREATE_NEW_CONSOLE : 0, nullptr,
-                       nullptr, &start, &info)) {
+    if (CreateProcessW(nullptr, line.data(), nullptr, nullptr, output == Output::pipe, 0, nullptr, nullptr, &start,
+                       &info)) {
         process_ = info.hProcess;
         CloseHandle(info.hThread);
     }
-    CloseHandle(childOut);
-    CloseHandle(childIn);
+    if (childOut) CloseHandle(childOut);
+    if (childIn) CloseHandle(childIn);
 }
 
 Child::~Child() {
@@ -121,6 +123,7 @@ Child::~Child() {
 }
 
 bool Child::waitForOutput(const std::string& text) {
+    if (!output_) return false;
     char buf[512];
     DWORD n = 0;
     while (got_.find(text) == std::string::npos) {

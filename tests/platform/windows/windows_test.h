@@ -55,11 +55,12 @@ protected:
     ScopedVariables env;
 };
 
-// A child process whose standard output comes back through a pipe.
+// A child process whose standard output comes back through a pipe, or
+// that writes to the test's console.
 class Child {
 public:
-    // Starts a command line; with ownConsole false it shares the test's console.
-    explicit Child(const std::wstring& commandLine, bool ownConsole = false);
+    enum class Output { pipe, console };
+    explicit Child(const std::wstring& commandLine, Output output = Output::pipe);
     ~Child();
     Child(const Child&) = delete;
     Child& operator=(const Child&) = delete;
