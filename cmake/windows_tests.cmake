@@ -29,6 +29,11 @@ set(test_platform_windows_sources ${backend_tests})
 # A prefix of the build's own, quiet, without the runtimes Wine would offer to fetch.
 set(wine_environment
   WINEPREFIX=${CMAKE_BINARY_DIR}/wine-prefix WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml=)
+# The prefix is made once before the tests, not by each of them at the same time.
+if(CMAKE_CROSSCOMPILING_EMULATOR)
+  add_test(NAME wine_prefix COMMAND ${CMAKE_CROSSCOMPILING_EMULATOR} wineboot --init)
+  set_tests_properties(wine_prefix PROPERTIES FIXTURES_SETUP wine ENVIRONMENT "${wine_environment}")
+endif()
 foreach(program ${test_programs})
   if(NOT test_${program}_sources)
     continue()
@@ -38,7 +43,8 @@ foreach(program ${test_programs})
   add_dependencies(test_${program} vxdir)
   target_compile_definitions(test_${program} PRIVATE VXDIR_BINARY="$<TARGET_FILE:vxdir>")
   add_test(NAME test_${program} COMMAND test_${program})
-  set_tests_properties(test_${program} PROPERTIES TIMEOUT 600 ENVIRONMENT "${wine_environment}")
+  set_tests_properties(test_${program} PROPERTIES TIMEOUT 600 ENVIRONMENT "${wine_environment}"
+    FIXTURES_REQUIRED wine)
 endforeach()
 if(TARGET test_platform_windows)
   add_dependencies(test_platform_windows hold_file)
@@ -53,6 +59,6 @@ if(TARGET test_platform_windows)
       COMMAND ${CMAKE_SOURCE_DIR}/tests/platform/windows/on_terminal.sh
         ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:test_platform_windows> --gtest_filter=ConsoleRun.*)
     set_tests_properties(test_platform_windows_console PROPERTIES TIMEOUT 300 ENVIRONMENT "${wine_environment}"
-      FAIL_REGULAR_EXPRESSION "SKIPPED|FAILED")
+      FIXTURES_REQUIRED wine FAIL_REGULAR_EXPRESSION "SKIPPED|FAILED")
   endif()
 endif()
