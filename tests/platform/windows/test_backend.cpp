@@ -147,6 +147,27 @@ TEST_F(Backend, VolumeShortNamesOrAliasesAndLongNamesBothFindTheEntry) {
     EXPECT_EQ(readWhole("T:\\README.TXT", openReadCompatible, error), "short");
 }
 
+// The program's own command line: quoted parameters stay whole, long names
+// may be typed, and a pipe gets the lines with CR LF.
+TEST_F(Backend, QuotedParametersStayWholeAndLongNamesAreFound) {
+    tree.file(L"My Files\\a.txt", "a");
+    struct Case {
+        const wchar_t* parameters;
+        const char* out;
+    };
+    const Case cases[] = {
+        {L"\"My Files\" /B", ".\r\n..\r\nA.TXT\r\n"},
+        {L"\"T:\\My Files\\a.txt\" /B", "A.TXT\r\n"},
+        {L"My Files /B", "\r\nFile not found\r\n"},  // two parameters; the last path counts
+    };
+    for (const Case& c : cases) {
+        Child program(quoted(widen(VXDIR_BINARY)) + L" " + c.parameters, Child::Output::pipe, tree.path());
+        ASSERT_TRUE(program.started());
+        EXPECT_EQ(program.allOutput(), c.out) << narrow(c.parameters);
+        EXPECT_EQ(program.finish(), 0);
+    }
+}
+
 TEST_F(Backend, AttributesAreTheHostsOwn) {
     tree.file(L"plain.txt", "");
     tree.file(L"hidden.txt", "");

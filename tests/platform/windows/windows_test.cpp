@@ -88,7 +88,7 @@ void ScopedVariables::set(const std::wstring& name, const std::wstring& value) {
     resetHostState();
 }
 
-Child::Child(const std::wstring& commandLine, Output output) {
+Child::Child(const std::wstring& commandLine, Output output, const std::wstring& folder) {
     STARTUPINFOW start{};
     start.cb = sizeof start;
     HANDLE childOut = nullptr, childIn = nullptr;
@@ -104,8 +104,8 @@ Child::Child(const std::wstring& commandLine, Output output) {
     }
     PROCESS_INFORMATION info{};
     std::wstring line = commandLine;
-    if (CreateProcessW(nullptr, line.data(), nullptr, nullptr, output == Output::pipe, 0, nullptr, nullptr, &start,
-                       &info)) {
+    if (CreateProcessW(nullptr, line.data(), nullptr, nullptr, output == Output::pipe, 0, nullptr,
+                       folder.empty() ? nullptr : folder.c_str(), &start, &info)) {
         process_ = info.hProcess;
         CloseHandle(info.hThread);
     }
@@ -131,6 +131,11 @@ bool Child::waitForOutput(const std::string& text) {
         got_.append(buf, n);
     }
     return true;
+}
+
+std::string Child::allOutput() {
+    waitForOutput(std::string(1, '\0'));  // no program here writes a zero byte
+    return got_;
 }
 
 int Child::finish(DWORD timeoutMs) {

@@ -60,7 +60,7 @@ protected:
 class Child {
 public:
     enum class Output { pipe, console };
-    explicit Child(const std::wstring& commandLine, Output output = Output::pipe);
+    explicit Child(const std::wstring& commandLine, Output output = Output::pipe, const std::wstring& folder = {});
     ~Child();
     Child(const Child&) = delete;
     Child& operator=(const Child&) = delete;
@@ -68,6 +68,8 @@ public:
     bool started() const { return process_ != nullptr; }
     // Reads the child's output until `text` has appeared; false when it ended first.
     bool waitForOutput(const std::string& text);
+    // Everything the child wrote until it ended.
+    std::string allOutput();
     // Closes the child's standard input and waits for its exit code (-1 on a timeout).
     int finish(DWORD timeoutMs = 30000);
 
