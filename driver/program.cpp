@@ -22,6 +22,7 @@ int runProgram(int argc, char** argv) {
     detectScreen();
     wideOutput = screenCols >= 92;
     parseCommandLine(commandParameters(argc, argv));
+    if (descriptIonOutput || filesBbsOutput) keepCodePageInFiles();
     lineCount = 1;
     readVolumeInfo();
 

@@ -4,6 +4,7 @@
 #include "console/national.h"
 #include "core/messages.h"
 #include "core/options.h"
+#include "listing/byte_total.h"
 #include "listing/plain_listing.h"
 #include "listing/scan.h"
 #include "platform/dos.h"
@@ -154,7 +155,7 @@ void printColourListing() {
             ++lineCount;
         }
         pauseIfScreenFull(true);
-        if (!(entry.attr & attrDirectory)) totalBytes += entry.size;
+        if (!(entry.attr & attrDirectory)) addToByteTotal(totalBytes, entry.size);
         destroyEntry(i);
     }
     writeOutput(colourCell(plainRow, summaryCell));

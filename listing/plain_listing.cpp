@@ -6,6 +6,7 @@
 #include "console/national.h"
 #include "core/messages.h"
 #include "core/options.h"
+#include "listing/byte_total.h"
 #include "listing/colour_listing.h"
 #include "listing/scan.h"
 #include "platform/dos.h"
@@ -161,7 +162,7 @@ std::string volumeText() {
 
 std::string summaryText(uint64_t totalBytes) {
     return rightAligned(entryCount, 5) + msgFileCount + std::to_string(totalBytes) + msgBytes +
-           std::to_string(freeSpace(listPath.empty() ? 'C' : listPath[0])) + msgBytesFree;
+           std::to_string(freeSpace(listPath)) + msgBytesFree;
 }
 
 void pauseIfScreenFull(bool colour) {
@@ -244,7 +245,7 @@ void printListing() {
             }
             pauseIfScreenFull(false);
         }
-        if (!(entry.attr & attrDirectory)) totalBytes += entry.size;
+        if (!(entry.attr & attrDirectory)) addToByteTotal(totalBytes, entry.size);
         destroyEntry(i);
     }
     if (wideList && (entryCount - 1) % perLine != perLine - 1) writeOutput("\r\n");

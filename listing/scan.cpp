@@ -87,10 +87,11 @@ void scanDirectory() {
         listPath = listDir + name + ext;
     }
     const bool analyse = (!bareOutput && !wideList) || colourOutput;
+    const AnalysisOptions options = programAnalysisOptions();
     for (const SearchResult& found : findEntries(listPath, searchAttr)) {
         if (attrFilter && (found.attr & attrMask) != attrValue) continue;
-        createEntry(found);
-        if (analyse) analyseFile();
+        FileEntry& entry = createEntry(found);
+        if (analyse) analyseFile(entry, listDir, options);
         ++entryCount;
     }
     dirQueue.erase(dirQueue.begin());

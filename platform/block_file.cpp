@@ -10,15 +10,9 @@ constexpr size_t firstBlock = 4096;
 constexpr size_t largestBlock = 65536;
 constexpr uint64_t largestPosition = static_cast<uint64_t>(INT64_MAX);
 
-// The block memory passes from one file to the next, so that listing a
-// folder allocates it once.
-std::unique_ptr<uint8_t[]> spareBlock;
-
 }  // namespace
 
-BlockFile::BlockFile(uint64_t size) : size_(size), block_(std::move(spareBlock)) {}
-
-BlockFile::~BlockFile() { spareBlock = std::move(block_); }
+BlockFile::BlockFile(uint64_t size) : size_(size) {}
 
 size_t BlockFile::read(uint8_t* dst, size_t n) {
     size_t got = 0;
@@ -53,7 +47,11 @@ bool BlockFile::fill(uint64_t at, size_t wanted) {
     const bool readingOn = at > blockStart_ && at - blockStart_ <= blockLength_ + blockSize_;
     blockSize_ = readingOn && blockSize_ < largestBlock ? blockSize_ * 2 : firstBlock;
     if (blockSize_ < wanted) blockSize_ = wanted < largestBlock ? wanted : largestBlock;
-    if (!block_) block_ = std::make_unique_for_overwrite<uint8_t[]>(largestBlock);
+    // The memory grows with the walk: a header read of a file costs a small block only.
+    if (capacity_ < blockSize_) {
+        block_ = std::make_unique_for_overwrite<uint8_t[]>(blockSize_);
+        capacity_ = blockSize_;
+    }
     blockStart_ = at;
     blockLength_ = 0;
     endHeld_ = false;

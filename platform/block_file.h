@@ -15,7 +15,6 @@
 class BlockFile : public AnalysisFile {
 public:
     explicit BlockFile(uint64_t size);
-    ~BlockFile() override;
     size_t read(uint8_t* dst, size_t n) override;
     // A position past the end is allowed; the next read then delivers nothing.
     void seek(uint64_t offset) override;
@@ -34,6 +33,7 @@ private:
     uint64_t size_;
     uint64_t pos_ = 0;
     std::unique_ptr<uint8_t[]> block_;
+    size_t capacity_ = 0;
     uint64_t blockStart_ = 0;
     size_t blockLength_ = 0;
     size_t blockSize_ = 0;

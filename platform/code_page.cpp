@@ -203,4 +203,6 @@ void appendAsUtf8(std::string& out, const std::string& text) {
     }
 }
 
+uint32_t codePageCharacter(uint8_t ch) { return ch < 0x80 ? ch : codePage().unicode[ch - 0x80]; }
+
 void resetCodePage() { tables.reset(); }

@@ -16,6 +16,7 @@ namespace {
 
 int consoleFd = -1;
 std::string outputBuffer;
+bool codePageFiles = false;
 std::string* captureSink = nullptr;
 constexpr size_t outputFlushSize = 64 * 1024;
 constexpr uint8_t escapeKey = 0x1B;
@@ -36,21 +37,37 @@ void restoreTerminal() {
     rawActive = 0;
 }
 
-void writeAll(int fd, const char* data, size_t n) {
+// Writes all bytes; the error number of a failed write, else 0.
+int writeAll(int fd, const char* data, size_t n) {
     while (n > 0) {
         const ssize_t w = ::write(fd, data, n);
         if (w < 0) {
             if (errno == EINTR) continue;
-            return;
+            return errno;
         }
         data += w;
         n -= static_cast<size_t>(w);
     }
+    return 0;
 }
 
+// Standard output that cannot be written (a full disk, a closed descriptor,
+// a reader gone while SIGPIPE is ignored) ends the program: the rest of the
+// listing would be lost, and a run that looks successful would hide that.
+[[noreturn]] void failOutput(int error) {
+    outputBuffer.clear();
+    const std::string message = std::string("vxdir: write error: ") + std::strerror(error) + "\n";
+    writeAll(STDERR_FILENO, message.data(), message.size());
+    restoreTerminal();
+    std::exit(exitWriteError);
+}
+
+// Code-page text in the locale's character set: no byte from 80h to 9Fh may
+// reach a terminal unless it belongs to a UTF-8 character, for a terminal
+// that honours 8-bit control codes would take it for one (9Bh is CSI).
 void appendOutput(std::string& out, const std::string& text) {
     if (localeIsUtf8()) appendAsUtf8(out, text);
-    else out += text;
+    else appendInLocaleCharset(out, text);
 }
 
 void onBreak(int) {
@@ -168,6 +185,10 @@ bool readKeyNoWaitHost(uint8_t& ch) {
 }
 
 void openConsole() {
+    // Standard output closed at the start is a write error at once: else the
+    // console, or any file opened later, would take its number.
+    const int mode = fcntl(STDOUT_FILENO, F_GETFL);
+    if (mode < 0 || (mode & O_ACCMODE) == O_RDONLY) failOutput(EBADF);
     consoleFd = open("/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC);
     if (consoleFd < 0) consoleFd = STDERR_FILENO;
 }
@@ -189,16 +210,19 @@ void writeOutput(const std::string& text) {
         captureSink->append(text);
         return;
     }
-    appendOutput(outputBuffer, text);
+    if (codePageFiles) outputBuffer += text;
+    else appendOutput(outputBuffer, text);
     if (outputBuffer.size() >= outputFlushSize) flushOutput();
 }
 
 void flushOutput() {
-    writeAll(STDOUT_FILENO, outputBuffer.data(), outputBuffer.size());
+    if (const int error = writeAll(STDOUT_FILENO, outputBuffer.data(), outputBuffer.size())) failOutput(error);
     outputBuffer.clear();
 }
 
 void captureOutput(std::string* sink) { captureSink = sink; }
+
+void keepCodePageInFiles() { codePageFiles = !stdoutIsConsole(); }
 
 void installBreakHandler() {
     struct sigaction action{};

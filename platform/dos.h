@@ -52,8 +52,11 @@ char currentDrive();
 // ("WORK\SUB"), empty at the root or for a drive that is not mapped.
 std::string currentDirectory(char drive);
 
-// Free bytes of a drive; -1 for a drive that is not mapped or cannot be asked.
-int64_t freeSpace(char drive);
+// Free bytes of the file system that holds a folder ("T:\\WORK\\"; a pattern
+// after the last backslash is ignored); -1 for a folder that is missing or a
+// file system that cannot be asked. A folder below a drive's root may lie on
+// another file system than the root.
+int64_t freeSpace(const std::string& dosFolder);
 
 // Volume serial number of a drive (get media ID); false when there is none.
 bool mediaSerial(char drive, uint32_t& serial);
@@ -127,15 +130,25 @@ void writeConsole(const std::string& text);
 void closeConsole();
 
 // Standard output, buffered; bytes from 80h up are converted from the active
-// code page when the locale's character set is UTF-8.
+// code page to the locale's character set ("?" for a character it lacks;
+// in the C locale every one). A write that fails ends the program with
+// exitWriteError.
 void writeOutput(const std::string& text);
 void flushOutput();
+
+// Standard output that is not a terminal gets the code page's bytes as they
+// are from now on: descript.ion and files.bbs lists are files for DOS software.
+void keepCodePageInFiles();
 
 // Tests: collect standard output raw into `sink` (nullptr ends capturing).
 void captureOutput(std::string* sink);
 
 // Break handling: SIGINT ends the program with code 255, terminal restored.
 void installBreakHandler();
+
+// The exit code of a run whose standard output could not be written; the
+// message "vxdir: write error: <reason>" goes to standard error.
+constexpr int exitWriteError = 4;
 
 // Ends the program: flushes output, restores the terminal, exits with code.
 [[noreturn]] void exitProgram(int code);

@@ -15,6 +15,7 @@ constexpr size_t environmentValueMax = 255;
 
 struct LocaleFacts {
     bool utf8 = false;
+    std::string charset;  // the name iconv knows it by
     bool cLocale = true;
     std::string dateFormat;
     std::string timeFormat;
@@ -34,6 +35,7 @@ std::unique_ptr<LocaleFacts> readLocale() {
     if (!setlocale(LC_ALL, "")) setlocale(LC_CTYPE, "");
     const char* codeset = nl_langinfo(CODESET);
     facts->utf8 = codeset && (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
+    facts->charset = codeset ? codeset : "";
     facts->cLocale = isCLocale(setlocale(LC_TIME, nullptr));
     facts->dateFormat = nl_langinfo(D_FMT);
     facts->timeFormat = nl_langinfo(T_FMT);
@@ -60,6 +62,8 @@ bool splitsAtBlanks(const char* text) {
 }  // namespace
 
 bool localeIsUtf8() { return hostLocale().utf8; }
+
+const std::string& localeCharset() { return hostLocale().charset; }
 
 void resetLocale() { localeFacts.reset(); }
 

@@ -20,6 +20,15 @@
 // True when the locale's character set is UTF-8, so output is converted.
 bool localeIsUtf8();
 
+// The character set of the user's locale ("ANSI_X3.4-1968" in the C locale).
+const std::string& localeCharset();
+
+// Appends code-page text to out in the locale's character set: bytes below
+// 80h as they are, each byte from 80h up as its character in that set, or
+// "?" when the set lacks it or its bytes would hold one from 80h to 9Fh (C1
+// control codes for a terminal that honours them) (code_page_host.cpp).
+void appendInLocaleCharset(std::string& out, const std::string& text);
+
 void resetLocale();
 
 // --- Time and attributes (search.cpp) ----------------------------------------

@@ -37,6 +37,10 @@ bool codePageToUtf8(const std::string& text, std::string& utf8);
 // byte that the code page leaves undefined).
 void appendAsUtf8(std::string& out, const std::string& text);
 
+// The Unicode character of a code-page byte (itself below 80h); 0 for a
+// byte the code page leaves undefined.
+uint32_t codePageCharacter(uint8_t ch);
+
 void resetCodePage();
 
 // What the host tells of a code page: the Unicode character of each byte

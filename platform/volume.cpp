@@ -63,9 +63,13 @@ std::string fileSystemLabel(const struct stat& folder) {
     return label;
 }
 
-int64_t freeSpace(char drive) {
+int64_t freeSpace(const std::string& dosFolder) {
+    char drive = 0;
+    std::vector<std::string> parts;
+    if (!splitDosPath(dosFolder.substr(0, dosFolder.rfind('\\') + 1), drive, parts)) return -1;
+    const std::shared_ptr<HostFolder> folder = folderAt(drive, parts, parts.size());
     struct statvfs vfs{};
-    if (!askFileSystem(drive, vfs)) return -1;
+    if (!folder || fstatvfs(folder->fd, &vfs) != 0) return -1;
     const uint64_t blocks = vfs.f_bavail;
     const uint64_t blockSize = vfs.f_frsize;
     constexpr auto most = static_cast<uint64_t>(std::numeric_limits<int64_t>::max());

@@ -48,14 +48,17 @@ bool isConsole(HANDLE h) {
     return h != INVALID_HANDLE_VALUE && h != nullptr && GetConsoleMode(h, &mode);
 }
 
-void writeAll(HANDLE h, const char* data, size_t n) {
+// Writes all bytes; the error of a failed write, else 0.
+DWORD writeAll(HANDLE h, const char* data, size_t n) {
     while (n > 0) {
         DWORD written = 0;
         const DWORD chunk = n > outputFlushSize ? static_cast<DWORD>(outputFlushSize) : static_cast<DWORD>(n);
-        if (!WriteFile(h, data, chunk, &written, nullptr) || written == 0) return;
+        if (!WriteFile(h, data, chunk, &written, nullptr)) return GetLastError();
+        if (written == 0) return ERROR_WRITE_FAULT;
         data += written;
         n -= written;
     }
+    return 0;
 }
 
 // Whether the last byte written to a file or pipe was a carriage return, so
@@ -66,13 +69,13 @@ struct LineState {
 LineState outputLine, consoleLine;
 
 // Code-page text to a handle: UTF-16 to a console, else the bytes with a
-// line feed that has no carriage return before it written as CR LF.
-void writeText(HANDLE h, const std::string& text, LineState& line) {
+// line feed that has no carriage return before it written as CR LF. The
+// error of a failed write, else 0.
+DWORD writeText(HANDLE h, const std::string& text, LineState& line) {
     if (isConsole(h)) {
         const std::wstring wide = codePageToWide(text);
         DWORD written = 0;
-        WriteConsoleW(h, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr);
-        return;
+        return WriteConsoleW(h, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr) ? 0 : GetLastError();
     }
     std::string bytes;
     bytes.reserve(text.size());
@@ -81,7 +84,31 @@ void writeText(HANDLE h, const std::string& text, LineState& line) {
         bytes.push_back(c);
         line.afterReturn = c == '\r';
     }
-    writeAll(h, bytes.data(), bytes.size());
+    return writeAll(h, bytes.data(), bytes.size());
+}
+
+// The host's words for an error, in the code page.
+std::string errorText(DWORD error) {
+    wchar_t* text = nullptr;
+    const DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                                       FORMAT_MESSAGE_IGNORE_INSERTS,
+                                   nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    std::wstring words = n ? std::wstring(text, n) : L"error " + std::to_wstring(error);
+    if (text) LocalFree(text);
+    while (!words.empty() && (words.back() == L'\n' || words.back() == L'\r' || words.back() == L'.'))
+        words.pop_back();
+    return hostNameToCodePage(narrow(words)).text;
+}
+
+// Standard output that cannot be written (a full disk, a pipe whose reader
+// is gone) ends the program: the rest of the listing would be lost, and a
+// run that looks successful would hide that.
+[[noreturn]] void failOutput(DWORD error) {
+    outputBuffer.clear();
+    LineState line;
+    writeText(GetStdHandle(STD_ERROR_HANDLE), "vxdir: write error: " + errorText(error) + "\n", line);
+    restoreConsoleModes();
+    std::exit(exitWriteError);
 }
 
 HANDLE openConsoleInput() {
@@ -191,6 +218,9 @@ bool readKeyNoWaitHost(uint8_t& ch) {
 }
 
 void openConsole() {
+    // Standard output closed at the start is a write error at once.
+    HANDLE out = standardOutput();
+    if (out == nullptr || out == INVALID_HANDLE_VALUE) failOutput(ERROR_INVALID_HANDLE);
     consoleOut = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                              OPEN_EXISTING, 0, nullptr);
 }
@@ -214,11 +244,14 @@ void writeOutput(const std::string& text) {
 }
 
 void flushOutput() {
-    writeText(standardOutput(), outputBuffer, outputLine);
+    if (const DWORD error = writeText(standardOutput(), outputBuffer, outputLine)) failOutput(error);
     outputBuffer.clear();
 }
 
 void captureOutput(std::string* sink) { captureSink = sink; }
+
+// Files and pipes get the code page's bytes all along.
+void keepCodePageInFiles() {}
 
 // A program started to ignore Ctrl-C passes that on to its children; vxdir
 // handles the break itself, so it takes Ctrl-C back first.

@@ -37,10 +37,14 @@ std::string volumeLabel(const std::wstring& folder) {
     return label;
 }
 
-int64_t freeSpace(char drive) {
-    const std::wstring* folder = driveFolder(drive);
+int64_t freeSpace(const std::string& dosFolder) {
+    char drive = 0;
+    std::vector<std::string> parts;
+    if (!splitDosPath(dosFolder.substr(0, dosFolder.rfind('\\') + 1), drive, parts)) return -1;
+    const std::shared_ptr<HostFolder> folder = folderAt(drive, parts, parts.size());
     ULARGE_INTEGER available{}, total{}, free{};
-    if (!folder || !GetDiskFreeSpaceExW(childPath(*folder, L"").c_str(), &available, &total, &free)) return -1;
+    if (!folder || !GetDiskFreeSpaceExW(childPath(folder->hostPath, L"").c_str(), &available, &total, &free))
+        return -1;
     constexpr auto most = static_cast<uint64_t>(std::numeric_limits<int64_t>::max());
     return available.QuadPart > most ? std::numeric_limits<int64_t>::max() : static_cast<int64_t>(available.QuadPart);
 }

@@ -17,7 +17,6 @@
 
 namespace {
 
-bool haveTool(const std::string& tool) { return toolsInstalled({tool}); }
 
 // Runs a shell command in dir and returns its standard output; code gets the exit code.
 std::string shell(const std::string& dir, const std::string& command, int& code) {
@@ -175,7 +174,7 @@ ArchiveFacts arcFacts(const std::string& dir, const std::string& archive) {
 }  // namespace
 
 TEST(ArchivesRealFiles, ZipStoredDeflatedAndMixed) {
-    if (!haveTool("zip") || !haveTool("unzip")) GTEST_SKIP() << "zip and unzip are not installed";
+    REQUIRE_TOOLS("zip", "unzip");
     TempTree tree;
     memberFiles(tree);
     shellOk(tree.path(), "zip -q -0 stored.zip notes.txt noise.bin small.txt");
@@ -197,7 +196,7 @@ TEST(ArchivesRealFiles, ZipStoredDeflatedAndMixed) {
 }
 
 TEST(ArchivesRealFiles, ZipOfTwoThousandMembers) {
-    if (!haveTool("zip") || !haveTool("unzip")) GTEST_SKIP() << "zip and unzip are not installed";
+    REQUIRE_TOOLS("zip", "unzip");
     TempTree tree;
     tree.folder("m");
     for (int i = 0; i < 2000; ++i) tree.file("m/f" + std::to_string(i), "member " + std::to_string(i) + "\n");
@@ -213,7 +212,7 @@ TEST(ArchivesRealFiles, ZipOfTwoThousandMembers) {
 }
 
 TEST(ArchivesRealFiles, ArjArchives) {
-    if (!haveTool("arj")) GTEST_SKIP() << "arj is not installed";
+    REQUIRE_TOOLS("arj");
     TempTree tree;
     memberFiles(tree);
     shellOk(tree.path(), "arj a -y three.arj notes.txt noise.bin small.txt >/dev/null");
@@ -232,7 +231,7 @@ TEST(ArchivesRealFiles, ArjArchives) {
 }
 
 TEST(ArchivesRealFiles, ArcArchives) {
-    if (!haveTool("arc")) GTEST_SKIP() << "arc is not installed";
+    REQUIRE_TOOLS("arc");
     TempTree tree;
     memberFiles(tree);
     shellOk(tree.path(), "arc a three.arc notes.txt noise.bin small.txt >/dev/null");
@@ -268,7 +267,7 @@ std::string expectedRtfTitle(const std::string& file) {
 }  // namespace
 
 TEST(DocumentsRealFiles, PostScriptFromEnscript) {
-    if (!haveTool("enscript")) GTEST_SKIP() << "enscript is not installed";
+    REQUIRE_TOOLS("enscript");
     TempTree tree;
     tree.file("notes.txt", "First line of the notes.\nSecond line.\n");
     shellOk(tree.path(), "enscript -q -t 'Quarterly Report' -p report.ps notes.txt");
@@ -286,7 +285,7 @@ TEST(DocumentsRealFiles, PostScriptFromEnscript) {
 }
 
 TEST(DocumentsRealFiles, RtfWithATitle) {
-    if (std::system("perl -MRTF::Writer -e 1 >/dev/null 2>&1") != 0) GTEST_SKIP() << "RTF::Writer is not installed";
+    REQUIRE_TOOLS("perl", "/usr/share/perl5/RTF/Writer.pm");
     TempTree tree;
     // A lean prolog puts the title within the first 100 bytes; the default one puts it behind them.
     shellOk(tree.path(), "perl -MRTF::Writer -e '$r = RTF::Writer->new_to_file(\"lean.rtf\");"

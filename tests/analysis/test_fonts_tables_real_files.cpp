@@ -18,7 +18,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool haveCommand(const std::string& name) { return toolsInstalled({name}); }
 
 // Standard output of a shell command.
 std::string capture(const std::string& command) { return commandOutput(command); }
@@ -63,8 +62,7 @@ uint32_t dwordIn(const std::string& bytes, size_t at) {
 
 TEST(FontTableRealFiles, DejaVuTrueTypeFontsShowTheirFullName) {
     const std::string dir = "/usr/share/fonts/truetype/dejavu/";
-    if (!haveCommand("fc-scan")) GTEST_SKIP() << "fc-scan (fontconfig) is not installed";
-    if (!fs::exists(dir + "DejaVuSans.ttf")) GTEST_SKIP() << "fonts-dejavu-core is not installed";
+    REQUIRE_TOOLS("fc-scan", "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
     const struct {
         const char* file;
         const char* dosName;
@@ -93,7 +91,7 @@ TEST(FontTableRealFiles, DejaVuTrueTypeFontsShowTheirFullName) {
 TEST(FontTableRealFiles, UrwType1FontsShowTheirFontName) {
     const std::string pfbDir = "/usr/share/fonts/X11/Type1/";
     const std::string afmDir = "/usr/share/fonts/type1/urw-base35/";
-    if (!fs::exists(pfbDir + "NimbusRoman-Regular.pfb")) GTEST_SKIP() << "fonts-urw-base35 is not installed";
+    REQUIRE_TOOLS("/usr/share/fonts/X11/Type1/NimbusRoman-Regular.pfb");
     const struct {
         const char* font;
         const char* dosName;
@@ -127,8 +125,7 @@ TEST(FontTableRealFiles, UrwType1FontsShowTheirFontName) {
 
 TEST(FontTableRealFiles, FontForgeMetricsAreReadWhereTheyStand) {
     const std::string pfb = "/usr/share/fonts/X11/Type1/NimbusRoman-Regular.pfb";
-    if (!haveCommand("fontforge")) GTEST_SKIP() << "fontforge (fontforge-nox) is not installed";
-    if (!fs::exists(pfb)) GTEST_SKIP() << "fonts-urw-base35 is not installed";
+    REQUIRE_TOOLS("fontforge", "/usr/share/fonts/X11/Type1/NimbusRoman-Regular.pfb");
     TempTree tree;
     const std::string out = tree.at("roman.pfb");
     std::system(("fontforge -quiet -lang=ff -c 'Open($1); Generate($2, \"\", 0x02)' " + quoted(pfb) + " " +
@@ -154,8 +151,7 @@ TEST(FontTableRealFiles, FontForgeMetricsAreReadWhereTheyStand) {
 }
 
 TEST(FontTableRealFiles, ShapelibTablesShowFieldAndRecordCounts) {
-    if (!haveCommand("dbfcreate") || !haveCommand("dbfadd") || !haveCommand("dbfinfo"))
-        GTEST_SKIP() << "shapelib is not installed";
+    REQUIRE_TOOLS("dbfcreate", "dbfadd", "dbfinfo");
     TempTree tree;
     const struct {
         const char* file;

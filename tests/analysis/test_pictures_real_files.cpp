@@ -13,12 +13,6 @@
 
 namespace {
 
-bool haveTools(const std::vector<std::string>& tools) {
-    for (const std::string& t : tools)
-        if (!toolsInstalled({t})) return false;
-    return true;
-}
-
 // Runs a shell command in dir; returns its standard output and error together.
 std::string shell(const std::string& dir, const std::string& command) {
     return commandOutput("cd '" + dir + "' && (" + command + ") 2>&1");
@@ -70,7 +64,7 @@ void makeGradients(const TempTree& tree) {
 }  // namespace
 
 TEST(PicturesRealFiles, PcxFromNetpbm) {
-    if (!haveTools({"pamgradient", "pnmquant", "ppmtopcx", "pcxtoppm"})) GTEST_SKIP() << "netpbm is not installed";
+    REQUIRE_TOOLS("pamgradient", "pnmquant", "ppmtopcx", "pcxtoppm");
     TempTree tree;
     makeGradients(tree);
     shell(tree.path(), "ppmtopcx -24bit grad.ppm > TRUE.PCX; ppmtopcx grad256.ppm > PALETTE.PCX");
@@ -89,8 +83,7 @@ TEST(PicturesRealFiles, PcxFromNetpbm) {
 }
 
 TEST(PicturesRealFiles, WindowsAndOs2BitmapsFromNetpbm) {
-    if (!haveTools({"pamgradient", "pnmquant", "ppmpat", "ppmtobmp", "bmptopnm"}))
-        GTEST_SKIP() << "netpbm is not installed";
+    REQUIRE_TOOLS("pamgradient", "pnmquant", "ppmpat", "ppmtobmp", "bmptopnm");
     TempTree tree;
     makeGradients(tree);
     shell(tree.path(), "ppmpat -g2 45 29 > few.ppm");
@@ -119,8 +112,7 @@ TEST(PicturesRealFiles, WindowsAndOs2BitmapsFromNetpbm) {
 }
 
 TEST(PicturesRealFiles, WindowsIcons) {
-    if (!haveTools({"pamgradient", "pnmquant", "pamscale", "ppmpat", "ppmtowinicon", "winicontopam"}))
-        GTEST_SKIP() << "netpbm is not installed";
+    REQUIRE_TOOLS("pamgradient", "pnmquant", "pamscale", "ppmpat", "ppmtowinicon", "winicontopam");
     TempTree tree;
     makeGradients(tree);
     shell(tree.path(), "ppmpat -g2 32 32 > few.ppm");
@@ -138,7 +130,7 @@ TEST(PicturesRealFiles, WindowsIcons) {
         EXPECT_EQ(l.colourCount, 0) << name;
     }
 
-    if (!haveTools({"convert", "identify"})) GTEST_SKIP() << "ImageMagick is not installed";
+    REQUIRE_TOOLS("convert", "identify");
     shell(tree.path(), "convert grad.ppm TRUE.ICO");
     const std::string size = shell(tree.path(), "identify -format '%w %h' TRUE.ICO");
     const Listed l = listed(tree, "TRUE.ICO");
@@ -150,8 +142,7 @@ TEST(PicturesRealFiles, WindowsIcons) {
 }
 
 TEST(PicturesRealFiles, TiffInBothByteOrdersAndSeveralCompressions) {
-    if (!haveTools({"pamgradient", "pnmtotiff", "pbmmake", "tiffcp", "tiffinfo", "tiffdump"}))
-        GTEST_SKIP() << "netpbm or libtiff-tools is not installed";
+    REQUIRE_TOOLS("pamgradient", "pnmtotiff", "pbmmake", "tiffcp", "tiffinfo", "tiffdump");
     TempTree tree;
     shell(tree.path(), "pamgradient red green blue white 48 40 | pamtopnm | pnmtotiff > rgb.tif");
     shell(tree.path(), "pbmmake -g 40 30 | pnmtotiff > bw.tif");

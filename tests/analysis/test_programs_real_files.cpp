@@ -19,19 +19,11 @@ constexpr size_t infoColumn = 39;
 
 std::string pad(const std::string& text, size_t width) { return text + std::string(width - text.size(), ' '); }
 
-bool commandExists(const std::string& name) { return toolsInstalled({name}); }
-
 // Runs a shell command and returns its standard output; status holds the exit status.
 std::string capture(const std::string& command, int& status) { return commandOutput(command, &status); }
 
-// The cross tools of one MinGW target, empty when none is installed.
-std::string mingwPrefix() {
-    for (const char* prefix : {"i686-w64-mingw32-", "x86_64-w64-mingw32-"}) {
-        const std::string p = prefix;
-        if (commandExists(p + "gcc") && commandExists(p + "windres") && commandExists(p + "objdump")) return p;
-    }
-    return {};
-}
+// The cross tools of the 32-bit MinGW target (gcc-mingw-w64-i686, binutils-mingw-w64-i686).
+const std::string prefix = "i686-w64-mingw32-";
 
 const char* const versionResource = R"(1 VERSIONINFO
 FILEVERSION 1,2,3,4
@@ -56,8 +48,7 @@ END
 class RealPrograms : public ::testing::Test {
 protected:
     void SetUp() override {
-        prefix = mingwPrefix();
-        if (prefix.empty()) GTEST_SKIP() << "no MinGW cross compiler with windres and objdump (gcc-mingw-w64-i686)";
+        REQUIRE_TOOLS("i686-w64-mingw32-gcc", "i686-w64-mingw32-windres", "i686-w64-mingw32-objdump");
         tree.file("hello.c", std::string("#include <stdio.h>\nint main(void) { puts(\"hello\"); return 0; }\n"));
         tree.file("lib.c", std::string("__declspec(dllexport) int add(int a, int b) { return a + b; }\n"));
     }
@@ -113,7 +104,6 @@ protected:
         return {};
     }
 
-    std::string prefix;
     TempTree tree;
 };
 
@@ -159,7 +149,7 @@ TEST_F(RealPrograms, ExtraTestsRecogniseAProgramUnderAnyName) {
 
 // An OMF object module opens with a translator header naming its source file.
 TEST(RealObjectModules, NasmObjectShowsItsSourceName) {
-    if (!commandExists("nasm")) GTEST_SKIP() << "no nasm";
+    REQUIRE_TOOLS("nasm");
     TempTree tree;
     tree.file("clock.asm", std::string("segment code\nstart: ret\n"));
     int status = 0;

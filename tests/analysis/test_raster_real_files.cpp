@@ -15,13 +15,6 @@
 
 namespace {
 
-bool haveTools(std::initializer_list<std::string_view> tools) { return toolsInstalled(tools); }
-
-#define REQUIRE_TOOLS(...)                                                           \
-    do {                                                                             \
-        if (!haveTools({__VA_ARGS__})) GTEST_SKIP() << "needs " #__VA_ARGS__;        \
-    } while (0)
-
 // Runs a shell command in dir and returns what it writes to standard output.
 std::string shell(const std::string& dir, const std::string& command) {
     int status = 0;

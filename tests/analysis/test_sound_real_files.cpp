@@ -12,7 +12,6 @@
 
 namespace {
 
-bool toolAvailable(const std::string& tool) { return toolsInstalled({tool}); }
 
 std::string quoted(const std::string& s) { return "'" + s + "'"; }
 
@@ -76,7 +75,7 @@ struct SoxCase {
 }  // namespace
 
 TEST(SoundRealFiles, SoxFilesShowTheChannelsAndTimeSoxReports) {
-    if (!toolAvailable("sox")) GTEST_SKIP() << "sox is not installed (Debian package sox)";
+    REQUIRE_TOOLS("sox");
     const SoxCase cases[] = {
         {"w1.wav", "W1       WAV ", "WAVE", 8000, 1, 8, "1.5", true},
         {"w2.wav", "W2       WAV ", "WAVE", 22050, 2, 16, "2.0", true},
@@ -125,7 +124,7 @@ TEST(SoundRealFiles, SoxFilesShowTheChannelsAndTimeSoxReports) {
 }
 
 TEST(SoundRealFiles, Abc2midiFilesShowTheTrackCountAndTitle) {
-    if (!toolAvailable("abc2midi")) GTEST_SKIP() << "abc2midi is not installed (Debian package abcmidi)";
+    REQUIRE_TOOLS("abc2midi");
     const struct {
         const char* stem;
         const char* title;

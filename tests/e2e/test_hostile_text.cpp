@@ -34,6 +34,23 @@ bool rawControl(const std::string& out) {
     return false;
 }
 
+bool holdsC1Byte(const std::string& out) {
+    for (char c : out)
+        if (static_cast<uint8_t>(c) >= 0x80 && static_cast<uint8_t>(c) <= 0x9F) return true;
+    return false;
+}
+
+// A MIDI file whose first track is named by the given bytes.
+std::vector<uint8_t> midiWithTrackName(const std::string& name) {
+    Bytes b;
+    b.text("MThd").be32(6).be16(1).be16(1).be16(480);
+    Bytes events;
+    events.raw({0x00, 0xFF, 0x03}).u8(static_cast<uint8_t>(name.size())).text(name).raw({0x00, 0xFF, 0x2F, 0x00});
+    b.text("MTrk").be32(static_cast<uint32_t>(events.size()));
+    b.data.insert(b.data.end(), events.data.begin(), events.data.end());
+    return b.data;
+}
+
 }  // namespace
 
 TEST(HostileText, ControlCharactersFromFilesAreShownAsQuestionMarks) {
@@ -58,4 +75,32 @@ TEST(HostileText, ControlCharactersFromFilesAreShownAsQuestionMarks) {
     EXPECT_EQ(colour.out.find("\x1b]0"), std::string::npos);
     EXPECT_EQ(colour.out.find('\x07'), std::string::npos);
     EXPECT_NE(colour.out.find("A?[2J?B?C"), std::string::npos) << colour.out;
+}
+
+TEST(HostileText, CodePageBytesThatAreC1ControlsNeverReachATerminalRaw) {
+    TempTree tree;
+    // The cent sign is 9Bh in code page 437: CSI to a terminal that honours 8-bit controls.
+    tree.file("PRICE\xc2\xa2.MID", midiWithTrackName("Tune \x9b" "2J"));
+    const std::string info = "MIDI  Tune ?2J               1";
+    const std::string line = "PRICE?   MID       38  03-07-95   1:45p " + info + "\r\n";
+    for (const std::vector<std::string>& args : {std::vector<std::string>{}, {"/XW"}, {"/B"}, {"/W"}}) {
+        const RunResult r = runVxdir(args, tree.path());
+        EXPECT_FALSE(holdsC1Byte(r.out)) << (args.empty() ? "" : args[0]) << ": " << r.out;
+    }
+    EXPECT_NE(runVxdir({}, tree.path()).out.find(line), std::string::npos);
+    PtyResult colour = runInPty({}, tree.path());
+    EXPECT_FALSE(holdsC1Byte(colour.out)) << colour.out;
+    PtyResult descriptIon = runInPty({"/XD"}, tree.path());
+    EXPECT_FALSE(holdsC1Byte(descriptIon.out)) << descriptIon.out;
+    EXPECT_NE(descriptIon.out.find("PRICE?.MID " + info + "\r\n"), std::string::npos) << descriptIon.out;
+
+    // A UTF-8 locale gets the cent sign; a descript.ion file keeps the code page's byte for DOS software.
+    const RunResult utf8 = runVxdir({}, tree.path(), {{"LC_ALL", "C.UTF-8"}});
+    EXPECT_NE(utf8.out.find("PRICE\xc2\xa2   MID       38  03-07-95   1:45p MIDI  Tune \xc2\xa2" "2J               1\r\n"),
+              std::string::npos)
+        << utf8.out;
+    for (const char* locale : {"C", "C.UTF-8"}) {
+        const RunResult file = runVxdir({"/XD"}, tree.path(), {{"LC_ALL", locale}});
+        EXPECT_EQ(file.out, "PRICE\x9b.MID MIDI  Tune \x9b" "2J               1\r\n") << locale;
+    }
 }

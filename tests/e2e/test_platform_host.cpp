@@ -21,15 +21,15 @@ TEST(HostFolders, LongAndNationalNamesAreListedEnteredAndConverted) {
         " Directory of T:\\*.*\r\n"
         "LONGFO~1     <DIR>     03-07-95   1:45p\r\n"
         "README   TXT        1  03-07-95   1:45p PTXT                      \r\n"
-        "CAF\x90     TXT        2  03-07-95   1:45p PTXT                      \r\n"
+        "CAF?     TXT        2  03-07-95   1:45p PTXT                      \r\n"
         "README~1 TXT        0  03-07-95   1:45p PTXT                      \r\n"
         "    4 file(s), 3 bytes, N bytes free\r\n";
     const RunResult plain = runVxdir({}, tree.path());
     EXPECT_EQ(plain.code, 0);
-    EXPECT_EQ(maskVolatile(plain.out), listing) << "the C locale writes code page 437 as it is";
+    EXPECT_EQ(maskVolatile(plain.out), listing) << "the C locale has no character outside ASCII";
 
     std::string utf8 = listing;
-    utf8.replace(utf8.find('\x90'), 1, "\xc3\x89");
+    utf8.replace(utf8.find("CAF?"), 4, "CAF\xc3\x89");
     const RunResult converted = runVxdir({}, tree.path(), {{"LC_ALL", "C.UTF-8"}});
     EXPECT_EQ(maskVolatile(converted.out), utf8) << "a UTF-8 locale gets the names in UTF-8";
 

@@ -18,8 +18,8 @@ TEST_F(Drives, MappedFoldersAndMalformedItemsThatAreSkipped) {
     EXPECT_EQ(findEntries("E:\\B.TXT", 0).size(), 1u);
     EXPECT_TRUE(findEntries("D:\\*.*", attrDirectory).empty()) << "a relative folder maps nothing";
     EXPECT_TRUE(findEntries("Q:\\*.*", attrDirectory).empty());
-    EXPECT_EQ(freeSpace('Q'), -1);
-    EXPECT_EQ(freeSpace('D'), -1);
+    EXPECT_EQ(freeSpace("Q:\\"), -1);
+    EXPECT_EQ(freeSpace("D:\\"), -1);
     uint32_t serial = 0;
     EXPECT_FALSE(mediaSerial('D', serial));
     // C: stays the host's root.
@@ -98,7 +98,7 @@ TEST_F(Drives, HostPathsBecomeDosPathsOnTheDriveThatHoldsThem) {
 TEST_F(Drives, FreeSpaceAndSerialComeFromTheFileSystemOfTheFolder) {
     struct statvfs vfs{};
     ASSERT_EQ(statvfs(tree.path().c_str(), &vfs), 0);
-    const int64_t free = freeSpace('T');
+    const int64_t free = freeSpace("T:\\*.*");
     const auto expected = static_cast<int64_t>(vfs.f_bavail * vfs.f_frsize);
     EXPECT_GT(free, 0);
     // Other tests write to the same file system meanwhile.
@@ -108,7 +108,8 @@ TEST_F(Drives, FreeSpaceAndSerialComeFromTheFileSystemOfTheFolder) {
     const auto folded = static_cast<uint32_t>(fsid ^ (fsid >> 32));
     EXPECT_EQ(mediaSerial('T', serial), folded != 0);
     EXPECT_EQ(serial, folded);
-    EXPECT_EQ(freeSpace('Z'), -1);
+    EXPECT_EQ(freeSpace("Z:\\"), -1);
+    EXPECT_EQ(freeSpace("T:\\MISSING\\*.*"), -1);
     EXPECT_FALSE(mediaSerial('Z', serial));
 }
 

@@ -59,20 +59,21 @@ TEST_F(Locale, TheCLocaleIsTheUnitedStatesRecord) {
     }
 }
 
-// A German UTF-8 locale built for the test, since machines seldom have one.
-std::string buildGermanLocale(const std::string& folder) {
-    if (!std::filesystem::exists("/usr/share/i18n/locales/de_DE")) return {};
-    const std::string command =
-        "localedef -i de_DE -f UTF-8 '" + folder + "/de_DE.UTF-8' >/dev/null 2>&1";
+// A German locale in a character set built for the test, since machines
+// seldom have one.
+std::string buildGermanLocale(const std::string& folder, const std::string& charset = "UTF-8") {
+    const std::string name = "de_DE." + charset;
+    const std::string command = "localedef -i de_DE -f " + charset + " '" + folder + "/" + name + "' >/dev/null 2>&1";
     const int status = std::system(command.c_str());
-    if (status == -1 || !WIFEXITED(status) || !std::filesystem::exists(folder + "/de_DE.UTF-8")) return {};
+    if (status == -1 || !WIFEXITED(status) || !std::filesystem::exists(folder + "/" + name)) return {};
     return folder;
 }
 
 TEST_F(Locale, AUtf8LocaleGivesItsCountryAndConvertedOutput) {
     TempTree locales;
+    REQUIRE_TOOLS("localedef", "/usr/share/i18n/locales/de_DE");
     const std::string path = buildGermanLocale(locales.path());
-    if (path.empty()) GTEST_SKIP() << "localedef or the de_DE source is missing";
+    ASSERT_FALSE(path.empty()) << "localedef could not build de_DE.UTF-8";
     env.set("LOCPATH", path);
     env.set("LC_ALL", "de_DE.UTF-8");
     HostCountry country;
@@ -105,7 +106,7 @@ std::string standardOutputOf(const std::string& text) {
     return out;
 }
 
-TEST_F(Locale, OutputIsConvertedToUtf8OnlyWhenTheLocaleIsUtf8) {
+TEST_F(Locale, OutputIsInTheLocalesCharacterSetAndNeverHoldsC1Controls) {
     struct Case {
         const char* locale;
         const char* codePage;
@@ -116,13 +117,32 @@ TEST_F(Locale, OutputIsConvertedToUtf8OnlyWhenTheLocaleIsUtf8) {
         {"C.UTF-8", "437", "CAF\x90 \x82t\xe9 \xb3\xc4\xda\r\n", "CAF\xc3\x89 \xc3\xa9t\xce\x98 \xe2\x94\x82\xe2\x94\x80\xe2\x94\x8c\r\n"},
         {"C.UTF-8", "850", "\x9b\x9d \xb5\xd5 \xe9", "\xc3\xb8\xc3\x98 \xc3\x81\xc4\xb1 \xc3\x9a"},
         {"C.UTF-8", "437", "plain ASCII\r\n", "plain ASCII\r\n"},
-        {"C", "437", "CAF\x90 \x82", "CAF\x90 \x82"},
-        {"C", "850", "\x9b\x9d", "\x9b\x9d"},
+        // Outside ASCII the C locale has no characters; 9Bh alone would be CSI.
+        {"C", "437", "CAF\x90 \x82\x9b[2J\r\n", "CAF? ??[2J\r\n"},
+        {"POSIX", "850", "\x9b\x9d", "??"},
     };
     for (const Case& c : cases) {
         env.set("LC_ALL", c.locale);
         env.set("VXDIR_CODEPAGE", c.codePage);
         EXPECT_EQ(standardOutputOf(c.in), c.out) << c.locale << " " << c.codePage;
+    }
+}
+
+TEST_F(Locale, ALatin1LocaleGetsLatin1AndQuestionMarksForTheRest) {
+    REQUIRE_TOOLS("localedef", "/usr/share/i18n/locales/de_DE", "/usr/share/i18n/charmaps/ISO-8859-1.gz");
+    TempTree locales;
+    const std::string path = buildGermanLocale(locales.path(), "ISO-8859-1");
+    ASSERT_FALSE(path.empty()) << "localedef could not build de_DE.ISO-8859-1";
+    env.set("LOCPATH", path);
+    env.set("LC_ALL", "de_DE.ISO-8859-1");
+    env.set("VXDIR_CODEPAGE", "437");
+    // E acute, e acute and the cent sign (9Bh) are in Latin-1; box drawing is not.
+    EXPECT_EQ(standardOutputOf("CAF\x90 \x82 \x9b \xb3\xc4\r\n"), "CAF\xc9 \xe9 \xa2 ??\r\n");
+    std::string all;
+    for (int b = 0x80; b <= 0xFF; ++b) all.push_back(static_cast<char>(b));
+    for (char c : standardOutputOf(all)) {
+        const auto b = static_cast<uint8_t>(c);
+        EXPECT_FALSE(b >= 0x80 && b <= 0x9F) << "byte " << static_cast<int>(b);
     }
 }
 

@@ -15,9 +15,9 @@
 #include <regex>
 #include <stdexcept>
 
-TempTree::TempTree() {
-    char pattern[] = "/tmp/vxdir-test-XXXXXX";
-    const char* made = mkdtemp(pattern);
+TempTree::TempTree(const std::string& base) {
+    std::string pattern = base + "/vxdir-test-XXXXXX";
+    const char* made = mkdtemp(pattern.data());
     if (!made) throw std::runtime_error("mkdtemp failed");
     root_ = made;
     chmod(root_.c_str(), 0755);  // readable by an unprivileged run too
@@ -55,8 +55,10 @@ void TempTree::touch(const std::string& relative, int64_t mtime) const {
     utime(at(relative).c_str(), &times);
 }
 
-RunResult runVxdir(const std::vector<std::string>& args, const std::string& cwd,
-                   const std::map<std::string, std::string>& extraEnv, bool unprivileged) {
+namespace {
+
+std::map<std::string, std::string> runEnvironment(const std::string& cwd,
+                                                  const std::map<std::string, std::string>& extraEnv) {
     std::map<std::string, std::string> env = {
         {"TZ", "UTC"}, {"LC_ALL", "C"}, {"VXDIR_DRIVES", "T=" + cwd}, {"HOME", "/tmp"},
         {"PATH", std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin"},
@@ -65,6 +67,27 @@ RunResult runVxdir(const std::vector<std::string>& args, const std::string& cwd,
         if (v.empty()) env.erase(k);
         else env[k] = v;
     }
+    return env;
+}
+
+}  // namespace
+
+std::string shellQuoted(const std::string& text) {
+    std::string out = "'";
+    for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+}
+
+std::string vxdirShellCommand(const std::string& cwd, const std::map<std::string, std::string>& extraEnv,
+                              const std::string& launcher) {
+    std::string command = "cd " + shellQuoted(cwd) + " && " + (launcher.empty() ? "" : launcher + " ") + "env -i";
+    for (const auto& [k, v] : runEnvironment(cwd, extraEnv)) command += " " + shellQuoted(k + "=" + v);
+    return command + " " + shellQuoted(VXDIR_BINARY);
+}
+
+RunResult runVxdir(const std::vector<std::string>& args, const std::string& cwd,
+                   const std::map<std::string, std::string>& extraEnv, bool unprivileged) {
+    const std::map<std::string, std::string> env = runEnvironment(cwd, extraEnv);
     std::vector<std::string> envStrings;
     for (const auto& [k, v] : env) envStrings.push_back(k + "=" + v);
 
@@ -146,10 +169,21 @@ std::vector<std::string> outputLines(const std::string& output) {
     return lines;
 }
 
-bool toolsInstalled(std::initializer_list<std::string_view> tools) {
-    for (std::string_view tool : tools)
-        if (std::system(("command -v " + std::string(tool) + " >/dev/null 2>&1").c_str()) != 0) return false;
-    return true;
+std::string missingTools(std::initializer_list<std::string_view> tools) {
+    std::string missing;
+    for (std::string_view tool : tools) {
+        const std::string name(tool);
+        const bool found = name.find('/') != std::string::npos
+                               ? std::filesystem::exists(name)
+                               : std::system(("command -v " + shellQuoted(name) + " >/dev/null 2>&1").c_str()) == 0;
+        if (!found) missing += (missing.empty() ? "" : " ") + name;
+    }
+    return missing;
+}
+
+bool toolsRequired() {
+    const char* v = std::getenv("VXDIR_REQUIRE_TOOLS");
+    return v && *v && std::strcmp(v, "0") != 0;
 }
 
 std::string commandOutput(const std::string& command, int* status) {

@@ -1,6 +1,8 @@
 // Runs the built vxdir on a temporary tree, for end-to-end tests.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <initializer_list>
 #include <map>
@@ -18,7 +20,8 @@ struct RunResult {
 // Files get a fixed modification time so that listings are stable.
 class TempTree {
 public:
-    TempTree();
+    // A new folder in base (a host folder, /tmp unless given).
+    explicit TempTree(const std::string& base = "/tmp");
     ~TempTree();
     TempTree(const TempTree&) = delete;
     TempTree& operator=(const TempTree&) = delete;
@@ -47,14 +50,41 @@ private:
 RunResult runVxdir(const std::vector<std::string>& args, const std::string& cwd,
                    const std::map<std::string, std::string>& extraEnv = {}, bool unprivileged = false);
 
+// The shell words that run the program as runVxdir does (same environment,
+// in cwd), for tests that need the shell's redirections and pipes; append the
+// arguments and redirections. A launcher (such as "strace -o log") runs the
+// program under it.
+std::string vxdirShellCommand(const std::string& cwd, const std::map<std::string, std::string>& extraEnv = {},
+                              const std::string& launcher = "");
+
+// Quotes text as one shell word.
+std::string shellQuoted(const std::string& text);
+
 // Replaces the volume label, serial and free-space figure, which depend on the machine.
 std::string maskVolatile(const std::string& output);
 
 // Splits output into lines at "\r\n".
 std::vector<std::string> outputLines(const std::string& output);
 
-// True when every named tool is on the PATH (tests of real files skip without them).
-bool toolsInstalled(std::initializer_list<std::string_view> tools);
+// The named tools that are missing, separated by blanks, empty when all are
+// there: a command is looked up on the PATH, a name holding "/" is a file
+// that a package installs (a font, a Perl module, locale sources).
+std::string missingTools(std::initializer_list<std::string_view> tools);
+
+// True when VXDIR_REQUIRE_TOOLS is set (CI sets it): a test whose tools are
+// missing then fails instead of skipping, so a broken install shows.
+bool toolsRequired();
+
+// Skips the test when a tool is missing, or fails it when tools are required.
+// For a test body or SetUp.
+#define REQUIRE_TOOLS(...)                                                                 \
+    do {                                                                                   \
+        const std::string missingTools_ = missingTools({__VA_ARGS__});                     \
+        if (!missingTools_.empty()) {                                                      \
+            if (toolsRequired()) FAIL() << "required tools are missing: " << missingTools_; \
+            GTEST_SKIP() << "tools are missing: " << missingTools_;                        \
+        }                                                                                  \
+    } while (0)
 
 // Runs a shell command and returns its standard output; status, when given,
 // gets its exit status as pclose reports it (-1 when it could not start).
