@@ -17,7 +17,8 @@ target_include_directories(vxdir_test_support PUBLIC ${CMAKE_SOURCE_DIR}/tests)
 file(GLOB analysis_tests CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/analysis/*.cpp)
 # Real files come from Debian tools, which the POSIX build's tests run.
 list(FILTER analysis_tests EXCLUDE REGEX "_real_files\\.cpp$")
-file(GLOB backend_tests CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/platform/windows/*.cpp)
+file(GLOB backend_tests CONFIGURE_DEPENDS
+  ${CMAKE_SOURCE_DIR}/tests/platform/common/*.cpp ${CMAKE_SOURCE_DIR}/tests/platform/windows/*.cpp)
 # A second process that holds a file open, for the sharing tests.
 add_executable(hold_file ${CMAKE_SOURCE_DIR}/tests/platform/windows/helpers/hold_file.cpp)
 target_link_options(hold_file PRIVATE -municode)
@@ -48,6 +49,7 @@ foreach(program ${test_programs})
 endforeach()
 if(TARGET test_platform_windows)
   add_dependencies(test_platform_windows hold_file)
+  target_include_directories(test_platform_windows PRIVATE ${CMAKE_SOURCE_DIR}/tests/platform/common)
   target_compile_definitions(test_platform_windows PRIVATE VXDIR_HOLD_FILE="$<TARGET_FILE:hold_file>")
   # Wine takes its time zone from TZ; the daylight-saving test needs one that has it.
   set_tests_properties(test_platform_windows PROPERTIES ENVIRONMENT "${wine_environment};TZ=Europe/Berlin")

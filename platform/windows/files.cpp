@@ -4,7 +4,7 @@
 #include <limits>
 
 #include "platform/analysis_file.h"
-#include "platform/block_file.h"
+#include "platform/common/block_file.h"
 #include "platform/windows/windows_host.h"
 
 namespace {

@@ -103,28 +103,6 @@ std::vector<std::wstring> hostComponents(const std::wstring& below) {
     return parts;
 }
 
-// Cached folders, most recently used last. The listings of the folders in
-// use stay read for the run: a search, the subdirectory walk and the opens
-// of one pass read a folder once, and its aliases stay the same all along.
-constexpr size_t cachedFolderCount = 16;
-std::vector<std::shared_ptr<HostFolder>> folderCache;
-
-std::shared_ptr<HostFolder> cachedFolder(const std::string& key) {
-    for (size_t i = folderCache.size(); i-- > 0;) {
-        if (folderCache[i]->key != key) continue;
-        std::shared_ptr<HostFolder> found = folderCache[i];
-        folderCache.erase(folderCache.begin() + static_cast<std::ptrdiff_t>(i));
-        folderCache.push_back(found);
-        return found;
-    }
-    return nullptr;
-}
-
-void rememberFolder(const std::shared_ptr<HostFolder>& folder) {
-    if (folderCache.size() >= cachedFolderCount) folderCache.erase(folderCache.begin());
-    folderCache.push_back(folder);
-}
-
 bool writtenTime(const std::wstring& path, FILETIME& written) {
     WIN32_FILE_ATTRIBUTE_DATA data{};
     if (!GetFileAttributesExW(extendedPath(path).c_str(), GetFileExInfoStandard, &data)) return false;
@@ -168,14 +146,18 @@ bool readEntries(const std::wstring& hostPath, std::vector<HostEntry>& entries) 
 // The DOS names: the volume's own 8.3 name where it keeps one, else the
 // name itself when it is a valid 8.3 name, else an alias.
 void nameEntries(HostFolder& folder) {
-    std::vector<std::string> hostNames;
+    std::vector<std::string> hostNames, volumeNames;
     hostNames.reserve(folder.entries.size());
-    for (const HostEntry& e : folder.entries) hostNames.push_back(e.host);
-    std::vector<std::string> dosNames = dosNamesOf(hostNames);
+    volumeNames.reserve(folder.entries.size());
+    for (const HostEntry& e : folder.entries) {
+        hostNames.push_back(e.host);
+        volumeNames.push_back(e.volumeShort);
+    }
+    std::vector<std::string> dosNames = dosNamesOf(hostNames, volumeNames);
     folder.byDosName.reserve(folder.entries.size());
     for (size_t i = 0; i < folder.entries.size(); ++i) {
         HostEntry& e = folder.entries[i];
-        e.dos = e.volumeShort.empty() ? std::move(dosNames[i]) : e.volumeShort;
+        e.dos = std::move(dosNames[i]);
         e.info.name = e.dos;
         folder.byDosName.emplace(e.dos, i);
         folder.byLongName.emplace(upperCaseCodePage(hostNameToCodePage(e.host).text), i);
@@ -192,12 +174,6 @@ std::shared_ptr<HostFolder> loadFolder(const std::wstring& hostPath) {
     folder->readable = readEntries(hostPath, folder->entries);
     nameEntries(*folder);
     return folder;
-}
-
-std::string folderKey(char drive, const std::vector<std::string>& parts, size_t count) {
-    std::string key{drive, ':'};
-    for (size_t i = 0; i < count; ++i) key += "\\" + parts[i];
-    return key;
 }
 
 // The host's current folder of a drive: the drive's own for a drive of the
@@ -266,57 +242,22 @@ const FILETIME& parentTime(HostFolder& folder) {
     return folder.parentWritten;
 }
 
-bool splitDosPath(const std::string& dosPath, char& drive, std::vector<std::string>& parts) {
-    std::string rest = dosPath;
-    if (rest.size() >= 2 && rest[1] == ':') {
-        drive = static_cast<char>(upperCaseCodePage(static_cast<uint8_t>(rest[0])));
-        rest.erase(0, 2);
-    } else {
-        drive = currentDrive();
-    }
-    if (!findDrive(drive)) return false;
-    parts.clear();
-    if (rest.empty() || rest[0] != '\\') {
-        const std::string cwd = currentDirectory(drive);
-        if (!cwd.empty()) rest = cwd + "\\" + rest;
-    }
-    size_t start = 0;
-    while (start <= rest.size()) {
-        size_t end = rest.find('\\', start);
-        if (end == std::string::npos) end = rest.size();
-        const std::string part = rest.substr(start, end - start);
-        if (part == "..") {
-            if (!parts.empty()) parts.pop_back();
-        } else if (!part.empty() && part != ".") {
-            parts.push_back(upperCaseCodePage(part));
-        }
-        start = end + 1;
-    }
-    return true;
+bool driveMapped(char drive) { return findDrive(drive) != nullptr; }
+
+std::shared_ptr<WalkFolder> openDriveRoot(char drive) {
+    const Drive* d = findDrive(drive);
+    return d ? loadFolder(d->folder) : nullptr;
+}
+
+std::shared_ptr<WalkFolder> openSubfolder(WalkFolder& parent, const std::string& upperDosName) {
+    auto& folder = static_cast<HostFolder&>(parent);
+    HostEntry* entry = folder.findDos(upperDosName);
+    if (!entry || entry->regular) return nullptr;
+    return loadFolder(childPath(folder.hostPath, entry->wide));
 }
 
 std::shared_ptr<HostFolder> folderAt(char drive, const std::vector<std::string>& parts, size_t count) {
-    const std::string key = folderKey(drive, parts, count);
-    if (std::shared_ptr<HostFolder> found = cachedFolder(key)) return found;
-    std::shared_ptr<HostFolder> folder;
-    if (count == 0) {
-        const Drive* d = findDrive(drive);
-        if (!d) return nullptr;
-        folder = loadFolder(d->folder);
-        if (folder) folder->isRoot = true;
-    } else {
-        std::shared_ptr<HostFolder> parent = folderAt(drive, parts, count - 1);
-        HostEntry* entry = parent ? parent->findDos(parts[count - 1]) : nullptr;
-        if (!entry || entry->regular) return nullptr;
-        // The ancestors stay the most recently used, so that a walk that loads
-        // many subfolders does not read their parents again.
-        for (size_t i = 0; i + 1 < count; ++i) cachedFolder(folderKey(drive, parts, i));
-        folder = loadFolder(childPath(parent->hostPath, entry->wide));
-    }
-    if (!folder) return nullptr;
-    folder->key = key;
-    rememberFolder(folder);
-    return folder;
+    return std::static_pointer_cast<HostFolder>(walkTo(drive, parts, count));
 }
 
 // The drive whose folder holds the current folder most specifically; C:
@@ -353,6 +294,6 @@ bool hostPathToDos(const std::string&, std::string&) { return false; }
 
 void resetHostState() {
     driveTable.reset();
-    folderCache.clear();
+    forgetFolders();
     resetCodePage();
 }

@@ -63,11 +63,14 @@ void hostCodePageCharacters(uint16_t codePage, uint32_t (&unicode)[128]) {
     }
 }
 
+// Unicode's own case mapping (the linguistic one), as every host has it: the
+// file system's table would keep the dotless i small.
 uint32_t hostUpperCase(uint32_t c) {
     if (c > 0xFFFF) return c;
     wchar_t in = static_cast<wchar_t>(c);
     wchar_t out = in;
-    if (LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_UPPERCASE, &in, 1, &out, 1, nullptr, nullptr, 0) != 1) return c;
+    constexpr DWORD unicodeUpper = LCMAP_UPPERCASE | LCMAP_LINGUISTIC_CASING;
+    if (LCMapStringEx(LOCALE_NAME_INVARIANT, unicodeUpper, &in, 1, &out, 1, nullptr, nullptr, 0) != 1) return c;
     return out;
 }
 

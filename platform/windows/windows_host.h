@@ -14,7 +14,8 @@
 #include <vector>
 
 #include "platform/dos.h"
-#include "platform/layer.h"
+#include "platform/common/folder_walk.h"
+#include "platform/common/layer.h"
 
 // --- Text (text.cpp) ----------------------------------------------------------
 
@@ -55,10 +56,8 @@ struct HostEntry {
 };
 
 // A host folder whose listing has been read.
-struct HostFolder {
+struct HostFolder : WalkFolder {
     std::wstring hostPath;  // absolute, "C:\" for a root, else without closing backslash
-    std::string key;        // DOS path of the folder, upper case, "T:" for a root
-    bool isRoot = false;
     bool readable = false;
     FILETIME written{};     // the folder's own time
     bool parentKnown = false;
@@ -72,13 +71,8 @@ struct HostFolder {
     HostEntry* findHost(const std::wstring& hostName);
 };
 
-// A DOS path split into its drive and its components, upper-cased, with
-// "." and ".." applied; a path without drive or root is completed with the
-// current drive and directory. False when the drive is not mapped.
-bool splitDosPath(const std::string& dosPath, char& drive, std::vector<std::string>& parts);
-
-// The folder that the first `count` components name on a drive; nullptr
-// when one is missing or not a folder.
+// The folder that the first `count` components name on a drive (the walk
+// of folder_walk.h); nullptr when one is missing or not a folder.
 std::shared_ptr<HostFolder> folderAt(char drive, const std::vector<std::string>& parts, size_t count);
 
 // The host folder of a mapped drive; nullptr when the letter is not mapped.

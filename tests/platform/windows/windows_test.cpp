@@ -73,21 +73,6 @@ void WinTree::touch(const std::wstring& relative, int64_t unixTime) const {
     CloseHandle(h);
 }
 
-ScopedVariables::~ScopedVariables() {
-    for (const auto& [name, old] : saved_) SetEnvironmentVariableW(name.c_str(), old.first ? old.second.c_str() : nullptr);
-    resetHostState();
-}
-
-void ScopedVariables::set(const std::wstring& name, const std::wstring& value) {
-    if (!saved_.count(name)) {
-        wchar_t old[32768];
-        const DWORD n = GetEnvironmentVariableW(name.c_str(), old, 32768);
-        saved_[name] = {n > 0, n > 0 ? std::wstring(old, n) : std::wstring()};
-    }
-    SetEnvironmentVariableW(name.c_str(), value.empty() ? nullptr : value.c_str());
-    resetHostState();
-}
-
 Child::Child(const std::wstring& commandLine, Output output, const std::wstring& folder) {
     STARTUPINFOW start{};
     start.cb = sizeof start;

@@ -5,10 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <map>
 #include <string>
 #include <vector>
 
+#include "host_variables.h"
 #include "platform/windows/windows_host.h"
 
 // A temporary folder, removed with everything in it at the end of the test.
@@ -32,27 +32,16 @@ private:
     std::wstring root_;
 };
 
-// Sets environment variables for one test and puts the old values back.
-class ScopedVariables {
-public:
-    ~ScopedVariables();
-    // An empty value unsets.
-    void set(const std::wstring& name, const std::wstring& value);
-
-private:
-    std::map<std::wstring, std::pair<bool, std::wstring>> saved_;
-};
-
 // A test on its own tree, mapped to T:, code page 437.
 class WindowsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        env.set(L"VXDIR_DRIVES", L"T=" + tree.path());
-        env.set(L"VXDIR_CODEPAGE", L"437");
+        env.set("VXDIR_DRIVES", "T=" + narrow(tree.path()));
+        env.set("VXDIR_CODEPAGE", "437");
     }
 
     WinTree tree;
-    ScopedVariables env;
+    HostVariables env;
 };
 
 // A child process whose standard output comes back through a pipe, or

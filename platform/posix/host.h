@@ -13,7 +13,8 @@
 #include <vector>
 
 #include "platform/dos.h"
-#include "platform/layer.h"
+#include "platform/common/folder_walk.h"
+#include "platform/common/layer.h"
 
 // --- Locale (environment.cpp) -------------------------------------------------
 
@@ -57,13 +58,11 @@ struct HostEntry {
 
 // A host folder whose listing has been read, with an open descriptor for
 // the *at calls on its entries.
-struct HostFolder {
-    ~HostFolder();
+struct HostFolder : WalkFolder {
+    ~HostFolder() override;
     std::string hostPath;  // absolute, "/" for the root
-    std::string key;       // DOS path of the folder, upper case, "T:" for a root
     int fd = -1;
     DIR* listing = nullptr;  // owns fd once the folder has been read
-    bool isRoot = false;
     bool readable = false;
     bool xattrUnsupported = false;
     struct stat self {};
@@ -76,17 +75,9 @@ struct HostFolder {
     HostEntry* findHost(const std::string& hostName);
 };
 
-// A DOS path split into its drive and its components, upper-cased, with
-// "." and ".." applied; a path without drive or root is completed with the
-// current drive and directory. False when the drive is not mapped.
-bool splitDosPath(const std::string& dosPath, char& drive, std::vector<std::string>& parts);
-
-// The folder that the first `count` components name on a drive; nullptr
-// when one is missing or not a folder.
+// The folder that the first `count` components name on a drive (the walk
+// of folder_walk.h); nullptr when one is missing or not a folder.
 std::shared_ptr<HostFolder> folderAt(char drive, const std::vector<std::string>& parts, size_t count);
-
-// The folder used last by folderAt; nullptr before any.
-const HostFolder* mostRecentFolder();
 
 // The host folder of a mapped drive; nullptr when the letter is not mapped.
 const std::string* driveFolder(char drive);

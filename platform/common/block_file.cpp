@@ -1,4 +1,4 @@
-#include "platform/block_file.h"
+#include "platform/common/block_file.h"
 
 #include <cstring>
 

@@ -61,7 +61,10 @@ HostCountry countryFromFormats(const std::string& dateFormat, const std::string&
 // The DOS names of a folder's host names, which must be in byte order and
 // unique: each valid 8.3 name upper-cased, every other one an alias
 // BASE~N.EXT numbered in that order. Element i belongs to hostNames[i].
-std::vector<std::string> dosNamesOf(const std::vector<std::string>& hostNames);
+// A volume that keeps 8.3 names of its own gives them in volumeNames (upper
+// case, empty where it keeps none): those stand, and no other name takes them.
+std::vector<std::string> dosNamesOf(const std::vector<std::string>& hostNames,
+                                    const std::vector<std::string>& volumeNames = {});
 
 // DOS wildcard matching of a pattern ("*.TXT", "READ?.*") against an 8.3
 // name, both compared in their 11-character directory-entry form.

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <limits>
 
-#include "platform/host.h"
+#include "platform/posix/host.h"
 
 std::string labelLinkFolder = "/dev/disk/by-label";
 

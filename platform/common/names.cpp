@@ -3,7 +3,7 @@
 #include <map>
 #include <unordered_set>
 
-#include "platform/host.h"
+#include "platform/common/layer.h"
 
 namespace {
 
@@ -83,13 +83,17 @@ std::string entryForm(const std::string& name) {
 
 }  // namespace
 
-std::vector<std::string> dosNamesOf(const std::vector<std::string>& hostNames) {
+std::vector<std::string> dosNamesOf(const std::vector<std::string>& hostNames,
+                                    const std::vector<std::string>& volumeNames) {
     std::vector<std::string> dos(hostNames.size());
     std::vector<CodePageName> converted;
     converted.reserve(hostNames.size());
     std::unordered_set<std::string> taken;
+    for (size_t i = 0; i < volumeNames.size() && i < hostNames.size(); ++i)
+        if (!volumeNames[i].empty() && taken.insert(volumeNames[i]).second) dos[i] = volumeNames[i];
     for (size_t i = 0; i < hostNames.size(); ++i) {
         converted.push_back(hostNameToCodePage(hostNames[i]));
+        if (!dos[i].empty()) continue;
         std::string shortName = validShortName(converted.back());
         // The first of names differing only in case keeps it; the others get aliases.
         if (!shortName.empty() && taken.insert(shortName).second) dos[i] = std::move(shortName);

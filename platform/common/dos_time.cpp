@@ -1,4 +1,4 @@
-#include "platform/layer.h"
+#include "platform/common/layer.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <memory>
 
-#include "platform/host.h"
+#include "platform/posix/host.h"
 
 namespace {
 

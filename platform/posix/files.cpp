@@ -9,8 +9,8 @@
 #include <string_view>
 
 #include "platform/analysis_file.h"
-#include "platform/block_file.h"
-#include "platform/host.h"
+#include "platform/common/block_file.h"
+#include "platform/posix/host.h"
 
 namespace {
 

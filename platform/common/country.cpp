@@ -2,7 +2,7 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/layer.h"
+#include "platform/common/layer.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <memory>
 #include <unordered_map>
 
-#include "platform/layer.h"
+#include "platform/common/layer.h"
 
 namespace {
 
@@ -32,11 +32,11 @@ uint16_t knownOrZero(long n) {
 
 // VXDIR_CODEPAGE, else the host's default, each only when it is a known one.
 uint16_t activeCodePageNumber() {
-    const char* v = std::getenv("VXDIR_CODEPAGE");
-    if (v && *v) {
-        for (const char* p = v; *p; ++p)
-            if (*p < '0' || *p > '9') return fallbackCodePage;
-        const uint16_t named = knownOrZero(std::strtol(v, nullptr, 10));
+    const std::string v = environmentValue("VXDIR_CODEPAGE");
+    if (!v.empty()) {
+        for (char c : v)
+            if (c < '0' || c > '9') return fallbackCodePage;
+        const uint16_t named = knownOrZero(std::strtol(v.c_str(), nullptr, 10));
         return named ? named : fallbackCodePage;
     }
     const uint16_t host = knownOrZero(hostDefaultCodePage());

@@ -7,7 +7,7 @@
 
 #include <cerrno>
 
-#include "platform/host.h"
+#include "platform/posix/host.h"
 
 namespace {
 
