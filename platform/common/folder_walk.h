@@ -2,15 +2,36 @@
 // way, over three primitives each host provides.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
-// What the walk knows of a folder; each host's folder adds its listing.
+#include "platform/dos.h"
+
+// What the walk and the search know of a folder; each host's folder holds
+// its listing and answers for its entries.
 struct WalkFolder {
     virtual ~WalkFolder() = default;
     std::string key;  // DOS path of the folder, upper case, "T:" for a root
     bool isRoot = false;
+    bool readable = false;  // its listing could be read
+
+    // The entries in directory order, by their DOS names.
+    virtual size_t entryCount() const = 0;
+    virtual const std::string& entryName(size_t i) const = 0;
+    // The search result of an entry; nullptr when it has vanished.
+    virtual const SearchResult* entryResult(size_t i) = 0;
+    // The entry a DOS name (upper case) names; nullptr when none.
+    virtual const SearchResult* namedEntry(const std::string& upperName) = 0;
+    // The packed DOS times of the folder and of the folder above it in the
+    // DOS path (not the host's "..", which a link would lead elsewhere).
+    virtual uint32_t ownTime() = 0;
+    virtual uint32_t parentTime() = 0;
+    // The label of the volume that holds the folder, in the code page, at
+    // most 11 characters; empty when it has none.
+    virtual std::string volumeLabel() = 0;
 };
 
 // --- Host primitives ----------------------------------------------------------
@@ -37,6 +58,9 @@ bool splitDosPath(const std::string& dosPath, char& drive, std::vector<std::stri
 // The folder that the first `count` components name on a drive; nullptr
 // when one is missing or not a folder.
 std::shared_ptr<WalkFolder> walkTo(char drive, const std::vector<std::string>& parts, size_t count);
+
+// The folder a DOS path names whole ("T:\\WORK\\"); nullptr when it names none.
+std::shared_ptr<WalkFolder> folderOfPath(const std::string& dosFolder);
 
 // The folder used last by the walk; nullptr before any.
 const WalkFolder* mostRecentFolder();

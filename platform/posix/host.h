@@ -63,7 +63,6 @@ struct HostFolder : WalkFolder {
     std::string hostPath;  // absolute, "/" for the root
     int fd = -1;
     DIR* listing = nullptr;  // owns fd once the folder has been read
-    bool readable = false;
     bool xattrUnsupported = false;
     struct stat self {};
     bool parentKnown = false;
@@ -73,6 +72,15 @@ struct HostFolder : WalkFolder {
 
     HostEntry* findDos(const std::string& upperDosName);
     HostEntry* findHost(const std::string& hostName);
+
+    // What the search asks (search.cpp).
+    size_t entryCount() const override { return entries.size(); }
+    const std::string& entryName(size_t i) const override { return entries[i].dos; }
+    const SearchResult* entryResult(size_t i) override;
+    const SearchResult* namedEntry(const std::string& upperName) override;
+    uint32_t ownTime() override;
+    uint32_t parentTime() override;
+    std::string volumeLabel() override;
 };
 
 // The folder that the first `count` components name on a drive (the walk

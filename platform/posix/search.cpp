@@ -1,5 +1,5 @@
-// The directory search and the attribute query: DOS attributes, times and
-// sizes of host entries.
+// What the search asks of a folder: DOS attributes, times and sizes of
+// host entries.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/xattr.h>
@@ -12,7 +12,6 @@
 namespace {
 
 constexpr uint8_t dosAttribBits = attrReadOnly | attrHidden | attrSystem | attrArchive;
-constexpr uint8_t exclusiveBits = attrHidden | attrSystem | attrDirectory;
 
 uint8_t hostAttributes(const struct stat& st, const std::string& hostName) {
     uint8_t attr = 0;
@@ -39,14 +38,6 @@ void applyDosAttrib(HostFolder& folder, const HostEntry& entry, uint8_t& attr) {
         attr = static_cast<uint8_t>((attr & ~dosAttribBits) | (bits & dosAttribBits));
 }
 
-SearchResult dotEntry(const char* name, const struct stat& st) {
-    SearchResult r;
-    r.attr = attrDirectory;
-    r.time = packDosTime(st.st_mtime);
-    r.name = name;
-    return r;
-}
-
 // The folder above in the DOS path, for the ".." entry: not the host's
 // "..", which a link would lead elsewhere.
 const struct stat& parentStat(HostFolder& folder) {
@@ -57,32 +48,6 @@ const struct stat& parentStat(HostFolder& folder) {
     if (slash != std::string::npos) stat(slash == 0 ? "/" : folder.hostPath.substr(0, slash).c_str(), &folder.parent);
     return folder.parent;
 }
-
-// The folder part of a search pattern and the pattern itself.
-void splitPattern(const std::string& dosPattern, std::string& folder, std::string& pattern) {
-    const size_t slash = dosPattern.rfind('\\');
-    if (slash != std::string::npos) {
-        folder = dosPattern.substr(0, slash + 1);
-        pattern = dosPattern.substr(slash + 1);
-    } else if (dosPattern.size() >= 2 && dosPattern[1] == ':') {
-        folder = dosPattern.substr(0, 2);
-        pattern = dosPattern.substr(2);
-    } else {
-        folder.clear();
-        pattern = dosPattern;
-    }
-}
-
-std::shared_ptr<HostFolder> folderOfPath(const std::string& dosPath) {
-    char drive = 0;
-    std::vector<std::string> parts;
-    if (!splitDosPath(dosPath, drive, parts)) return nullptr;
-    return folderAt(drive, parts, parts.size());
-}
-
-}  // namespace
-
-namespace {
 
 // Files written together share their second: the last conversion serves
 // again. A fresh start of the layer (a new TZ) forgets it.
@@ -161,49 +126,17 @@ bool entryInfo(HostFolder& folder, HostEntry& entry) {
     return true;
 }
 
-std::vector<SearchResult> findEntries(const std::string& dosPattern, uint8_t searchAttr) {
-    std::vector<SearchResult> out;
-    std::string folderPath, pattern;
-    splitPattern(dosPattern, folderPath, pattern);
-    std::shared_ptr<HostFolder> folder = folderOfPath(folderPath);
-    if (!folder || !folder->readable) return out;
-    if ((searchAttr & attrVolume) && folder->isRoot) {
-        // The label of more than eight characters comes with a point after the eighth.
-        std::string label = fileSystemLabel(folder->self);
-        if (label.size() > 8) label.insert(8, ".");
-        if (!label.empty() && matchesPattern(pattern, label)) {
-            SearchResult r;
-            r.attr = attrVolume;
-            r.time = packDosTime(folder->self.st_mtime);
-            r.name = label;
-            out.push_back(r);
-        }
-    }
-    if (searchAttr == attrVolume) return out;
-    if (!folder->isRoot && (searchAttr & attrDirectory)) {
-        if (matchesPattern(pattern, ".")) out.push_back(dotEntry(".", folder->self));
-        if (matchesPattern(pattern, "..")) out.push_back(dotEntry("..", parentStat(*folder)));
-    }
-    for (HostEntry& entry : folder->entries) {
-        if (!matchesPattern(pattern, entry.dos) || !entryInfo(*folder, entry)) continue;
-        if (entry.info.attr & exclusiveBits & ~searchAttr) continue;
-        out.push_back(entry.info);
-    }
-    return out;
+const SearchResult* HostFolder::entryResult(size_t i) {
+    return entryInfo(*this, entries[i]) ? &entries[i].info : nullptr;
 }
 
-bool queryAttributes(const std::string& dosPath, uint8_t& attr) {
-    char drive = 0;
-    std::vector<std::string> parts;
-    if (!splitDosPath(dosPath, drive, parts)) return false;
-    if (parts.empty()) {
-        if (!folderAt(drive, parts, 0)) return false;
-        attr = attrDirectory;
-        return true;
-    }
-    std::shared_ptr<HostFolder> folder = folderAt(drive, parts, parts.size() - 1);
-    HostEntry* entry = folder ? folder->findDos(parts.back()) : nullptr;
-    if (!entry || !entryInfo(*folder, *entry)) return false;
-    attr = entry->info.attr;
-    return true;
+const SearchResult* HostFolder::namedEntry(const std::string& upperName) {
+    HostEntry* entry = findDos(upperName);
+    return entry && entryInfo(*this, *entry) ? &entry->info : nullptr;
 }
+
+uint32_t HostFolder::ownTime() { return packDosTime(self.st_mtime); }
+
+uint32_t HostFolder::parentTime() { return packDosTime(parentStat(*this).st_mtime); }
+
+std::string HostFolder::volumeLabel() { return fileSystemLabel(self); }

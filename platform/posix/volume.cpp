@@ -64,10 +64,7 @@ std::string fileSystemLabel(const struct stat& folder) {
 }
 
 int64_t freeSpace(const std::string& dosFolder) {
-    char drive = 0;
-    std::vector<std::string> parts;
-    if (!splitDosPath(dosFolder.substr(0, dosFolder.rfind('\\') + 1), drive, parts)) return -1;
-    const std::shared_ptr<HostFolder> folder = folderAt(drive, parts, parts.size());
+    const auto folder = std::static_pointer_cast<HostFolder>(folderOfPath(dosFolder.substr(0, dosFolder.rfind('\\') + 1)));
     struct statvfs vfs{};
     if (!folder || fstatvfs(folder->fd, &vfs) != 0) return -1;
     const uint64_t blocks = vfs.f_bavail;

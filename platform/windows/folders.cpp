@@ -229,7 +229,7 @@ const std::wstring* driveFolder(char drive) {
     return d ? &d->folder : nullptr;
 }
 
-const FILETIME& parentTime(HostFolder& folder) {
+const FILETIME& parentWrittenTime(HostFolder& folder) {
     if (folder.parentKnown) return folder.parentWritten;
     folder.parentKnown = true;
     folder.parentWritten = folder.written;

@@ -26,7 +26,7 @@ bool askVolume(const std::wstring& folder, std::wstring* label, DWORD& serial) {
 
 }  // namespace
 
-std::string volumeLabel(const std::wstring& folder) {
+std::string volumeLabelOf(const std::wstring& folder) {
     std::wstring wide;
     DWORD serial = 0;
     if (!askVolume(folder, &wide, serial)) return {};
@@ -38,10 +38,7 @@ std::string volumeLabel(const std::wstring& folder) {
 }
 
 int64_t freeSpace(const std::string& dosFolder) {
-    char drive = 0;
-    std::vector<std::string> parts;
-    if (!splitDosPath(dosFolder.substr(0, dosFolder.rfind('\\') + 1), drive, parts)) return -1;
-    const std::shared_ptr<HostFolder> folder = folderAt(drive, parts, parts.size());
+    const auto folder = std::static_pointer_cast<HostFolder>(folderOfPath(dosFolder.substr(0, dosFolder.rfind('\\') + 1)));
     ULARGE_INTEGER available{}, total{}, free{};
     if (!folder || !GetDiskFreeSpaceExW(childPath(folder->hostPath, L"").c_str(), &available, &total, &free))
         return -1;

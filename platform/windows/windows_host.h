@@ -58,7 +58,6 @@ struct HostEntry {
 // A host folder whose listing has been read.
 struct HostFolder : WalkFolder {
     std::wstring hostPath;  // absolute, "C:\" for a root, else without closing backslash
-    bool readable = false;
     FILETIME written{};     // the folder's own time
     bool parentKnown = false;
     FILETIME parentWritten{};  // the folder above in the DOS path, for ".."
@@ -69,6 +68,15 @@ struct HostFolder : WalkFolder {
     // By DOS name, else by the long name typed in upper case.
     HostEntry* findDos(const std::string& upperName);
     HostEntry* findHost(const std::wstring& hostName);
+
+    // What the search asks (search.cpp).
+    size_t entryCount() const override { return entries.size(); }
+    const std::string& entryName(size_t i) const override { return entries[i].dos; }
+    const SearchResult* entryResult(size_t i) override { return &entries[i].info; }
+    const SearchResult* namedEntry(const std::string& upperName) override;
+    uint32_t ownTime() override;
+    uint32_t parentTime() override;
+    std::string volumeLabel() override;
 };
 
 // The folder that the first `count` components name on a drive (the walk
@@ -82,13 +90,13 @@ const std::wstring* driveFolder(char drive);
 std::wstring childPath(const std::wstring& folder, const std::wstring& name);
 
 // The time of the folder above in the DOS path (not the host's "..").
-const FILETIME& parentTime(HostFolder& folder);
+const FILETIME& parentWrittenTime(HostFolder& folder);
 
 // --- Volume (volume.cpp) --------------------------------------------------------
 
 // The label of the volume that holds a folder, in the code page, at most 11
 // characters; empty when it has none.
-std::string volumeLabel(const std::wstring& folder);
+std::string volumeLabelOf(const std::wstring& folder);
 
 // --- Console (console.cpp) ------------------------------------------------------
 
