@@ -123,13 +123,11 @@ bool parseOption(const std::string& param, ParseState& s, ParseError& error, boo
     return true;
 }
 
-// A path parameter as the user typed it: "/" separates like "\", and an
-// absolute host path lands on the drive that maps it.
+// A path parameter as the user typed it: "/" separates like "\", and a
+// path in the host's own form lands on the drive that maps it.
 std::string pathParameter(const std::string& param) {
-    if (!param.empty() && param[0] == '/') {
-        std::string dosPath;
-        if (hostPathToDos(param, dosPath)) return dosPath;
-    }
+    std::string dosPath;
+    if (hostPathToDos(param, dosPath)) return dosPath;
     std::string path = param;
     for (char& c : path)
         if (c == '/') c = '\\';

@@ -1,4 +1,5 @@
-// The DOS services the program relies on, provided on a POSIX host.
+// The DOS services the program relies on, provided on each host: what every
+// host shares is in common/, the host's own code in posix/ or windows/.
 // No other folder calls the host system; everything goes through here.
 #pragma once
 
@@ -61,9 +62,10 @@ int64_t freeSpace(const std::string& dosFolder);
 // Volume serial number of a drive (get media ID); false when there is none.
 bool mediaSerial(char drive, uint32_t& serial);
 
-// An absolute host path ("/home/u/pics") as a DOS path on the mapped drive
-// whose folder holds it most specifically, else on C:. False when the host
-// path does not exist.
+// A parameter in the host's own path form as a DOS path: on POSIX an
+// absolute path ("/home/u/pics") on the mapped drive whose folder holds it
+// most specifically, else on C:. False when it is no such path or does not
+// exist; on Windows every path is a DOS path already, so always false.
 bool hostPathToDos(const std::string& hostPath, std::string& dosPath);
 
 // --- Environment and command line --------------------------------------------
@@ -71,7 +73,8 @@ bool hostPathToDos(const std::string& hostPath, std::string& dosPath);
 // Value of an environment variable, empty when absent (at most 255 characters).
 std::string environmentValue(const std::string& name);
 
-// The parameters of the command line, split at blanks and control characters.
+// The parameters of the command line, split at blanks and control characters
+// (on Windows the host's own command line, by its quoting rules).
 std::vector<std::string> commandParameters(int argc, char** argv);
 
 // Reads the colour file named by DIRCOLOR (a host path): at most maxBytes
@@ -124,15 +127,18 @@ int readKeyBlocking();
 // Non-blocking read of one key; false when none is waiting.
 bool readKeyNoWaitHost(uint8_t& ch);
 
-// The console device ("CON"): the controlling terminal, else standard error.
+// The console device ("CON"): the controlling terminal or console, else
+// standard error.
 void openConsole();
 void writeConsole(const std::string& text);
 void closeConsole();
 
 // Standard output, buffered; bytes from 80h up are converted from the active
 // code page to the locale's character set ("?" for a character it lacks;
-// in the C locale every one). A write that fails ends the program with
-// exitWriteError.
+// in the C locale every one). On Windows a console gets the text as Unicode,
+// files and pipes the code page's bytes, a line feed without carriage return
+// before it written as CR LF, the host's line end. A write that fails ends
+// the program with exitWriteError.
 void writeOutput(const std::string& text);
 void flushOutput();
 
@@ -143,7 +149,8 @@ void keepCodePageInFiles();
 // Tests: collect standard output raw into `sink` (nullptr ends capturing).
 void captureOutput(std::string* sink);
 
-// Break handling: SIGINT ends the program with code 255, terminal restored.
+// Break handling: SIGINT (Ctrl-C or Ctrl-Break on Windows) ends the program
+// with code 255, terminal or console restored.
 void installBreakHandler();
 
 // The exit code of a run whose standard output could not be written; the

@@ -65,14 +65,17 @@ bool readHostCountry(HostCountry& country) {
     return true;
 }
 
-std::string environmentValue(const std::string& name) {
-    const std::wstring wide = widen(name);
-    const DWORD n = GetEnvironmentVariableW(wide.c_str(), nullptr, 0);
+std::wstring hostVariable(const std::wstring& name) {
+    const DWORD n = GetEnvironmentVariableW(name.c_str(), nullptr, 0);
     if (n == 0) return {};
     std::wstring value(n, L'\0');
-    const DWORD got = GetEnvironmentVariableW(wide.c_str(), value.data(), n);
+    const DWORD got = GetEnvironmentVariableW(name.c_str(), value.data(), n);
     value.resize(got < n ? got : 0);
-    std::string out = narrow(value);
+    return value;
+}
+
+std::string environmentValue(const std::string& name) {
+    std::string out = narrow(hostVariable(widen(name)));
     if (out.size() > environmentValueMax) out.resize(environmentValueMax);
     return out;
 }

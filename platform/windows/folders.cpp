@@ -43,7 +43,7 @@ std::vector<Drive> loadDrives() {
         const auto letter = static_cast<char>('A' + i);
         drives.push_back({letter, std::wstring{static_cast<wchar_t>(letter), L':', L'\\'}, false});
     }
-    const std::wstring mapping = widen(environmentValue("VXDIR_DRIVES"));
+    const std::wstring mapping = hostVariable(L"VXDIR_DRIVES");
     size_t start = 0;
     while (start < mapping.size()) {
         size_t end = mapping.find(L';', start);

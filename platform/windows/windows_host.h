@@ -37,6 +37,11 @@ std::wstring fullHostPath(const std::wstring& path);
 // Two host names equal in the host's case-insensitive way.
 bool sameHostName(const std::wstring& a, const std::wstring& b);
 
+// --- Environment (environment.cpp) -------------------------------------------
+
+// The whole value of an environment variable; empty when absent.
+std::wstring hostVariable(const std::wstring& name);
+
 // --- Time (search.cpp) --------------------------------------------------------
 
 // A host time (UTC) as the packed DOS date and time in local time, by the
