@@ -94,3 +94,48 @@ void analyseText(AnalysisContext& ctx);
 void analysePkt(AnalysisContext& ctx);
 void analyseMsg(AnalysisContext& ctx);
 void analyseBtm(AnalysisContext& ctx);
+
+// Today's archives and compressed files
+void analyseRar5(AnalysisContext& ctx);
+void analyseAce(AnalysisContext& ctx);
+void analyseCab(AnalysisContext& ctx);
+void analyseSevenZip(AnalysisContext& ctx);
+void analyseGzip(AnalysisContext& ctx);
+void analyseBzip2(AnalysisContext& ctx);
+void analyseXz(AnalysisContext& ctx);
+void analyseZstd(AnalysisContext& ctx);
+void analyseLzip(AnalysisContext& ctx);
+void analyseCompress(AnalysisContext& ctx);
+void analyseTar(AnalysisContext& ctx);
+void analyseCpio(AnalysisContext& ctx);
+void analyseAr(AnalysisContext& ctx);
+void analyseJavaArchive(AnalysisContext& ctx);
+
+// Disk images
+void analyseIso9660(AnalysisContext& ctx);
+void analyseFatImage(AnalysisContext& ctx);
+void analyseAdf(AnalysisContext& ctx);
+
+// Today's programs
+void analyseElf(AnalysisContext& ctx);
+void analyseMachO(AnalysisContext& ctx);
+void analyseDotNet(AnalysisContext& ctx);
+void analyseJavaClass(AnalysisContext& ctx);
+void analysePythonBytecode(AnalysisContext& ctx);
+void analyseWasm(AnalysisContext& ctx);
+void analyseDex(AnalysisContext& ctx);
+void analyseScript(AnalysisContext& ctx);
+
+// Today's documents
+void analysePdf(AnalysisContext& ctx);
+void analyseEpsBinary(AnalysisContext& ctx);
+void analyseOfficeDocument(AnalysisContext& ctx);
+void analyseXml(AnalysisContext& ctx);
+void analyseMarkdown(AnalysisContext& ctx);
+void analyseUnicodeText(AnalysisContext& ctx);
+
+// Today's fonts
+void analyseWoff(AnalysisContext& ctx);
+void analysePcf(AnalysisContext& ctx);
+void analyseBdf(AnalysisContext& ctx);
+void analysePsf(AnalysisContext& ctx);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "analysis/analysers.h"
+#include "core/messages.h"
 #include "platform/dos.h"
 
 namespace {
@@ -17,7 +18,7 @@ enum RowRule : uint8_t {
     onlyUnrecognised,  // fires only while the entry has no kind yet
 };
 
-// Rows whose format has a signature of its own may also be tried under /XX on
+// Rows whose format has a signature of its own may also be tried under / on
 // files that nothing else recognised, whatever their extension.
 enum ExtraPass : uint8_t {
     byExtensionOnly,
@@ -106,6 +107,43 @@ const DispatchRow dispatchTable[] = {
     {{"BTM"}, analyseBtm, wholeExtension},
     // Today's media: compressed sound, tracker music, pictures and video.
     // Today's archives, programs, documents and fonts.
+    {{"RAR"}, analyseRar5, wholeExtension, bySignatureToo},
+    {{"ACE"}, analyseAce, wholeExtension, bySignatureToo},
+    {{"CAB"}, analyseCab, wholeExtension, bySignatureToo},
+    {{"7Z"}, analyseSevenZip, wholeExtension, bySignatureToo},
+    {{"GZ", "TGZ"}, analyseGzip, wholeExtension, bySignatureToo},
+    {{"BZ2", "BZ", "TBZ", "TB2"}, analyseBzip2, wholeExtension, bySignatureToo},
+    {{"XZ", "TXZ"}, analyseXz, wholeExtension, bySignatureToo},
+    {{"ZST", "TZS"}, analyseZstd, wholeExtension, bySignatureToo},
+    {{"LZ", "TLZ"}, analyseLzip, wholeExtension, bySignatureToo},
+    {{"Z", "TAZ"}, analyseCompress, wholeExtension, bySignatureToo},
+    {{"TAR"}, analyseTar, wholeExtension, bySignatureToo},
+    {{"CPI"}, analyseCpio, wholeExtension, bySignatureToo},
+    {{"A", "LIB", "DEB", "UDE"}, analyseAr, wholeExtension, bySignatureToo},
+    {{"JAR", "APK", "WAR", "EAR", "AAR"}, analyseJavaArchive, wholeExtension, bySignatureToo},
+    {{"ISO"}, analyseIso9660, wholeExtension, bySignatureToo},
+    {{"IMG", "IMA", "FLP", "VFD", "DSK"}, analyseFatImage, wholeExtension, bySignatureToo},
+    {{"ADF"}, analyseAdf, wholeExtension, bySignatureToo},
+    {{"ELF", "SO", "O", "KO", "OUT", "AXF", "PRX"}, analyseElf, wholeExtension, bySignatureToo},
+    {{"DYL", "BUN"}, analyseMachO, wholeExtension, bySignatureToo},
+    {{"EXE", "DLL"}, analyseDotNet, wholeExtension},
+    {{"CLA"}, analyseJavaClass, wholeExtension, bySignatureToo},
+    {{"PYC", "PYO"}, analysePythonBytecode, wholeExtension, bySignatureToo},
+    {{"WAS"}, analyseWasm, wholeExtension, bySignatureToo},
+    {{"DEX"}, analyseDex, wholeExtension, bySignatureToo},
+    {{"SH", "BAS", "KSH", "CSH", "ZSH", "PY", "PL", "RB", "TCL", "LUA", "PHP", "AWK", "SED", "CGI"}, analyseScript,
+     wholeExtension, bySignatureToo},
+    {{"PDF"}, analysePdf, wholeExtension, bySignatureToo},
+    {{"EPS", "EPI"}, analyseEpsBinary, wholeExtension, bySignatureToo},
+    {{"DOC", "XLS", "PPT", "ODT", "ODS", "ODP", "ODG", "OTT", "EPU"}, analyseOfficeDocument, wholeExtension,
+     bySignatureToo},
+    {{"XML", "XSL", "XSD", "RSS", "KML", "GPX", "XHT"}, analyseXml, wholeExtension, bySignatureToo},
+    {{"MD", "MKD", "MAR"}, analyseMarkdown, wholeExtension},
+    {{"TXT"}, analyseUnicodeText, wholeExtension, bySignatureToo},
+    {{"WOF"}, analyseWoff, wholeExtension, bySignatureToo},
+    {{"PCF"}, analysePcf, wholeExtension, bySignatureToo},
+    {{"BDF"}, analyseBdf, wholeExtension, bySignatureToo},
+    {{"PSF", "PSU"}, analysePsf, wholeExtension, bySignatureToo},
 };
 
 bool hasScPrefix(const std::string& ext) { return ext.size() >= 2 && ext.compare(0, 2, "SC") == 0; }
@@ -209,5 +247,5 @@ void analyseFile(FileEntry& entry, const std::string& folder, const AnalysisOpti
     file->close();
     if (file->ioErrorPending) writeTrace(options, "...IOError");
     file->ioErrorPending = false;
-    writeTrace(options, "...OK!\r\n");
+    writeTrace(options, std::string("...OK!") + lineEnd);
 }

@@ -4,6 +4,7 @@
 #include "core/messages.h"
 #include "core/options.h"
 #include "core/entry.h"
+#include "listing/plain_listing.h"
 #include "platform/dos.h"
 
 char driveLetter = 'C';
@@ -14,7 +15,12 @@ int queueCount = 0;
 
 namespace {
 int insertPos = 1;
+
+// The entries of a pass: those of listPath's pattern, or of each of several names.
+std::vector<SearchResult> passEntries() {
+    return listNames.size() > 1 ? findEntries(listDir, listNames, searchAttr) : findEntries(listPath, searchAttr);
 }
+}  // namespace
 
 void setUpQueue(const std::string& startDir) {
     dirQueue.assign(2, startDir);
@@ -61,7 +67,7 @@ bool printSerialLine(bool clearToEnd) {
     std::string line = msgSerial + hexByte(volumeSerial >> 24) + hexByte(volumeSerial >> 16) + "-" +
                        hexByte(volumeSerial >> 8) + hexByte(volumeSerial);
     if (clearToEnd) line += "\x1b[K";
-    writeOutput(line + "\r\n");
+    writeOutput(line + lineEnd);
     return true;
 }
 
@@ -73,7 +79,7 @@ void scanDirectory() {
             // A folder reached through a link is listed, never entered: /S always ends.
             if (!(found.attr & attrDirectory) || found.viaLink || found.name.empty() || found.name[0] == '.') continue;
             if (queueCount >= maxPendingDirs) {
-                writeConsole(msgTooManyDirs + "\r\n");
+                writeConsole(msgTooManyDirs + lineEnd);
                 closeConsole();
                 exitProgram(3);
             }
@@ -88,7 +94,8 @@ void scanDirectory() {
     }
     const bool analyse = (!bareOutput && !wideList) || colourOutput;
     const AnalysisOptions options = programAnalysisOptions();
-    for (const SearchResult& found : findEntries(listPath, searchAttr)) {
+    for (const SearchResult& found : passEntries()) {
+        endOnBreak();
         if (attrFilter && (found.attr & attrMask) != attrValue) continue;
         FileEntry& entry = createEntry(found);
         if (analyse) analyseFile(entry, listDir, options);

@@ -1,4 +1,6 @@
 // The directory search and the attribute query over the folders of the walk.
+#include <algorithm>
+
 #include "platform/common/folder_walk.h"
 #include "platform/common/layer.h"
 
@@ -12,6 +14,7 @@ SearchResult dotEntry(const char* name, uint32_t time) {
     r.attr = attrDirectory;
     r.time = time;
     r.name = name;
+    r.hostName = name;
     return r;
 }
 
@@ -30,11 +33,17 @@ void splitPattern(const std::string& dosPattern, std::string& folder, std::strin
     }
 }
 
-void addVolumeEntry(WalkFolder& root, const std::string& pattern, std::vector<SearchResult>& out) {
+bool matchesAny(const std::vector<std::string>& patterns, const std::string& name) {
+    for (const std::string& pattern : patterns)
+        if (matchesPattern(pattern, name)) return true;
+    return false;
+}
+
+void addVolumeEntry(WalkFolder& root, const std::vector<std::string>& patterns, std::vector<SearchResult>& out) {
     // The label of more than eight characters comes with a point after the eighth.
     std::string label = root.volumeLabel();
     if (label.size() > labelBaseLength) label.insert(labelBaseLength, ".");
-    if (label.empty() || !matchesPattern(pattern, label)) return;
+    if (label.empty() || !matchesAny(patterns, label)) return;
     SearchResult r;
     r.attr = attrVolume;
     r.time = root.ownTime();
@@ -52,24 +61,33 @@ std::shared_ptr<WalkFolder> folderOfPath(const std::string& dosFolder) {
 }
 
 std::vector<SearchResult> findEntries(const std::string& dosPattern, uint8_t searchAttr) {
-    std::vector<SearchResult> out;
     std::string folderPath, pattern;
     splitPattern(dosPattern, folderPath, pattern);
-    std::shared_ptr<WalkFolder> folder = folderOfPath(folderPath);
+    return findEntries(folderPath, std::vector<std::string>{pattern}, searchAttr);
+}
+
+std::vector<SearchResult> findEntries(const std::string& dosFolder, const std::vector<std::string>& patterns,
+                                      uint8_t searchAttr) {
+    std::vector<SearchResult> out;
+    std::shared_ptr<WalkFolder> folder = folderOfPath(dosFolder);
     if (!folder || !folder->readable) return out;
-    if ((searchAttr & attrVolume) && folder->isRoot) addVolumeEntry(*folder, pattern, out);
+    if ((searchAttr & attrVolume) && folder->isRoot) addVolumeEntry(*folder, patterns, out);
     if (searchAttr == attrVolume) return out;
     if (!folder->isRoot && (searchAttr & attrDirectory)) {
-        if (matchesPattern(pattern, ".")) out.push_back(dotEntry(".", folder->ownTime()));
-        if (matchesPattern(pattern, "..")) out.push_back(dotEntry("..", folder->parentTime()));
+        if (matchesAny(patterns, ".")) out.push_back(dotEntry(".", folder->ownTime()));
+        if (matchesAny(patterns, "..")) out.push_back(dotEntry("..", folder->parentTime()));
     }
-    // Only the entries the pattern matches are looked at more closely.
+    const size_t named = out.size();
+    // Only the entries a pattern matches are looked at more closely.
     for (size_t i = 0; i < folder->entryCount(); ++i) {
-        if (!matchesPattern(pattern, folder->entryName(i))) continue;
+        if (!matchesAny(patterns, folder->entryName(i))) continue;
         const SearchResult* r = folder->entryResult(i);
         if (!r || (r->attr & exclusiveBits & ~searchAttr)) continue;
         out.push_back(*r);
     }
+    // In the order of the names as they are shown, whatever the case of the host names.
+    std::sort(out.begin() + static_cast<std::ptrdiff_t>(named), out.end(),
+              [](const SearchResult& a, const SearchResult& b) { return a.name < b.name; });
     return out;
 }
 

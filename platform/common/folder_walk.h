@@ -32,6 +32,15 @@ struct WalkFolder {
     // The label of the volume that holds the folder, in the code page, at
     // most 11 characters; empty when it has none.
     virtual std::string volumeLabel() = 0;
+
+    // What typed paths ask. An entry's name in the host folder; the entry of
+    // a host name as the host compares names (exactly, or regardless of case
+    // on Windows), nullptr when none; the folder's host path, and the same
+    // with a closing separator, that the host names of entries follow.
+    virtual const std::string& entryHostName(size_t i) const = 0;
+    virtual const SearchResult* hostNamed(const std::string& hostName) = 0;
+    virtual std::string folderHostPath() const = 0;
+    virtual std::string entryHostPrefix() const = 0;
 };
 
 // --- Host primitives ----------------------------------------------------------
@@ -47,6 +56,14 @@ std::shared_ptr<WalkFolder> openDriveRoot(char drive);
 // case), its listing read; nullptr when there is no such entry or it is no
 // folder.
 std::shared_ptr<WalkFolder> openSubfolder(WalkFolder& parent, const std::string& upperDosName);
+
+// A typed parameter in the host's own path form (isHostPathParameter): the
+// drive whose folder holds it and its host names below that folder. False
+// when the parameter is none.
+bool hostPathParts(const std::string& typed, char& drive, std::vector<std::string>& below);
+
+// The separator of the host's paths.
+extern const char hostPathSeparator;
 
 // --- The walk -------------------------------------------------------------------
 

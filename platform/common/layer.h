@@ -39,7 +39,7 @@ void appendAsUtf8(std::string& out, const std::string& text);
 
 // The Unicode character of a code-page byte (itself below 80h); 0 for a
 // byte the code page leaves undefined.
-uint32_t codePageCharacter(uint8_t ch);
+uint32_t unicodeOfCodePage(uint8_t ch);
 
 void resetCodePage();
 

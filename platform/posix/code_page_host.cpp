@@ -34,7 +34,7 @@ void buildLocaleForms(LocaleForms& t) {
     if (cd == reinterpret_cast<iconv_t>(-1)) return;
     constexpr size_t formMax = 16;
     for (int i = 0; i < 128; ++i) {
-        const uint32_t c = codePageCharacter(static_cast<uint8_t>(0x80 + i));
+        const uint32_t c = unicodeOfCodePage(static_cast<uint8_t>(0x80 + i));
         if (c == 0) continue;
         unsigned char in[4] = {static_cast<unsigned char>(c), static_cast<unsigned char>(c >> 8),
                                static_cast<unsigned char>(c >> 16), static_cast<unsigned char>(c >> 24)};

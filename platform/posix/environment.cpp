@@ -1,7 +1,6 @@
 // Environment, command line, and the country settings of the POSIX locale.
 #include <langinfo.h>
 #include <locale.h>
-#include <sys/stat.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -53,12 +52,6 @@ const LocaleFacts& hostLocale() {
     return *localeFacts;
 }
 
-bool splitsAtBlanks(const char* text) {
-    for (const char* p = text; *p; ++p)
-        if (static_cast<unsigned char>(*p) <= 0x20) return true;
-    return false;
-}
-
 }  // namespace
 
 bool localeIsUtf8() { return hostLocale().utf8; }
@@ -88,32 +81,13 @@ std::string environmentValue(const std::string& name) {
 }
 
 std::vector<std::string> commandParameters(int argc, char** argv) {
-    std::vector<std::string> params;
-    auto add = [&](std::string& param) {
-        if (param.empty()) return;
-        // Typed in the locale's UTF-8, held in the code page like every name.
-        std::string converted;
-        if (localeIsUtf8() && utf8ToCodePage(param, converted)) param = converted;
-        params.push_back(param);
-        param.clear();
-    };
-    for (int i = 1; i < argc; ++i) {
-        std::string current;
-        // A host path the shell handed over whole, blanks and all, stays one
-        // parameter; everything else splits as a DOS command tail does.
-        struct stat st{};
-        if (argv[i][0] == '/' && splitsAtBlanks(argv[i]) && lstat(argv[i], &st) == 0) {
-            current = argv[i];
-            add(current);
-            continue;
-        }
-        for (const char* p = argv[i]; *p; ++p) {
-            if (static_cast<unsigned char>(*p) <= 0x20) add(current);
-            else current.push_back(*p);
-        }
-        add(current);
-    }
-    return params;
+    // The shell has split and unquoted the command line already.
+    return std::vector<std::string>(argv + 1, argv + argc);
+}
+
+std::string typedInCodePage(const std::string& typed) {
+    std::string converted;
+    return localeIsUtf8() && utf8ToCodePage(typed, converted) ? converted : typed;
 }
 
 bool hostSwitchChar(char& switchChar) {

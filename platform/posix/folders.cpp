@@ -20,7 +20,8 @@ struct Drive {
 
 std::unique_ptr<std::vector<Drive>> driveTable;
 
-// An absolute host path with "//", "." and ".." resolved lexically.
+}  // namespace
+
 std::string normalHostPath(const std::string& path) {
     std::vector<std::string> parts;
     size_t start = 0;
@@ -39,6 +40,8 @@ std::string normalHostPath(const std::string& path) {
     for (const std::string& part : parts) out += "/" + part;
     return out.empty() ? "/" : out;
 }
+
+namespace {
 
 std::string realFolder(const std::string& folder) {
     char buf[PATH_MAX];
@@ -270,6 +273,27 @@ bool hostPathOnDrive(const std::string& hostPath, std::string& dosPath) {
 }
 
 }  // namespace
+
+const char hostPathSeparator = '/';
+
+bool isHostPathParameter(const std::string& param) {
+    if (param.empty() || param[0] != '/') return false;
+    struct stat st{};
+    return param == "/" || param.find('/', 1) != std::string::npos || lstat(param.c_str(), &st) == 0;
+}
+
+bool hostPathParts(const std::string& typed, char& drive, std::vector<std::string>& below) {
+    if (!isHostPathParameter(typed)) return false;
+    drive = driveOfHostPath(normalHostPath(typed), below);
+    return true;
+}
+
+char driveOfHostPath(const std::string& normalPath, std::vector<std::string>& below) {
+    std::string rest;
+    const Drive& d = driveHolding(normalPath, rest);
+    below = hostComponents(rest);
+    return d.letter;
+}
 
 bool hostPathToDos(const std::string& hostPath, std::string& dosPath) {
     if (hostPath.empty() || hostPath[0] != '/') return false;

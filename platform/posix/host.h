@@ -81,7 +81,18 @@ struct HostFolder : WalkFolder {
     uint32_t ownTime() override;
     uint32_t parentTime() override;
     std::string volumeLabel() override;
+    const std::string& entryHostName(size_t i) const override { return entries[i].host; }
+    const SearchResult* hostNamed(const std::string& hostName) override;
+    std::string folderHostPath() const override { return hostPath; }
+    std::string entryHostPrefix() const override;
 };
+
+// An absolute host path with "//", "." and ".." resolved lexically.
+std::string normalHostPath(const std::string& path);
+
+// The drive whose folder holds a normal host path most specifically (C:
+// holds every path), and the host names of the path below that folder.
+char driveOfHostPath(const std::string& normalPath, std::vector<std::string>& below);
 
 // The folder that the first `count` components name on a drive (the walk
 // of folder_walk.h); nullptr when one is missing or not a folder.

@@ -99,6 +99,7 @@ bool entryInfo(HostFolder& folder, HostEntry& entry) {
     entry.infoKnown = true;
     SearchResult& r = entry.info;
     r.name = entry.dos;
+    r.hostName = entry.host;
     struct stat st{};
     // A listing that names the type spares the second look at a non-link.
     const bool maybeLink = entry.type == DT_LNK || entry.type == DT_UNKNOWN;
@@ -140,3 +141,10 @@ uint32_t HostFolder::ownTime() { return packDosTime(self.st_mtime); }
 uint32_t HostFolder::parentTime() { return packDosTime(parentStat(*this).st_mtime); }
 
 std::string HostFolder::volumeLabel() { return fileSystemLabel(self); }
+
+const SearchResult* HostFolder::hostNamed(const std::string& hostName) {
+    HostEntry* entry = findHost(hostName);
+    return entry && entryInfo(*this, *entry) ? &entry->info : nullptr;
+}
+
+std::string HostFolder::entryHostPrefix() const { return childPath(hostPath, ""); }

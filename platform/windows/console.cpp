@@ -150,10 +150,27 @@ int keyOf(const INPUT_RECORD& record) {
                                                                                   : specialKey;
 }
 
+// A break is taken at the next line end (or key wait), so no line and no
+// escape sequence is ever cut; the event ends a key wait early.
+std::atomic<bool> breakPending{false};
+HANDLE breakEvent = nullptr;
+
 BOOL WINAPI onControl(DWORD event) {
+    if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT) {
+        breakPending = true;
+        if (breakEvent) SetEvent(breakEvent);
+        return TRUE;
+    }
+    // The console is closing or the session ends: the process goes now.
     restoreConsoleModes();
-    if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT) ExitProcess(255);
     return FALSE;
+}
+
+// Waits for console input or a break; false on a break or failure.
+bool waitForInput(HANDLE in) {
+    const HANDLE waits[] = {in, breakEvent};
+    const DWORD count = breakEvent ? 2 : 1;
+    return WaitForMultipleObjects(count, waits, FALSE, INFINITE) == WAIT_OBJECT_0 && !breakPending;
 }
 
 }  // namespace
@@ -164,6 +181,8 @@ void restoreConsoleModes() {
 }
 
 bool stdoutIsConsole() { return isConsole(standardOutput()); }
+
+bool stdoutIsPipe() { return GetFileType(standardOutput()) == FILE_TYPE_PIPE; }
 
 bool terminalSize(uint8_t& rows, uint8_t& cols) {
     CONSOLE_SCREEN_BUFFER_INFO info{};
@@ -196,7 +215,8 @@ int readKeyBlocking() {
     int key = -1;
     INPUT_RECORD record{};
     DWORD count = 0;
-    while (key < 0 && ReadConsoleInputW(in, &record, 1, &count) && count == 1) key = keyOf(record);
+    while (key < 0 && waitForInput(in) && ReadConsoleInputW(in, &record, 1, &count) && count == 1)
+        key = keyOf(record);
     inputMode.restore();
     return key;
 }
@@ -243,6 +263,24 @@ void writeOutput(const std::string& text) {
     if (outputBuffer.size() >= outputFlushSize) flushOutput();
 }
 
+// Host names, in UTF-8: as Unicode to a console, in the code page to a
+// file or pipe like every other text there.
+void writeOutputBytes(const std::string& bytes) {
+    if (captureSink) {
+        captureSink->append(bytes);
+        return;
+    }
+    if (!stdoutIsConsole()) {
+        writeOutput(hostNameToCodePage(bytes).text);
+        return;
+    }
+    flushOutput();
+    const std::wstring wide = widen(bytes);
+    DWORD written = 0;
+    if (!WriteConsoleW(standardOutput(), wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr))
+        failOutput(GetLastError());
+}
+
 void flushOutput() {
     if (const DWORD error = writeText(standardOutput(), outputBuffer, outputLine)) failOutput(error);
     outputBuffer.clear();
@@ -256,9 +294,12 @@ void keepCodePageInFiles() {}
 // A program started to ignore Ctrl-C passes that on to its children; vxdir
 // handles the break itself, so it takes Ctrl-C back first.
 void installBreakHandler() {
+    if (!breakEvent) breakEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     SetConsoleCtrlHandler(nullptr, FALSE);
     SetConsoleCtrlHandler(onControl, TRUE);
 }
+
+bool breakRequested() { return breakPending; }
 
 void exitProgram(int code) {
     flushOutput();

@@ -81,18 +81,20 @@ std::string environmentValue(const std::string& name) {
 }
 
 // The host's own command line, split by its quoting rules, so that
-// vxdir "My Files" is one parameter; each in the code page like every name.
+// vxdir "My Files" is one parameter; in UTF-8 like the host names.
 std::vector<std::string> commandParameters(int, char**) {
     std::vector<std::string> params;
     int count = 0;
     wchar_t** args = CommandLineToArgvW(GetCommandLineW(), &count);
     if (!args) return params;
-    for (int i = 1; i < count; ++i) {
-        std::string param = hostNameToCodePage(narrow(args[i])).text;
-        if (!param.empty()) params.push_back(param);
-    }
+    for (int i = 1; i < count; ++i) params.push_back(narrow(args[i]));
     LocalFree(args);
     return params;
+}
+
+std::string typedInCodePage(const std::string& typed) {
+    std::string converted;
+    return utf8ToCodePage(typed, converted) ? converted : typed;
 }
 
 bool hostSwitchChar(char& switchChar) {

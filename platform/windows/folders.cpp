@@ -116,6 +116,7 @@ HostEntry entryOf(const WIN32_FIND_DATAW& found) {
     e.host = narrow(e.wide);
     if (found.cAlternateFileName[0]) e.volumeShort = upperCaseCodePage(hostNameToCodePage(narrow(found.cAlternateFileName)).text);
     SearchResult& r = e.info;
+    r.hostName = e.host;
     r.attr = static_cast<uint8_t>(found.dwFileAttributes & findAttributeBits);
     // A symbolic link or junction is listed as itself; a walk does not enter it.
     r.viaLink = (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
@@ -289,8 +290,12 @@ std::string currentDirectory(char drive) {
     return out;
 }
 
+const char hostPathSeparator = '\\';
+
 // Every path the user gives is a DOS path: a parameter starting with "/" is an option.
 bool hostPathToDos(const std::string&, std::string&) { return false; }
+bool isHostPathParameter(const std::string&) { return false; }
+bool hostPathParts(const std::string&, char&, std::vector<std::string>&) { return false; }
 
 void resetHostState() {
     driveTable.reset();

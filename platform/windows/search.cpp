@@ -43,3 +43,10 @@ uint32_t HostFolder::ownTime() { return packDosTime(written); }
 uint32_t HostFolder::parentTime() { return packDosTime(parentWrittenTime(*this)); }
 
 std::string HostFolder::volumeLabel() { return volumeLabelOf(hostPath); }
+
+std::string HostFolder::entryHostPrefix() const { return narrow(childPath(hostPath, L"")); }
+
+const SearchResult* HostFolder::hostNamed(const std::string& hostName) {
+    const HostEntry* entry = findHost(widen(hostName));
+    return entry ? &entry->info : nullptr;
+}

@@ -17,8 +17,8 @@ TEST(FilesApart, ShortFilesAfterALongOneOfTheSameFormatShowNothingOfIt) {
     RunResult r = runVxdir({}, tree.path());
     ASSERT_EQ(r.code, 0);
     const std::string lines =
-        "A        GIF      800  03-07-95   1:45p G89a   640 x 480 x 256  16777216  LZW  \r\n"
-        "B        GIF        0  03-07-95   1:45p\r\n"
-        "C        GIF        7  03-07-95   1:45p G89a    32 x   0 x   2         8  LZW  \r\n";
+        "A        GIF      800  03-07-95   1:45p G89a   640 x 480 x 256  16777216  LZW  \n"
+        "B        GIF        0  03-07-95   1:45p\n"
+        "C        GIF        7  03-07-95   1:45p G89a    32 x   0 x   2         8  LZW  \n";
     EXPECT_NE(r.out.find(lines), std::string::npos) << r.out;
 }
