@@ -60,6 +60,10 @@ std::shared_ptr<WalkFolder> folderOfPath(const std::string& dosFolder) {
     return walkTo(drive, parts, parts.size());
 }
 
+std::shared_ptr<WalkFolder> folderHolding(const std::string& dosPath) {
+    return folderOfPath(dosPath.substr(0, dosPath.rfind('\\') + 1));
+}
+
 std::vector<SearchResult> findEntries(const std::string& dosPattern, uint8_t searchAttr) {
     std::string folderPath, pattern;
     splitPattern(dosPattern, folderPath, pattern);

@@ -79,6 +79,9 @@ std::shared_ptr<WalkFolder> walkTo(char drive, const std::vector<std::string>& p
 // The folder a DOS path names whole ("T:\\WORK\\"); nullptr when it names none.
 std::shared_ptr<WalkFolder> folderOfPath(const std::string& dosFolder);
 
+// The folder of a DOS path's folder part ("T:\\WORK\\*.*": T:\\WORK).
+std::shared_ptr<WalkFolder> folderHolding(const std::string& dosPath);
+
 // The folder used last by the walk; nullptr before any.
 const WalkFolder* mostRecentFolder();
 

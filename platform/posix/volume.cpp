@@ -64,7 +64,7 @@ std::string fileSystemLabel(const struct stat& folder) {
 }
 
 int64_t freeSpace(const std::string& dosFolder) {
-    const auto folder = std::static_pointer_cast<HostFolder>(folderOfPath(dosFolder.substr(0, dosFolder.rfind('\\') + 1)));
+    const auto folder = std::static_pointer_cast<HostFolder>(folderHolding(dosFolder));
     struct statvfs vfs{};
     if (!folder || fstatvfs(folder->fd, &vfs) != 0) return -1;
     const uint64_t blocks = vfs.f_bavail;

@@ -38,7 +38,7 @@ std::string volumeLabelOf(const std::wstring& folder) {
 }
 
 int64_t freeSpace(const std::string& dosFolder) {
-    const auto folder = std::static_pointer_cast<HostFolder>(folderOfPath(dosFolder.substr(0, dosFolder.rfind('\\') + 1)));
+    const auto folder = std::static_pointer_cast<HostFolder>(folderHolding(dosFolder));
     ULARGE_INTEGER available{}, total{}, free{};
     if (!folder || !GetDiskFreeSpaceExW(childPath(folder->hostPath, L"").c_str(), &available, &total, &free))
         return -1;
