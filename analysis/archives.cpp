@@ -214,7 +214,11 @@ const MemberFormat rarNewFormat = {
     nullptr,
 };
 
-// Follows the member headers from the format's start to the end of the list or of the file.
+// The most member headers a walk reads: as many as a member count holds.
+constexpr uint32_t maxMemberHeaders = 65535;
+
+// Follows the member headers from the format's start to the end of the list,
+// of the file, or of the headers a walk may read.
 WalkTotals memberWalk(AnalysisContext& ctx, const MemberFormat& format) {
     WalkTotals totals;
     const uint64_t size = ctx.fileSize();
@@ -224,7 +228,7 @@ WalkTotals memberWalk(AnalysisContext& ctx, const MemberFormat& format) {
         ctx.seek(position);
         ctx.readIntoBuffer(0, format.block);
     }
-    while (format.more(ctx)) {
+    for (uint32_t headers = 0; headers < maxMemberHeaders && format.more(ctx); ++headers) {
         const uint64_t next = format.next(ctx, position);
         if (format.counted(ctx)) {
             totals.uncompressed += format.uncompressed(ctx);

@@ -226,26 +226,38 @@ void runAnalysers(AnalysisContext& ctx) {
     }
 }
 
+bool extensionAnalysed(const std::string& ext) { return hasScPrefix(ext) || !candidateRows(ext).empty(); }
+
 void analyseOpenFile(FileEntry& entry, AnalysisFile& file, const AnalysisOptions& options) {
     AnalysisContext ctx(entry, file, options);
     runAnalysers(ctx);
 }
 
-void analyseFile(FileEntry& entry, const std::string& folder, const AnalysisOptions& options) {
+void analyseFoundFile(FileEntry& entry, AnalysisFile* file, const AnalysisOptions& options) {
     if (entry.attr & attrDirectory) return;  // directories are never opened
     if (options.traceOutput) {
         std::string name = entry.name;
         if (name.size() < 8) name.insert(0, 8 - name.size(), ' ');
         writeOutput(name);
     }
-    const std::string path = folder + entry.name;
-    int error = 0;
-    auto file = openAnalysisFile(path, openReadCompatible, error);
-    if (!file && error == dosErrorAccessDenied) file = openAnalysisFile(path, openReadDenyNone, error);
-    if (!file) return;  // the trace shows only the name; the next one follows on the same line
+    if (!file) {
+        writeTrace(options, std::string("...not opened") + lineEnd);
+        return;
+    }
     analyseOpenFile(entry, *file, options);
     file->close();
     if (file->ioErrorPending) writeTrace(options, "...IOError");
     file->ioErrorPending = false;
     writeTrace(options, std::string("...OK!") + lineEnd);
+}
+
+void analyseFile(FileEntry& entry, const std::string& folder, const AnalysisOptions& options) {
+    std::unique_ptr<AnalysisFile> file;
+    if (!(entry.attr & attrDirectory)) {
+        const std::string path = folder + entry.name;
+        int error = 0;
+        file = openAnalysisFile(path, openReadCompatible, error);
+        if (!file && error == dosErrorAccessDenied) file = openAnalysisFile(path, openReadDenyNone, error);
+    }
+    analyseFoundFile(entry, file.get(), options);
 }

@@ -85,6 +85,9 @@ constexpr size_t rolTempoCount = 0xC9;
 constexpr uint64_t rolHeaderLength = 203;
 constexpr uint64_t rolTempoEventLength = 6;
 constexpr int rolVoices = 11;
+// Notes of one voice's track: a run of notes without duration never uses up
+// the ticks, so the walk stops after this many.
+constexpr uint32_t rolMaxNotes = 65536;
 constexpr size_t rolTrackHeaderLength = 17;
 constexpr size_t rolTrackNumber = 15;  // after the 15-byte track name
 constexpr size_t rolNoteLength = 4;
@@ -135,6 +138,7 @@ void countInstrumentNames(AnalysisContext& ctx, RolReader& r, uint16_t events, s
 // --- MIDI ----------------------------------------------------------------------
 
 constexpr size_t midiHeaderLength = 4;
+constexpr uint32_t midiMaxChunks = 65536;
 constexpr size_t midiChunkLength = 4;
 constexpr size_t midiFirstEvent = 8;
 constexpr size_t midiScanEnd = 220;
@@ -239,7 +243,9 @@ void analyseRol(AnalysisContext& ctx) {
     for (int voice = 0; voice < rolVoices && !r.ended; ++voice) {
         if (!r.trackHeader(number)) break;
         // Note track: notes until their durations use up the total ticks.
-        for (int32_t ticks = static_cast<int16_t>(number); ticks > 0 && r.read(rolNoteLength);)
+        uint32_t notes = 0;
+        for (int32_t ticks = static_cast<int16_t>(number); ticks > 0 && notes < rolMaxNotes && r.read(rolNoteLength);
+             ++notes)
             ticks -= ctx.wordAt(rolArea + rolNoteDuration);
         if (!r.trackHeader(number)) break;
         countInstrumentNames(ctx, r, number, names);
@@ -256,7 +262,8 @@ void analyseMidi(AnalysisContext& ctx) {
     const uint64_t end = ctx.fileSize();
     int64_t pos = 8 + static_cast<int64_t>(ctx.bigEndianDwordAt(midiHeaderLength));
     bool first = true;
-    while (end > static_cast<uint64_t>(pos)) {
+    // Chunks of length 0 move the walk 8 bytes on: a huge file of zeros ends it at the cap.
+    for (uint32_t chunks = 0; end > static_cast<uint64_t>(pos) && chunks < midiMaxChunks; ++chunks) {
         ctx.seek(static_cast<uint64_t>(pos));
         const size_t got = ctx.readIntoBuffer(0, headerReadSize);
         // The count stays at 65535, the most soundInfo holds.

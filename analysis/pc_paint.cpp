@@ -85,6 +85,7 @@ void setIconColours(AnalysisContext& ctx, uint64_t bufferStart, size_t bytesRead
 
 constexpr size_t aniChunkReadSize = 128;
 constexpr int64_t aniFirstChunk = 12;
+constexpr uint32_t aniMaxChunks = 65536;  // a walk of empty chunks stops here
 constexpr uint64_t aniFrameData = 20;   // from the LIST chunk to the first icon's data
 constexpr int64_t riffChunkHeader = 8;
 
@@ -249,7 +250,7 @@ void analyseAni(AnalysisContext& ctx) {
     const uint64_t size = ctx.fileSize();
     int64_t pos = aniFirstChunk;
     // The walk also ends at the end of the file, where no chunk can follow.
-    while (pos < limit && static_cast<uint64_t>(pos) < size) {
+    for (uint32_t chunks = 0; pos < limit && static_cast<uint64_t>(pos) < size && chunks < aniMaxChunks; ++chunks) {
         ctx.seek(static_cast<uint64_t>(pos));
         ctx.readIntoBuffer(0, aniChunkReadSize);
         const int64_t chunkSize = static_cast<int32_t>(ctx.dwordAt(4));

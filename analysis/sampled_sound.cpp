@@ -37,6 +37,7 @@ void startSoundEntry(FileEntry& e, const std::string& tag) {
 constexpr size_t riffSize = 4;
 constexpr size_t riffForm = 8;
 constexpr size_t riffFirstChunk = 12;
+constexpr uint32_t waveMaxChunks = 65536;  // a walk of empty chunks stops here
 constexpr size_t chunkSize = 4;
 constexpr size_t listType = 8;
 constexpr size_t fmtChannels = 10;
@@ -52,6 +53,7 @@ constexpr uint16_t vocVersion2 = 0x0114;
 constexpr size_t vocArea = 256;     // the block area behind the header
 constexpr size_t vocAreaRead = 64;
 constexpr size_t vocHeaderLength = 4;  // type byte and 24-bit size
+constexpr uint32_t vocMaxBlocks = 65536;  // a walk of empty blocks stops here
 constexpr uint8_t vocLastType = 20;    // types from here on end the walk
 constexpr uint8_t vocHighestStartType = 10;
 constexpr size_t vocTextMax = 32;
@@ -209,7 +211,7 @@ void analyseWave(AnalysisContext& ctx) {
     const uint64_t end = ctx.fileSize();
     int64_t pos = riffFirstChunk;
     // The walk also ends at the end of the file: nothing lies beyond it.
-    while (pos < limit && static_cast<uint64_t>(pos) < end) {
+    for (uint32_t chunks = 0; pos < limit && static_cast<uint64_t>(pos) < end && chunks < waveMaxChunks; ++chunks) {
         ctx.seek(static_cast<uint64_t>(pos));
         ctx.readIntoBuffer(0, headerReadSize);
         const int32_t size = static_cast<int32_t>(ctx.dwordAt(chunkSize));
@@ -256,7 +258,8 @@ void analyseVoc(AnalysisContext& ctx) {
     }
     const uint64_t end = ctx.fileSize();
     // Each block moves pos forward by at least its 4 header bytes.
-    while (ctx.byteAt(vocArea) != 0 && ctx.byteAt(vocArea) < vocLastType && pos < end) {
+    for (uint32_t blocks = 0;
+         ctx.byteAt(vocArea) != 0 && ctx.byteAt(vocArea) < vocLastType && pos < end && blocks < vocMaxBlocks; ++blocks) {
         const uint32_t size = ctx.readLE24(vocArea + 1);
         handleVocBlock(ctx, e, s, ctx.byteAt(vocArea), size);
         pos += vocHeaderLength + size;

@@ -98,6 +98,10 @@ extern std::vector<std::unique_ptr<FileEntry>> entryTable;
 extern int entryCount;
 
 struct SearchResult;
+// A new entry for a search result: its name, attributes, time and size.
+std::unique_ptr<FileEntry> newEntry(const SearchResult& found);
+// Stores an entry at entryTable[entryCount].
+FileEntry& placeEntry(std::unique_ptr<FileEntry> entry);
 // Allocates an entry for a search result at entryTable[entryCount].
 FileEntry& createEntry(const SearchResult& found);
 // The entry being filled by the scan and the analysers.

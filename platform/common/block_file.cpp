@@ -8,6 +8,10 @@ namespace {
 // a block read on just after the last one doubles, up to the largest.
 constexpr size_t firstBlock = 4096;
 constexpr size_t largestBlock = 65536;
+// The blocks one file's analysis may read: a walk that jumps through a huge
+// file (sparse, or crafted) costs a few milliseconds, not thousands of
+// reads; what it found up to there is listed.
+constexpr unsigned maxBlockReads = 1024;
 constexpr uint64_t largestPosition = static_cast<uint64_t>(INT64_MAX);
 
 }  // namespace
@@ -20,6 +24,9 @@ size_t BlockFile::read(uint8_t* dst, size_t n) {
         const uint64_t at = pos_ + got;
         if (!held(at)) {
             if (endHeld_ && at >= blockStart_ + blockLength_) break;
+            // Past its budget a walk finds nothing more, as at the end of the file.
+            if (blockReads_ >= maxBlockReads) break;
+            ++blockReads_;
             if (!fill(at, n - got)) {
                 ioErrorPending = true;
                 return 0;

@@ -38,4 +38,5 @@ private:
     size_t blockLength_ = 0;
     size_t blockSize_ = 0;
     bool endHeld_ = false;  // the block ends where the file ended when it was read
+    unsigned blockReads_ = 0;
 };

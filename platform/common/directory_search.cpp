@@ -64,34 +64,94 @@ std::shared_ptr<WalkFolder> folderHolding(const std::string& dosPath) {
     return folderOfPath(dosPath.substr(0, dosPath.rfind('\\') + 1));
 }
 
-std::vector<SearchResult> findEntries(const std::string& dosPattern, uint8_t searchAttr) {
+FolderSearch::FolderSearch(const std::string& dosPattern, uint8_t searchAttr) : searchAttr_(searchAttr) {
     std::string folderPath, pattern;
     splitPattern(dosPattern, folderPath, pattern);
-    return findEntries(folderPath, std::vector<std::string>{pattern}, searchAttr);
+    find(folderPath, {pattern});
+}
+
+FolderSearch::FolderSearch(const std::string& dosFolder, const std::vector<std::string>& patterns, uint8_t searchAttr)
+    : searchAttr_(searchAttr) {
+    find(dosFolder, patterns);
+}
+
+FolderSearch::~FolderSearch() = default;
+
+void FolderSearch::find(const std::string& dosFolder, const std::vector<std::string>& patterns) {
+    folder_ = folderOfPath(dosFolder);
+    if (!folder_ || !folder_->readable) return;
+    if ((searchAttr_ & attrVolume) && folder_->isRoot) addVolumeEntry(*folder_, patterns, ready_);
+    if (searchAttr_ == attrVolume) return;
+    if (!folder_->isRoot && (searchAttr_ & attrDirectory)) {
+        if (matchesAny(patterns, ".")) ready_.push_back(dotEntry(".", folder_->ownTime()));
+        if (matchesAny(patterns, "..")) ready_.push_back(dotEntry("..", folder_->parentTime()));
+    }
+    // Only the entries a pattern matches are looked at more closely.
+    for (size_t i = 0; i < folder_->entryCount(); ++i)
+        if (matchesAny(patterns, folder_->entryName(i))) hostEntries_.push_back(static_cast<uint32_t>(i));
+    // In the order of the names as they are shown, whatever the case of the host names.
+    std::sort(hostEntries_.begin(), hostEntries_.end(),
+              [this](uint32_t a, uint32_t b) { return folder_->entryName(a) < folder_->entryName(b); });
+}
+
+const std::string& FolderSearch::name(size_t i) const {
+    return i < ready_.size() ? ready_[i].name : folder_->entryName(hostEntries_[i - ready_.size()]);
+}
+
+bool FolderSearch::mayBeFolder(size_t i) const {
+    if (i < ready_.size()) return (ready_[i].attr & attrDirectory) != 0;
+    return folder_->entryMayBeFolder(hostEntries_[i - ready_.size()]);
+}
+
+FolderSearch::Found FolderSearch::fill(size_t i, bool openForAnalysis) {
+    Found found;
+    if (i < ready_.size()) {
+        found.listed = true;
+        found.info = ready_[i];
+        return found;
+    }
+    const SearchResult* r = folder_->lookUp(hostEntries_[i - ready_.size()], openForAnalysis ? &found.file : nullptr);
+    if (!r || (r->attr & exclusiveBits & ~searchAttr_)) {
+        found.file.reset();
+        return found;
+    }
+    found.listed = true;
+    found.info = *r;
+    return found;
+}
+
+namespace {
+
+std::vector<SearchResult> listedEntries(FolderSearch& search) {
+    std::vector<SearchResult> out;
+    for (size_t i = 0; i < search.count(); ++i) {
+        FolderSearch::Found found = search.fill(i, false);
+        if (found.listed) out.push_back(std::move(found.info));
+    }
+    return out;
+}
+
+}  // namespace
+
+std::vector<SearchResult> findEntries(const std::string& dosPattern, uint8_t searchAttr) {
+    FolderSearch search(dosPattern, searchAttr);
+    return listedEntries(search);
 }
 
 std::vector<SearchResult> findEntries(const std::string& dosFolder, const std::vector<std::string>& patterns,
                                       uint8_t searchAttr) {
+    FolderSearch search(dosFolder, patterns, searchAttr);
+    return listedEntries(search);
+}
+
+std::vector<SearchResult> findFolders(const std::string& dosPattern) {
+    FolderSearch search(dosPattern, attrDirectory);
     std::vector<SearchResult> out;
-    std::shared_ptr<WalkFolder> folder = folderOfPath(dosFolder);
-    if (!folder || !folder->readable) return out;
-    if ((searchAttr & attrVolume) && folder->isRoot) addVolumeEntry(*folder, patterns, out);
-    if (searchAttr == attrVolume) return out;
-    if (!folder->isRoot && (searchAttr & attrDirectory)) {
-        if (matchesAny(patterns, ".")) out.push_back(dotEntry(".", folder->ownTime()));
-        if (matchesAny(patterns, "..")) out.push_back(dotEntry("..", folder->parentTime()));
+    for (size_t i = 0; i < search.count(); ++i) {
+        if (!search.mayBeFolder(i)) continue;
+        FolderSearch::Found found = search.fill(i, false);
+        if (found.listed && (found.info.attr & attrDirectory)) out.push_back(std::move(found.info));
     }
-    const size_t named = out.size();
-    // Only the entries a pattern matches are looked at more closely.
-    for (size_t i = 0; i < folder->entryCount(); ++i) {
-        if (!matchesAny(patterns, folder->entryName(i))) continue;
-        const SearchResult* r = folder->entryResult(i);
-        if (!r || (r->attr & exclusiveBits & ~searchAttr)) continue;
-        out.push_back(*r);
-    }
-    // In the order of the names as they are shown, whatever the case of the host names.
-    std::sort(out.begin() + static_cast<std::ptrdiff_t>(named), out.end(),
-              [](const SearchResult& a, const SearchResult& b) { return a.name < b.name; });
     return out;
 }
 

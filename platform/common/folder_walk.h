@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/analysis_file.h"
 #include "platform/dos.h"
 
 // What the walk and the search know of a folder; each host's folder holds
@@ -21,8 +22,14 @@ struct WalkFolder {
     // The entries in directory order, by their DOS names.
     virtual size_t entryCount() const = 0;
     virtual const std::string& entryName(size_t i) const = 0;
-    // The search result of an entry; nullptr when it has vanished.
-    virtual const SearchResult* entryResult(size_t i) = 0;
+    // The search result of an entry; nullptr when it has vanished. With
+    // `file`, a regular file is opened for analysis into it (an empty one is
+    // analysed from no bytes; nullptr when it cannot be opened). Threads may
+    // look up different entries at the same time.
+    virtual const SearchResult* lookUp(size_t i, std::unique_ptr<AnalysisFile>* file) = 0;
+    // False when the folder's listing shows entry i to be neither a folder
+    // nor a link, so that a search for folders need not look it up.
+    virtual bool entryMayBeFolder(size_t i) const = 0;
     // The entry a DOS name (upper case) names; nullptr when none.
     virtual const SearchResult* namedEntry(const std::string& upperName) = 0;
     // The packed DOS times of the folder and of the folder above it in the

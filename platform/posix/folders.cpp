@@ -137,6 +137,9 @@ std::shared_ptr<HostFolder> loadFolder(const std::string& hostPath, int parentFd
     folder->listing = fdopendir(fd);
     if (!folder->listing) return folder;  // a folder that cannot be read yields nothing
     folder->readable = true;
+    // Asked here, on the thread that walks, so that the threads looking up
+    // the folder's entries only read the answer.
+    onPseudoFileSystem(*folder);
     std::vector<std::pair<std::string, unsigned char>> found;
     while (dirent* d = readdir(folder->listing)) {
         const std::string n = d->d_name;

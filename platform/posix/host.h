@@ -5,6 +5,7 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <cstdint>
 #include <ctime>
 #include <memory>
@@ -63,7 +64,10 @@ struct HostFolder : WalkFolder {
     std::string hostPath;  // absolute, "/" for the root
     int fd = -1;
     DIR* listing = nullptr;  // owns fd once the folder has been read
-    bool xattrUnsupported = false;
+    // Set once the file system has said it keeps no user attributes; the
+    // threads that look up entries of the folder read and set it.
+    std::atomic<bool> xattrUnsupported = false;
+    int pseudoFileSystem = -1;  // unknown until asked, then 0 or 1
     struct stat self {};
     bool parentKnown = false;
     struct stat parent {};  // the folder above in the DOS path, for ".."
@@ -76,7 +80,8 @@ struct HostFolder : WalkFolder {
     // What the search asks (search.cpp).
     size_t entryCount() const override { return entries.size(); }
     const std::string& entryName(size_t i) const override { return entries[i].dos; }
-    const SearchResult* entryResult(size_t i) override;
+    const SearchResult* lookUp(size_t i, std::unique_ptr<AnalysisFile>* file) override;
+    bool entryMayBeFolder(size_t i) const override;
     const SearchResult* namedEntry(const std::string& upperName) override;
     uint32_t ownTime() override;
     uint32_t parentTime() override;
@@ -114,6 +119,21 @@ extern std::string labelLinkFolder;
 
 // Fills an entry's info on its first use; false when it has vanished.
 bool entryInfo(HostFolder& folder, HostEntry& entry);
+
+// --- Files (files.cpp) ----------------------------------------------------------
+
+// Opens an entry of a folder read-only, so that neither a FIFO nor a device
+// blocks the open or becomes the controlling terminal; -1 with errno set.
+int openEntryForReading(int folderFd, const char* name);
+
+// The analysis file over an open descriptor of a regular file; it owns the
+// descriptor from then on.
+std::unique_ptr<AnalysisFile> hostAnalysisFile(int fd, uint64_t size);
+
+// True when a folder lies on a pseudo file system (proc, sysfs, ...), whose
+// files are listed but never opened: reading one can take data away from
+// another reader. Asked of the host once per folder.
+bool onPseudoFileSystem(HostFolder& folder);
 
 // Forgets the drive table, the cached folders, the code page and the locale,
 // so that the next call reads the environment again (tests).

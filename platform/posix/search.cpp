@@ -1,10 +1,11 @@
 // What the search asks of a folder: DOS attributes, times and sizes of
-// host entries.
+// host entries, and the files opened for analysis.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 
 #include "platform/posix/host.h"
@@ -24,18 +25,74 @@ uint8_t hostAttributes(const struct stat& st, const std::string& hostName) {
 }
 
 // Samba and Wine keep DOS attributes in user.DOSATTRIB; they replace the
-// ones derived from the host's mode and name.
-void applyDosAttrib(HostFolder& folder, const HostEntry& entry, uint8_t& attr) {
-    if (folder.xattrUnsupported) return;
+// ones derived from the host's mode and name. An open file is asked through
+// its descriptor.
+void applyDosAttrib(HostFolder& folder, const HostEntry& entry, int fd, uint8_t& attr) {
+    if (folder.xattrUnsupported.load(std::memory_order_relaxed)) return;
     char value[64];
-    const ssize_t n = getxattr(childPath(folder.hostPath, entry.host).c_str(), "user.DOSATTRIB", value, sizeof value);
+    const char* name = "user.DOSATTRIB";
+    const ssize_t n = fd >= 0 ? fgetxattr(fd, name, value, sizeof value)
+                              : getxattr(childPath(folder.hostPath, entry.host).c_str(), name, value, sizeof value);
     if (n < 0) {
-        if (errno == ENOTSUP) folder.xattrUnsupported = true;
+        if (errno == ENOTSUP) folder.xattrUnsupported.store(true, std::memory_order_relaxed);
         return;
     }
     uint8_t bits = 0;
     if (parseDosAttrib(value, static_cast<size_t>(n), bits))
         attr = static_cast<uint8_t>((attr & ~dosAttribBits) | (bits & dosAttribBits));
+}
+
+// The info of an entry from the status of what it names (a link's target);
+// fd, when not -1, is the entry opened.
+void setInfo(HostFolder& folder, HostEntry& entry, const struct stat& st, int fd) {
+    SearchResult& r = entry.info;
+    entry.regular = S_ISREG(st.st_mode);
+    r.attr = hostAttributes(st, entry.host);
+    applyDosAttrib(folder, entry, fd, r.attr);
+    r.size = S_ISREG(st.st_mode) ? static_cast<uint64_t>(st.st_size) : 0;
+    r.time = packDosTime(st.st_mtime);
+}
+
+// Opens an entry and keeps the descriptor only while it is a regular file:
+// a link or a race may have put something else under the name. -1 when not.
+int openRegularEntry(const HostFolder& folder, const HostEntry& entry, struct stat& st) {
+    const int fd = openEntryForReading(folder.fd, entry.host.c_str());
+    if (fd < 0) return -1;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// An empty file is analysed from no bytes: there is nothing to read.
+std::unique_ptr<AnalysisFile> analysisFileOf(int fd, const struct stat& st) {
+    if (st.st_size > 0) return hostAnalysisFile(fd, static_cast<uint64_t>(st.st_size));
+    close(fd);
+    return memoryAnalysisFile({});
+}
+
+// A regular file opened before anything else is asked of it: the status of
+// the open file gives its info. nullptr when it could not be opened or is no
+// longer a regular file; the caller then looks it up by name as usual.
+std::unique_ptr<AnalysisFile> openFirst(HostFolder& folder, HostEntry& entry) {
+    struct stat st{};
+    const int fd = openRegularEntry(folder, entry, st);
+    if (fd < 0) return nullptr;
+    entry.infoKnown = true;
+    entry.info.name = entry.dos;
+    entry.info.hostName = entry.host;
+    setInfo(folder, entry, st, fd);
+    return analysisFileOf(fd, st);
+}
+
+// A file whose info is known, opened for analysis; an empty one is never
+// opened. nullptr when it cannot be opened.
+std::unique_ptr<AnalysisFile> openKnown(const HostFolder& folder, const HostEntry& entry) {
+    if (entry.info.size == 0) return memoryAnalysisFile({});
+    struct stat st{};
+    const int fd = openRegularEntry(folder, entry, st);
+    return fd < 0 ? nullptr : analysisFileOf(fd, st);
 }
 
 // The folder above in the DOS path, for the ".." entry: not the host's
@@ -50,13 +107,15 @@ const struct stat& parentStat(HostFolder& folder) {
 }
 
 // Files written together share their second: the last conversion serves
-// again. A fresh start of the layer (a new TZ) forgets it.
+// again. Each thread keeps its own; a fresh start of the layer (a new TZ)
+// makes every thread's stale.
 struct PackedTime {
-    bool known = false;
+    unsigned generation = 0;
     time_t t = 0;
     uint32_t packed = 0;
 };
-PackedTime lastPacked;
+std::atomic<unsigned> packedGeneration = 1;
+thread_local PackedTime lastPacked;
 
 uint32_t convertDosTime(time_t t) {
     tm local{};
@@ -68,11 +127,12 @@ uint32_t convertDosTime(time_t t) {
 }  // namespace
 
 uint32_t packDosTime(time_t t) {
-    if (!lastPacked.known || lastPacked.t != t) lastPacked = {true, t, convertDosTime(t)};
+    const unsigned generation = packedGeneration.load(std::memory_order_relaxed);
+    if (lastPacked.generation != generation || lastPacked.t != t) lastPacked = {generation, t, convertDosTime(t)};
     return lastPacked.packed;
 }
 
-void forgetPackedTime() { lastPacked = {}; }
+void forgetPackedTime() { packedGeneration.fetch_add(1, std::memory_order_relaxed); }
 
 bool parseDosAttrib(const char* value, size_t length, uint8_t& bits) {
     size_t i = 0;
@@ -119,16 +179,25 @@ bool entryInfo(HostFolder& folder, HostEntry& entry) {
         }
         st = target;
     }
-    entry.regular = S_ISREG(st.st_mode);
-    r.attr = hostAttributes(st, entry.host);
-    applyDosAttrib(folder, entry, r.attr);
-    r.size = S_ISREG(st.st_mode) ? static_cast<uint64_t>(st.st_size) : 0;
-    r.time = packDosTime(st.st_mtime);
+    setInfo(folder, entry, st, -1);
     return true;
 }
 
-const SearchResult* HostFolder::entryResult(size_t i) {
-    return entryInfo(*this, entries[i]) ? &entries[i].info : nullptr;
+const SearchResult* HostFolder::lookUp(size_t i, std::unique_ptr<AnalysisFile>* file) {
+    HostEntry& entry = entries[i];
+    const bool open = file && !onPseudoFileSystem(*this);
+    if (open && entry.type == DT_REG && !entry.infoKnown) *file = openFirst(*this, entry);
+    if (!entryInfo(*this, entry)) {
+        if (file) file->reset();
+        return nullptr;
+    }
+    if (open && !*file && entry.regular) *file = openKnown(*this, entry);
+    return &entry.info;
+}
+
+bool HostFolder::entryMayBeFolder(size_t i) const {
+    const unsigned char type = entries[i].type;
+    return type == DT_DIR || type == DT_LNK || type == DT_UNKNOWN;
 }
 
 const SearchResult* HostFolder::namedEntry(const std::string& upperName) {

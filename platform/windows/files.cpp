@@ -82,6 +82,23 @@ DWORD sharingOf(int mode) {
     return mode == openReadDenyNone ? FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE : FILE_SHARE_READ;
 }
 
+// Opens an entry for analysis; an empty file is analysed from no bytes.
+std::unique_ptr<AnalysisFile> openEntry(const HostFolder& folder, const HostEntry& entry, int mode, int& dosError) {
+    if (!entry.regular) {
+        dosError = dosErrorAccessDenied;
+        return nullptr;
+    }
+    if (entry.info.size == 0) return memoryAnalysisFile({});
+    uint64_t size = 0;
+    DWORD error = 0;
+    HANDLE h = openDiskFile(childPath(folder.hostPath, entry.wide), sharingOf(mode), size, error);
+    if (h == INVALID_HANDLE_VALUE) {
+        dosError = dosErrorOf(error);
+        return nullptr;
+    }
+    return std::make_unique<HostFile>(h, size);
+}
+
 }  // namespace
 
 std::unique_ptr<AnalysisFile> openAnalysisFile(const std::string& dosPath, int mode, int& dosError) {
@@ -96,23 +113,24 @@ std::unique_ptr<AnalysisFile> openAnalysisFile(const std::string& dosPath, int m
         dosError = dosErrorPathNotFound;
         return nullptr;
     }
-    HostEntry* entry = folder->findDos(parts.back());
+    const HostEntry* entry = folder->findDos(parts.back());
     if (!entry) {
         dosError = dosErrorFileNotFound;
         return nullptr;
     }
-    if (!entry->regular) {
-        dosError = dosErrorAccessDenied;
-        return nullptr;
+    return openEntry(*folder, *entry, mode, dosError);
+}
+
+// As DOS opens a file for the frame: denying writes, and after "access
+// denied" once more denying nothing.
+const SearchResult* HostFolder::lookUp(size_t i, std::unique_ptr<AnalysisFile>* file) {
+    const HostEntry& entry = entries[i];
+    if (file && entry.regular) {
+        int error = 0;
+        *file = openEntry(*this, entry, openReadCompatible, error);
+        if (!*file && error == dosErrorAccessDenied) *file = openEntry(*this, entry, openReadDenyNone, error);
     }
-    uint64_t size = 0;
-    DWORD error = 0;
-    HANDLE h = openDiskFile(childPath(folder->hostPath, entry->wide), sharingOf(mode), size, error);
-    if (h == INVALID_HANDLE_VALUE) {
-        dosError = dosErrorOf(error);
-        return nullptr;
-    }
-    return std::make_unique<HostFile>(h, size);
+    return &entry.info;
 }
 
 bool readColourFileBytes(const std::string& name, std::string& bytes, size_t maxBytes) {

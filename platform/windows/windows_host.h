@@ -77,7 +77,8 @@ struct HostFolder : WalkFolder {
     // What the search asks (search.cpp).
     size_t entryCount() const override { return entries.size(); }
     const std::string& entryName(size_t i) const override { return entries[i].dos; }
-    const SearchResult* entryResult(size_t i) override { return &entries[i].info; }
+    const SearchResult* lookUp(size_t i, std::unique_ptr<AnalysisFile>* file) override;
+    bool entryMayBeFolder(size_t i) const override { return !entries[i].regular; }
     const SearchResult* namedEntry(const std::string& upperName) override;
     uint32_t ownTime() override;
     uint32_t parentTime() override;
