@@ -56,6 +56,10 @@ uint16_t hostDefaultCodePage();
 // point give (the parts of readHostCountry that do not depend on the host).
 HostCountry countryFromFormats(const std::string& dateFormat, const std::string& timeFormat, char decimalPoint);
 
+// A volume's label (UTF-8) as its volume entry shows it: in the code page,
+// control characters as "_", at most 11 characters (names.cpp).
+std::string volumeLabelText(const std::string& hostLabel);
+
 // --- Names (names.cpp) --------------------------------------------------------
 
 // The DOS names of a folder's host names, which must be in byte order and

@@ -9,6 +9,7 @@ namespace {
 
 constexpr size_t baseMax = 8;
 constexpr size_t extensionMax = 3;
+constexpr size_t labelMax = baseMax + extensionMax;
 
 // Characters DOS refuses in a name; control characters and the blank too.
 bool allowedInName(uint8_t c) {
@@ -128,4 +129,12 @@ bool matchesPattern(const std::string& pattern, const std::string& dosName) {
     for (size_t i = 0; i < p.size(); ++i)
         if (p[i] != '?' && p[i] != n[i]) return false;
     return true;
+}
+
+std::string volumeLabelText(const std::string& hostLabel) {
+    std::string label = hostNameToCodePage(hostLabel).text;
+    for (char& c : label)
+        if (static_cast<uint8_t>(c) < 0x20 || c == 0x7F) c = '_';
+    if (label.size() > labelMax) label.resize(labelMax);
+    return label;
 }

@@ -11,8 +11,6 @@ std::string labelLinkFolder = "/dev/disk/by-label";
 
 namespace {
 
-constexpr size_t labelMax = 11;
-
 int hexDigit(char c) {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -53,13 +51,10 @@ std::string fileSystemLabel(const struct stat& folder) {
         if (stat(childPath(labelLinkFolder, name).c_str(), &device) != 0 || !S_ISBLK(device.st_mode) ||
             device.st_rdev != folder.st_dev)
             continue;
-        label = hostNameToCodePage(unescapeLabel(name)).text;
+        label = volumeLabelText(unescapeLabel(name));
         break;
     }
     closedir(dir);
-    for (char& c : label)
-        if (static_cast<uint8_t>(c) < 0x20 || c == 0x7F) c = '_';
-    if (label.size() > labelMax) label.resize(labelMax);
     return label;
 }
 

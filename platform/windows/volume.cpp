@@ -5,7 +5,6 @@
 
 namespace {
 
-constexpr size_t labelMax = 11;
 constexpr DWORD volumePathMax = MAX_PATH + 1;
 
 // The root of the volume that holds a folder, with its closing backslash.
@@ -30,11 +29,7 @@ std::string volumeLabelOf(const std::wstring& folder) {
     std::wstring wide;
     DWORD serial = 0;
     if (!askVolume(folder, &wide, serial)) return {};
-    std::string label = hostNameToCodePage(narrow(wide)).text;
-    for (char& c : label)
-        if (static_cast<uint8_t>(c) < 0x20 || c == 0x7F) c = '_';
-    if (label.size() > labelMax) label.resize(labelMax);
-    return label;
+    return volumeLabelText(narrow(wide));
 }
 
 int64_t freeSpace(const std::string& dosFolder) {
