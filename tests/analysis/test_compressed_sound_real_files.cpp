@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "support/media_lines.h"
+#include "support/made_files.h"
 #include "support/run_program.h"
 
 namespace {

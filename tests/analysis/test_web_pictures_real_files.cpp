@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "support/media_lines.h"
+#include "support/made_files.h"
 #include "support/run_program.h"
 
 namespace {
