@@ -9,6 +9,9 @@
 
 namespace {
 
+// The exit code of a path relative to a current folder that the host cannot give.
+constexpr int exitNoCurrentFolder = 5;
+
 // Everything one parameter can change, so that a parameter is applied only
 // when it parses without error.
 struct ParseState {
@@ -148,6 +151,13 @@ std::string completePath(const std::string& path) {
     // A drive alone, or nothing, names the current folder itself.
     const bool closing = rest.empty() || (rest.size() > 1 && rest.back() == '\\');
     if (rest.empty() || rest[0] != '\\') {
+        // A folder in place of a current one that is gone would list the wrong files.
+        std::string reason;
+        if (!currentFolderKnown(reason)) {
+            writeConsole(msgNoCurrentFolder + reason + "\r\n");
+            closeConsole();
+            exitProgram(exitNoCurrentFolder);
+        }
         const std::string cwd = currentDirectory(drive);
         rest = "\\" + cwd + (cwd.empty() || rest.empty() ? "" : "\\") + rest;
     }

@@ -48,6 +48,11 @@ bool queryAttributes(const std::string& dosPath, uint8_t& attr);
 // The current drive letter ('A'..'Z').
 char currentDrive();
 
+// True when the host can give its current folder; else false with the
+// reason (it was deleted, or a folder above it cannot be read). Nothing that
+// names the current folder can then be listed.
+bool currentFolderKnown(std::string& reason);
+
 // The current directory of a drive, without drive and leading backslash
 // ("WORK\SUB"), empty at the root or for a drive that is not mapped.
 std::string currentDirectory(char drive);

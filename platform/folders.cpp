@@ -5,8 +5,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 
 #include "platform/host.h"
 
@@ -119,45 +121,70 @@ std::vector<std::string> hostComponents(const std::string& below) {
     return parts;
 }
 
-// Cached folders, most recently used last. The listings of the folders in
-// use stay read for the run: a search, the subdirectory walk and the opens
-// of one pass read a folder once, and its aliases stay the same all along.
+// The folders in use, most recently used last. Their listings stay read for
+// the run: a search, the subdirectory walk and the opens of one pass read a
+// folder once, and its aliases stay the same all along. A folder that leaves
+// the cache closes its descriptor; the folders below it that are still in
+// use keep it known through their `up`.
 constexpr size_t cachedFolderCount = 16;
 std::vector<std::shared_ptr<HostFolder>> folderCache;
 
-std::shared_ptr<HostFolder> cachedFolder(const std::string& key) {
-    for (size_t i = folderCache.size(); i-- > 0;) {
-        if (folderCache[i]->key != key) continue;
-        std::shared_ptr<HostFolder> found = folderCache[i];
-        folderCache.erase(folderCache.begin() + static_cast<std::ptrdiff_t>(i));
-        folderCache.push_back(found);
-        return found;
-    }
-    return nullptr;
+void releaseDescriptor(HostFolder& folder) {
+    if (folder.listing) closedir(folder.listing);
+    else if (folder.fd >= 0) close(folder.fd);
+    folder.listing = nullptr;
+    folder.fd = -1;
 }
 
-void rememberFolder(const std::shared_ptr<HostFolder>& folder) {
-    if (folderCache.size() >= cachedFolderCount) folderCache.erase(folderCache.begin());
+// Leaves the cache: only what a folder below needs to reach it again stays.
+void retire(HostFolder& folder) {
+    releaseDescriptor(folder);
+    std::string().swap(folder.key);
+    std::string().swap(folder.hostPath);
+}
+
+void remember(const std::shared_ptr<HostFolder>& folder) {
+    if (folderCache.size() >= cachedFolderCount) {
+        retire(*folderCache.front());
+        folderCache.erase(folderCache.begin());
+    }
     folderCache.push_back(folder);
 }
 
-// Opens and reads a folder: the root of a drive by its path, any other
-// relative to its parent's descriptor.
-std::shared_ptr<HostFolder> loadFolder(const std::string& hostPath, int parentFd, const std::string& name) {
-    const int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
-    const int fd = parentFd >= 0 ? openat(parentFd, name.c_str(), flags) : open(hostPath.c_str(), flags);
-    if (fd < 0) return nullptr;
-    auto folder = std::make_shared<HostFolder>();
-    folder->fd = fd;
-    folder->hostPath = hostPath;
-    if (fstat(fd, &folder->self) != 0) return nullptr;
+void touch(size_t i) {
+    std::shared_ptr<HostFolder> found = std::move(folderCache[i]);
+    folderCache.erase(folderCache.begin() + static_cast<std::ptrdiff_t>(i));
+    folderCache.push_back(std::move(found));
+}
+
+constexpr int folderFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+
+// Opens an absolute host path, component by component when it is longer
+// than the host takes in one call.
+int openHostFolder(const std::string& path) {
+    const int fd = open(path.c_str(), folderFlags);
+    if (fd >= 0 || errno != ENAMETOOLONG) return fd;
+    int at = open("/", folderFlags);
+    for (const std::string& part : hostComponents(path)) {
+        if (at < 0) return -1;
+        const int next = openat(at, part.c_str(), folderFlags);
+        close(at);
+        at = next;
+    }
+    return at;
+}
+
+bool sameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+// Reads a folder's listing through its open descriptor.
+void readListing(HostFolder& folder) {
     // The listing's stream stays open with the folder: its descriptor is the
     // one of the *at calls, so no second descriptor is needed to read it.
-    folder->listing = fdopendir(fd);
-    if (!folder->listing) return folder;  // a folder that cannot be read yields nothing
-    folder->readable = true;
+    folder.listing = fdopendir(folder.fd);
+    if (!folder.listing) return;  // a folder that cannot be read yields nothing
+    folder.readable = true;
     std::vector<std::pair<std::string, unsigned char>> found;
-    while (dirent* d = readdir(folder->listing)) {
+    while (dirent* d = readdir(folder.listing)) {
         const std::string n = d->d_name;
         if (n == "." || n == "..") continue;
         found.emplace_back(n, d->d_type);
@@ -167,29 +194,125 @@ std::shared_ptr<HostFolder> loadFolder(const std::string& hostPath, int parentFd
     hostNames.reserve(found.size());
     for (const auto& f : found) hostNames.push_back(f.first);
     std::vector<std::string> dosNames = dosNamesOf(hostNames);
-    folder->entries.resize(found.size());
-    folder->byDosName.reserve(found.size());
+    folder.entries.resize(found.size());
+    folder.byDosName.reserve(found.size());
     for (size_t i = 0; i < found.size(); ++i) {
-        HostEntry& e = folder->entries[i];
+        HostEntry& e = folder.entries[i];
         e.host = std::move(hostNames[i]);
         e.dos = std::move(dosNames[i]);
         e.type = found[i].second;
-        folder->byDosName.emplace(e.dos, i);
+        folder.byDosName.emplace(e.dos, i);
     }
+}
+
+// Opens and reads the root folder of a drive.
+std::shared_ptr<HostFolder> loadRoot(const Drive& d) {
+    const int fd = openHostFolder(d.folder);
+    if (fd < 0) return nullptr;
+    auto folder = std::make_shared<HostFolder>();
+    folder->fd = fd;
+    folder->host = d.folder;
+    folder->isRoot = true;
+    if (fstat(fd, &folder->self) != 0) return nullptr;
+    readListing(*folder);
     return folder;
+}
+
+// Opens and reads a folder relative to the open descriptor of the one above.
+std::shared_ptr<HostFolder> loadChild(const std::shared_ptr<HostFolder>& parent, const HostEntry& entry) {
+    const int fd = openat(parent->fd, entry.host.c_str(), folderFlags);
+    if (fd < 0) return nullptr;
+    auto folder = std::make_shared<HostFolder>();
+    folder->fd = fd;
+    folder->up = parent;
+    folder->depth = parent->depth + 1;
+    folder->host = entry.host;
+    if (fstat(fd, &folder->self) != 0) return nullptr;
+    readListing(*folder);
+    return folder;
+}
+
+// Opens a known folder whose descriptor was released again: from an open
+// folder `levels` below it by "..", or else down from the nearest open folder
+// above by host names, each step checked to reach the same folder as before.
+bool reopen(HostFolder& folder, const HostFolder* below, size_t levels) {
+    if (folder.fd >= 0) return true;
+    if (below && below->fd >= 0 && levels > 0 && levels * 3 < PATH_MAX) {
+        std::string ups;
+        for (size_t i = 0; i < levels; ++i) ups += "../";
+        const int fd = openat(below->fd, ups.c_str(), folderFlags);
+        struct stat st{};
+        if (fd >= 0 && fstat(fd, &st) == 0 && sameFile(st, folder.self)) {
+            folder.fd = fd;
+            return true;
+        }
+        if (fd >= 0) close(fd);
+    }
+    std::vector<HostFolder*> chain{&folder};
+    while (chain.back()->fd < 0 && chain.back()->up) chain.push_back(chain.back()->up.get());
+    // A copy of the descriptor above, so that every step closes what it leaves.
+    int at = chain.back()->fd >= 0 ? dup(chain.back()->fd) : openHostFolder(chain.back()->host);
+    for (size_t i = chain.size(); i-- > 0;) {
+        struct stat st{};
+        if (at < 0 || fstat(at, &st) != 0 || !sameFile(st, chain[i]->self)) {
+            if (at >= 0) close(at);
+            return false;
+        }
+        if (i == 0) break;
+        const int next = openat(at, chain[i - 1]->host.c_str(), folderFlags);
+        close(at);
+        at = next;
+    }
+    folder.fd = at;
+    return true;
 }
 
 std::string folderKey(char drive, const std::vector<std::string>& parts, size_t count) {
     std::string key{drive, ':'};
-    for (size_t i = 0; i < count; ++i) key += "\\" + parts[i];
+    for (size_t i = 0; i < count; ++i) {
+        key += '\\';
+        key += parts[i];
+    }
     return key;
 }
 
+// The number of components that two DOS folder keys ("T:\\A\\B") share
+// from the start; npos when their drives differ.
+size_t sharedComponents(const std::string& a, const std::string& b) {
+    if (a.size() < 2 || b.size() < 2 || a.compare(0, 2, b, 0, 2) != 0) return std::string::npos;
+    size_t shared = 0;
+    // At i both keys end or hold the backslash before a component.
+    for (size_t i = 2; i < a.size() && i < b.size();) {
+        size_t endA = a.find('\\', i + 1), endB = b.find('\\', i + 1);
+        if (endA == std::string::npos) endA = a.size();
+        if (endB == std::string::npos) endB = b.size();
+        if (endA != endB || a.compare(i, endA - i, b, i, endB - i) != 0) break;
+        ++shared;
+        i = endA;
+    }
+    return shared;
+}
+
+// The host path of a folder, from the names up to the nearest folder that
+// knows its own path, or to its drive's folder.
+std::string hostPathOf(const HostFolder& folder) {
+    std::vector<const HostFolder*> chain{&folder};
+    while (chain.back()->up && chain.back()->hostPath.empty()) chain.push_back(chain.back()->up.get());
+    const HostFolder& top = *chain.back();
+    std::string path = top.hostPath.empty() ? top.host : top.hostPath;
+    for (size_t i = chain.size() - 1; i-- > 0;) {
+        if (path != "/") path += '/';
+        path += chain[i]->host;
+    }
+    return path;
+}
+
 // The host components of the current directory below a drive's folder;
-// false when the drive does not hold it.
+// false when the drive does not hold it or the host cannot give it.
 bool currentBelow(const Drive& d, std::vector<std::string>& parts) {
-    char cwd[PATH_MAX];
-    if (!getcwd(cwd, sizeof cwd)) return false;
+    std::string cwd;
+    int error = 0;
+    if (!hostCurrentFolder(cwd, error)) return false;
     const std::string path = normalHostPath(cwd);
     for (const std::string* folder : {&d.real, &d.folder}) {
         const size_t length = heldBy(*folder, path);
@@ -225,8 +348,14 @@ bool dosComponents(char drive, const std::vector<std::string>& hostParts, std::v
 }  // namespace
 
 HostFolder::~HostFolder() {
-    if (listing) closedir(listing);
-    else if (fd >= 0) close(fd);
+    releaseDescriptor(*this);
+    // The folders above that only this one holds go one after the other, not
+    // in a recursion as deep as the tree.
+    std::shared_ptr<HostFolder> above = std::move(up);
+    while (above && above.use_count() == 1) {
+        std::shared_ptr<HostFolder> next = std::move(above->up);
+        above = std::move(next);
+    }
 }
 
 HostEntry* HostFolder::findDos(const std::string& upperDosName) {
@@ -282,32 +411,79 @@ const HostFolder* mostRecentFolder() { return folderCache.empty() ? nullptr : fo
 
 std::shared_ptr<HostFolder> folderAt(char drive, const std::vector<std::string>& parts, size_t count) {
     const std::string key = folderKey(drive, parts, count);
-    if (std::shared_ptr<HostFolder> found = cachedFolder(key)) return found;
-    std::shared_ptr<HostFolder> folder;
-    if (count == 0) {
-        const Drive* d = findDrive(drive);
-        if (!d) return nullptr;
-        folder = loadFolder(d->folder, -1, "");
-        if (folder) folder->isRoot = true;
-    } else {
-        std::shared_ptr<HostFolder> parent = folderAt(drive, parts, count - 1);
-        HostEntry* entry = parent ? parent->findDos(parts[count - 1]) : nullptr;
-        if (!entry) return nullptr;
-        // The ancestors stay the most recently used, so that a walk that loads
-        // many subfolders does not read their parents again.
-        for (size_t i = 0; i + 1 < count; ++i) cachedFolder(folderKey(drive, parts, i));
-        folder = loadFolder(childPath(parent->hostPath, entry->host), parent->fd, entry->host);
+    for (size_t i = folderCache.size(); i-- > 0;) {
+        if (folderCache[i]->key.size() != key.size() || folderCache[i]->key != key) continue;
+        touch(i);
+        return folderCache.back();
     }
-    if (!folder) return nullptr;
+    // The walk starts from the deepest folder that the most recently used one
+    // shares with the path: a walk of a tree goes from a folder to one below
+    // it or to one below a folder above it, so no path is walked again from
+    // its drive's root, and the steps up add up to the number of folders.
+    std::shared_ptr<HostFolder> folder;
+    const HostFolder* below = nullptr;
+    size_t levels = 0;
+    if (!folderCache.empty()) {
+        const std::shared_ptr<HostFolder>& last = folderCache.back();
+        const size_t shared = sharedComponents(last->key, key);
+        if (shared != std::string::npos) {
+            folder = last;
+            below = last.get();
+            while (folder->depth > shared) {
+                folder = folder->up;
+                ++levels;
+            }
+        }
+    }
+    if (!folder) {
+        const Drive* d = findDrive(drive);
+        if (!d || !(folder = loadRoot(*d))) return nullptr;
+    }
+    if (!reopen(*folder, below, levels)) return nullptr;
+    // Down by the remaining components; a folder passed on the way that is
+    // not in the cache lets its descriptor go once the next one is open.
+    for (size_t i = folder->depth; i < count; ++i) {
+        HostEntry* entry = folder->findDos(parts[i]);
+        std::shared_ptr<HostFolder> next = entry ? loadChild(folder, *entry) : nullptr;
+        if (folder->key.empty()) releaseDescriptor(*folder);
+        if (!next) return nullptr;
+        folder = std::move(next);
+    }
+    for (size_t i = folderCache.size(); i-- > 0;) {
+        if (folderCache[i] != folder) continue;  // a folder still in the cache, reached by going up
+        touch(i);
+        return folder;
+    }
     folder->key = key;
-    rememberFolder(folder);
+    folder->hostPath = hostPathOf(*folder);
+    remember(folder);
     return folder;
 }
 
+bool hostCurrentFolder(std::string& path, int& error) {
+    // Asked without a buffer, the C library gives a path of any length.
+    char* cwd = getcwd(nullptr, 0);
+    if (!cwd) {
+        error = errno;
+        return false;
+    }
+    path = cwd;
+    std::free(cwd);
+    return true;
+}
+
+bool currentFolderKnown(std::string& reason) {
+    std::string path;
+    int error = 0;
+    if (hostCurrentFolder(path, error)) return true;
+    reason = std::strerror(error);
+    return false;
+}
+
 char currentDrive() {
-    char cwd[PATH_MAX];
-    if (!getcwd(cwd, sizeof cwd)) return 'C';
-    std::string below;
+    std::string cwd, below;
+    int error = 0;
+    if (!hostCurrentFolder(cwd, error)) return 'C';
     return driveHolding(normalHostPath(cwd), below).letter;
 }
 

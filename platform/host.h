@@ -98,20 +98,24 @@ struct HostEntry {
     SearchResult info;
 };
 
-// A host folder whose listing has been read, with an open descriptor for
-// the *at calls on its entries.
+// A host folder whose listing has been read. While it is among the folders
+// in use (the cache of folderAt) it has an open descriptor for the *at calls
+// on its entries, its DOS path and its host path; a folder above one in use
+// stays known (listing and identity) but closed, so that a tree of any depth
+// takes a bounded number of descriptors.
 struct HostFolder {
     ~HostFolder();
-    std::string hostPath;  // absolute, "/" for the root
-    std::string key;       // DOS path of the folder, upper case, "T:" for a root
+    std::shared_ptr<HostFolder> up;  // the folder above in the DOS path; none for a drive's root
+    size_t depth = 0;                // components below the drive's root
+    std::string host;      // the name in the folder above; for a root, the drive's host folder
+    std::string hostPath;  // absolute, "/" for the root (while in use)
+    std::string key;       // DOS path of the folder, upper case, "T:" for a root (while in use)
     int fd = -1;
     DIR* listing = nullptr;  // owns fd once the folder has been read
     bool isRoot = false;
     bool readable = false;
     bool xattrUnsupported = false;
     struct stat self {};
-    bool parentKnown = false;
-    struct stat parent {};  // the folder above in the DOS path, for ".."
     std::vector<HostEntry> entries;  // byte order of the host names
     std::unordered_map<std::string, size_t> byDosName;
 
@@ -130,6 +134,10 @@ std::shared_ptr<HostFolder> folderAt(char drive, const std::vector<std::string>&
 
 // The folder used last by folderAt; nullptr before any.
 const HostFolder* mostRecentFolder();
+
+// The host's current folder as an absolute path (of any length); false with
+// the error number when the host cannot give it (deleted, unreadable).
+bool hostCurrentFolder(std::string& path, int& error);
 
 // The host folder of a mapped drive; nullptr when the letter is not mapped.
 const std::string* driveFolder(char drive);

@@ -53,14 +53,7 @@ SearchResult dotEntry(const char* name, const struct stat& st) {
 
 // The folder above in the DOS path, for the ".." entry: not the host's
 // "..", which a link would lead elsewhere.
-const struct stat& parentStat(HostFolder& folder) {
-    if (folder.parentKnown) return folder.parent;
-    folder.parentKnown = true;
-    folder.parent = folder.self;
-    const size_t slash = folder.hostPath.rfind('/');
-    if (slash != std::string::npos) stat(slash == 0 ? "/" : folder.hostPath.substr(0, slash).c_str(), &folder.parent);
-    return folder.parent;
-}
+const struct stat& parentStat(const HostFolder& folder) { return folder.up ? folder.up->self : folder.self; }
 
 // The folder part of a search pattern and the pattern itself.
 void splitPattern(const std::string& dosPattern, std::string& folder, std::string& pattern) {

@@ -1,0 +1,86 @@
+// Folders at the host's limits: a current folder that is gone or deeper than
+// a host path can be, long chains of folders, huge folders and long paths.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+
+#include "support/run_program.h"
+
+namespace {
+
+struct ShellRun {
+    std::string out;
+    std::string err;
+    int code = -1;
+};
+
+// Runs a shell script whose command `vxdir` runs the program as runVxdir
+// does, with drive C: only (the host's root); the script's output on
+// standard output and error come back apart.
+ShellRun runScript(const TempTree& tree, const std::string& script) {
+    TempTree scratch;
+    const std::string vxdir = "vxdir() { " + vxdirShellCommand("", {{"VXDIR_DRIVES", ""}}) + " \"$@\"; }; ";
+    const std::string full = "cd " + shellQuoted(tree.path()) + " && " + vxdir + script;
+    ShellRun r;
+    r.out = commandOutput("bash -c " + shellQuoted(full) + " 2>" + shellQuoted(scratch.at("err")) +
+                          "; echo \"<$?>\"");
+    const size_t mark = r.out.rfind("<");
+    r.code = std::stoi(r.out.substr(mark + 1));
+    r.out.erase(mark);
+    r.err = commandOutput("cat " + shellQuoted(scratch.at("err")));
+    return r;
+}
+
+[[maybe_unused]] double secondsOf(const std::function<void()>& run) {
+    const auto start = std::chrono::steady_clock::now();
+    run();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+}  // namespace
+
+TEST(CurrentFolder, AFolderThatIsGoneIsAnErrorAndNothingElseIsListed) {
+    TempTree tree;
+    tree.file("ELSEWHERE/A.TXT", "a");
+    const std::string gone = "mkdir gone && cd gone && rmdir ../gone && ";
+    const std::string message = "vxdir: the current folder cannot be read: No such file or directory\r\n";
+    for (const char* args : {"", "/S", "/B", "*.TXT", "C:", "SUB\\\\X"}) {
+        const ShellRun r = runScript(tree, gone + "vxdir " + args);
+        EXPECT_EQ(r.code, 5) << args;
+        EXPECT_EQ(r.out, "") << args;
+        EXPECT_EQ(r.err, message) << args;
+    }
+    // A path that does not depend on the current folder is still listed.
+    const ShellRun absolute = runScript(tree, gone + "vxdir /B " + shellQuoted(tree.at("ELSEWHERE")));
+    EXPECT_EQ(absolute.code, 0);
+    EXPECT_EQ(absolute.out, ".\r\n..\r\nA.TXT\r\n");
+}
+
+TEST(CurrentFolder, AFolderDeeperThanAHostPathCanBeIsListedAndWalked) {
+    TempTree tree;
+    // 2,100 levels of "/D" make a path of over 4,200 bytes, beyond the host's 4,096.
+    const std::string deep = tree.chain("TOP", 2100);
+    ASSERT_GT(deep.size(), 4200u);
+    std::string levels;
+    for (int i = 0; i < 2100; ++i) levels += "\\D";
+    // C: alone: the path from the host's root is deep too.
+    const RunResult listed = runVxdir({}, deep, {{"VXDIR_DRIVES", ""}});
+    ASSERT_EQ(listed.code, 0) << listed.err;
+    const std::vector<std::string> lines = outputLines(listed.out);
+    ASSERT_EQ(lines.size(), 6u) << listed.out.substr(0, 400);
+    EXPECT_EQ(lines[2].substr(0, 20), " Directory of C:\\TMP");
+    EXPECT_EQ(lines[2].substr(lines[2].size() - levels.size() - 8), "\\TOP" + levels + "\\*.*");
+    EXPECT_EQ(lines[5].substr(0, 24), "    2 file(s), 0 bytes, ");
+    // A drive mapped to a deep folder, and /S from the top of the chain down to its end.
+    const RunResult mapped = runVxdir({"/B"}, deep.substr(0, deep.size() - 2));
+    EXPECT_EQ(mapped.code, 0);
+    EXPECT_EQ(mapped.out, "D\r\n");
+    tree.file("TOP/D/END.TXT", "end");
+    const RunResult walked = runVxdir({"/S", "/B", "*.TXT"}, tree.at("TOP"));
+    EXPECT_EQ(walked.code, 0);
+    EXPECT_EQ(walked.out, "END.TXT\r\n");
+    const RunResult folders = runVxdir({"/S", "/B", "/AD"}, tree.at("TOP"));
+    // ".", ".." and D in each level but the last, which has only "." and "..".
+    EXPECT_EQ(outputLines(folders.out).size(), 1u + 2099u * 3u + 2u);
+}
