@@ -9,12 +9,8 @@
 char driveLetter = 'C';
 std::string volumeLabel;
 uint32_t volumeSerial = 0;
-std::vector<std::string> dirQueue;
+std::deque<std::string> dirQueue;
 int queueCount = 0;
-
-namespace {
-int insertPos = 1;
-}
 
 void setUpQueue(const std::string& startDir) {
     dirQueue.assign(2, startDir);
@@ -68,19 +64,24 @@ bool printSerialLine(bool clearToEnd) {
 void scanDirectory() {
     entryCount = 0;
     if (recurseSubdirs) {
-        insertPos = 1;
-        for (const SearchResult& found : findEntries(dirQueue[0] + "*.*", attrDirectory)) {
+        // The subfolders go right behind the head in directory order, all at
+        // once: one move of the queue per pass, however many there are.
+        std::vector<std::string> subfolders;
+        for (const SearchResult& found : findFolders(dirQueue[0] + "*.*", attrDirectory)) {
             // A folder reached through a link is listed, never entered: /S always ends.
             if (!(found.attr & attrDirectory) || found.viaLink || found.name.empty() || found.name[0] == '.') continue;
-            if (queueCount >= maxPendingDirs) {
+            if (queueCount + static_cast<int>(subfolders.size()) >= maxPendingDirs) {
                 writeConsole(msgTooManyDirs + "\r\n");
                 closeConsole();
                 exitProgram(3);
             }
-            dirQueue.insert(dirQueue.begin() + insertPos, dirQueue[0] + found.name + "\\");
-            ++queueCount;
-            ++insertPos;
+            subfolders.push_back(dirQueue[0] + found.name + "\\");
         }
+        // Not with an empty range: the library would move the rest onto itself.
+        if (!subfolders.empty())
+            dirQueue.insert(dirQueue.begin() + 1, std::make_move_iterator(subfolders.begin()),
+                            std::make_move_iterator(subfolders.end()));
+        queueCount += static_cast<int>(subfolders.size());
         std::string dir, name, ext;
         splitPath(listPath, dir, name, ext);
         listDir = dirQueue[0];

@@ -42,6 +42,11 @@ struct SearchResult {
 // A folder that cannot be searched yields nothing.
 std::vector<SearchResult> findEntries(const std::string& dosPattern, uint8_t searchAttr);
 
+// The same search with only the entries that have the directory bit: an
+// entry that the folder's listing shows to be neither a folder nor a link is
+// passed over without a look at it (a walk of subdirectories).
+std::vector<SearchResult> findFolders(const std::string& dosPattern, uint8_t searchAttr);
+
 // Attribute query of a DOS path (file or folder). False when it names nothing.
 bool queryAttributes(const std::string& dosPath, uint8_t& attr);
 

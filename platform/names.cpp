@@ -1,6 +1,6 @@
 // Host names as DOS 8.3 names, and DOS wildcard matching on them.
 #include <cstring>
-#include <map>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "platform/host.h"
@@ -94,25 +94,33 @@ std::vector<std::string> dosNamesOf(const std::vector<std::string>& hostNames) {
         // The first of names differing only in case keeps it; the others get aliases.
         if (!shortName.empty() && taken.insert(shortName).second) dos[i] = std::move(shortName);
     }
-    // The next number to try per stem and extension, so that a folder of many
-    // similar long names does not try every number again for each.
-    std::map<std::pair<std::string, std::string>, unsigned> nextNumber;
+    // Each alias takes the lowest number free for its leading characters. The
+    // numbers below the next one to try are all taken, per leading characters
+    // (as many as the number leaves room for) and extension: so many long
+    // names that share their first characters take one try each, not a try
+    // for every alias before them.
+    std::unordered_map<std::string, unsigned> nextNumber;
     for (size_t i = 0; i < hostNames.size(); ++i) {
         if (!dos[i].empty()) continue;
         std::string stem, ext;
         aliasStem(converted[i], stem, ext);
-        unsigned& n = nextNumber[{stem, ext}];
-        if (n == 0) n = 1;
-        // Ends: each entry takes one number, so a free one is at most the entry count away.
-        for (;; ++n) {
+        // Ends: n only grows, and each number tried and taken raises its counter for good.
+        for (unsigned n = 1;;) {
             const std::string tail = "~" + std::to_string(n);
-            std::string candidate = stem.substr(0, tail.size() < baseMax ? baseMax - tail.size() : 0) + tail;
+            const std::string prefix = stem.substr(0, tail.size() < baseMax ? baseMax - tail.size() : 0);
+            unsigned& next = nextNumber[prefix + "." + ext];
+            if (next > n) {
+                n = next;
+                continue;
+            }
+            std::string candidate = prefix + tail;
             if (!ext.empty()) candidate += "." + ext;
+            next = n + 1;
             if (taken.insert(candidate).second) {
                 dos[i] = std::move(candidate);
-                ++n;
                 break;
             }
+            ++n;
         }
     }
     return dos;

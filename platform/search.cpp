@@ -163,7 +163,13 @@ bool entryInfo(HostFolder& folder, HostEntry& entry) {
     return true;
 }
 
-std::vector<SearchResult> findEntries(const std::string& dosPattern, uint8_t searchAttr) {
+namespace {
+
+bool mayBeFolder(const HostEntry& entry) {
+    return entry.type == DT_DIR || entry.type == DT_LNK || entry.type == DT_UNKNOWN;
+}
+
+std::vector<SearchResult> search(const std::string& dosPattern, uint8_t searchAttr, bool foldersOnly) {
     std::vector<SearchResult> out;
     std::string folderPath, pattern;
     splitPattern(dosPattern, folderPath, pattern);
@@ -187,11 +193,23 @@ std::vector<SearchResult> findEntries(const std::string& dosPattern, uint8_t sea
         if (matchesPattern(pattern, "..")) out.push_back(dotEntry("..", parentStat(*folder)));
     }
     for (HostEntry& entry : folder->entries) {
+        if (foldersOnly && !mayBeFolder(entry)) continue;
         if (!matchesPattern(pattern, entry.dos) || !entryInfo(*folder, entry)) continue;
         if (entry.info.attr & exclusiveBits & ~searchAttr) continue;
+        if (foldersOnly && !(entry.info.attr & attrDirectory)) continue;
         out.push_back(entry.info);
     }
     return out;
+}
+
+}  // namespace
+
+std::vector<SearchResult> findEntries(const std::string& dosPattern, uint8_t searchAttr) {
+    return search(dosPattern, searchAttr, false);
+}
+
+std::vector<SearchResult> findFolders(const std::string& dosPattern, uint8_t searchAttr) {
+    return search(dosPattern, searchAttr, true);
 }
 
 bool queryAttributes(const std::string& dosPath, uint8_t& attr) {
