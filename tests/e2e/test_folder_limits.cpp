@@ -2,7 +2,13 @@
 // a host path can be, long chains of folders, huge folders and long paths.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <chrono>
+#include <algorithm>
+#include <functional>
+#include <set>
 #include <string>
 
 #include "support/run_program.h"
@@ -32,7 +38,7 @@ ShellRun runScript(const TempTree& tree, const std::string& script) {
     return r;
 }
 
-[[maybe_unused]] double secondsOf(const std::function<void()>& run) {
+double secondsOf(const std::function<void()>& run) {
     const auto start = std::chrono::steady_clock::now();
     run();
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -83,4 +89,47 @@ TEST(CurrentFolder, AFolderDeeperThanAHostPathCanBeIsListedAndWalked) {
     const RunResult folders = runVxdir({"/S", "/B", "/AD"}, tree.at("TOP"));
     // ".", ".." and D in each level but the last, which has only "." and "..".
     EXPECT_EQ(outputLines(folders.out).size(), 1u + 2099u * 3u + 2u);
+}
+
+TEST(FolderScale, APathOfSixtyThousandComponentsIsLookedUpWithoutRecursion) {
+    TempTree tree;
+    tree.chain("", 50);
+    std::string path = "D";
+    for (int i = 1; i < 60000; ++i) path += "\\D";
+    const RunResult r = runVxdir({path}, tree.path());
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.out.substr(r.out.size() - 16), "File not found\r\n");
+}
+
+// The bounds are ten times what a walk that grows linearly takes here, and
+// far below what one that grows with the square or cube does.
+TEST(FolderScale, AChainOfFiveThousandFoldersIsWalkedInLinearTime) {
+    TempTree tree;
+    tree.chain("TOP", 5000);
+    RunResult r;
+    const double seconds = secondsOf([&] { r = runVxdir({"/S", "/B", "/AD"}, tree.at("TOP")); });
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(outputLines(r.out).size(), 1u + 4999u * 3u + 2u);
+    EXPECT_LT(seconds, 20.0);
+}
+
+TEST(FolderScale, TwoHundredThousandNamesSharingTheirStartGetAliasesInLinearTime) {
+    TempTree tree;
+    for (int i = 0; i < 200000; ++i) {
+        const std::string name = tree.at("D" + std::to_string(1000000 + i) + " edited.jpg");
+        const int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+        ASSERT_GE(fd, 0) << name;
+        close(fd);
+    }
+    RunResult r;
+    const double seconds = secondsOf([&] { r = runVxdir({"/B", "/ON"}, tree.path()); });
+    EXPECT_EQ(r.code, 0);
+    const std::vector<std::string> lines = outputLines(r.out);
+    ASSERT_EQ(lines.size(), 200000u);
+    // A hundred names share each six first characters, then fewer as the numbers grow.
+    EXPECT_EQ(lines[0], "D10000~1.JPG");
+    EXPECT_EQ(lines[8], "D10000~9.JPG");
+    EXPECT_EQ(std::set<std::string>(lines.begin(), lines.end()).size(), lines.size());
+    EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '~'), 200000);
+    EXPECT_LT(seconds, 20.0);
 }
