@@ -190,19 +190,24 @@ void readListing(HostFolder& folder) {
         found.emplace_back(n, d->d_type);
     }
     std::sort(found.begin(), found.end());
-    std::vector<std::string> hostNames;
-    hostNames.reserve(found.size());
-    for (const auto& f : found) hostNames.push_back(f.first);
-    std::vector<std::string> dosNames = dosNamesOf(hostNames);
     folder.entries.resize(found.size());
-    folder.byDosName.reserve(found.size());
     for (size_t i = 0; i < found.size(); ++i) {
-        HostEntry& e = folder.entries[i];
-        e.host = std::move(hostNames[i]);
-        e.dos = std::move(dosNames[i]);
-        e.type = found[i].second;
-        folder.byDosName.emplace(e.dos, i);
+        folder.entries[i].host = std::move(found[i].first);
+        folder.entries[i].type = found[i].second;
     }
+    std::vector<std::pair<std::string, unsigned char>>().swap(found);
+    std::vector<std::string_view> hostNames;
+    hostNames.reserve(folder.entries.size());
+    for (const HostEntry& e : folder.entries) hostNames.push_back(e.host);
+    std::vector<std::string> dosNames = dosNamesOf(hostNames);
+    folder.byDosName.resize(folder.entries.size());
+    for (size_t i = 0; i < folder.entries.size(); ++i) {
+        folder.entries[i].dos = std::move(dosNames[i]);
+        folder.byDosName[i] = static_cast<uint32_t>(i);
+    }
+    // An index rather than a hash table: four bytes per entry, for folders of millions.
+    std::sort(folder.byDosName.begin(), folder.byDosName.end(),
+              [&](uint32_t a, uint32_t b) { return folder.entries[a].dos < folder.entries[b].dos; });
 }
 
 // Opens and reads the root folder of a drive.
@@ -336,7 +341,7 @@ bool dosComponents(char drive, const std::vector<std::string>& hostParts, std::v
         if (entry) {
             dosParts.push_back(entry->dos);
         } else if (lenient) {
-            dosParts.push_back(dosNamesOf({hostParts[i]}).front());
+            dosParts.push_back(dosNamesOf(std::vector<std::string>{hostParts[i]}).front());
         } else {
             return false;
         }
@@ -359,8 +364,9 @@ HostFolder::~HostFolder() {
 }
 
 HostEntry* HostFolder::findDos(const std::string& upperDosName) {
-    auto it = byDosName.find(upperDosName);
-    return it == byDosName.end() ? nullptr : &entries[it->second];
+    auto it = std::lower_bound(byDosName.begin(), byDosName.end(), upperDosName,
+                               [&](uint32_t i, const std::string& name) { return entries[i].dos < name; });
+    return it != byDosName.end() && entries[*it].dos == upperDosName ? &entries[*it] : nullptr;
 }
 
 HostEntry* HostFolder::findHost(const std::string& hostName) {

@@ -9,7 +9,7 @@
 #include <ctime>
 #include <memory>
 #include <string>
-#include <unordered_map>
+#include <string_view>
 #include <vector>
 
 #include "platform/dos.h"
@@ -68,6 +68,7 @@ void resetLocale();
 // The DOS names of a folder's host names, which must be in byte order and
 // unique: each valid 8.3 name upper-cased, every other one an alias
 // BASE~N.EXT numbered in that order. Element i belongs to hostNames[i].
+std::vector<std::string> dosNamesOf(const std::vector<std::string_view>& hostNames);
 std::vector<std::string> dosNamesOf(const std::vector<std::string>& hostNames);
 
 // DOS wildcard matching of a pattern ("*.TXT", "READ?.*") against an 8.3
@@ -87,6 +88,15 @@ bool parseDosAttrib(const char* value, size_t length, uint8_t& bits);
 
 // --- Drives and folders (folders.cpp) -----------------------------------------
 
+// What the search reports of an entry, but its name (the entry's DOS name):
+// a folder of millions keeps one per entry.
+struct EntryFacts {
+    uint8_t attr = 0;
+    bool viaLink = false;
+    uint32_t time = 0;
+    uint64_t size = 0;
+};
+
 // One entry of a host folder with its DOS name; `info` is filled on first use.
 struct HostEntry {
     std::string host;
@@ -95,7 +105,7 @@ struct HostEntry {
     bool infoKnown = false;
     bool vanished = false;   // gone since the listing was read
     bool regular = false;    // a regular file, or a link to one
-    SearchResult info;
+    EntryFacts info;
 };
 
 // A host folder whose listing has been read. While it is among the folders
@@ -117,7 +127,7 @@ struct HostFolder {
     bool xattrUnsupported = false;
     struct stat self {};
     std::vector<HostEntry> entries;  // byte order of the host names
-    std::unordered_map<std::string, size_t> byDosName;
+    std::vector<uint32_t> byDosName;  // indices of `entries` in the byte order of their DOS names
 
     HostEntry* findDos(const std::string& upperDosName);
     HostEntry* findHost(const std::string& hostName);

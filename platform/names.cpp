@@ -84,15 +84,18 @@ std::string entryForm(const std::string& name) {
 }  // namespace
 
 std::vector<std::string> dosNamesOf(const std::vector<std::string>& hostNames) {
+    return dosNamesOf(std::vector<std::string_view>(hostNames.begin(), hostNames.end()));
+}
+
+std::vector<std::string> dosNamesOf(const std::vector<std::string_view>& hostNames) {
     std::vector<std::string> dos(hostNames.size());
-    std::vector<CodePageName> converted;
-    converted.reserve(hostNames.size());
-    std::unordered_set<std::string> taken;
+    // The names taken, as views of the elements of dos, which stay in place.
+    std::unordered_set<std::string_view> taken;
+    taken.reserve(hostNames.size());
     for (size_t i = 0; i < hostNames.size(); ++i) {
-        converted.push_back(hostNameToCodePage(hostNames[i]));
-        std::string shortName = validShortName(converted.back());
+        dos[i] = validShortName(hostNameToCodePage(std::string(hostNames[i])));
         // The first of names differing only in case keeps it; the others get aliases.
-        if (!shortName.empty() && taken.insert(shortName).second) dos[i] = std::move(shortName);
+        if (!dos[i].empty() && !taken.insert(dos[i]).second) dos[i].clear();
     }
     // Each alias takes the lowest number free for its leading characters. The
     // numbers below the next one to try are all taken, per leading characters
@@ -103,7 +106,7 @@ std::vector<std::string> dosNamesOf(const std::vector<std::string>& hostNames) {
     for (size_t i = 0; i < hostNames.size(); ++i) {
         if (!dos[i].empty()) continue;
         std::string stem, ext;
-        aliasStem(converted[i], stem, ext);
+        aliasStem(hostNameToCodePage(std::string(hostNames[i])), stem, ext);
         // Ends: n only grows, and each number tried and taken raises its counter for good.
         for (unsigned n = 1;;) {
             const std::string tail = "~" + std::to_string(n);
@@ -113,13 +116,10 @@ std::vector<std::string> dosNamesOf(const std::vector<std::string>& hostNames) {
                 n = next;
                 continue;
             }
-            std::string candidate = prefix + tail;
-            if (!ext.empty()) candidate += "." + ext;
+            dos[i] = prefix + tail;
+            if (!ext.empty()) dos[i] += "." + ext;
             next = n + 1;
-            if (taken.insert(candidate).second) {
-                dos[i] = std::move(candidate);
-                break;
-            }
+            if (taken.insert(dos[i]).second) break;
             ++n;
         }
     }

@@ -134,8 +134,7 @@ bool parseDosAttrib(const char* value, size_t length, uint8_t& bits) {
 bool entryInfo(HostFolder& folder, HostEntry& entry) {
     if (entry.infoKnown) return !entry.vanished;
     entry.infoKnown = true;
-    SearchResult& r = entry.info;
-    r.name = entry.dos;
+    EntryFacts& r = entry.info;
     struct stat st{};
     // A listing that names the type spares the second look at a non-link.
     const bool maybeLink = entry.type == DT_LNK || entry.type == DT_UNKNOWN;
@@ -197,7 +196,12 @@ std::vector<SearchResult> search(const std::string& dosPattern, uint8_t searchAt
         if (!matchesPattern(pattern, entry.dos) || !entryInfo(*folder, entry)) continue;
         if (entry.info.attr & exclusiveBits & ~searchAttr) continue;
         if (foldersOnly && !(entry.info.attr & attrDirectory)) continue;
-        out.push_back(entry.info);
+        SearchResult& r = out.emplace_back();
+        r.attr = entry.info.attr;
+        r.time = entry.info.time;
+        r.size = entry.info.size;
+        r.name = entry.dos;
+        r.viaLink = entry.info.viaLink;
     }
     return out;
 }
