@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Benchmark: vxdir against ls -l and file(1) on the same inputs, warm caches.
 # Run by hand: bench/run.sh [build folder]. Needs hyperfine, strace, file and
-# GNU time (Debian packages hyperfine strace file time); writes bench/RESULTS.md.
+# GNU time (Debian packages hyperfine strace file time); writes bench/RESULTS.md,
+# with the section of bench/scale.sh (folders of a million files) at its end.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 build=${1:-$here/../build}
@@ -86,4 +87,5 @@ medians from hyperfine, output into /dev/null.
 Targets: (a) at most 1.5 x ls -l and at least 50 x faster than file; (b) /S /B at most 1.5 x ls -lR, /S at
 most 2.5 x; at most 5 system calls per listed file apart from a format's reads; peak memory below 16 MiB.
 MD
+"$here/scale.sh" "$build" >> "$here/RESULTS.md"
 cat "$here/RESULTS.md"

@@ -34,8 +34,9 @@ for input in d e; do
     --export-json "$work/$input.json" "$vxdir" "ls -l" >/dev/null)
 done
 echo "timing (f) ..." >&2
-(cd "$work/f" && VXDIR_DRIVES="T=$work/f" hyperfine -N --output=null --warmup 1 --min-runs 3 \
-  --export-json "$work/f.json" "$vxdir /S /B" "$vxdir /S" "ls -lR" >/dev/null)
+# ls -lR stops with "File name too long" where the path passes the host's limit: it is timed to there.
+(cd "$work/f" && VXDIR_DRIVES="T=$work/f" hyperfine -N -i --output=null --warmup 1 --min-runs 3 \
+  --export-json "$work/f.json" "$vxdir /S /B" "$vxdir /S" "ls -lR" >/dev/null 2>&1)
 
 d_vx=$(median "$work/d.json" 0); d_ls=$(median "$work/d.json" 1)
 e_vx=$(median "$work/e.json" 0); e_ls=$(median "$work/e.json" 1)
@@ -43,7 +44,7 @@ f_bare=$(median "$work/f.json" 0); f_vx=$(median "$work/f.json" 1); f_ls=$(media
 mem_empty=$(peak "$work/empty" "$vxdir")
 mem_d=$(peak "$work/d" "$vxdir"); mem_d_ls=$(peak "$work/d" ls -l)
 mem_e=$(peak "$work/e" "$vxdir"); mem_e_ls=$(peak "$work/e" ls -l)
-mem_f=$(peak "$work/f" "$vxdir" /S); mem_f_ls=$(peak "$work/f" ls -lR)
+mem_f=$(peak "$work/f" "$vxdir" /S); mem_f_ls=$(peak "$work/f" ls -lR 2>/dev/null || true)
 per_entry() { python3 -c 'import sys; print("%.0f" % ((float(sys.argv[1]) - float(sys.argv[2])) * 1024 / 1e6))' "$1" "$2"; }
 
 cat <<MD
@@ -61,7 +62,7 @@ caches, medians from hyperfine, output into /dev/null.
 | (e) | ls -l | $e_ls | 1.00 | $mem_e_ls | 1.00 |
 | (f) chain of 20,000 folders | vxdir /S /B | $f_bare | $(ratio "$f_bare" "$f_ls") | | |
 | (f) | vxdir /S | $f_vx | $(ratio "$f_vx" "$f_ls") | $mem_f | $(ratio "$mem_f" "$mem_f_ls") |
-| (f) | ls -lR | $f_ls | 1.00 | $mem_f_ls | 1.00 |
+| (f) | ls -lR (gives up at the host's path limit) | $f_ls | 1.00 | $mem_f_ls | 1.00 |
 
 Memory per listed entry (peak of a folder of 1,000,000 files less that of an empty folder, $mem_empty KiB):
 (d) $(per_entry "$mem_d" "$mem_empty") bytes, (e) $(per_entry "$mem_e" "$mem_empty") bytes.
