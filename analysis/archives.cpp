@@ -57,19 +57,20 @@ int32_t archiveRatio(const WalkTotals& t) {
     return static_cast<int32_t>(ratio);
 }
 
-// One row of the member-walk table; every field reads the header in headerBuf.
+// One row of the member-walk table; every field reads the header in the buffer.
+using Reader = const AnalysisContext&;
 struct MemberFormat {
-    uint64_t (*start)();                  // offset of the first header
-    size_t block;                         // bytes read for each header
-    bool (*more)();                       // the header is one to walk over
-    uint64_t (*next)(uint64_t position);  // offset of the header after this one
-    bool (*counted)();                    // the header is a member
-    uint32_t (*uncompressed)();
-    uint32_t (*compressed)();
-    uint16_t (*method)();                 // null for formats without a method number
+    uint64_t (*start)(Reader);                                // offset of the first header
+    size_t block;                                             // bytes read for each header
+    bool (*more)(Reader);                                     // the header is one to walk over
+    uint64_t (*next)(AnalysisContext&, uint64_t position);    // offset of the header after this one
+    bool (*counted)(Reader);                                  // the header is a member
+    uint32_t (*uncompressed)(Reader);
+    uint32_t (*compressed)(Reader);
+    uint16_t (*method)(Reader);                               // null for formats without a method number
 };
 
-uint64_t startAtZero() { return 0; }
+uint64_t startAtZero(Reader) { return 0; }
 
 constexpr size_t arjBlock = 256;
 constexpr size_t arjBasicSize = 2;          // word: size of the basic header, 0 at the end
@@ -79,15 +80,15 @@ constexpr uint16_t arjLargestHeader = 4096;  // larger basic headers are not ARJ
 constexpr uint16_t arjShortHeader = 244;    // longer ones reach past the first 256 bytes read
 constexpr size_t longHeaderTail = 256;      // a long header continues at this buffer offset
 
-uint64_t arjNext(uint64_t position) {
-    const uint16_t h = wordAt(arjBasicSize);
+uint64_t arjNext(AnalysisContext& ctx, uint64_t position) {
+    const uint16_t h = ctx.wordAt(arjBasicSize);
     if (h > arjShortHeader) {
-        seekFile(position + arjBlock);
-        readIntoBuffer(longHeaderTail, h + 16u - arjBlock);  // bytes 0 .. h + 15 are now present
+        ctx.seek(position + arjBlock);
+        ctx.readIntoBuffer(longHeaderTail, h + 16u - arjBlock);  // bytes 0 .. h + 15 are now present
     }
     uint64_t next = position + h + 10;
-    if (byteAt(arjFileType) != arjMainHeader) next += dwordAt(16);
-    const uint16_t extended = wordAt(h + 8u);
+    if (ctx.byteAt(arjFileType) != arjMainHeader) next += ctx.dwordAt(16);
+    const uint16_t extended = ctx.wordAt(h + 8u);
     if (extended != 0) next += extended + 4u;
     return next;
 }
@@ -96,11 +97,11 @@ const MemberFormat arjFormat = {
     startAtZero,
     arjBlock,
     // A basic header above 4,096 bytes would not fit the buffer: the walk ends before it.
-    [] { return wordAt(arjBasicSize) != 0 && wordAt(arjBasicSize) <= arjLargestHeader; },
+    [](Reader ctx) { return ctx.wordAt(arjBasicSize) != 0 && ctx.wordAt(arjBasicSize) <= arjLargestHeader; },
     arjNext,
-    [] { return byteAt(arjFileType) < arjMainHeader; },
-    [] { return dwordAt(20); },
-    [] { return dwordAt(16); },
+    [](Reader ctx) { return ctx.byteAt(arjFileType) < arjMainHeader; },
+    [](Reader ctx) { return ctx.dwordAt(20); },
+    [](Reader ctx) { return ctx.dwordAt(16); },
     nullptr,
 };
 
@@ -110,12 +111,12 @@ constexpr uint8_t pakMethod = 11;
 const MemberFormat arcFormat = {
     startAtZero,
     64,
-    [] { return byteAt(0) == arcMark && byteAt(1) != 0; },
-    [](uint64_t position) { return position + dwordAt(15) + 29; },
-    [] { return true; },
-    [] { return dwordAt(25); },
-    [] { return dwordAt(15); },
-    [] { return static_cast<uint16_t>(byteAt(1)); },
+    [](Reader ctx) { return ctx.byteAt(0) == arcMark && ctx.byteAt(1) != 0; },
+    [](AnalysisContext& ctx, uint64_t position) { return position + ctx.dwordAt(15) + 29; },
+    [](Reader) { return true; },
+    [](Reader ctx) { return ctx.dwordAt(25); },
+    [](Reader ctx) { return ctx.dwordAt(15); },
+    [](Reader ctx) { return static_cast<uint16_t>(ctx.byteAt(1)); },
 };
 
 constexpr uint16_t zipLocalHeader = 0x0403;
@@ -123,72 +124,75 @@ constexpr uint16_t zipLocalHeader = 0x0403;
 const MemberFormat zipFormat = {
     startAtZero,
     64,
-    [] { return wordAt(2) == zipLocalHeader; },
-    [](uint64_t position) { return position + dwordAt(18) + wordAt(26) + wordAt(28) + 30; },
-    [] { return true; },
-    [] { return dwordAt(22); },
-    [] { return dwordAt(18); },
-    [] { return wordAt(8); },
+    [](Reader ctx) { return ctx.wordAt(2) == zipLocalHeader; },
+    [](AnalysisContext& ctx, uint64_t position) {
+        return position + ctx.dwordAt(18) + ctx.wordAt(26) + ctx.wordAt(28) + 30;
+    },
+    [](Reader) { return true; },
+    [](Reader ctx) { return ctx.dwordAt(22); },
+    [](Reader ctx) { return ctx.dwordAt(18); },
+    [](Reader ctx) { return ctx.wordAt(8); },
 };
 
 const MemberFormat lzhFormat = {
     startAtZero,
     64,
-    [] { return byteAt(0) != 0; },
-    [](uint64_t position) { return position + byteAt(0) + dwordAt(7) + 2; },
-    [] { return true; },
-    [] { return dwordAt(11); },
-    [] { return dwordAt(7); },
+    [](Reader ctx) { return ctx.byteAt(0) != 0; },
+    [](AnalysisContext& ctx, uint64_t position) { return position + ctx.byteAt(0) + ctx.dwordAt(7) + 2; },
+    [](Reader) { return true; },
+    [](Reader ctx) { return ctx.dwordAt(11); },
+    [](Reader ctx) { return ctx.dwordAt(7); },
     nullptr,
 };
 
 constexpr size_t zooStartField = 24;
 
 const MemberFormat zooFormat = {
-    [] { return static_cast<uint64_t>(byteAt(zooStartField)); },  // only the low byte of the start field
+    // Only the low byte of the start field counts.
+    [](Reader ctx) { return static_cast<uint64_t>(ctx.byteAt(zooStartField)); },
     64,
-    [] { return byteAt(5) != 0 || dwordAt(20) != 0; },
-    [](uint64_t) { return static_cast<uint64_t>(dwordAt(6)); },
-    [] { return true; },
-    [] { return dwordAt(20); },
-    [] { return dwordAt(24); },
-    [] { return static_cast<uint16_t>(byteAt(5)); },
+    [](Reader ctx) { return ctx.byteAt(5) != 0 || ctx.dwordAt(20) != 0; },
+    [](AnalysisContext& ctx, uint64_t) { return static_cast<uint64_t>(ctx.dwordAt(6)); },
+    [](Reader) { return true; },
+    [](Reader ctx) { return ctx.dwordAt(20); },
+    [](Reader ctx) { return ctx.dwordAt(24); },
+    [](Reader ctx) { return static_cast<uint16_t>(ctx.byteAt(5)); },
 };
 
 constexpr uint8_t sqzMemberHeader = 18;  // smaller type bytes mark comments and other blocks
 constexpr uint8_t sqzComment = 1;
 
-uint64_t sqzNext(uint64_t position) {
-    const uint8_t type = byteAt(0);
-    if (type >= sqzMemberHeader) return position + dwordAt(3) + type + 2;
-    if (type == sqzComment) return position + wordAt(3) + 10;
-    return position + wordAt(1) + 3;
+uint64_t sqzNext(AnalysisContext& ctx, uint64_t position) {
+    const uint8_t type = ctx.byteAt(0);
+    if (type >= sqzMemberHeader) return position + ctx.dwordAt(3) + type + 2;
+    if (type == sqzComment) return position + ctx.wordAt(3) + 10;
+    return position + ctx.wordAt(1) + 3;
 }
 
 const MemberFormat sqzFormat = {
-    [] { return uint64_t{8}; },
+    [](Reader) { return uint64_t{8}; },
     64,
-    [] { return byteAt(0) != 0; },
+    [](Reader ctx) { return ctx.byteAt(0) != 0; },
     sqzNext,
-    [] { return byteAt(0) >= sqzMemberHeader; },
-    [] { return dwordAt(7); },
-    [] { return dwordAt(3); },
+    [](Reader ctx) { return ctx.byteAt(0) >= sqzMemberHeader; },
+    [](Reader ctx) { return ctx.dwordAt(7); },
+    [](Reader ctx) { return ctx.dwordAt(3); },
     nullptr,
 };
 
 // The RAR walks go on while the position lies inside the file, which memberWalk tests for every format.
-bool insideFile() { return true; }
+bool insideFile(Reader) { return true; }
 
 constexpr uint8_t rarOldSkippedAttr = 0x18;  // directory and volume label members
 
 const MemberFormat rarOldFormat = {
-    [] { return static_cast<uint64_t>(wordAt(4)); },
+    [](Reader ctx) { return static_cast<uint64_t>(ctx.wordAt(4)); },
     64,
     insideFile,
-    [](uint64_t position) { return position + dwordAt(0) + wordAt(10); },
-    [] { return (byteAt(16) & rarOldSkippedAttr) == 0; },
-    [] { return dwordAt(4); },
-    [] { return dwordAt(0); },
+    [](AnalysisContext& ctx, uint64_t position) { return position + ctx.dwordAt(0) + ctx.wordAt(10); },
+    [](Reader ctx) { return (ctx.byteAt(16) & rarOldSkippedAttr) == 0; },
+    [](Reader ctx) { return ctx.dwordAt(4); },
+    [](Reader ctx) { return ctx.dwordAt(0); },
     nullptr,
 };
 
@@ -196,50 +200,50 @@ constexpr uint8_t rarFileBlock = 0x74;
 constexpr uint16_t rarAddedSize = 0x8000;  // flag: a 32-bit data size follows the header
 
 const MemberFormat rarNewFormat = {
-    [] { return static_cast<uint64_t>(wordAt(5)); },
+    [](Reader ctx) { return static_cast<uint64_t>(ctx.wordAt(5)); },
     64,
     insideFile,
-    [](uint64_t position) {
-        uint64_t next = position + wordAt(5);
-        if (wordAt(3) & rarAddedSize) next += dwordAt(7);
+    [](AnalysisContext& ctx, uint64_t position) {
+        uint64_t next = position + ctx.wordAt(5);
+        if (ctx.wordAt(3) & rarAddedSize) next += ctx.dwordAt(7);
         return next;
     },
-    [] { return byteAt(2) == rarFileBlock; },
-    [] { return dwordAt(11); },
-    [] { return dwordAt(7); },
+    [](Reader ctx) { return ctx.byteAt(2) == rarFileBlock; },
+    [](Reader ctx) { return ctx.dwordAt(11); },
+    [](Reader ctx) { return ctx.dwordAt(7); },
     nullptr,
 };
 
 // Follows the member headers from the format's start to the end of the list or of the file.
-WalkTotals memberWalk(const MemberFormat& format) {
+WalkTotals memberWalk(AnalysisContext& ctx, const MemberFormat& format) {
     WalkTotals totals;
-    const uint64_t size = fileSize();
-    uint64_t position = format.start();
+    const uint64_t size = ctx.fileSize();
+    uint64_t position = format.start(ctx);
     if (position >= size) return totals;
     if (position != 0) {
-        seekFile(position);
-        readIntoBuffer(0, format.block);
+        ctx.seek(position);
+        ctx.readIntoBuffer(0, format.block);
     }
-    while (format.more()) {
-        const uint64_t next = format.next(position);
-        if (format.counted()) {
-            totals.uncompressed += format.uncompressed();
-            totals.compressed += format.compressed();
+    while (format.more(ctx)) {
+        const uint64_t next = format.next(ctx, position);
+        if (format.counted(ctx)) {
+            totals.uncompressed += format.uncompressed(ctx);
+            totals.compressed += format.compressed(ctx);
             ++totals.members;
-            const uint16_t method = format.method ? format.method() : 0;
+            const uint16_t method = format.method ? format.method(ctx) : 0;
             if (method > totals.largestMethod) totals.largestMethod = method;
         }
         // A header that does not move forward (a ZOO link back included) would repeat: the walk ends.
         if (next <= position || next >= size) break;
         position = next;
-        seekFile(position);
-        readIntoBuffer(0, format.block);
+        ctx.seek(position);
+        ctx.readIntoBuffer(0, format.block);
     }
     return totals;
 }
 
-void setArchive(const char* tag, const WalkTotals& totals, const std::string& method) {
-    FileEntry& e = currentEntry();
+void setArchive(AnalysisContext& ctx, const char* tag, const WalkTotals& totals, const std::string& method) {
+    FileEntry& e = ctx.entry;
     e.kind = kindArchive;
     setTypeTag(e, tag);
     e.fileCount = totals.members;
@@ -249,45 +253,45 @@ void setArchive(const char* tag, const WalkTotals& totals, const std::string& me
 
 }  // namespace
 
-void analyseArj() {
-    if (wordAt(0) != 0xEA60) return;
-    setArchive("ARJ ", memberWalk(arjFormat), "");
+void analyseArj(AnalysisContext& ctx) {
+    if (ctx.wordAt(0) != 0xEA60) return;
+    setArchive(ctx, "ARJ ", memberWalk(ctx, arjFormat), "");
 }
 
-void analyseArc() {
-    if (byteAt(0) != arcMark) return;
-    const WalkTotals totals = memberWalk(arcFormat);
+void analyseArc(AnalysisContext& ctx) {
+    if (ctx.byteAt(0) != arcMark) return;
+    const WalkTotals totals = memberWalk(ctx, arcFormat);
     // PAK's method 11 (Distilled) in the header that ended the walk makes it PAK's; the end marker 1Ah 00h never does.
-    setArchive(byteAt(1) == pakMethod ? "PAK " : "ARC ", totals, methodName(arcMethods, totals.largestMethod));
+    setArchive(ctx, ctx.byteAt(1) == pakMethod ? "PAK " : "ARC ", totals, methodName(arcMethods, totals.largestMethod));
 }
 
-void analyseZip() {
+void analyseZip(AnalysisContext& ctx) {
     const uint8_t localHeader[] = {0x50, 0x4B, 0x03, 0x04};
-    if (!bytesEqual(0, localHeader, 3)) return;
-    const WalkTotals totals = memberWalk(zipFormat);
-    setArchive("ZIP ", totals, methodName(zipMethods, totals.largestMethod));
+    if (!ctx.bytesEqual(0, localHeader, 3)) return;
+    const WalkTotals totals = memberWalk(ctx, zipFormat);
+    setArchive(ctx, "ZIP ", totals, methodName(zipMethods, totals.largestMethod));
 }
 
-void analyseLzh() {
-    if (byteAt(3) != 'l' || byteAt(4) != 'h') return;
-    setArchive("LZH ", memberWalk(lzhFormat), "");
+void analyseLzh(AnalysisContext& ctx) {
+    if (ctx.byteAt(3) != 'l' || ctx.byteAt(4) != 'h') return;
+    setArchive(ctx, "LZH ", memberWalk(ctx, lzhFormat), "");
 }
 
-void analyseZoo() {
-    if (byteAt(0) != 'Z' || byteAt(1) != 'O') return;
-    const WalkTotals totals = memberWalk(zooFormat);
-    setArchive("ZOO ", totals, methodName(zooMethods, totals.largestMethod));
+void analyseZoo(AnalysisContext& ctx) {
+    if (ctx.byteAt(0) != 'Z' || ctx.byteAt(1) != 'O') return;
+    const WalkTotals totals = memberWalk(ctx, zooFormat);
+    setArchive(ctx, "ZOO ", totals, methodName(zooMethods, totals.largestMethod));
 }
 
-void analyseSqz() {
-    if (byteAt(0) != 'H' || byteAt(1) != 'L') return;
-    setArchive("SQZ ", memberWalk(sqzFormat), "");
+void analyseSqz(AnalysisContext& ctx) {
+    if (ctx.byteAt(0) != 'H' || ctx.byteAt(1) != 'L') return;
+    setArchive(ctx, "SQZ ", memberWalk(ctx, sqzFormat), "");
 }
 
-void analyseRar() {
-    if (byteAt(0) != 'R') return;
-    if (byteAt(1) == 'E') setArchive("RAR ", memberWalk(rarOldFormat), "");
-    else if (byteAt(1) == 'a') setArchive("RARn", memberWalk(rarNewFormat), "");
+void analyseRar(AnalysisContext& ctx) {
+    if (ctx.byteAt(0) != 'R') return;
+    if (ctx.byteAt(1) == 'E') setArchive(ctx, "RAR ", memberWalk(ctx, rarOldFormat), "");
+    else if (ctx.byteAt(1) == 'a') setArchive(ctx, "RARn", memberWalk(ctx, rarNewFormat), "");
 }
 
 namespace {
@@ -296,10 +300,10 @@ constexpr uint16_t glEntrySize = 17;  // 4-byte offset and 13-byte name; the fir
 
 }  // namespace
 
-void analyseGl() {
-    const uint16_t directorySize = wordAt(0);
+void analyseGl(AnalysisContext& ctx) {
+    const uint16_t directorySize = ctx.wordAt(0);
     if (directorySize % glEntrySize != 0) return;
-    FileEntry& e = currentEntry();
+    FileEntry& e = ctx.entry;
     e.kind = kindArchive;
     setTypeTag(e, "GL  ");
     // An empty directory holds no member rather than minus one.
@@ -317,14 +321,14 @@ constexpr size_t t64NameLength = 40;
 
 }  // namespace
 
-void analyseT64() {
-    if (!matchesText(0, "C64")) return;
-    FileEntry& e = currentEntry();
+void analyseT64(AnalysisContext& ctx) {
+    if (!ctx.matchesText(0, "C64")) return;
+    FileEntry& e = ctx.entry;
     e.kind = kindArchive;
     setTypeTag(e, "T64 ");
     e.ratio = 0;
-    e.fileCount = wordAt(t64Used) != 0 ? wordAt(t64Used) : wordAt(t64Maximum);
-    std::string name = cleanDescription(bytesAt(t64Name, t64NameLength));
+    e.fileCount = ctx.wordAt(t64Used) != 0 ? ctx.wordAt(t64Used) : ctx.wordAt(t64Maximum);
+    std::string name = ctx.cleanDescription(ctx.bytesAt(t64Name, t64NameLength));
     name.resize(methodNameWidth, ' ');
     setMethod(e, name);
 }
@@ -348,23 +352,23 @@ constexpr uint8_t d64FileClosed = 0x80;        // bit 7 of an entry's type byte
 
 }  // namespace
 
-void analyseD64() {
-    const uint64_t size = fileSize();
+void analyseD64(AnalysisContext& ctx) {
+    const uint64_t size = ctx.fileSize();
     char variant = 0;
     for (const D64Size& known : d64Sizes)
         if (known.size == size) variant = known.variant;
     if (variant == 0) return;
-    seekFile(d64DirectoryTrack);
-    readIntoBuffer(0, headerReadSize);
-    if (byteAt(0) != d64TrackNumber || byteAt(1) != 1 || byteAt(2) != 0x41) return;
+    ctx.seek(d64DirectoryTrack);
+    ctx.readIntoBuffer(0, headerReadSize);
+    if (ctx.byteAt(0) != d64TrackNumber || ctx.byteAt(1) != 1 || ctx.byteAt(2) != 0x41) return;
 
-    FileEntry& e = currentEntry();
+    FileEntry& e = ctx.entry;
     e.kind = kindArchive;
     setTypeTag(e, std::string("D64") + variant);
     e.ratio = 0;
     std::string name(methodNameWidth, ' ');
-    for (size_t k = 0; k < methodNameWidth && byteAt(d64DiskName + k) != d64NameEnd; ++k)
-        name[k] = static_cast<char>(byteAt(d64DiskName + k));
+    for (size_t k = 0; k < methodNameWidth && ctx.byteAt(d64DiskName + k) != d64NameEnd; ++k)
+        name[k] = static_cast<char>(ctx.byteAt(d64DiskName + k));
     setMethod(e, name);
 
     // A chain that comes back to a sector already read (the map in sector 0 included) ends there.
@@ -374,12 +378,12 @@ void analyseD64() {
     uint8_t track = d64TrackNumber, sector = 1;
     while (track == d64TrackNumber && !read.test(sector)) {
         read.set(sector);
-        seekFile(d64DirectoryTrack + 256u * sector);
-        readIntoBuffer(0, headerReadSize);
-        track = byteAt(0);
-        sector = byteAt(1);
+        ctx.seek(d64DirectoryTrack + 256u * sector);
+        ctx.readIntoBuffer(0, headerReadSize);
+        track = ctx.byteAt(0);
+        sector = ctx.byteAt(1);
         for (size_t j = 0; j < d64EntriesPerSector; ++j)
-            if (byteAt(d64EntrySize * j + 2) & d64FileClosed) ++count;
+            if (ctx.byteAt(d64EntrySize * j + 2) & d64FileClosed) ++count;
     }
     e.fileCount = count;
 }

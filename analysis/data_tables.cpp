@@ -1,7 +1,6 @@
 // Data tables: dBASE tables (fields and records) and worksheets (the used
 // cell range as columns and rows).
 #include <algorithm>
-#include <cstring>
 
 #include "analysis/analysers.h"
 #include "analysis/frame.h"
@@ -39,65 +38,58 @@ const WorksheetVariant worksheetVariants[] = {
     {0x04, "WKS1"}, {0x05, "WKSS"}, {0x06, "WKS2"}, {0x20, "WKSQ"}, {0x21, "WKSq"},
 };
 
-// Bytes of headerBuf past the end of what the file delivered hold an earlier
-// file's data; clearing them makes them read as zero.
-void clearPastFile(size_t filled) {
-    if (filled < headerBufSize) std::memset(headerBuf + filled, 0, headerBufSize - filled);
+size_t headerBytesInFile(const AnalysisContext& ctx) {
+    return static_cast<size_t>(std::min<uint64_t>(ctx.fileSize(), headerReadSize));
 }
-
-size_t headerBytesInFile() { return static_cast<size_t>(std::min<uint64_t>(fileSize(), headerReadSize)); }
 
 }  // namespace
 
-void analyseDbf() {
-    size_t filled = headerBytesInFile();
-    clearPastFile(filled);
-    if (filled == 0 || (byteAt(0) & dbfVersionBits) != dbfVersionBits) return;
-    FileEntry& e = currentEntry();
+void analyseDbf(AnalysisContext& ctx) {
+    size_t filled = headerBytesInFile(ctx);
+    if (filled == 0 || (ctx.byteAt(0) & dbfVersionBits) != dbfVersionBits) return;
+    FileEntry& e = ctx.entry;
     e.kind = kindTable;
     setTypeTag(e, "DBF ");
 
-    const size_t headerLength = wordAt(dbfHeaderLengthAt);
+    const size_t headerLength = ctx.wordAt(dbfHeaderLengthAt);
     if (headerLength > headerReadSize) {
-        seekFile(headerReadSize);
-        filled += readIntoBuffer(headerReadSize, std::min(headerLength, dbfHeaderMax) - headerReadSize);
-        clearPastFile(filled);
+        ctx.seek(headerReadSize);
+        filled += ctx.readIntoBuffer(headerReadSize, std::min(headerLength, dbfHeaderMax) - headerReadSize);
     }
     // A header cut by the end of the file counts only the descriptors that begin in it.
     uint16_t columns = 0;
-    for (size_t at = dbfFieldsAt; at < headerLength && at < dbfHeaderMax && at < filled && byteAt(at) != dbfFieldsEnd;
-         at += dbfFieldSize)
+    for (size_t at = dbfFieldsAt;
+         at < headerLength && at < dbfHeaderMax && at < filled && ctx.byteAt(at) != dbfFieldsEnd; at += dbfFieldSize)
         ++columns;
     e.columns = columns;
     // A record count above 65,535 does not fit the field: it shows as 65,535.
-    e.rows = static_cast<uint16_t>(std::min(dwordAt(dbfRecordCountAt), rowsMax));
+    e.rows = static_cast<uint16_t>(std::min(ctx.dwordAt(dbfRecordCountAt), rowsMax));
 }
 
-void analyseWorksheet() {
-    const size_t filled = headerBytesInFile();
-    clearPastFile(filled);
-    if (filled < 2 || wordAt(0) != 0) return;  // the opcode must be in the file
-    FileEntry& e = currentEntry();
+void analyseWorksheet(AnalysisContext& ctx) {
+    const size_t filled = headerBytesInFile(ctx);
+    if (filled < 2 || ctx.wordAt(0) != 0) return;  // the opcode must be in the file
+    FileEntry& e = ctx.entry;
     e.kind = kindWorksheet;
     setTypeTag(e, "WKS ");
     for (const WorksheetVariant& v : worksheetVariants)
-        if (byteAt(wksVersionAt) == v.version) setTypeTag(e, v.tag);
+        if (ctx.byteAt(wksVersionAt) == v.version) setTypeTag(e, v.tag);
 
     // Steps are at least 4 and not cut to 16 bits, so a length of 0xFFFC moves the walk past byte 256 and ends it.
     size_t pos = 0;
-    while (pos < headerReadSize && byteAt(pos) != wksRangeOpcode)
-        pos += wksRecordHeaderSize + wordAt(pos + wksRecordLengthAt);
+    while (pos < headerReadSize && ctx.byteAt(pos) != wksRangeOpcode)
+        pos += wksRecordHeaderSize + ctx.wordAt(pos + wksRecordLengthAt);
     if (pos >= headerReadSize) return;
 
     if (headerReadSize - pos < wksRangeRecordSize && filled == headerReadSize) {
         // A range record running past the first 256 bytes has the rest of its fields read from the file.
-        seekFile(headerReadSize);
-        clearPastFile(headerReadSize + readIntoBuffer(headerReadSize, wksRangeRecordSize));
+        ctx.seek(headerReadSize);
+        ctx.readIntoBuffer(headerReadSize, wksRangeRecordSize);
     }
-    auto startAt = [](size_t at) {
-        const uint16_t v = wordAt(at);
+    auto startAt = [&ctx](size_t at) {
+        const uint16_t v = ctx.wordAt(at);
         return v == wksNoStart ? uint16_t{0} : v;
     };
-    e.columns = static_cast<uint16_t>(wordAt(pos + wksRangeEndColumnAt) - startAt(pos + wksRangeStartColumnAt) + 1);
-    e.rows = static_cast<uint16_t>(wordAt(pos + wksRangeEndRowAt) - startAt(pos + wksRangeStartRowAt) + 1);
+    e.columns = static_cast<uint16_t>(ctx.wordAt(pos + wksRangeEndColumnAt) - startAt(pos + wksRangeStartColumnAt) + 1);
+    e.rows = static_cast<uint16_t>(ctx.wordAt(pos + wksRangeEndRowAt) - startAt(pos + wksRangeStartRowAt) + 1);
 }

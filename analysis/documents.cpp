@@ -5,7 +5,6 @@
 
 #include "analysis/analysers.h"
 #include "analysis/frame.h"
-#include "console/national.h"
 
 namespace {
 
@@ -14,9 +13,9 @@ void appendChar(std::string& description, uint8_t c) {
     if (description.size() < descriptionMax) description.push_back(static_cast<char>(c));
 }
 
-// Title copies read only the bytes that the file put into the first 256 bytes of headerBuf.
-size_t headerLimit() {
-    const uint64_t size = fileSize();
+// Title copies read only the bytes that the file put into the first 256 bytes of the buffer.
+size_t headerLimit(AnalysisContext& ctx) {
+    const uint64_t size = ctx.fileSize();
     return size < headerReadSize ? static_cast<size_t>(size) : headerReadSize;
 }
 
@@ -24,88 +23,89 @@ constexpr size_t textTestLength = 251;  // bytes of the header that must hold no
 constexpr uint8_t lastBinaryCode = 6;
 constexpr size_t titleScanEnd = 100;    // a title tag must start at or before this offset
 
-bool isPlainText() {
-    const uint64_t size = fileSize();
+bool isPlainText(AnalysisContext& ctx) {
+    const uint64_t size = ctx.fileSize();
     const size_t n = size < textTestLength ? static_cast<size_t>(size) : textTestLength;
     for (size_t k = 0; k < n; ++k)
-        if (byteAt(k) <= lastBinaryCode) return false;
+        if (ctx.byteAt(k) <= lastBinaryCode) return false;
     return true;
 }
 
 // "%!PS-Adobe-3.0": the major version follows the prefix; "%%Title: " lines name the document.
-void readPostScriptTitle(FileEntry& e, std::string& description) {
+void readPostScriptTitle(AnalysisContext& ctx, FileEntry& e, std::string& description) {
     constexpr size_t versionDigit = 11;
-    setTypeTag(e, std::string("PS-") + static_cast<char>(byteAt(versionDigit)));
-    const size_t limit = headerLimit();
+    setTypeTag(e, std::string("PS-") + static_cast<char>(ctx.byteAt(versionDigit)));
+    const size_t limit = headerLimit(ctx);
     for (size_t k = 14; k <= titleScanEnd; ++k) {
-        if (byteAt(k) != '%' || !matchesText(k, "%%Title:")) continue;
-        for (k += 9; k < limit && byteAt(k) != '\r' && byteAt(k) != '\n' && description.size() < descriptionMax; ++k)
-            appendChar(description, byteAt(k));
+        if (ctx.byteAt(k) != '%' || !ctx.matchesText(k, "%%Title:")) continue;
+        for (k += 9;
+             k < limit && ctx.byteAt(k) != '\r' && ctx.byteAt(k) != '\n' && description.size() < descriptionMax; ++k)
+            appendChar(description, ctx.byteAt(k));
     }
 }
 
-void readHtmlTitle(std::string& description) {
-    const size_t limit = headerLimit();
+void readHtmlTitle(AnalysisContext& ctx, std::string& description) {
+    const size_t limit = headerLimit(ctx);
     for (size_t k = 6; k <= titleScanEnd; ++k) {
-        if (!matchesText(k, "<TITLE>")) continue;
+        if (!ctx.matchesText(k, "<TITLE>")) continue;
         // Each character is mapped to the DOS code page once, as it is taken, so a second title
         // does not map the first one again.
-        for (k += 7; k < limit && byteAt(k) != '<' && description.size() < descriptionMax; ++k)
-            if (byteAt(k) != '\r' && byteAt(k) != '\n')
-                description += mapHighChars(std::string(1, static_cast<char>(byteAt(k))));
+        for (k += 7; k < limit && ctx.byteAt(k) != '<' && description.size() < descriptionMax; ++k)
+            if (ctx.byteAt(k) != '\r' && ctx.byteAt(k) != '\n')
+                description += ctx.mapHighChars(std::string(1, static_cast<char>(ctx.byteAt(k))));
     }
 }
 
-void readRtfTitle(std::string& description) {
-    const size_t limit = headerLimit();
+void readRtfTitle(AnalysisContext& ctx, std::string& description) {
+    const size_t limit = headerLimit(ctx);
     for (size_t k = 5; k <= titleScanEnd; ++k) {
-        if (byteAt(k) != '{' || !matchesText(k, "{\\title")) continue;
-        for (k += 8; k < limit && byteAt(k) != '}' && description.size() < descriptionMax; ++k)
-            appendChar(description, byteAt(k));
+        if (ctx.byteAt(k) != '{' || !ctx.matchesText(k, "{\\title")) continue;
+        for (k += 8; k < limit && ctx.byteAt(k) != '}' && description.size() < descriptionMax; ++k)
+            appendChar(description, ctx.byteAt(k));
     }
 }
 
 }  // namespace
 
-void analyseText() {
-    FileEntry& e = currentEntry();
+void analyseText(AnalysisContext& ctx) {
+    FileEntry& e = ctx.entry;
     // A DOC file reaches this after the Word analyser: a document it recognised stays recognised,
     // even when the title block it read into the header happens to look like text.
     if (e.kind != kindNone) return;
-    if (!isPlainText()) return;
+    if (!isPlainText(ctx)) return;
     e.kind = kindText;
     setTypeTag(e, "PTXT");
     std::string description;
-    if (matchesText(0, "%!PS-Adobe-")) {
-        readPostScriptTitle(e, description);
-    } else if (matchesText(0, "<HTML>")) {
+    if (ctx.matchesText(0, "%!PS-Adobe-")) {
+        readPostScriptTitle(ctx, e, description);
+    } else if (ctx.matchesText(0, "<HTML>")) {
         setTypeTag(e, "HTML");
-        readHtmlTitle(description);
-    } else if (matchesText(0, "{\\rtf")) {
+        readHtmlTitle(ctx, description);
+    } else if (ctx.matchesText(0, "{\\rtf")) {
         setTypeTag(e, "RTF ");
-        readRtfTitle(description);
+        readRtfTitle(ctx, description);
     }
-    setDescription(e, cleanDescription(description));
+    setDescription(e, ctx.cleanDescription(description));
 }
 
-void analyseBtm() {
+void analyseBtm(AnalysisContext& ctx) {
     // 4DOS keeps compressed batch files behind the bytes EBh BEh.
-    if (bigEndianWordAt(0) != 0xEBBE) {
-        analyseText();
+    if (ctx.bigEndianWordAt(0) != 0xEBBE) {
+        analyseText(ctx);
         return;
     }
-    FileEntry& e = currentEntry();
+    FileEntry& e = ctx.entry;
     e.kind = kindText;
     setTypeTag(e, "BTM ");
     setDescription(e, "");
 }
 
-void analyseMsg() {
+void analyseMsg(AnalysisContext& ctx) {
     constexpr size_t subject = 72;  // the subject field of a FidoNet message header
-    FileEntry& e = currentEntry();
+    FileEntry& e = ctx.entry;
     e.kind = kindText;
     setTypeTag(e, "MSG ");
-    setDescription(e, cleanDescription(bytesAt(subject, 72)));
+    setDescription(e, ctx.cleanDescription(ctx.bytesAt(subject, 72)));
 }
 
 namespace {
@@ -122,69 +122,70 @@ constexpr size_t pktOrigPoint = 50;
 
 }  // namespace
 
-void analysePkt() {
-    if (wordAt(pktVersion) != 2) return;
-    FileEntry& e = currentEntry();
+void analysePkt(AnalysisContext& ctx) {
+    if (ctx.wordAt(pktVersion) != 2) return;
+    FileEntry& e = ctx.entry;
     e.kind = kindText;
     setTypeTag(e, "PKT2");
-    std::string address = std::to_string(wordAt(pktOrigNet)) + "/" + std::to_string(wordAt(pktOrigNode));
-    const uint16_t capability = wordAt(pktCapability);
+    std::string address = std::to_string(ctx.wordAt(pktOrigNet)) + "/" + std::to_string(ctx.wordAt(pktOrigNode));
+    const uint16_t capability = ctx.wordAt(pktCapability);
     // A zero capability word announces no type 2+ header, even though its copy matches.
-    if (capability != 0 && capability == bigEndianWordAt(pktCapabilityCopy)) {
+    if (capability != 0 && capability == ctx.bigEndianWordAt(pktCapabilityCopy)) {
         setTypeTag(e, "PKT+");
-        address = std::to_string(wordAt(pktPlusZone)) + ":" + address + "." + std::to_string(wordAt(pktOrigPoint));
-    } else if (wordAt(pktOrigZone) != 0) {
-        address = std::to_string(wordAt(pktOrigZone)) + ":" + address;
+        address = std::to_string(ctx.wordAt(pktPlusZone)) + ":" + address + "." +
+                  std::to_string(ctx.wordAt(pktOrigPoint));
+    } else if (ctx.wordAt(pktOrigZone) != 0) {
+        address = std::to_string(ctx.wordAt(pktOrigZone)) + ":" + address;
     }
-    setDescription(e, cleanDescription(address));
+    setDescription(e, ctx.cleanDescription(address));
 }
 
 namespace {
 
-constexpr size_t secondBlock = 256;  // where reads beyond the header go in headerBuf
+constexpr size_t secondBlock = 256;  // where reads beyond the header go in the buffer
 
 // Word for DOS: the summary block at W(28) x 128 holds the title between two offsets.
-void readWordTitle(FileEntry& e) {
-    seekFile(uint64_t{wordAt(28)} * 128);
-    const size_t got = readIntoBuffer(secondBlock, headerReadSize);
-    const size_t first = wordAt(secondBlock), end = wordAt(secondBlock + 2);
+void readWordTitle(AnalysisContext& ctx, FileEntry& e) {
+    ctx.seek(uint64_t{ctx.wordAt(28)} * 128);
+    const size_t got = ctx.readIntoBuffer(secondBlock, headerReadSize);
+    const size_t first = ctx.wordAt(secondBlock), end = ctx.wordAt(secondBlock + 2);
     std::string description;
     // Offsets beyond the bytes read (or past the end of the file) give no title characters.
     for (size_t k = first; k < end && k < got && description.size() < descriptionMax; ++k)
-        appendChar(description, byteAt(secondBlock + k));
-    setDescription(e, cleanDescription(description));
+        appendChar(description, ctx.byteAt(secondBlock + k));
+    setDescription(e, ctx.cleanDescription(description));
 }
 
 // Word for Windows: the title is the third of the length-prefixed strings at the position given.
-void readWinWordTitle(FileEntry& e, size_t positionField) {
-    seekFile(secondBlock);
-    readIntoBuffer(secondBlock, 64);
-    seekFile(uint64_t{dwordAt(positionField)} + 2);
-    const size_t got = readIntoBuffer(0, headerReadSize);
-    const size_t a = byteAt(0) + 1u;
-    const size_t b = a + byteAt(a) + 1u;
+void readWinWordTitle(AnalysisContext& ctx, FileEntry& e, size_t positionField) {
+    ctx.seek(secondBlock);
+    ctx.readIntoBuffer(secondBlock, 64);
+    ctx.seek(uint64_t{ctx.dwordAt(positionField)} + 2);
+    const size_t got = ctx.readIntoBuffer(0, headerReadSize);
+    const size_t a = ctx.byteAt(0) + 1u;
+    const size_t b = a + ctx.byteAt(a) + 1u;
     std::string description;
     // Only the bytes that this read delivered count; a string that runs past them is cut.
-    for (size_t k = b + 1; k <= b + byteAt(b) && k < got && description.size() < descriptionMax; ++k)
-        appendChar(description, byteAt(k));
-    setDescription(e, cleanDescription(mapHighChars(description)));
+    for (size_t k = b + 1; k <= b + ctx.byteAt(b) && k < got && description.size() < descriptionMax; ++k)
+        appendChar(description, ctx.byteAt(k));
+    setDescription(e, ctx.cleanDescription(ctx.mapHighChars(description)));
 }
 
 }  // namespace
 
-void analyseWordDoc() {
-    FileEntry& e = currentEntry();
-    const uint16_t magic = bigEndianWordAt(0);
+void analyseWordDoc(AnalysisContext& ctx) {
+    FileEntry& e = ctx.entry;
+    const uint16_t magic = ctx.bigEndianWordAt(0);
     if (magic == 0x31BE) {
         e.kind = kindText;
         setDescription(e, "");
         // Write keeps a non-zero byte at 96 and a zero at 98, where Word for DOS has its page count.
-        if (byteAt(96) != 0 && byteAt(98) == 0) {
+        if (ctx.byteAt(96) != 0 && ctx.byteAt(98) == 0) {
             setTypeTag(e, "WWRI");
             return;
         }
         setTypeTag(e, "WORD");
-        readWordTitle(e);
+        readWordTitle(ctx, e);
     } else if (magic == 0x32BE) {
         e.kind = kindText;
         setTypeTag(e, "WWRI");
@@ -192,64 +193,64 @@ void analyseWordDoc() {
     } else if (magic == 0x9BA5) {
         e.kind = kindText;
         setTypeTag(e, "WfW1");
-        readWinWordTitle(e, 268);
+        readWinWordTitle(ctx, e, 268);
     } else if (magic == 0xDBA5) {
         e.kind = kindText;
         setTypeTag(e, "WfW2");
         setDescription(e, "");
-        readWinWordTitle(e, 280);
+        readWinWordTitle(ctx, e, 280);
     } else {
-        analyseText();
+        analyseText(ctx);
     }
 }
 
 namespace {
 
 // Windows help: the internal directory names its files "|SYSTEM", "|CONTEXT", "|TOMAP", ...
-void readWindowsHelp(FileEntry& e) {
+void readWindowsHelp(AnalysisContext& ctx, FileEntry& e) {
     e.kind = kindHelp;
     setTypeTag(e, "WHLP");
     setDescription(e, "");
-    seekFile(uint64_t{dwordAt(4)} + 55);
-    readIntoBuffer(0, headerReadSize);
+    ctx.seek(uint64_t{ctx.dwordAt(4)} + 55);
+    ctx.readIntoBuffer(0, headerReadSize);
     bool hasSystem = false;
     uint64_t titlePosition = 0;
     for (size_t k = 0; k <= 240; ++k) {
-        if (byteAt(k) != '|') continue;
-        if (matchesText(k + 1, "CONTEXT")) setTypeTag(e, "WH31");
-        if (matchesText(k + 1, "TOMAP")) setTypeTag(e, "WH30");
-        if (matchesText(k + 1, "SYSTEM")) {
+        if (ctx.byteAt(k) != '|') continue;
+        if (ctx.matchesText(k + 1, "CONTEXT")) setTypeTag(e, "WH31");
+        if (ctx.matchesText(k + 1, "TOMAP")) setTypeTag(e, "WH30");
+        if (ctx.matchesText(k + 1, "SYSTEM")) {
             hasSystem = true;
-            titlePosition = uint64_t{byteAt(k + 10)} * 65536 + wordAt(k + 8) + 21;
+            titlePosition = uint64_t{ctx.byteAt(k + 10)} * 65536 + ctx.wordAt(k + 8) + 21;
         }
     }
     if (!hasSystem) return;
     if (e.typeTag == "WH31") titlePosition += 4;
-    seekFile(titlePosition);
-    const size_t got = readIntoBuffer(0, headerReadSize);
+    ctx.seek(titlePosition);
+    const size_t got = ctx.readIntoBuffer(0, headerReadSize);
     std::string description;
-    for (size_t k = 0; k < descriptionMax && k < got; ++k) appendChar(description, byteAt(k));
-    setDescription(e, cleanDescription(mapHighChars(description)));
+    for (size_t k = 0; k < descriptionMax && k < got; ++k) appendChar(description, ctx.byteAt(k));
+    setDescription(e, ctx.cleanDescription(ctx.mapHighChars(description)));
 }
 
-void setHelp(const char* tag, size_t from, size_t length) {
-    FileEntry& e = currentEntry();
+void setHelp(AnalysisContext& ctx, const char* tag, size_t from, size_t length) {
+    FileEntry& e = ctx.entry;
     e.kind = kindHelp;
     setTypeTag(e, tag);
-    setDescription(e, cleanDescription(bytesAt(from, length)));
+    setDescription(e, ctx.cleanDescription(ctx.bytesAt(from, length)));
 }
 
 }  // namespace
 
-void analyseHelp() {
+void analyseHelp(AnalysisContext& ctx) {
     const uint8_t windowsHelp[] = {0x3F, 0x5F, 0x03};
     const uint8_t advisorHelp[] = {0x4C, 0x4E, 0x02};
     const uint8_t os2Help[] = {0x48, 0x53, 0x50, 0x10, 0x9B};
     const uint8_t os2Book[] = {0x48, 0x53, 0x50, 0x01, 0x9B};
     constexpr size_t os2Title = 107, os2TitleLength = 21;
-    if (bytesEqual(0, windowsHelp, 2)) readWindowsHelp(currentEntry());
-    else if (bytesEqual(0, advisorHelp, 2)) setHelp("AHLP", 16, 32);
-    else if (bytesEqual(0, os2Help, 4)) setHelp("OHLP", os2Title, os2TitleLength);
-    else if (bytesEqual(0, os2Book, 4)) setHelp("OINF", os2Title, os2TitleLength);
-    else analyseText();
+    if (ctx.bytesEqual(0, windowsHelp, 2)) readWindowsHelp(ctx, ctx.entry);
+    else if (ctx.bytesEqual(0, advisorHelp, 2)) setHelp(ctx, "AHLP", 16, 32);
+    else if (ctx.bytesEqual(0, os2Help, 4)) setHelp(ctx, "OHLP", os2Title, os2TitleLength);
+    else if (ctx.bytesEqual(0, os2Book, 4)) setHelp(ctx, "OINF", os2Title, os2TitleLength);
+    else analyseText(ctx);
 }

@@ -2,7 +2,6 @@
 // device drivers in EXE form, and the NE, LE, LX and PE modules of Windows and OS/2.
 #include "analysis/executable.h"
 
-#include <cstring>
 #include <string_view>
 
 #include "analysis/analysers.h"
@@ -67,24 +66,24 @@ const uint8_t versionRoot[] = {0x34, 0x00, 0x00, 0x00, 0x56};  // value length 3
 const uint8_t fileDescriptionKey[] = {0x46, 0x00, 0x69, 0x00, 0x6C, 0x00, 0x65, 0x00, 0x44, 0x00, 0x65, 0x00};
 
 // The abbreviations only shorten descriptions too long for the listing.
-bool tooLong(const std::string& text) { return text.size() > descriptionWidth(); }
+bool tooLong(const AnalysisContext& ctx, const std::string& text) { return text.size() > ctx.descriptionWidth(); }
 
-void abbreviate(std::string& text, std::string_view what, std::string_view with) {
-    if (!tooLong(text)) return;
+void abbreviate(const AnalysisContext& ctx, std::string& text, std::string_view what, std::string_view with) {
+    if (!tooLong(ctx, text)) return;
     const size_t p = text.find(what);
     if (p != std::string::npos) text.replace(p, what.size(), with);
 }
 
 // "FONTRES 100,96,96 : Courier" becomes "FNT: Courier".
-void abbreviateFontResource(std::string& text) {
-    if (!tooLong(text) || text.find("FONTRES") == std::string::npos) return;
+void abbreviateFontResource(const AnalysisContext& ctx, std::string& text) {
+    if (!tooLong(ctx, text) || text.find("FONTRES") == std::string::npos) return;
     const size_t colon = text.find(':');
     text = "FNT:" + (colon == std::string::npos ? text : text.substr(colon + 1));
 }
 
 // Drops a build-level stamp "@#vendor:version#@" together with the character after it.
-void dropBuildLevel(std::string& text) {
-    if (!tooLong(text)) return;
+void dropBuildLevel(const AnalysisContext& ctx, std::string& text) {
+    if (!tooLong(ctx, text)) return;
     const size_t open = text.find("@#");
     const size_t close = text.find("#@");
     if (open == std::string::npos || close == std::string::npos) return;
@@ -93,21 +92,21 @@ void dropBuildLevel(std::string& text) {
 }
 
 // The first name of a non-resident name table: the module description.
-std::string nameTableText(uint64_t offset) {
+std::string nameTableText(AnalysisContext& ctx, uint64_t offset) {
     // A table beyond the end of the file reads as zero: an empty description.
-    readZeroFilled(offset, 0, headerReadSize);
-    return lengthPrefixedAt(0);
+    ctx.readAt(offset, 0, headerReadSize);
+    return lengthPrefixedAt(ctx, 0);
 }
 
-std::string analyseNe(FileEntry& entry) {
-    switch (byteAt(neTargetSystem)) {
+std::string analyseNe(AnalysisContext& ctx, FileEntry& entry) {
+    switch (ctx.byteAt(neTargetSystem)) {
     case targetWindows:
         setTypeTag(entry, "WIN ");
-        entry.versionMinor = byteAt(neWindowsVersion);
-        entry.versionMajor = byteAt(neWindowsVersion + 1);
+        entry.versionMinor = ctx.byteAt(neWindowsVersion);
+        entry.versionMajor = ctx.byteAt(neWindowsVersion + 1);
         break;
     case targetOs2: {
-        const uint16_t flags = wordAt(neModuleFlags);
+        const uint16_t flags = ctx.wordAt(neModuleFlags);
         if (flags & neFamilyApi) setTypeTag(entry, "FAPI");
         else if ((flags & nePmApplication) == nePmApplication) setTypeTag(entry, "PM/2");
         else setTypeTag(entry, "OS/2");
@@ -116,131 +115,123 @@ std::string analyseNe(FileEntry& entry) {
     case targetBorlandOs: setTypeTag(entry, "BOSS"); break;
     default: setTypeTag(entry, "DOS?"); break;
     }
-    entry.programFlags = byteAt(neOtherFlags);
+    entry.programFlags = ctx.byteAt(neOtherFlags);
 
-    const uint32_t table = dwordAt(neNonResidentTable);
+    const uint32_t table = ctx.dwordAt(neNonResidentTable);
     // Only an offset beyond the end of the file falls back to its low 16 bits.
-    std::string text = nameTableText(fileSize() < table ? (table & 0xFFFF) : table);
-    abbreviate(text, "Microsoft", "MS");
-    abbreviateFontResource(text);
-    dropBuildLevel(text);
+    std::string text = nameTableText(ctx, ctx.fileSize() < table ? (table & 0xFFFF) : table);
+    abbreviate(ctx, text, "Microsoft", "MS");
+    abbreviateFontResource(ctx, text);
+    dropBuildLevel(ctx, text);
     return text.substr(0, descriptionMax);
 }
 
-std::string analyseLe(FileEntry& entry) {
+std::string analyseLe(AnalysisContext& ctx, FileEntry& entry) {
     setTypeTag(entry, "W386");
-    entry.versionMinor = byteAt(leWindowsVersion);
-    entry.versionMajor = byteAt(leWindowsVersion + 1);
-    std::string text = nameTableText(dwordAt(le_lxNonResidentTable));
-    abbreviate(text, "Microsoft", "MS");
+    entry.versionMinor = ctx.byteAt(leWindowsVersion);
+    entry.versionMajor = ctx.byteAt(leWindowsVersion + 1);
+    std::string text = nameTableText(ctx, ctx.dwordAt(le_lxNonResidentTable));
+    abbreviate(ctx, text, "Microsoft", "MS");
     return text.substr(0, descriptionMax);
 }
 
-std::string analyseLx(FileEntry& entry) {
-    const bool pm = (dwordAt(lxModuleFlags) & lxPmApplication) == lxPmApplication;
+std::string analyseLx(AnalysisContext& ctx, FileEntry& entry) {
+    const bool pm = (ctx.dwordAt(lxModuleFlags) & lxPmApplication) == lxPmApplication;
     setTypeTag(entry, pm ? "PM2L" : "OS2L");
-    const uint32_t table = dwordAt(le_lxNonResidentTable);
+    const uint32_t table = ctx.dwordAt(le_lxNonResidentTable);
     if (table == 0) return {};
-    std::string text = nameTableText(table);
-    abbreviate(text, "Presentation Manager", "PM");
-    abbreviate(text, "Application", "App.");
-    dropBuildLevel(text);
+    std::string text = nameTableText(ctx, table);
+    abbreviate(ctx, text, "Presentation Manager", "PM");
+    abbreviate(ctx, text, "Application", "App.");
+    dropBuildLevel(ctx, text);
     return text.substr(0, descriptionMax);
 }
 
-std::string analysePe(FileEntry& entry, uint32_t newHeaderOffset) {
+std::string analysePe(AnalysisContext& ctx, FileEntry& entry, uint32_t newHeaderOffset) {
     setTypeTag(entry, "COFF");
-    const size_t sectionCount = byteAt(peSectionCount);
-    const uint64_t sectionTable = uint64_t{newHeaderOffset} + wordAt(peOptionalHeaderSize) + peFileHeaderSize;
+    const size_t sectionCount = ctx.byteAt(peSectionCount);
+    const uint64_t sectionTable = uint64_t{newHeaderOffset} + ctx.wordAt(peOptionalHeaderSize) + peFileHeaderSize;
     // Section headers beyond the end of the file read as zero and never match.
-    readZeroFilled(sectionTable, sectionTableStart, sectionTableReadSize);
+    ctx.readAt(sectionTable, sectionTableStart, sectionTableReadSize);
     // Only the 12 whole section headers that the 512 bytes hold are searched.
     const size_t searched = sectionTableReadSize / sectionHeaderSize;
     for (size_t k = 0; k < sectionCount && k < searched; ++k) {
         const size_t section = sectionTableStart + k * sectionHeaderSize;
-        if (!matchesText(section, ".rsrc")) continue;
+        if (!ctx.matchesText(section, ".rsrc")) continue;
         // Resource data beyond the end of the file reads as zero: no description.
-        readZeroFilled(dwordAt(section + sectionRawData), 0, resourceReadSize);
-        return mapHighChars(findFileDescription());
+        ctx.readAt(ctx.dwordAt(section + sectionRawData), 0, resourceReadSize);
+        return ctx.mapHighChars(findFileDescription(ctx));
     }
     return {};
 }
 
-std::string analyseNewHeader(FileEntry& entry) {
+std::string analyseNewHeader(AnalysisContext& ctx, FileEntry& entry) {
     // The re-read below replaces the MZ header, so its pointer is kept first.
-    const uint32_t newHeaderOffset = dwordAt(mzNewHeaderOffset);
-    seekFile(newHeaderOffset);
-    readIntoBuffer(0, headerReadSize);
-    switch (wordAt(0)) {
-    case neSignature: return analyseNe(entry);
-    case leSignature: return analyseLe(entry);
-    case lxSignature: return analyseLx(entry);
-    case peSignature: return analysePe(entry, newHeaderOffset);
+    const uint32_t newHeaderOffset = ctx.dwordAt(mzNewHeaderOffset);
+    ctx.seek(newHeaderOffset);
+    ctx.readIntoBuffer(0, headerReadSize);
+    switch (ctx.wordAt(0)) {
+    case neSignature: return analyseNe(ctx, entry);
+    case leSignature: return analyseLe(ctx, entry);
+    case lxSignature: return analyseLx(ctx, entry);
+    case peSignature: return analysePe(ctx, entry, newHeaderOffset);
     default: return {};
     }
 }
 
 // A DOS program whose load image starts with device headers is a driver;
 // its description lists the devices, cut to the listing's width.
-std::string analyseDriverImage(FileEntry& entry) {
-    const uint32_t loadImage = static_cast<uint16_t>(wordAt(mzHeaderParagraphs) * 16);
-    std::string text = readDriverChain(loadImage).substr(0, descriptionWidth());
+std::string analyseDriverImage(AnalysisContext& ctx, FileEntry& entry) {
+    const uint32_t loadImage = static_cast<uint16_t>(ctx.wordAt(mzHeaderParagraphs) * 16);
+    std::string text = readDriverChain(ctx, loadImage).substr(0, ctx.descriptionWidth());
     if (text.empty()) return text;
     setTypeTag(entry, "DDEV");
-    if (text.size() == descriptionWidth()) text.replace(text.size() - 2, 2, "..");  // the list was cut
+    if (text.size() == ctx.descriptionWidth()) text.replace(text.size() - 2, 2, "..");  // the list was cut
     else text.back() = ' ';                                                           // the last device's bar
     return text;
 }
 
-std::string deviceEntry() {
-    if (wordAt(deviceAttribute) & characterDevice) return bytesAt(deviceName, 8) + "|";
-    return padDecimal(byteAt(deviceName), 2) + unitTexts[0];
+std::string deviceEntry(AnalysisContext& ctx) {
+    if (ctx.wordAt(deviceAttribute) & characterDevice) return ctx.bytesAt(deviceName, 8) + "|";
+    return padDecimal(ctx.byteAt(deviceName), 2) + unitTexts[0];
 }
 
 }  // namespace
 
-void readZeroFilled(uint64_t offset, size_t bufOffset, size_t count) {
-    size_t delivered = 0;
-    if (offset < fileSize()) {
-        seekFile(offset);
-        delivered = readIntoBuffer(bufOffset, count);
-    }
-    if (bufOffset >= headerBufSize) return;
-    if (count > headerBufSize - bufOffset) count = headerBufSize - bufOffset;
-    if (delivered < count) std::memset(headerBuf + bufOffset + delivered, 0, count - delivered);
+std::string lengthPrefixedAt(const AnalysisContext& ctx, size_t offset) {
+    return ctx.bytesAt(offset + 1, ctx.byteAt(offset));
 }
 
-std::string lengthPrefixedAt(size_t offset) { return bytesAt(offset + 1, byteAt(offset)); }
-
-std::string readDriverChain(uint32_t base) {
-    readZeroFilled(base, 0, deviceHeaderSize);
+std::string readDriverChain(AnalysisContext& ctx, uint32_t base) {
+    ctx.readAt(base, 0, deviceHeaderSize);
     std::string text;
     uint32_t previousNext = 0;
-    uint64_t next = uint64_t{base} + wordAt(deviceNext);
+    uint64_t next = uint64_t{base} + ctx.wordAt(deviceNext);
     for (;;) {
-        const uint16_t offset = wordAt(deviceNext);
-        const uint16_t segment = wordAt(deviceNextSegment);
+        const uint16_t offset = ctx.wordAt(deviceNext);
+        const uint16_t segment = ctx.wordAt(deviceNextSegment);
         if (offset == chainEnd) break;
-        if (fileSize() <= next) break;
+        if (ctx.fileSize() <= next) break;
         if (segment != 0 && segment < offset) break;
         // Compared without wrapping at 64 KiB, so the offsets rise strictly and the walk ends.
         if (previousNext + chainMinStep >= offset) break;
         previousNext = offset;
-        text = (text + deviceEntry()).substr(0, driverListMax);
-        readZeroFilled(next, 0, deviceHeaderSize);
-        next = uint64_t{base} + wordAt(deviceNext);
+        text = (text + deviceEntry(ctx)).substr(0, driverListMax);
+        ctx.readAt(next, 0, deviceHeaderSize);
+        next = uint64_t{base} + ctx.wordAt(deviceNext);
     }
-    if (wordAt(deviceNext) != chainEnd || wordAt(deviceNextSegment) != chainEnd) return {};
-    return (text + deviceEntry()).substr(0, driverListMax);
+    if (ctx.wordAt(deviceNext) != chainEnd || ctx.wordAt(deviceNextSegment) != chainEnd) return {};
+    return (text + deviceEntry(ctx)).substr(0, driverListMax);
 }
 
-std::string findFileDescription() {
+std::string findFileDescription(AnalysisContext& ctx) {
     for (size_t i = 0; i <= versionSearchLast; ++i) {
-        if (!bytesEqual(i, versionRoot, sizeof versionRoot - 1)) continue;
+        if (!ctx.bytesEqual(i, versionRoot, sizeof versionRoot - 1)) continue;
         for (size_t j = i; j <= keySearchLast; ++j) {
-            if (!bytesEqual(j, fileDescriptionKey, sizeof fileDescriptionKey - 1)) continue;
+            if (!ctx.bytesEqual(j, fileDescriptionKey, sizeof fileDescriptionKey - 1)) continue;
             std::string value;
-            for (size_t k = 0; k < descriptionChars; ++k) value.push_back(static_cast<char>(byteAt(j + valueAfterKey + 2 * k)));
+            for (size_t k = 0; k < descriptionChars; ++k)
+                value.push_back(static_cast<char>(ctx.byteAt(j + valueAfterKey + 2 * k)));
             return value;
         }
         return {};
@@ -248,17 +239,17 @@ std::string findFileDescription() {
     return {};
 }
 
-void analyseExecutable() {
-    if (wordAt(0) != mzSignature) return;
-    FileEntry& entry = currentEntry();
+void analyseExecutable(AnalysisContext& ctx) {
+    if (ctx.wordAt(0) != mzSignature) return;
+    FileEntry& entry = ctx.entry;
     entry.kind = kindProgram;
     setTypeTag(entry, "DOS ");
     entry.versionMinor = 0;
     entry.versionMajor = 0;
     entry.programFlags = 0;
-    std::string text = wordAt(mzRelocationTable) == newStyleRelocationTable ? analyseNewHeader(entry)
-                                                                            : analyseDriverImage(entry);
+    std::string text = ctx.wordAt(mzRelocationTable) == newStyleRelocationTable ? analyseNewHeader(ctx, entry)
+                                                                            : analyseDriverImage(ctx, entry);
     // Windows texts are in the Windows character set.
-    if (entry.typeTag[0] == 'W') text = mapHighChars(text);
-    setDescription(entry, cleanDescription(text));
+    if (entry.typeTag[0] == 'W') text = ctx.mapHighChars(text);
+    setDescription(entry, ctx.cleanDescription(text));
 }

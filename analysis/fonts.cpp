@@ -1,11 +1,9 @@
 // Fonts: TrueType, Type 1 outlines (PFB) and their Windows metrics (PFM).
 // Each gives a font entry whose description is the font's name.
 #include <algorithm>
-#include <cstring>
 
 #include "analysis/analysers.h"
 #include "analysis/frame.h"
-#include "console/national.h"
 
 namespace {
 
@@ -46,17 +44,13 @@ constexpr size_t pfbColonLast = 25;
 constexpr size_t pfmDeviceAt = 0xC7;
 constexpr size_t pfmFaceAt = 0xD2;
 
-// Bytes of headerBuf past the end of what the file delivered hold an earlier
-// file's data; clearing them makes them read as zero.
-void clearPastFile(size_t filled) {
-    if (filled < headerBufSize) std::memset(headerBuf + filled, 0, headerBufSize - filled);
+// How many of the first 256 bytes the file holds.
+size_t headerBytesInFile(const AnalysisContext& ctx) {
+    return static_cast<size_t>(std::min<uint64_t>(ctx.fileSize(), headerReadSize));
 }
 
-// How many of the first 256 bytes the file holds.
-size_t headerBytesInFile() { return static_cast<size_t>(std::min<uint64_t>(fileSize(), headerReadSize)); }
-
-void startFontEntry(const char* tag) {
-    FileEntry& e = currentEntry();
+void startFontEntry(AnalysisContext& ctx, const char* tag) {
+    FileEntry& e = ctx.entry;
     e.kind = kindFont;
     setTypeTag(e, tag);
     e.description.clear();
@@ -66,20 +60,20 @@ void startFontEntry(const char* tag) {
 }
 
 // The text of the first Macintosh full-name record of the naming table now
-// at the start of headerBuf; bytes past the table's end read as zero.
-std::string macintoshFullName() {
+// at the start of the buffer; bytes past the table's end read as zero.
+std::string macintoshFullName(AnalysisContext& ctx) {
     std::string name;
-    const size_t records = std::min<size_t>(bigEndianWordAt(nameRecordCountAt), nameRecordsMax);
-    const uint16_t storage = bigEndianWordAt(nameStorageAt);
+    const size_t records = std::min<size_t>(ctx.bigEndianWordAt(nameRecordCountAt), nameRecordsMax);
+    const uint16_t storage = ctx.bigEndianWordAt(nameStorageAt);
     for (size_t r = 0; r < records; ++r) {
         const size_t at = nameRecordsAt + r * nameRecordSize;
-        if (bigEndianWordAt(at + nameRecordPlatformAt) != platformMacintosh ||
-            bigEndianWordAt(at + nameRecordNameIdAt) != nameIdFullName)
+        if (ctx.bigEndianWordAt(at + nameRecordPlatformAt) != platformMacintosh ||
+            ctx.bigEndianWordAt(at + nameRecordNameIdAt) != nameIdFullName)
             continue;
-        const size_t length = bigEndianWordAt(at + nameRecordLengthAt);
-        const uint16_t offset = bigEndianWordAt(at + nameRecordOffsetAt);
+        const size_t length = ctx.bigEndianWordAt(at + nameRecordLengthAt);
+        const uint16_t offset = ctx.bigEndianWordAt(at + nameRecordOffsetAt);
         for (size_t k = 0; k < fontNameMax && k < length; ++k)
-            name.push_back(static_cast<char>(byteAt(static_cast<uint16_t>(storage + offset + k))));
+            name.push_back(static_cast<char>(ctx.byteAt(static_cast<uint16_t>(storage + offset + k))));
         break;
     }
     return name;
@@ -87,17 +81,14 @@ std::string macintoshFullName() {
 
 }  // namespace
 
-void analyseTrueType() {
-    size_t filled = headerBytesInFile();
-    clearPastFile(filled);
-    if (!bytesEqual(0, trueTypeVersion, sizeof trueTypeVersion - 1)) return;
-    const size_t count = bigEndianWordAt(ttTableCountAt);
+void analyseTrueType(AnalysisContext& ctx) {
+    if (!ctx.bytesEqual(0, trueTypeVersion, sizeof trueTypeVersion - 1)) return;
+    const size_t count = ctx.bigEndianWordAt(ttTableCountAt);
     if (count > ttTablesInHeader) {
         // A directory of more than 23 entries is read on up to byte 4000 (249 entries); later ones are not searched.
         const size_t directoryEnd = std::min(ttDirectoryAt + count * ttEntrySize, ttDirectoryEndMax);
-        seekFile(headerReadSize);
-        filled += readIntoBuffer(headerReadSize, std::max(directoryEnd, ttFirstDirectoryEnd) - headerReadSize);
-        clearPastFile(filled);
+        ctx.seek(headerReadSize);
+        ctx.readIntoBuffer(headerReadSize, std::max(directoryEnd, ttFirstDirectoryEnd) - headerReadSize);
     }
 
     const size_t searched = std::min(count, (ttDirectoryEndMax - ttDirectoryAt) / ttEntrySize);
@@ -106,42 +97,40 @@ void analyseTrueType() {
     size_t nameLength = 0;
     for (size_t i = 0; i < searched; ++i) {
         const size_t at = ttDirectoryAt + i * ttEntrySize;
-        if (!matchesText(at, "name")) continue;
+        if (!ctx.matchesText(at, "name")) continue;
         found = true;  // the last "name" entry counts
-        nameOffset = bigEndianDwordAt(at + ttEntryOffsetAt);
-        nameLength = std::min<size_t>(bigEndianDwordAt(at + ttEntryLengthAt), nameTableMax);
+        nameOffset = ctx.bigEndianDwordAt(at + ttEntryOffsetAt);
+        nameLength = std::min<size_t>(ctx.bigEndianDwordAt(at + ttEntryLengthAt), nameTableMax);
     }
     if (!found || static_cast<int32_t>(nameOffset) <= 0) return;
 
-    startFontEntry("TTF ");
-    seekFile(nameOffset);
+    startFontEntry(ctx, "TTF ");
+    ctx.seek(nameOffset);
     // Records and text past the bytes this read delivered read as zero and give no name, as does a record count of 0.
-    clearPastFile(readIntoBuffer(0, nameLength));
-    setDescription(currentEntry(), cleanDescription(mapHighChars(macintoshFullName())));
+    ctx.clearFrom(ctx.readIntoBuffer(0, nameLength));
+    setDescription(ctx.entry, ctx.cleanDescription(ctx.mapHighChars(macintoshFullName(ctx))));
 }
 
-void analysePfb() {
-    const size_t filled = headerBytesInFile();
-    clearPastFile(filled);
-    if (!matchesText(pfbTextAt, "%!PS-AdobeFont") && !matchesText(pfbTextAt, "%!FontType1")) return;
-    startFontEntry("PFB ");
+void analysePfb(AnalysisContext& ctx) {
+    const size_t filled = headerBytesInFile(ctx);
+    if (!ctx.matchesText(pfbTextAt, "%!PS-AdobeFont") && !ctx.matchesText(pfbTextAt, "%!FontType1")) return;
+    startFontEntry(ctx, "PFB ");
     std::string name;
     for (size_t i = pfbColonFirst; i <= pfbColonLast; ++i) {
-        if (byteAt(i) != ':') continue;
+        if (ctx.byteAt(i) != ':') continue;
         // The name also ends at the end of the line, so that a first line
         // without a version does not bring the next line into the listing.
         for (size_t j = i + 2; j < filled && name.size() < fontNameMax; ++j) {
-            const uint8_t c = byteAt(j);
+            const uint8_t c = ctx.byteAt(j);
             if (c == ' ' || c == '\r' || c == '\n') break;
             name.push_back(static_cast<char>(c));
         }
     }
-    setDescription(currentEntry(), cleanDescription(name));
+    setDescription(ctx.entry, ctx.cleanDescription(name));
 }
 
-void analysePfm() {
-    clearPastFile(headerBytesInFile());
-    if (!matchesText(pfmDeviceAt, "PostScript")) return;
-    startFontEntry("PFM ");
-    setDescription(currentEntry(), cleanDescription(textAt(pfmFaceAt, fontNameMax)));
+void analysePfm(AnalysisContext& ctx) {
+    if (!ctx.matchesText(pfmDeviceAt, "PostScript")) return;
+    startFontEntry(ctx, "PFM ");
+    setDescription(ctx.entry, ctx.cleanDescription(ctx.textAt(pfmFaceAt, fontNameMax)));
 }

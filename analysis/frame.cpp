@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "analysis/analysers.h"
-#include "core/options.h"
+#include "core/messages.h"
 #include "platform/dos.h"
 
 namespace {
@@ -18,10 +18,18 @@ enum RowRule : uint8_t {
     onlyUnrecognised,  // fires only while the entry has no kind yet
 };
 
+// Rows whose format has a signature of its own may also be tried under / on
+// files that nothing else recognised, whatever their extension.
+enum ExtraPass : uint8_t {
+    byExtensionOnly,
+    bySignatureToo,
+};
+
 struct DispatchRow {
     std::initializer_list<std::string_view> extensions;
-    void (*analyser)();
+    void (*analyser)(AnalysisContext&);
     RowRule rule;
+    ExtraPass extraPass = byExtensionOnly;
 };
 
 // Tested in this order; every row whose extensions hold the file's extension
@@ -97,10 +105,51 @@ const DispatchRow dispatchTable[] = {
     {{"T64"}, analyseT64, wholeExtension},
     {{"D64"}, analyseD64, wholeExtension},
     {{"BTM"}, analyseBtm, wholeExtension},
+    // Today's media: compressed sound, tracker music, pictures and video.
+    // Today's archives, programs, documents and fonts.
+    {{"RAR"}, analyseRar5, wholeExtension, bySignatureToo},
+    {{"ACE"}, analyseAce, wholeExtension, bySignatureToo},
+    {{"CAB"}, analyseCab, wholeExtension, bySignatureToo},
+    {{"7Z"}, analyseSevenZip, wholeExtension, bySignatureToo},
+    {{"GZ", "TGZ"}, analyseGzip, wholeExtension, bySignatureToo},
+    {{"BZ2", "BZ", "TBZ", "TB2"}, analyseBzip2, wholeExtension, bySignatureToo},
+    {{"XZ", "TXZ"}, analyseXz, wholeExtension, bySignatureToo},
+    {{"ZST", "TZS"}, analyseZstd, wholeExtension, bySignatureToo},
+    {{"LZ", "TLZ"}, analyseLzip, wholeExtension, bySignatureToo},
+    {{"Z", "TAZ"}, analyseCompress, wholeExtension, bySignatureToo},
+    {{"TAR"}, analyseTar, wholeExtension, bySignatureToo},
+    {{"CPI"}, analyseCpio, wholeExtension, bySignatureToo},
+    {{"A", "LIB", "DEB", "UDE"}, analyseAr, wholeExtension, bySignatureToo},
+    {{"JAR", "APK", "WAR", "EAR", "AAR"}, analyseJavaArchive, wholeExtension, bySignatureToo},
+    {{"ISO"}, analyseIso9660, wholeExtension, bySignatureToo},
+    {{"IMG", "IMA", "FLP", "VFD", "DSK"}, analyseFatImage, wholeExtension, bySignatureToo},
+    {{"ADF"}, analyseAdf, wholeExtension, bySignatureToo},
+    {{"ELF", "SO", "O", "KO", "OUT", "AXF", "PRX"}, analyseElf, wholeExtension, bySignatureToo},
+    {{"DYL", "BUN"}, analyseMachO, wholeExtension, bySignatureToo},
+    {{"EXE", "DLL"}, analyseDotNet, wholeExtension},
+    {{"CLA"}, analyseJavaClass, wholeExtension, bySignatureToo},
+    {{"PYC", "PYO"}, analysePythonBytecode, wholeExtension, bySignatureToo},
+    {{"WAS"}, analyseWasm, wholeExtension, bySignatureToo},
+    {{"DEX"}, analyseDex, wholeExtension, bySignatureToo},
+    {{"SH", "BAS", "KSH", "CSH", "ZSH", "PY", "PL", "RB", "TCL", "LUA", "PHP", "AWK", "SED", "CGI"}, analyseScript,
+     wholeExtension, bySignatureToo},
+    {{"PDF"}, analysePdf, wholeExtension, bySignatureToo},
+    {{"EPS", "EPI"}, analyseEpsBinary, wholeExtension, bySignatureToo},
+    {{"DOC", "XLS", "PPT", "ODT", "ODS", "ODP", "ODG", "OTT", "EPU"}, analyseOfficeDocument, wholeExtension,
+     bySignatureToo},
+    {{"XML", "XSL", "XSD", "RSS", "KML", "GPX", "XHT"}, analyseXml, wholeExtension, bySignatureToo},
+    {{"MD", "MKD", "MAR"}, analyseMarkdown, wholeExtension},
+    {{"TXT"}, analyseUnicodeText, wholeExtension, bySignatureToo},
+    {{"WOF"}, analyseWoff, wholeExtension, bySignatureToo},
+    {{"PCF"}, analysePcf, wholeExtension, bySignatureToo},
+    {{"BDF"}, analyseBdf, wholeExtension, bySignatureToo},
+    {{"PSF", "PSU"}, analysePsf, wholeExtension, bySignatureToo},
 };
 
+bool hasScPrefix(const std::string& ext) { return ext.size() >= 2 && ext.compare(0, 2, "SC") == 0; }
+
 bool rowFires(const DispatchRow& row, const std::string& ext, bool recognised) {
-    if (row.rule == scPrefix && ext.size() >= 2 && ext.compare(0, 2, "SC") == 0) return true;
+    if (row.rule == scPrefix && hasScPrefix(ext)) return true;
     if (row.rule == onlyUnrecognised && recognised) return false;
     for (std::string_view candidate : row.extensions)
         if (candidate == ext) return true;
@@ -120,20 +169,23 @@ const std::vector<const DispatchRow*>& candidateRows(const std::string& ext) {
         return index;
     }();
     static const std::vector<const DispatchRow*> none;
-    // The "SC" prefix rule adds its row in between: those few extensions are looked up row by row.
-    static std::vector<const DispatchRow*> prefixed;
-    if (ext.size() >= 2 && ext.compare(0, 2, "SC") == 0) {
-        prefixed.clear();
-        for (const DispatchRow& row : dispatchTable)
-            if (rowFires(row, ext, false)) prefixed.push_back(&row);
-        return prefixed;
-    }
     auto found = byExtension.find(ext);
     return found == byExtension.end() ? none : found->second;
 }
 
-void writeTrace(const std::string& text) {
-    if (traceOutput) writeOutput(text);
+void runRows(AnalysisContext& ctx, const std::string& ext) {
+    // The "SC" prefix rule puts its row among the others: those few extensions are matched row by row.
+    if (hasScPrefix(ext)) {
+        for (const DispatchRow& row : dispatchTable)
+            if (rowFires(row, ext, ctx.entry.kind != kindNone)) row.analyser(ctx);
+        return;
+    }
+    for (const DispatchRow* row : candidateRows(ext))
+        if (row->rule != onlyUnrecognised || ctx.entry.kind == kindNone) row->analyser(ctx);
+}
+
+void writeTrace(const AnalysisOptions& options, const std::string& text) {
+    if (options.traceOutput) writeOutput(text);
 }
 
 }  // namespace
@@ -162,36 +214,38 @@ std::string entryExtension(const std::string& name) {
     return name.substr(p + 1, 3);
 }
 
-void analyseOpenFile(AnalysisFile& file) {
-    analysisFile = &file;
-    const std::string ext = entryExtension(currentEntry().name);
-    readIntoBuffer(0, headerReadSize);
-    writeTrace("...read");
-    for (const DispatchRow* row : candidateRows(ext))
-        if (row->rule != onlyUnrecognised || currentEntry().kind == kindNone) row->analyser();
-    if (extraTests) {
-        if (currentEntry().kind == kindNone) analyseExecutable();
-        if (currentEntry().kind == kindNone) analyseText();
+void runAnalysers(AnalysisContext& ctx) {
+    ctx.readIntoBuffer(0, headerReadSize);
+    writeTrace(ctx.options, "...read");
+    runRows(ctx, entryExtension(ctx.entry.name));
+    if (ctx.options.extraTests) {
+        if (ctx.entry.kind == kindNone) analyseExecutable(ctx);
+        if (ctx.entry.kind == kindNone) analyseText(ctx);
+        for (const DispatchRow& row : dispatchTable)
+            if (row.extraPass == bySignatureToo && ctx.entry.kind == kindNone) row.analyser(ctx);
     }
-    analysisFile = nullptr;
 }
 
-void analyseFile() {
-    FileEntry& entry = currentEntry();
+void analyseOpenFile(FileEntry& entry, AnalysisFile& file, const AnalysisOptions& options) {
+    AnalysisContext ctx(entry, file, options);
+    runAnalysers(ctx);
+}
+
+void analyseFile(FileEntry& entry, const std::string& folder, const AnalysisOptions& options) {
     if (entry.attr & attrDirectory) return;  // directories are never opened
-    if (traceOutput) {
+    if (options.traceOutput) {
         std::string name = entry.name;
         if (name.size() < 8) name.insert(0, 8 - name.size(), ' ');
         writeOutput(name);
     }
-    const std::string path = listDir + entry.name;
+    const std::string path = folder + entry.name;
     int error = 0;
     auto file = openAnalysisFile(path, openReadCompatible, error);
     if (!file && error == dosErrorAccessDenied) file = openAnalysisFile(path, openReadDenyNone, error);
     if (!file) return;  // the trace shows only the name; the next one follows on the same line
-    analyseOpenFile(*file);
+    analyseOpenFile(entry, *file, options);
     file->close();
-    if (file->ioErrorPending) writeTrace("...IOError");
+    if (file->ioErrorPending) writeTrace(options, "...IOError");
     file->ioErrorPending = false;
-    writeTrace("...OK!\r\n");
+    writeTrace(options, std::string("...OK!") + lineEnd);
 }

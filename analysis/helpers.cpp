@@ -1,136 +1,188 @@
-// Helpers shared by every analyser. All reads of headerBuf are bounded here.
-#include "analysis/frame.h"
+// The analysis context and the helpers every analyser shares. All reads of
+// the buffer are bounded here.
+#include "analysis/context.h"
 
+#include <algorithm>
 #include <cstring>
 
+#include "console/national.h"
 #include "core/options.h"
 
-uint8_t headerBuf[headerBufSize];
-AnalysisFile* analysisFile = nullptr;
+HighCharMap highCharMapOf(uint16_t codePage) {
+    HighCharMap map{};
+    for (int k = 0; k < codePageCount; ++k)
+        if (codePageNumbers[k] == codePage) std::memcpy(map.data(), CodePageTables[k], map.size());
+    return map;
+}
+
+AnalysisOptions programAnalysisOptions() {
+    AnalysisOptions options;
+    options.extraTests = extraTests;
+    options.wideOutput = wideOutput;
+    options.traceOutput = traceOutput;
+    std::memcpy(options.highChars.data(), highCharTable, options.highChars.size());
+    return options;
+}
+
+AnalysisContext::AnalysisContext(FileEntry& fileEntry, AnalysisFile& file, const AnalysisOptions& analysisOptions)
+    : entry(fileEntry), options(analysisOptions), file_(file) {}
 
 namespace {
 
-// Byte k of a field at offset; compared by subtraction so that no offset
-// taken from a file can wrap around.
-uint8_t fieldByte(size_t offset, size_t k) {
+// Byte k of a field at offset; tested by subtraction so that no offset taken
+// from a file can wrap around, and zero outside the buffer.
+uint8_t fieldByte(const uint8_t* buffer, size_t offset, size_t k) {
     if (offset >= headerBufSize || headerBufSize - offset <= k) return 0;
-    return headerBuf[offset + k];
+    return buffer[offset + k];
 }
 
 }  // namespace
 
-uint8_t byteAt(size_t offset) { return fieldByte(offset, 0); }
+uint8_t AnalysisContext::byteAt(size_t offset) const { return fieldByte(buffer_, offset, 0); }
 
-uint16_t wordAt(size_t offset) { return static_cast<uint16_t>(fieldByte(offset, 0) | fieldByte(offset, 1) << 8); }
-
-uint16_t bigEndianWordAt(size_t offset) {
-    return static_cast<uint16_t>(fieldByte(offset, 0) << 8 | fieldByte(offset, 1));
+uint16_t AnalysisContext::wordAt(size_t offset) const {
+    return static_cast<uint16_t>(fieldByte(buffer_, offset, 0) | fieldByte(buffer_, offset, 1) << 8);
 }
 
-uint32_t dwordAt(size_t offset) {
-    return fieldByte(offset, 0) | static_cast<uint32_t>(fieldByte(offset, 1)) << 8 |
-           static_cast<uint32_t>(fieldByte(offset, 2)) << 16 | static_cast<uint32_t>(fieldByte(offset, 3)) << 24;
+uint16_t AnalysisContext::bigEndianWordAt(size_t offset) const {
+    return static_cast<uint16_t>(fieldByte(buffer_, offset, 0) << 8 | fieldByte(buffer_, offset, 1));
 }
 
-uint32_t bigEndianDwordAt(size_t offset) { return swapLong(dwordAt(offset)); }
-
-uint32_t swapLong(uint32_t value) {
-    return (value >> 24) | ((value >> 8) & 0xFF00) | ((value << 8) & 0xFF0000) | (value << 24);
+uint32_t AnalysisContext::dwordAt(size_t offset) const {
+    return fieldByte(buffer_, offset, 0) | static_cast<uint32_t>(fieldByte(buffer_, offset, 1)) << 8 |
+           static_cast<uint32_t>(fieldByte(buffer_, offset, 2)) << 16 |
+           static_cast<uint32_t>(fieldByte(buffer_, offset, 3)) << 24;
 }
 
-uint32_t readLE24(size_t offset) { return dwordAt(offset) & 0xFFFFFF; }
+uint32_t AnalysisContext::bigEndianDwordAt(size_t offset) const { return swapLong(dwordAt(offset)); }
 
-bool bytesEqual(size_t offset, const void* other, size_t lastIndex) {
+uint32_t AnalysisContext::readLE24(size_t offset) const { return dwordAt(offset) & 0xFFFFFF; }
+
+bool AnalysisContext::bytesEqual(size_t offset, const void* other, size_t lastIndex) const {
     const auto* b = static_cast<const uint8_t*>(other);
     for (size_t k = 0; k <= lastIndex; ++k)
-        if (fieldByte(offset, k) != b[k]) return false;
+        if (fieldByte(buffer_, offset, k) != b[k]) return false;
     return true;
 }
 
-bool matchesText(size_t offset, std::string_view text) {
+bool AnalysisContext::matchesText(size_t offset, std::string_view text) const {
     for (size_t k = 0; k < text.size(); ++k)
-        if (fieldByte(offset, k) != static_cast<uint8_t>(text[k])) return false;
+        if (fieldByte(buffer_, offset, k) != static_cast<uint8_t>(text[k])) return false;
     return true;
 }
 
-std::string textAt(size_t offset, size_t maxLength) {
+std::string AnalysisContext::textAt(size_t offset, size_t maxLength) const {
     std::string out;
     if (offset >= headerBufSize) return out;
-    size_t avail = headerBufSize - offset;
-    if (maxLength > avail) maxLength = avail;
-    for (size_t k = 0; k < maxLength && headerBuf[offset + k] != 0; ++k)
-        out.push_back(static_cast<char>(headerBuf[offset + k]));
+    if (maxLength > headerBufSize - offset) maxLength = headerBufSize - offset;
+    for (size_t k = 0; k < maxLength && buffer_[offset + k] != 0; ++k)
+        out.push_back(static_cast<char>(buffer_[offset + k]));
     return out;
 }
 
-std::string bytesAt(size_t offset, size_t length) {
+std::string AnalysisContext::bytesAt(size_t offset, size_t length) const {
     if (offset >= headerBufSize) return {};
-    size_t avail = headerBufSize - offset;
-    if (length > avail) length = avail;
-    return std::string(reinterpret_cast<const char*>(headerBuf + offset), length);
+    if (length > headerBufSize - offset) length = headerBufSize - offset;
+    return std::string(reinterpret_cast<const char*>(buffer_ + offset), length);
 }
 
-void seekFile(uint64_t offset) {
-    if (analysisFile) analysisFile->seek(offset);
+void AnalysisContext::putByte(size_t offset, uint8_t value) {
+    if (offset < headerBufSize) buffer_[offset] = value;
 }
 
-size_t readIntoBuffer(size_t bufOffset, size_t count) {
-    if (!analysisFile || bufOffset >= headerBufSize) return 0;
+void AnalysisContext::clearFrom(size_t offset) {
+    if (offset < headerBufSize) std::memset(buffer_ + offset, 0, headerBufSize - offset);
+}
+
+void AnalysisContext::seek(uint64_t offset) { file_.seek(offset); }
+
+size_t AnalysisContext::readIntoBuffer(size_t bufOffset, size_t count) {
+    if (bufOffset >= headerBufSize) return 0;
     if (count > headerBufSize - bufOffset) count = headerBufSize - bufOffset;
-    return analysisFile->read(headerBuf + bufOffset, count);
+    return readBytes(buffer_ + bufOffset, count);
 }
 
-uint64_t fileSize() { return analysisFile ? analysisFile->size() : 0; }
-
-size_t descriptionWidth() { return wideOutput ? 32 : 20; }
-
-std::string cleanDescription(const std::string& text) {
-    std::string t = text.substr(0, 32);
-    size_t p = t.find('\0');
-    if (p == std::string::npos) p = t.size();
-    if (!wideOutput && p > 20) p = 20;
-    t.resize(p);
-    t.resize(descriptionWidth(), ' ');
-    return t;
+size_t AnalysisContext::readAt(uint64_t offset, size_t bufOffset, size_t count) {
+    seek(offset);
+    // Nothing lies at or past the end: no read is spent on it, the range reads as zero.
+    if (offset < fileSize()) return readIntoBuffer(bufOffset, count);
+    if (bufOffset < headerBufSize) std::memset(buffer_ + bufOffset, 0, std::min(count, headerBufSize - bufOffset));
+    return 0;
 }
 
-std::string readRiffTitle(uint32_t listStart, uint32_t listSize) {
+size_t AnalysisContext::readBytes(uint8_t* dst, size_t count) {
+    const size_t got = file_.read(dst, count);
+    std::memset(dst + got, 0, count - got);
+    return got;
+}
+
+uint64_t AnalysisContext::fileSize() const { return file_.size(); }
+
+void AnalysisContext::noteIoError() { file_.ioErrorPending = true; }
+
+size_t AnalysisContext::descriptionWidth() const { return options.wideOutput ? 32 : 20; }
+
+std::string AnalysisContext::cleanDescription(const std::string& text) const {
+    return ::cleanDescription(text, options.wideOutput);
+}
+
+std::string AnalysisContext::mapHighChars(const std::string& text) const {
+    std::string out = text;
+    for (char& c : out) {
+        const auto u = static_cast<uint8_t>(c);
+        if (u >= 0x80) c = static_cast<char>(options.highChars[u - 0x80]);
+    }
+    return out;
+}
+
+std::string AnalysisContext::readRiffTitle(uint32_t listStart, uint32_t listSize) {
     constexpr size_t titleMax = 255;
     std::string title;
     int64_t offset = 12;
     while (offset < static_cast<int32_t>(listSize)) {
-        seekFile(static_cast<uint64_t>(listStart) + static_cast<uint64_t>(offset));
-        size_t got = readIntoBuffer(0, headerReadSize);
+        const size_t got = readAt(static_cast<uint64_t>(listStart) + static_cast<uint64_t>(offset), 0, headerReadSize);
         if (got < 8) break;  // past the end of the file: no sub-chunk header is left to read
         if (matchesText(0, "INAM")) {
             // The title ends at its zero byte or at the end of the bytes read.
-            for (size_t k = 8; k < got && headerBuf[k] != 0 && title.size() < titleMax; ++k)
-                title.push_back(static_cast<char>(headerBuf[k]));
+            for (size_t k = 8; k < got && buffer_[k] != 0 && title.size() < titleMax; ++k)
+                title.push_back(static_cast<char>(buffer_[k]));
         }
-        int64_t next = offset + 8 + static_cast<int32_t>(dwordAt(4));
+        const int64_t next = offset + 8 + static_cast<int32_t>(dwordAt(4));
         if (next <= offset) break;  // a size of -8 or less would not move the walk forward
         offset = next;
     }
     return title;
 }
 
-void initImageEntry() {
-    FileEntry& e = currentEntry();
-    e.kind = kindPicture;
-    setImageMark(e, "  ");
-    setCompression(e, "   ");
-    e.colourCount = 0;
+void AnalysisContext::initImageEntry() {
+    entry.kind = kindPicture;
+    setImageMark(entry, "  ");
+    setCompression(entry, "   ");
+    entry.colourCount = 0;
+}
+
+void AnalysisContext::setColoursFromBits(uint32_t bits) {
+    entry.colours = powerOfTwo16(bits);
+    if (entry.colours == 0) entry.colourCount = powerOfTwo32(bits);
+}
+
+std::string cleanDescription(const std::string& text, bool wide) {
+    std::string t = text.substr(0, 32);
+    size_t p = t.find('\0');
+    if (p == std::string::npos) p = t.size();
+    if (!wide && p > 20) p = 20;
+    t.resize(p);
+    t.resize(wide ? 32 : 20, ' ');
+    return t;
+}
+
+uint32_t swapLong(uint32_t value) {
+    return (value >> 24) | ((value >> 8) & 0xFF00) | ((value << 8) & 0xFF0000) | (value << 24);
 }
 
 uint16_t powerOfTwo16(uint32_t n) { return n < 16 ? static_cast<uint16_t>(1u << n) : 0; }
 
 int32_t powerOfTwo32(uint32_t n) { return n < 32 ? static_cast<int32_t>(1u << n) : 0; }
-
-void setColoursFromBits(uint32_t bits) {
-    FileEntry& e = currentEntry();
-    e.colours = powerOfTwo16(bits);
-    if (e.colours == 0) e.colourCount = powerOfTwo32(bits);
-}
 
 void setCompression(FileEntry& entry, std::string_view text) {
     for (size_t k = 0; k < 3; ++k) entry.compression[k] = k < text.size() ? text[k] : ' ';

@@ -28,10 +28,10 @@ constexpr size_t titleArea = 256;  // where a title read from the file lands
 
 // The 32 title bytes at a file offset, read from the file so that a title
 // beyond the first 256 bytes is found too; bytes past the file's end are not taken.
-std::string titleFromFile(uint32_t offset) {
-    seekFile(offset);
-    const size_t got = readIntoBuffer(titleArea, titleLength);
-    return bytesAt(titleArea, got);
+std::string titleFromFile(AnalysisContext& ctx, uint32_t offset) {
+    ctx.seek(offset);
+    const size_t got = ctx.readIntoBuffer(titleArea, titleLength);
+    return ctx.bytesAt(titleArea, got);
 }
 
 // --- CMS and ORG ---------------------------------------------------------------
@@ -58,16 +58,17 @@ constexpr double longestSeconds = 32767;
 // The area bytes that the last read delivered; the rest reads as zero, so a
 // module shorter than its analysis reads has no song length and default speed.
 struct ModArea {
+    const AnalysisContext& ctx;
     size_t got = 0;
-    uint8_t at(size_t k) const { return k < got ? byteAt(modArea + k) : 0; }
+    uint8_t at(size_t k) const { return k < got ? ctx.byteAt(modArea + k) : 0; }
     bool spells(size_t k, std::string_view text) const {
-        return got >= k && got - k >= text.size() && matchesText(modArea + k, text);
+        return got >= k && got - k >= text.size() && ctx.matchesText(modArea + k, text);
     }
 };
 
-ModArea readModArea(uint64_t base) {
-    seekFile(base);
-    return ModArea{readIntoBuffer(modArea, modAreaRead)};
+ModArea readModArea(AnalysisContext& ctx, uint64_t base) {
+    ctx.seek(base);
+    return ModArea{ctx, ctx.readIntoBuffer(modArea, modAreaRead)};
 }
 
 // --- 669 and S3M -----------------------------------------------------------------
@@ -98,14 +99,15 @@ constexpr size_t rolArea = 256;
 // Reads the ROL file sequentially; a read that falls short marks an I/O
 // error and ends the walk, as the file has ended.
 struct RolReader {
+    AnalysisContext& ctx;
     uint64_t pos = 0;
     bool ended = false;
 
     bool read(size_t count) {
         if (ended) return false;
-        seekFile(pos);
-        if (readIntoBuffer(rolArea, count) < count) {
-            if (analysisFile) analysisFile->ioErrorPending = true;
+        ctx.seek(pos);
+        if (ctx.readIntoBuffer(rolArea, count) < count) {
+            ctx.noteIoError();
             ended = true;
             return false;
         }
@@ -115,14 +117,14 @@ struct RolReader {
     // A track header; its 16-bit number is the total ticks or the event count.
     bool trackHeader(uint16_t& number) {
         if (!read(rolTrackHeaderLength)) return false;
-        number = wordAt(rolArea + rolTrackNumber);
+        number = ctx.wordAt(rolArea + rolTrackNumber);
         return true;
     }
 };
 
-void countInstrumentNames(RolReader& r, uint16_t events, std::vector<std::string>& names) {
+void countInstrumentNames(AnalysisContext& ctx, RolReader& r, uint16_t events, std::vector<std::string>& names) {
     for (uint32_t k = 0; k < events && r.read(rolInstrumentEventLength); ++k) {
-        std::string name = textAt(rolArea + rolInstrumentName, rolInstrumentNameLength);
+        std::string name = ctx.textAt(rolArea + rolInstrumentName, rolInstrumentNameLength);
         bool known = false;
         for (const std::string& n : names) known = known || n == name;
         // The list holds 101 names; further new names are not counted.
@@ -141,15 +143,15 @@ constexpr uint8_t midiTrackName = 0x03;
 
 // The name of a leading track-name meta event at delta time 0; events before
 // it are stepped over as delta, status, type, length and data.
-bool findTrackName(size_t got, std::string& name) {
-    for (size_t ofs = midiFirstEvent; ofs < midiScanEnd; ofs += 4 + byteAt(ofs + 3)) {
-        if (byteAt(ofs) == 0 && byteAt(ofs + 1) == midiMeta && byteAt(ofs + 2) == midiTrackName) {
+bool findTrackName(AnalysisContext& ctx, size_t got, std::string& name) {
+    for (size_t ofs = midiFirstEvent; ofs < midiScanEnd; ofs += 4 + ctx.byteAt(ofs + 3)) {
+        if (ctx.byteAt(ofs) == 0 && ctx.byteAt(ofs + 1) == midiMeta && ctx.byteAt(ofs + 2) == midiTrackName) {
             const size_t text = ofs + 4;
-            size_t length = byteAt(ofs + 3);
+            size_t length = ctx.byteAt(ofs + 3);
             if (length > titleLength) length = titleLength;
             // Only the chunk bytes that the read delivered are taken.
             const size_t avail = got > text ? got - text : 0;
-            name = bytesAt(text, length < avail ? length : avail);
+            name = ctx.bytesAt(text, length < avail ? length : avail);
             return true;
         }
     }
@@ -158,14 +160,14 @@ bool findTrackName(size_t got, std::string& name) {
 
 }  // namespace
 
-void analyseCmf() {
-    if (!matchesText(0, "CTMF")) return;
-    FileEntry& e = currentEntry();
+void analyseCmf(AnalysisContext& ctx) {
+    if (!ctx.matchesText(0, "CTMF")) return;
+    FileEntry& e = ctx.entry;
     startMusicEntry(e, "CMF ");
-    const uint16_t instruments = wordAt(cmfInstruments);
-    const bool version10 = byteAt(cmfMinorVersion) == 0;
-    const uint16_t title = wordAt(cmfTitleOffset);
-    if (title != 0) setDescription(e, cleanDescription(titleFromFile(title)));
+    const uint16_t instruments = ctx.wordAt(cmfInstruments);
+    const bool version10 = ctx.byteAt(cmfMinorVersion) == 0;
+    const uint16_t title = ctx.wordAt(cmfTitleOffset);
+    if (title != 0) setDescription(e, ctx.cleanDescription(titleFromFile(ctx, title)));
     e.soundInfo = instruments;
     if (version10) {
         setTypeTag(e, "CMFo");
@@ -173,38 +175,35 @@ void analyseCmf() {
     }
 }
 
-void analyseCms() {
-    if (!matchesText(0, "CM")) return;
-    FileEntry& e = currentEntry();
+void analyseCms(AnalysisContext& ctx) {
+    if (!ctx.matchesText(0, "CM")) return;
+    FileEntry& e = ctx.entry;
     startMusicEntry(e, "CMS ");
     for (size_t k = cmsVoiceFirst; k <= cmsVoiceLast; ++k)
-        if (byteAt(k) != 0) ++e.soundInfo;
-    setDescription(e, cleanDescription(bytesAt(cmsTitle, titleLength)));
+        if (ctx.byteAt(k) != 0) ++e.soundInfo;
+    setDescription(e, ctx.cleanDescription(ctx.bytesAt(cmsTitle, titleLength)));
 }
 
-void analyseOrg() {
-    if (!matchesText(0, "CM")) return;
-    FileEntry& e = currentEntry();
+void analyseOrg(AnalysisContext& ctx) {
+    if (!ctx.matchesText(0, "CM")) return;
+    FileEntry& e = ctx.entry;
     startMusicEntry(e, "COrg");
-    setDescription(e, cleanDescription(bytesAt(cmsTitle, titleLength)));
+    setDescription(e, ctx.cleanDescription(ctx.bytesAt(cmsTitle, titleLength)));
     e.soundInfo = 4;
 }
 
-void analyseMod() {
-    if (wordAt(0) == 0x5A4D) {  // "MZ": a program named .MOD
-        analyseExecutable();
+void analyseMod(AnalysisContext& ctx) {
+    if (ctx.wordAt(0) == 0x5A4D) {  // "MZ": a program named .MOD
+        analyseExecutable(ctx);
         return;
     }
-    FileEntry& e = currentEntry();
+    FileEntry& e = ctx.entry;
     startMusicEntry(e, "MOD ");
-    setDescription(e, cleanDescription(bytesAt(0, modNameLength)));
-    ModArea area = readModArea(modBase31);
-    if (area.spells(modSignature, "M.K.") || area.spells(modSignature, "FLT4")) {
-        e.soundInfo = 31;
-    } else {
-        e.soundInfo = 15;
-        area = readModArea(modBase15);
-    }
+    setDescription(e, ctx.cleanDescription(ctx.bytesAt(0, modNameLength)));
+    const ModArea first = readModArea(ctx, modBase31);
+    const bool samples31 = first.spells(modSignature, "M.K.") || first.spells(modSignature, "FLT4");
+    e.soundInfo = samples31 ? 31 : 15;
+    const ModArea area = samples31 ? first : readModArea(ctx, modBase15);
     const double speed =
         (area.at(modFirstEffect) & 0x0F) == modSetSpeed ? area.at(modFirstParameter) : modDefaultSpeed;
     const double seconds = std::round(area.at(0) * modSecondsPerOrder * speed);
@@ -212,59 +211,59 @@ void analyseMod() {
     e.duration = static_cast<int16_t>(seconds < longestSeconds ? seconds : longestSeconds);
 }
 
-void analyse669() {
-    const bool extended = matchesText(0, "JN");
-    if (!extended && !matchesText(0, "if")) return;
-    FileEntry& e = currentEntry();
+void analyse669(AnalysisContext& ctx) {
+    const bool extended = ctx.matchesText(0, "JN");
+    if (!extended && !ctx.matchesText(0, "if")) return;
+    FileEntry& e = ctx.entry;
     startMusicEntry(e, extended ? "669E" : "669 ");
-    setDescription(e, cleanDescription(bytesAt(s669Message, titleLength)));
-    e.soundInfo = byteAt(s669Samples);
+    setDescription(e, ctx.cleanDescription(ctx.bytesAt(s669Message, titleLength)));
+    e.soundInfo = ctx.byteAt(s669Samples);
 }
 
-void analyseS3m() {
-    if (!matchesText(s3mSignature, "SCRM")) return;
-    FileEntry& e = currentEntry();
+void analyseS3m(AnalysisContext& ctx) {
+    if (!ctx.matchesText(s3mSignature, "SCRM")) return;
+    FileEntry& e = ctx.entry;
     startMusicEntry(e, "S3M ");
-    setDescription(e, cleanDescription(bytesAt(0, s3mNameLength)));
-    e.soundInfo = wordAt(s3mInstruments);
+    setDescription(e, ctx.cleanDescription(ctx.bytesAt(0, s3mNameLength)));
+    e.soundInfo = ctx.wordAt(s3mInstruments);
 }
 
-void analyseRol() {
-    if (wordAt(0) >= 2 || wordAt(2) >= 20) return;
-    FileEntry& e = currentEntry();
+void analyseRol(AnalysisContext& ctx) {
+    if (ctx.wordAt(0) >= 2 || ctx.wordAt(2) >= 20) return;
+    FileEntry& e = ctx.entry;
     startMusicEntry(e, "ROL ");
     std::vector<std::string> names;
-    RolReader r;
-    r.pos = rolHeaderLength + rolTempoEventLength * wordAt(rolTempoCount);
+    RolReader r{ctx};
+    r.pos = rolHeaderLength + rolTempoEventLength * ctx.wordAt(rolTempoCount);
     uint16_t number = 0;
     for (int voice = 0; voice < rolVoices && !r.ended; ++voice) {
         if (!r.trackHeader(number)) break;
         // Note track: notes until their durations use up the total ticks.
         for (int32_t ticks = static_cast<int16_t>(number); ticks > 0 && r.read(rolNoteLength);)
-            ticks -= wordAt(rolArea + rolNoteDuration);
+            ticks -= ctx.wordAt(rolArea + rolNoteDuration);
         if (!r.trackHeader(number)) break;
-        countInstrumentNames(r, number, names);
+        countInstrumentNames(ctx, r, number, names);
         for (int track = 0; track < 2 && r.trackHeader(number); ++track)  // volume, pitch
             r.pos += rolOtherEventLength * number;
     }
     e.soundInfo = static_cast<uint16_t>(names.size());
 }
 
-void analyseMidi() {
-    if (!matchesText(0, "MThd")) return;
-    FileEntry& e = currentEntry();
+void analyseMidi(AnalysisContext& ctx) {
+    if (!ctx.matchesText(0, "MThd")) return;
+    FileEntry& e = ctx.entry;
     startMusicEntry(e, "MIDI");
-    const uint64_t end = fileSize();
-    int64_t pos = 8 + static_cast<int64_t>(bigEndianDwordAt(midiHeaderLength));
+    const uint64_t end = ctx.fileSize();
+    int64_t pos = 8 + static_cast<int64_t>(ctx.bigEndianDwordAt(midiHeaderLength));
     bool first = true;
     while (end > static_cast<uint64_t>(pos)) {
-        seekFile(static_cast<uint64_t>(pos));
-        const size_t got = readIntoBuffer(0, headerReadSize);
+        ctx.seek(static_cast<uint64_t>(pos));
+        const size_t got = ctx.readIntoBuffer(0, headerReadSize);
         // The count stays at 65535, the most soundInfo holds.
         if (e.soundInfo < UINT16_MAX) ++e.soundInfo;
-        const int64_t next = pos + 8 + static_cast<int32_t>(bigEndianDwordAt(midiChunkLength));
+        const int64_t next = pos + 8 + static_cast<int32_t>(ctx.bigEndianDwordAt(midiChunkLength));
         std::string name;
-        if (first && findTrackName(got, name)) setDescription(e, cleanDescription(name));
+        if (first && findTrackName(ctx, got, name)) setDescription(e, ctx.cleanDescription(name));
         first = false;
         if (next <= pos) break;  // a length of -8 or less would not move the walk forward
         pos = next;

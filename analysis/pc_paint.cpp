@@ -47,10 +47,10 @@ constexpr size_t os2Width = 18, os2Height = 20, os2BitCount = 24;
 constexpr size_t winWidth = 18, winHeight = 22, winBitCount = 28, winCompression = 30;
 
 // Seeks to the first bitmap of an OS/2 bitmap array, which then replaces the header.
-void enterBitmapArray() {
-    if (!matchesText(0, "BA")) return;
-    seekFile(bmpFileHeaderSize);
-    readIntoBuffer(0, headerReadSize);
+void enterBitmapArray(AnalysisContext& ctx) {
+    if (!ctx.matchesText(0, "BA")) return;
+    ctx.seek(bmpFileHeaderSize);
+    ctx.readIntoBuffer(0, headerReadSize);
 }
 
 // --- Icons and cursors -----------------------------------------------------
@@ -63,22 +63,22 @@ constexpr size_t imageBitCount = 14;  // in the image's bitmap information heade
 
 // Colours of the first icon image: its directory entry's colour count, or
 // from the bit count of its bitmap header at o + 14 when that count is 0.
-// `bytesRead` bytes at headerBuf 0 came from file offset `bufferStart`.
-void setIconColours(uint64_t bufferStart, size_t bytesRead) {
-    FileEntry& e = currentEntry();
-    e.width = byteAt(iconWidth);
-    e.height = byteAt(iconHeight);
-    e.colours = byteAt(iconColourCount);
+// `bytesRead` bytes at buffer offset 0 came from file offset `bufferStart`.
+void setIconColours(AnalysisContext& ctx, uint64_t bufferStart, size_t bytesRead) {
+    FileEntry& e = ctx.entry;
+    e.width = ctx.byteAt(iconWidth);
+    e.height = ctx.byteAt(iconHeight);
+    e.colours = ctx.byteAt(iconColourCount);
     if (e.colours != 0) return;
-    const size_t bitCountAt = size_t{wordAt(iconImageOffset)} + imageBitCount;
+    const size_t bitCountAt = size_t{ctx.wordAt(iconImageOffset)} + imageBitCount;
     if (bitCountAt < bytesRead) {
-        e.colours = powerOfTwo16(byteAt(bitCountAt));
+        e.colours = powerOfTwo16(ctx.byteAt(bitCountAt));
         return;
     }
     // A bit count beyond the bytes read is read from the file itself; none there leaves colours 0.
     uint8_t bits = 0;
-    seekFile(bufferStart + bitCountAt);
-    if (analysisFile && analysisFile->read(&bits, 1) == 1) e.colours = powerOfTwo16(bits);
+    ctx.seek(bufferStart + bitCountAt);
+    if (ctx.readBytes(&bits, 1) == 1) e.colours = powerOfTwo16(bits);
 }
 
 // --- Animated cursors -------------------------------------------------------
@@ -101,6 +101,7 @@ constexpr uint8_t wpgBitmapType1 = 0x0B, wpgBitmapType2 = 0x14;
 // The first 1,024 bytes of a WPG file, filled beyond the header read only
 // when the walk first reaches there.
 struct WpgWindow {
+    AnalysisContext& ctx;
     bool filled = false;
 
     uint8_t byte(uint64_t offset) {
@@ -108,10 +109,10 @@ struct WpgWindow {
         if (offset >= wpgWindowSize) return 0;
         if (offset >= headerReadSize && !filled) {
             filled = true;
-            seekFile(headerReadSize);
-            readIntoBuffer(headerReadSize, wpgWindowSize - headerReadSize);
+            ctx.seek(headerReadSize);
+            ctx.readIntoBuffer(headerReadSize, wpgWindowSize - headerReadSize);
         }
-        return byteAt(offset);
+        return ctx.byteAt(offset);
     }
     uint16_t word(uint64_t offset) { return static_cast<uint16_t>(byte(offset) | byte(offset + 1) << 8); }
 };
@@ -134,135 +135,135 @@ WpgStep nextWpgRecord(WpgWindow& window, uint64_t pos) {
 
 }  // namespace
 
-void analysePcx() {
-    if (byteAt(0) != pcxSignature) return;
-    initImageEntry();
-    FileEntry& e = currentEntry();
-    const uint8_t version = byteAt(pcxVersion);
+void analysePcx(AnalysisContext& ctx) {
+    if (ctx.byteAt(0) != pcxSignature) return;
+    ctx.initImageEntry();
+    FileEntry& e = ctx.entry;
+    const uint8_t version = ctx.byteAt(pcxVersion);
     setTypeTag(e, std::string("PCX") + static_cast<char>(version + '0'));
     if (version >= pcxWindowVersion) {
-        e.width = static_cast<uint16_t>(wordAt(pcxXMax) - wordAt(pcxXMin) + 1);
-        e.height = static_cast<uint16_t>(wordAt(pcxYMax) - wordAt(pcxYMin) + 1);
+        e.width = static_cast<uint16_t>(ctx.wordAt(pcxXMax) - ctx.wordAt(pcxXMin) + 1);
+        e.height = static_cast<uint16_t>(ctx.wordAt(pcxYMax) - ctx.wordAt(pcxYMin) + 1);
     } else {
-        e.width = wordAt(pcxOldWidth);
-        e.height = wordAt(pcxOldHeight);
+        e.width = ctx.wordAt(pcxOldWidth);
+        e.height = ctx.wordAt(pcxOldHeight);
     }
-    setColoursFromBits(uint32_t{byteAt(pcxPlanes)} * byteAt(pcxBitsPerPixel));
-    if (byteAt(pcxPaletteInfo) == 2) setImageMark(e, "GS");
-    if (byteAt(pcxEncoding) == 1) setCompression(e, "RLE");
+    ctx.setColoursFromBits(uint32_t{ctx.byteAt(pcxPlanes)} * ctx.byteAt(pcxBitsPerPixel));
+    if (ctx.byteAt(pcxPaletteInfo) == 2) setImageMark(e, "GS");
+    if (ctx.byteAt(pcxEncoding) == 1) setCompression(e, "RLE");
 }
 
-void analyseDcx() {
-    if (dwordAt(0) != dcxSignature) return;
+void analyseDcx(AnalysisContext& ctx) {
+    if (ctx.dwordAt(0) != dcxSignature) return;
     // The first page offset counts as present; the pages end at the first 0.
     uint32_t pages = 1;
-    while (pages < dcxMaxPages && dwordAt(dcxPageTable + 4 * pages) != 0) ++pages;
-    seekFile(dwordAt(dcxPageTable));
-    readIntoBuffer(0, headerReadSize);
-    analysePcx();
-    FileEntry& e = currentEntry();
+    while (pages < dcxMaxPages && ctx.dwordAt(dcxPageTable + 4 * pages) != 0) ++pages;
+    ctx.seek(ctx.dwordAt(dcxPageTable));
+    ctx.readIntoBuffer(0, headerReadSize);
+    analysePcx(ctx);
+    FileEntry& e = ctx.entry;
     if (e.kind != kindPicture) return;
     setTagCharacter(e, 0, 'D');
     setCompression(e, padDecimal(pages, 2) + "P");
 }
 
-void interpretBmpHeader() {
-    FileEntry& e = currentEntry();
-    const uint32_t infoSize = dwordAt(bmpInfoSize);
+void interpretBmpHeader(AnalysisContext& ctx) {
+    FileEntry& e = ctx.entry;
+    const uint32_t infoSize = ctx.dwordAt(bmpInfoSize);
     uint32_t bits;
     if (infoSize == os2InfoSize) {
         setTagCharacter(e, 3, 'O');
-        e.width = wordAt(os2Width);
-        e.height = wordAt(os2Height);
-        bits = wordAt(os2BitCount);
+        e.width = ctx.wordAt(os2Width);
+        e.height = ctx.wordAt(os2Height);
+        bits = ctx.wordAt(os2BitCount);
     } else {
         setTagCharacter(e, 3, infoSize == windowsInfoSize ? 'W' : '2');
-        e.width = wordAt(winWidth);
-        e.height = wordAt(winHeight);
-        bits = wordAt(winBitCount);
-        if (static_cast<int32_t>(dwordAt(winCompression)) > 0) setCompression(e, "RLE");
+        e.width = ctx.wordAt(winWidth);
+        e.height = ctx.wordAt(winHeight);
+        bits = ctx.wordAt(winBitCount);
+        if (static_cast<int32_t>(ctx.dwordAt(winCompression)) > 0) setCompression(e, "RLE");
     }
-    setColoursFromBits(bits);
+    ctx.setColoursFromBits(bits);
 }
 
-void analyseBmp() {
-    enterBitmapArray();
-    if (!matchesText(0, "BM")) return;
-    initImageEntry();
-    setTypeTag(currentEntry(), "BMP ");
-    interpretBmpHeader();
+void analyseBmp(AnalysisContext& ctx) {
+    enterBitmapArray(ctx);
+    if (!ctx.matchesText(0, "BM")) return;
+    ctx.initImageEntry();
+    setTypeTag(ctx.entry, "BMP ");
+    interpretBmpHeader(ctx);
 }
 
-void analyseRiffDib() {
-    if (!matchesText(0, "RIFF") || !matchesText(8, "RDIB")) return;
+void analyseRiffDib(AnalysisContext& ctx) {
+    if (!ctx.matchesText(0, "RIFF") || !ctx.matchesText(8, "RDIB")) return;
     constexpr uint64_t rdibBitmap = 20;  // past the RIFF header and the data chunk's header
-    seekFile(rdibBitmap);
-    readIntoBuffer(0, headerReadSize);
-    analyseBmp();
-    FileEntry& e = currentEntry();
+    ctx.seek(rdibBitmap);
+    ctx.readIntoBuffer(0, headerReadSize);
+    analyseBmp(ctx);
+    FileEntry& e = ctx.entry;
     if (e.kind == kindPicture) setTypeTag(e, "RDIB");
 }
 
-void analyseRle() {
+void analyseRle(AnalysisContext& ctx) {
     constexpr uint16_t compuServeRle = 0x1B47;  // escape, "G"
-    if (bigEndianWordAt(0) != compuServeRle) {
-        analyseBmp();  // a Windows run-length bitmap
+    if (ctx.bigEndianWordAt(0) != compuServeRle) {
+        analyseBmp(ctx);  // a Windows run-length bitmap
         return;
     }
-    initImageEntry();
-    FileEntry& e = currentEntry();
+    ctx.initImageEntry();
+    FileEntry& e = ctx.entry;
     setCompression(e, "RLE");
     setTypeTag(e, "RLE ");
     e.colours = 2;
-    const bool highResolution = byteAt(2) == 'H';
+    const bool highResolution = ctx.byteAt(2) == 'H';
     e.width = highResolution ? 256 : 128;
     e.height = highResolution ? 192 : 96;
 }
 
-void analyseIcon() {
-    const uint16_t type = wordAt(iconType);
-    if (wordAt(iconReserved) == 0 && type < iconTypeLimit) {
-        initImageEntry();
-        FileEntry& e = currentEntry();
+void analyseIcon(AnalysisContext& ctx) {
+    const uint16_t type = ctx.wordAt(iconType);
+    if (ctx.wordAt(iconReserved) == 0 && type < iconTypeLimit) {
+        ctx.initImageEntry();
+        FileEntry& e = ctx.entry;
         if (type == iconTypeIcon) setTypeTag(e, "ICOW");
         if (type == iconTypeCursor) setTypeTag(e, "CURW");
-        setIconColours(0, headerReadSize);
+        setIconColours(ctx, 0, headerReadSize);
         return;
     }
-    enterBitmapArray();
+    enterBitmapArray(ctx);
     const char* tag;
-    if (matchesText(0, "IC") || matchesText(0, "CI"))
+    if (ctx.matchesText(0, "IC") || ctx.matchesText(0, "CI"))
         tag = "ICO ";
-    else if (matchesText(0, "CP") || matchesText(0, "PT"))
+    else if (ctx.matchesText(0, "CP") || ctx.matchesText(0, "PT"))
         tag = "CUR ";
     else
         return;
-    initImageEntry();
-    setTypeTag(currentEntry(), tag);
-    interpretBmpHeader();
+    ctx.initImageEntry();
+    setTypeTag(ctx.entry, tag);
+    interpretBmpHeader(ctx);
 }
 
-void analyseAni() {
-    if (!matchesText(0, "RIFF") || !matchesText(8, "ACON")) return;
-    const int64_t limit = static_cast<int32_t>(dwordAt(4));
-    const uint64_t size = fileSize();
+void analyseAni(AnalysisContext& ctx) {
+    if (!ctx.matchesText(0, "RIFF") || !ctx.matchesText(8, "ACON")) return;
+    const int64_t limit = static_cast<int32_t>(ctx.dwordAt(4));
+    const uint64_t size = ctx.fileSize();
     int64_t pos = aniFirstChunk;
     // The walk also ends at the end of the file, where no chunk can follow.
     while (pos < limit && static_cast<uint64_t>(pos) < size) {
-        seekFile(static_cast<uint64_t>(pos));
-        readIntoBuffer(0, aniChunkReadSize);
-        const int64_t chunkSize = static_cast<int32_t>(dwordAt(4));
-        if (matchesText(0, "LIST") && matchesText(8, "fram") && matchesText(12, "icon")) {
-            initImageEntry();
-            FileEntry& e = currentEntry();
+        ctx.seek(static_cast<uint64_t>(pos));
+        ctx.readIntoBuffer(0, aniChunkReadSize);
+        const int64_t chunkSize = static_cast<int32_t>(ctx.dwordAt(4));
+        if (ctx.matchesText(0, "LIST") && ctx.matchesText(8, "fram") && ctx.matchesText(12, "icon")) {
+            ctx.initImageEntry();
+            FileEntry& e = ctx.entry;
             e.kind = kindAnimation;
             setTypeTag(e, "ANI ");
             const uint64_t frame = static_cast<uint64_t>(pos) + aniFrameData;
-            seekFile(frame);
-            readIntoBuffer(0, aniChunkReadSize);
-            if (wordAt(iconType) == iconTypeIcon) setTagCharacter(e, 3, 'I');
-            if (wordAt(iconType) == iconTypeCursor) setTagCharacter(e, 3, 'C');
-            setIconColours(frame, aniChunkReadSize);
+            ctx.seek(frame);
+            ctx.readIntoBuffer(0, aniChunkReadSize);
+            if (ctx.wordAt(iconType) == iconTypeIcon) setTagCharacter(e, 3, 'I');
+            if (ctx.wordAt(iconType) == iconTypeCursor) setTagCharacter(e, 3, 'C');
+            setIconColours(ctx, frame, aniChunkReadSize);
         }
         const int64_t next = pos + chunkSize + riffChunkHeader;
         if (next <= pos) break;  // a size of -8 or less ends the walk; what it found stays
@@ -270,19 +271,19 @@ void analyseAni() {
     }
 }
 
-void analyseMsp() {
-    if (!matchesText(0, "LinS") && !matchesText(0, "DanM")) return;
-    initImageEntry();
-    FileEntry& e = currentEntry();
-    setTypeTag(e, std::string("MSP") + static_cast<char>(byteAt(0)));
-    e.width = wordAt(mspWidth);
-    e.height = wordAt(mspHeight);
-    e.colours = powerOfTwo16(byteAt(mspBitPlanes));
+void analyseMsp(AnalysisContext& ctx) {
+    if (!ctx.matchesText(0, "LinS") && !ctx.matchesText(0, "DanM")) return;
+    ctx.initImageEntry();
+    FileEntry& e = ctx.entry;
+    setTypeTag(e, std::string("MSP") + static_cast<char>(ctx.byteAt(0)));
+    e.width = ctx.wordAt(mspWidth);
+    e.height = ctx.wordAt(mspHeight);
+    e.colours = powerOfTwo16(ctx.byteAt(mspBitPlanes));
 }
 
-void analyseWpg() {
-    if (!matchesText(0, "\xFFWPC")) return;
-    WpgWindow window;
+void analyseWpg(AnalysisContext& ctx) {
+    if (!ctx.matchesText(0, "\xFFWPC")) return;
+    WpgWindow window{ctx};
     uint64_t pos = wpgFirstRecord;
     uint8_t type = 0;
     while (pos < wpgWindowSize) {
@@ -291,8 +292,8 @@ void analyseWpg() {
         pos = nextWpgRecord(window, pos).next;  // every step moves at least 2 bytes on
     }
     if (pos >= wpgWindowSize) return;
-    initImageEntry();
-    FileEntry& e = currentEntry();
+    ctx.initImageEntry();
+    FileEntry& e = ctx.entry;
     setTypeTag(e, "WPG ");
     const uint64_t d = pos + nextWpgRecord(window, pos).headerSize;
     const uint64_t fields = type == wpgBitmapType1 ? 0 : 10;

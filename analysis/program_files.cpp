@@ -6,7 +6,6 @@
 #include "analysis/analysers.h"
 #include "analysis/executable.h"
 #include "analysis/frame.h"
-#include "console/national.h"
 
 namespace {
 
@@ -35,8 +34,8 @@ constexpr uint8_t objTranslatorHeader = 0x80;
 constexpr size_t objModuleName = 3;
 
 // Sets the fields every recognised program-related file shares.
-void recognise(uint8_t kind, const std::string& tag, const std::string& description) {
-    FileEntry& entry = currentEntry();
+void recognise(AnalysisContext& ctx, uint8_t kind, const std::string& tag, const std::string& description) {
+    FileEntry& entry = ctx.entry;
     entry.kind = kind;
     setTypeTag(entry, tag);
     setDescription(entry, description);
@@ -47,77 +46,78 @@ void recognise(uint8_t kind, const std::string& tag, const std::string& descript
 
 // A length-prefixed text in the first bytes that the frame read; a file
 // shorter than the text gives only the bytes that it holds.
-std::string headerText(size_t offset) {
-    const uint64_t inFile = std::min<uint64_t>(fileSize(), headerReadSize);
+std::string headerText(AnalysisContext& ctx, size_t offset) {
+    const uint64_t inFile = std::min<uint64_t>(ctx.fileSize(), headerReadSize);
     if (offset >= inFile) return {};
-    return lengthPrefixedAt(offset).substr(0, inFile - offset - 1);
+    return lengthPrefixedAt(ctx, offset).substr(0, inFile - offset - 1);
 }
 
 }  // namespace
 
-void analyseCom() {
-    if (wordAt(0) == mzSignature) {
-        analyseExecutable();
+void analyseCom(AnalysisContext& ctx) {
+    if (ctx.wordAt(0) == mzSignature) {
+        analyseExecutable(ctx);
         return;
     }
-    recognise(kindProgram, "COM ", "");
+    recognise(ctx, kindProgram, "COM ", "");
 }
 
-void analysePif() {
-    FileEntry& entry = currentEntry();
+void analysePif(AnalysisContext& ctx) {
+    FileEntry& entry = ctx.entry;
     setTypeTag(entry, "");
-    const uint16_t size = static_cast<uint16_t>(fileSize());
+    const uint16_t size = static_cast<uint16_t>(ctx.fileSize());
     if (size > headerReadSize && size < pifReadLimit) {
-        seekFile(headerReadSize);
-        readIntoBuffer(headerReadSize, size - headerReadSize);
+        ctx.seek(headerReadSize);
+        ctx.readIntoBuffer(headerReadSize, size - headerReadSize);
     }
     std::string tag;
-    if (size == pif2Size && wordAt(pif2Mark) == pif2MarkValue) tag = "PIF2";
-    else if (size == pif3Size && wordAt(pif3Mark) == pif3MarkValue) tag = "PIF3";
+    if (size == pif2Size && ctx.wordAt(pif2Mark) == pif2MarkValue) tag = "PIF2";
+    else if (size == pif3Size && ctx.wordAt(pif3Mark) == pif3MarkValue) tag = "PIF3";
     else if (size == dvpSize) tag = "DVP ";
     else return;
-    std::string title = bytesAt(pifTitle, pifTitleLength);
-    if (tag == "PIF3") title = mapHighChars(title);  // Windows 3 titles are in the Windows character set
-    recognise(kindProgramInfo, tag, cleanDescription(title));
+    std::string title = ctx.bytesAt(pifTitle, pifTitleLength);
+    if (tag == "PIF3") title = ctx.mapHighChars(title);  // Windows 3 titles are in the Windows character set
+    recognise(ctx, kindProgramInfo, tag, ctx.cleanDescription(title));
 }
 
-void analyseNlm() {
-    if (!matchesText(0, "NetWare Loadable Module")) return;
-    recognise(kindProgram, "NLM ", cleanDescription(headerText(nlmDescription).substr(0, descriptionMax)));
+void analyseNlm(AnalysisContext& ctx) {
+    if (!ctx.matchesText(0, "NetWare Loadable Module")) return;
+    recognise(ctx, kindProgram, "NLM ",
+              ctx.cleanDescription(headerText(ctx, nlmDescription).substr(0, descriptionMax)));
 }
 
-void analyseVap() {
-    if (wordAt(0) != mzSignature) return;
-    readZeroFilled(static_cast<uint16_t>(wordAt(vapHeaderParagraphs) * 16), 0, headerReadSize);
-    if (!matchesText(0, "NWProc")) return;
+void analyseVap(AnalysisContext& ctx) {
+    if (ctx.wordAt(0) != mzSignature) return;
+    ctx.readAt(static_cast<uint16_t>(ctx.wordAt(vapHeaderParagraphs) * 16), 0, headerReadSize);
+    if (!ctx.matchesText(0, "NWProc")) return;
     std::string text;
-    for (size_t k = 0; k < descriptionMax && byteAt(vapDescription + k) >= 0x20; ++k)
-        text.push_back(static_cast<char>(byteAt(vapDescription + k)));
-    recognise(kindProgram, "VAP ", cleanDescription(text));
+    for (size_t k = 0; k < descriptionMax && ctx.byteAt(vapDescription + k) >= 0x20; ++k)
+        text.push_back(static_cast<char>(ctx.byteAt(vapDescription + k)));
+    recognise(ctx, kindProgram, "VAP ", ctx.cleanDescription(text));
 }
 
-void analyseDriver() {
-    if (wordAt(0) == mzSignature) {
-        analyseExecutable();
+void analyseDriver(AnalysisContext& ctx) {
+    if (ctx.wordAt(0) == mzSignature) {
+        analyseExecutable(ctx);
         return;
     }
-    std::string list = readDriverChain(0).substr(0, descriptionMax);
+    std::string list = readDriverChain(ctx, 0).substr(0, descriptionMax);
     if (list.empty()) return;
-    if (list.size() == descriptionWidth()) list.replace(list.size() - 2, 2, "..");  // the list was cut
+    if (list.size() == ctx.descriptionWidth()) list.replace(list.size() - 2, 2, "..");  // the list was cut
     else list.back() = ' ';                                                           // the last device's bar
-    recognise(kindProgram, "DDEV", cleanDescription(list));
+    recognise(ctx, kindProgram, "DDEV", ctx.cleanDescription(list));
 }
 
-void analyseGroup() {
-    if (!matchesText(0, "PMC")) return;
+void analyseGroup(AnalysisContext& ctx) {
+    if (!ctx.matchesText(0, "PMC")) return;
     // A name beyond the end of the file reads as zero: an empty description.
-    readZeroFilled(wordAt(groupNameOffset), 0, groupNameLength);
-    recognise(kindProgramInfo, "WGRP", cleanDescription(mapHighChars(bytesAt(0, groupNameLength))));
+    ctx.readAt(ctx.wordAt(groupNameOffset), 0, groupNameLength);
+    recognise(ctx, kindProgramInfo, "WGRP", ctx.cleanDescription(ctx.mapHighChars(ctx.bytesAt(0, groupNameLength))));
 }
 
-void analyseUnit() {
-    if (!matchesText(0, "TPU")) return;
-    const uint8_t version = byteAt(unitVersion);
+void analyseUnit(AnalysisContext& ctx) {
+    if (!ctx.matchesText(0, "TPU")) return;
+    const uint8_t version = ctx.byteAt(unitVersion);
     std::string tag = "TPU ";
     switch (version) {
     case '5': tag = "TPU5"; break;
@@ -126,14 +126,14 @@ void analyseUnit() {
     case 'Q': tag = "TPU7"; break;
     default: break;
     }
-    uint16_t pos = static_cast<uint16_t>(wordAt(unitNamePointer) + 3);
+    uint16_t pos = static_cast<uint16_t>(ctx.wordAt(unitNamePointer) + 3);
     if (version < '6') --pos;  // units before 5.5 keep their name one byte earlier
     // A name beyond the end of the file reads as zero: an empty description.
-    readZeroFilled(pos, 0, unitNameRead);
-    recognise(kindUnit, tag, cleanDescription(lengthPrefixedAt(0)));
+    ctx.readAt(pos, 0, unitNameRead);
+    recognise(ctx, kindUnit, tag, ctx.cleanDescription(lengthPrefixedAt(ctx, 0)));
 }
 
-void analyseObj() {
-    if (byteAt(0) != objTranslatorHeader) return;
-    recognise(kindUnit, "OBJ ", cleanDescription(headerText(objModuleName)));
+void analyseObj(AnalysisContext& ctx) {
+    if (ctx.byteAt(0) != objTranslatorHeader) return;
+    recognise(ctx, kindUnit, "OBJ ", ctx.cleanDescription(headerText(ctx, objModuleName)));
 }

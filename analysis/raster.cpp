@@ -81,69 +81,71 @@ constexpr size_t macBinaryFileType = 65;
 constexpr uint16_t macPaintWidth = 576;
 constexpr uint16_t macPaintHeight = 720;
 
-// A byte of the JPEG window; bytes past it read as zero, whatever headerBuf
+// A byte of the JPEG window; bytes past it read as zero, whatever the buffer
 // still holds there from earlier reads.
-uint8_t jpegByte(size_t offset) { return offset < jpegWindow ? byteAt(offset) : 0; }
-uint16_t jpegWord(size_t offset) {
-    return static_cast<uint16_t>(jpegByte(offset) << 8 | jpegByte(offset + 1));
+uint8_t jpegByte(const AnalysisContext& ctx, size_t offset) { return offset < jpegWindow ? ctx.byteAt(offset) : 0; }
+uint16_t jpegWord(const AnalysisContext& ctx, size_t offset) {
+    return static_cast<uint16_t>(jpegByte(ctx, offset) << 8 | jpegByte(ctx, offset + 1));
 }
 
 }  // namespace
 
-void analyseGif() {
-    if (!matchesText(0, "GIF")) return;
-    FileEntry& e = currentEntry();
+void analyseGif(AnalysisContext& ctx) {
+    if (!ctx.matchesText(0, "GIF")) return;
+    FileEntry& e = ctx.entry;
     e.kind = kindPicture;  // GIF writes every picture field itself
-    setTypeTag(e, "G" + bytesAt(gifVersion, 3));
-    e.width = wordAt(gifWidth);
-    e.height = wordAt(gifHeight);
-    const uint8_t flags = byteAt(gifFlags);
+    setTypeTag(e, "G" + ctx.bytesAt(gifVersion, 3));
+    e.width = ctx.wordAt(gifWidth);
+    e.height = ctx.wordAt(gifHeight);
+    const uint8_t flags = ctx.byteAt(gifFlags);
     e.colours = powerOfTwo16((flags & 7) + 1);                    // size of the global colour table
     e.colourCount = powerOfTwo32(3 * (((flags >> 4) & 7) + 1));  // colour resolution, three primaries
     setImageMark(e, "  ");
     setCompression(e, "LZW");
 }
 
-void analyseIff() {
-    if (!matchesText(0, "FORM") || !(matchesText(iffFormType, "ILBM") || matchesText(iffFormType, "PBM "))) return;
-    initImageEntry();
-    FileEntry& e = currentEntry();
-    setTypeTag(e, bytesAt(iffFormType, 4));
-    e.width = bigEndianWordAt(iffWidth);
-    e.height = bigEndianWordAt(iffHeight);
-    e.colours = powerOfTwo16(byteAt(iffPlanes));
-    if (byteAt(iffCompression) == iffByteRun) setCompression(e, "BRL");
+void analyseIff(AnalysisContext& ctx) {
+    if (!ctx.matchesText(0, "FORM")) return;
+    if (!ctx.matchesText(iffFormType, "ILBM") && !ctx.matchesText(iffFormType, "PBM ")) return;
+    ctx.initImageEntry();
+    FileEntry& e = ctx.entry;
+    setTypeTag(e, ctx.bytesAt(iffFormType, 4));
+    e.width = ctx.bigEndianWordAt(iffWidth);
+    e.height = ctx.bigEndianWordAt(iffHeight);
+    e.colours = powerOfTwo16(ctx.byteAt(iffPlanes));
+    if (ctx.byteAt(iffCompression) == iffByteRun) setCompression(e, "BRL");
 }
 
-void analyseGem() {
-    initImageEntry();  // GEM images have no signature
-    FileEntry& e = currentEntry();
+void analyseGem(AnalysisContext& ctx) {
+    ctx.initImageEntry();  // GEM images have no signature
+    FileEntry& e = ctx.entry;
     setTypeTag(e, "GEM ");
-    e.width = bigEndianWordAt(gemWidth);
-    e.height = bigEndianWordAt(gemHeight);
-    e.colours = powerOfTwo16(bigEndianWordAt(gemPlanes));
+    e.width = ctx.bigEndianWordAt(gemWidth);
+    e.height = ctx.bigEndianWordAt(gemHeight);
+    e.colours = powerOfTwo16(ctx.bigEndianWordAt(gemPlanes));
 }
 
-void analyseJpeg() {
-    initImageEntry();  // no signature: every JPG/JIF file is taken
-    FileEntry& e = currentEntry();
-    readIntoBuffer(headerReadSize, jpegWindow - headerReadSize);
+void analyseJpeg(AnalysisContext& ctx) {
+    ctx.initImageEntry();  // no signature: every JPG/JIF file is taken
+    FileEntry& e = ctx.entry;
+    ctx.readIntoBuffer(headerReadSize, jpegWindow - headerReadSize);
     uint32_t pos;
-    if (matchesText(0, "hs")) {
+    if (ctx.matchesText(0, "hs")) {
         setTypeTag(e, "HSIJ");
-        pos = bigEndianWordAt(hsiHeaderSize) + 2u;
+        pos = ctx.bigEndianWordAt(hsiHeaderSize) + 2u;
     } else {
         setTypeTag(e, "JPEG");
         pos = 2;  // just after the start-of-image marker
     }
     // Each step moves at least 2 bytes on, so the walk always leaves the window.
-    while (pos < jpegWindow && jpegByte(pos + 1) != jpegBaselineFrame) pos += 2u + jpegWord(pos + 2);
+    while (pos < jpegWindow && jpegByte(ctx, pos + 1) != jpegBaselineFrame) pos += 2u + jpegWord(ctx, pos + 2);
     // A start of frame whose fields run past the window counts as not found.
     if (pos < jpegWindow && jpegWindow - pos > sofComponents) {
-        e.height = jpegWord(pos + sofHeight);
-        e.width = jpegWord(pos + sofWidth);
-        const uint32_t components = jpegByte(pos + sofComponents);
-        setColoursFromBits(jpegByte(pos + sofPrecision) * components);  // 32 bits or more: colourCount 0, blank
+        e.height = jpegWord(ctx, pos + sofHeight);
+        e.width = jpegWord(ctx, pos + sofWidth);
+        const uint32_t components = jpegByte(ctx, pos + sofComponents);
+        // 32 bits or more: colourCount 0, blank.
+        ctx.setColoursFromBits(jpegByte(ctx, pos + sofPrecision) * components);
         if (components == 1) setImageMark(e, "GS");
     } else {
         e.width = 0;
@@ -153,75 +155,75 @@ void analyseJpeg() {
     setCompression(e, "DCT");
 }
 
-void analyseRix() {
-    if (!matchesText(0, "RIX3")) return;
-    initImageEntry();
-    FileEntry& e = currentEntry();
+void analyseRix(AnalysisContext& ctx) {
+    if (!ctx.matchesText(0, "RIX3")) return;
+    ctx.initImageEntry();
+    FileEntry& e = ctx.entry;
     setTypeTag(e, "CRIX");
-    e.width = wordAt(rixWidth);
-    e.height = wordAt(rixHeight);
-    const uint8_t paletteType = byteAt(rixPaletteType);
+    e.width = ctx.wordAt(rixWidth);
+    e.height = ctx.wordAt(rixHeight);
+    const uint8_t paletteType = ctx.byteAt(rixPaletteType);
     e.colours = 1;
     if ((paletteType & 7) == 4) e.colours = 16;
     if ((paletteType & 7) == 0) e.colours = 256;
     if (paletteType & rixCompressed) setCompression(e, "RIX");
 }
 
-void analyseFli() {
-    if (byteAt(fliMagicHigh) != fliMagicHighByte) return;
-    initImageEntry();
-    FileEntry& e = currentEntry();
-    setTypeTag(e, byteAt(fliMagicLow) == fliMagicLowFli ? "AFLI" : "AFLC");
-    e.width = wordAt(fliWidth);
-    e.height = wordAt(fliHeight);
-    e.colours = powerOfTwo16(byteAt(fliDepth));
+void analyseFli(AnalysisContext& ctx) {
+    if (ctx.byteAt(fliMagicHigh) != fliMagicHighByte) return;
+    ctx.initImageEntry();
+    FileEntry& e = ctx.entry;
+    setTypeTag(e, ctx.byteAt(fliMagicLow) == fliMagicLowFli ? "AFLI" : "AFLC");
+    e.width = ctx.wordAt(fliWidth);
+    e.height = ctx.wordAt(fliHeight);
+    e.colours = powerOfTwo16(ctx.byteAt(fliDepth));
     if (e.colours == 1) e.colours = 256;  // depth 0: the usual 8-bit palette
 }
 
-void analyseCut() {
-    initImageEntry();  // CUT pictures have no signature
-    FileEntry& e = currentEntry();
+void analyseCut(AnalysisContext& ctx) {
+    ctx.initImageEntry();  // CUT pictures have no signature
+    FileEntry& e = ctx.entry;
     setTypeTag(e, "CUT ");
-    e.width = wordAt(0);
-    e.height = wordAt(2);
+    e.width = ctx.wordAt(0);
+    e.height = ctx.wordAt(2);
     e.colours = 1;
 }
 
-void analysePic() {
-    if (wordAt(0) != picMagic) return;
-    initImageEntry();
-    FileEntry& e = currentEntry();
+void analysePic(AnalysisContext& ctx) {
+    if (ctx.wordAt(0) != picMagic) return;
+    ctx.initImageEntry();
+    FileEntry& e = ctx.entry;
     setTypeTag(e, "PIC ");
-    e.width = wordAt(picWidth);
-    e.height = wordAt(picHeight);
-    e.colours = powerOfTwo16(byteAt(picBits));
+    e.width = ctx.wordAt(picWidth);
+    e.height = ctx.wordAt(picHeight);
+    e.colours = powerOfTwo16(ctx.byteAt(picBits));
     if (e.colours == 0) e.colours = 16;
 }
 
-void analyseTarga() {
-    initImageEntry();  // Targa has no signature
-    FileEntry& e = currentEntry();
+void analyseTarga(AnalysisContext& ctx) {
+    ctx.initImageEntry();  // Targa has no signature
+    FileEntry& e = ctx.entry;
     setTypeTag(e, "TARG");
-    e.width = wordAt(tgaWidth);
-    e.height = wordAt(tgaHeight);
-    setColoursFromBits(byteAt(tgaDepth));  // 32 bits or more: colourCount 0, blank
+    e.width = ctx.wordAt(tgaWidth);
+    e.height = ctx.wordAt(tgaHeight);
+    ctx.setColoursFromBits(ctx.byteAt(tgaDepth));  // 32 bits or more: colourCount 0, blank
     // A colour-mapped picture shows the colour space of its palette entries (32 bits or more: blank).
-    if (e.colours != 0 && byteAt(tgaColourMapType) != 0) e.colourCount = powerOfTwo32(byteAt(tgaMapEntryBits));
-    const uint8_t type = byteAt(tgaImageType);
+    if (e.colours != 0 && ctx.byteAt(tgaColourMapType) != 0) e.colourCount = powerOfTwo32(ctx.byteAt(tgaMapEntryBits));
+    const uint8_t type = ctx.byteAt(tgaImageType);
     if (type >= 8 && type <= 11) setCompression(e, "RLE");
     if (type == 32 || type == 33) setCompression(e, "Huf");
     if (type == 3 || type == 11) setImageMark(e, "GS");
 }
 
-void analysePng() {
-    if (!bytesEqual(0, pngSignature, sizeof pngSignature - 1)) return;
-    initImageEntry();
-    FileEntry& e = currentEntry();
+void analysePng(AnalysisContext& ctx) {
+    if (!ctx.bytesEqual(0, pngSignature, sizeof pngSignature - 1)) return;
+    ctx.initImageEntry();
+    FileEntry& e = ctx.entry;
     setTypeTag(e, "PNG ");
-    e.width = static_cast<uint16_t>(bigEndianDwordAt(pngWidth));
-    e.height = static_cast<uint16_t>(bigEndianDwordAt(pngHeight));
-    const uint32_t depth = byteAt(pngBitDepth);
-    switch (byteAt(pngColourType)) {
+    e.width = static_cast<uint16_t>(ctx.bigEndianDwordAt(pngWidth));
+    e.height = static_cast<uint16_t>(ctx.bigEndianDwordAt(pngHeight));
+    const uint32_t depth = ctx.byteAt(pngBitDepth);
+    switch (ctx.byteAt(pngColourType)) {
     case pngGrey:
     case pngGreyAlpha:
         e.colours = powerOfTwo16(depth);
@@ -229,7 +231,7 @@ void analysePng() {
         break;
     case pngRgb:
     case pngRgbAlpha:
-        setColoursFromBits(3 * depth);  // 16-bit samples give 48 bits: colourCount 0, blank
+        ctx.setColoursFromBits(3 * depth);  // 16-bit samples give 48 bits: colourCount 0, blank
         break;
     case pngPalette:
         e.colours = powerOfTwo16(depth);
@@ -241,19 +243,19 @@ void analysePng() {
     setCompression(e, "LZ7");
 }
 
-void analyseRas() {
-    initImageEntry();  // no signature check
-    FileEntry& e = currentEntry();
+void analyseRas(AnalysisContext& ctx) {
+    ctx.initImageEntry();  // no signature check
+    FileEntry& e = ctx.entry;
     setTypeTag(e, "RAS ");
-    e.width = bigEndianWordAt(rasWidth);
-    e.height = bigEndianWordAt(rasHeight);
-    setColoursFromBits(byteAt(rasDepth));  // 32 bits or more: colourCount 0, blank
+    e.width = ctx.bigEndianWordAt(rasWidth);
+    e.height = ctx.bigEndianWordAt(rasHeight);
+    ctx.setColoursFromBits(ctx.byteAt(rasDepth));  // 32 bits or more: colourCount 0, blank
 }
 
-void analyseMacPaint() {
-    if (!matchesText(macBinaryFileType, "PNTGMPNT")) return;  // file type and creator
-    initImageEntry();
-    FileEntry& e = currentEntry();
+void analyseMacPaint(AnalysisContext& ctx) {
+    if (!ctx.matchesText(macBinaryFileType, "PNTGMPNT")) return;  // file type and creator
+    ctx.initImageEntry();
+    FileEntry& e = ctx.entry;
     setTypeTag(e, "MAC ");
     e.width = macPaintWidth;
     e.height = macPaintHeight;

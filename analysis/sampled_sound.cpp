@@ -56,9 +56,11 @@ constexpr uint8_t vocLastType = 20;    // types from here on end the walk
 constexpr uint8_t vocHighestStartType = 10;
 constexpr size_t vocTextMax = 32;
 
-uint8_t vocData(size_t k) { return byteAt(vocArea + vocHeaderLength + k); }
+uint8_t vocData(const AnalysisContext& ctx, size_t k) { return ctx.byteAt(vocArea + vocHeaderLength + k); }
 
-uint16_t vocWord(size_t k) { return static_cast<uint16_t>(vocData(k) | vocData(k + 1) << 8); }
+uint16_t vocWord(const AnalysisContext& ctx, size_t k) {
+    return static_cast<uint16_t>(vocData(ctx, k) | vocData(ctx, k + 1) << 8);
+}
 
 // Rate of a time constant: 1 000 000 / (256 - constant), rounded.
 double timeConstantRate(uint8_t constant) { return std::round(1000000.0 / (256 - constant)); }
@@ -99,11 +101,11 @@ void setPackFactorOfFormat(VocState& s, uint16_t format) {
         if (f.format == format) s.packFactor = f.factor;
 }
 
-void handleVocBlock(FileEntry& e, VocState& s, uint8_t type, double size) {
+void handleVocBlock(AnalysisContext& ctx, FileEntry& e, VocState& s, uint8_t type, double size) {
     switch (type) {
     case 1:  // sound data: time constant, packing
-        if (vocData(1) < 3) s.packFactor = vocData(1) + 1;
-        s.lastRate = s.extended ? s.extendedRate : timeConstantRate(vocData(0));
+        if (vocData(ctx, 1) < 3) s.packFactor = vocData(ctx, 1) + 1;
+        s.lastRate = s.extended ? s.extendedRate : timeConstantRate(vocData(ctx, 0));
         addHundredths(s.blockTotal,
                       hundredthsOf(size * s.packFactor * s.repeatCount, s.frameFactor * s.lastRate));
         break;
@@ -111,30 +113,30 @@ void handleVocBlock(FileEntry& e, VocState& s, uint8_t type, double size) {
         addHundredths(s.blockTotal, hundredthsOf(size * s.packFactor * s.repeatCount, s.lastRate));
         break;
     case 3:  // silence: length, time constant
-        s.lastRate = timeConstantRate(vocData(2));
-        addHundredths(s.blockTotal, hundredthsOf(s.repeatCount * vocWord(0), s.lastRate));
+        s.lastRate = timeConstantRate(vocData(ctx, 2));
+        addHundredths(s.blockTotal, hundredthsOf(s.repeatCount * vocWord(ctx, 0), s.lastRate));
         break;
     case 5:  // text
-        for (size_t k = 0; s.text.size() < vocTextMax && vocData(k) != 0; ++k)
-            s.text.push_back(static_cast<char>(vocData(k)));
+        for (size_t k = 0; s.text.size() < vocTextMax && vocData(ctx, k) != 0; ++k)
+            s.text.push_back(static_cast<char>(vocData(ctx, k)));
         break;
     case 6:  // repeat start: count
-        s.repeatCount = vocWord(0);
+        s.repeatCount = vocWord(ctx, 0);
         break;
     case 7:  // repeat end
         s.repeatCount = 1;
         break;
     case 8:  // extended: time constant, packing, mode
         s.extended = true;
-        s.frameFactor = vocData(3) + 1;
-        e.soundInfo = static_cast<uint16_t>(vocData(3) + 1);
-        s.extendedRate = std::round(256000000.0 / (s.frameFactor * (65536.0 - vocWord(0))));
+        s.frameFactor = vocData(ctx, 3) + 1;
+        e.soundInfo = static_cast<uint16_t>(vocData(ctx, 3) + 1);
+        s.extendedRate = std::round(256000000.0 / (s.frameFactor * (65536.0 - vocWord(ctx, 0))));
         break;
     case 9:  // new sound data: rate, bits, channels, format
-        setPackFactorOfFormat(s, vocWord(6));
-        e.soundInfo = vocData(5);
-        s.frameFactor = static_cast<double>(vocData(4) / 8) * vocData(5);
-        s.lastRate = dwordAt(vocArea + vocHeaderLength);
+        setPackFactorOfFormat(s, vocWord(ctx, 6));
+        e.soundInfo = vocData(ctx, 5);
+        s.frameFactor = static_cast<double>(vocData(ctx, 4) / 8) * vocData(ctx, 5);
+        s.lastRate = ctx.dwordAt(vocArea + vocHeaderLength);
         addHundredths(s.blockTotal,
                       hundredthsOf(size * s.packFactor * s.repeatCount, s.frameFactor * s.lastRate));
         break;
@@ -165,21 +167,21 @@ constexpr size_t macBinaryName = 1;
 
 // The NAME text: at most 32 bytes, no more than the chunk holds (its text
 // need not end in a zero byte), and cut where the first 256 bytes end.
-std::string iffNameAt(size_t pos, int32_t size) {
+std::string iffNameAt(AnalysisContext& ctx, size_t pos, int32_t size) {
     const size_t text = pos + 8;
     if (text >= iffHeaderWindow || size <= 0) return {};
     size_t length = static_cast<size_t>(size) < iffNameLength ? static_cast<size_t>(size) : iffNameLength;
     if (length > iffHeaderWindow - text) length = iffHeaderWindow - text;
-    return bytesAt(text, length);
+    return ctx.bytesAt(text, length);
 }
 
-std::string iffTitle() {
-    int64_t pos = formHeaderData + static_cast<int64_t>(bigEndianDwordAt(formFirstChunkSize));
+std::string iffTitle(AnalysisContext& ctx) {
+    int64_t pos = formHeaderData + static_cast<int64_t>(ctx.bigEndianDwordAt(formFirstChunkSize));
     while (pos < static_cast<int64_t>(iffHeaderWindow)) {
         const size_t at = static_cast<size_t>(pos);
-        const int32_t size = static_cast<int32_t>(bigEndianDwordAt(at + 4));
-        if (matchesText(at, "NAME")) return cleanDescription(iffNameAt(at, size));
-        if (matchesText(at, "BODY")) break;
+        const int32_t size = static_cast<int32_t>(ctx.bigEndianDwordAt(at + 4));
+        if (ctx.matchesText(at, "NAME")) return ctx.cleanDescription(iffNameAt(ctx, at, size));
+        if (ctx.matchesText(at, "BODY")) break;
         const int64_t next = pos + 8 + size;
         if (next <= pos) break;  // a size of -8 or less would not move the walk forward
         pos = next;
@@ -197,108 +199,110 @@ constexpr uint16_t auLinear16 = 3;
 
 }  // namespace
 
-void analyseWave() {
-    if (!matchesText(0, "RIFF") || !matchesText(riffForm, "WAVE")) return;
-    FileEntry& e = currentEntry();
+void analyseWave(AnalysisContext& ctx) {
+    if (!ctx.matchesText(0, "RIFF") || !ctx.matchesText(riffForm, "WAVE")) return;
+    FileEntry& e = ctx.entry;
     bool recognised = false;
     double byteRate = 0;  // unknown until a "fmt " chunk
     std::string title;
-    const int64_t limit = static_cast<int32_t>(dwordAt(riffSize));
-    const uint64_t end = fileSize();
+    const int64_t limit = static_cast<int32_t>(ctx.dwordAt(riffSize));
+    const uint64_t end = ctx.fileSize();
     int64_t pos = riffFirstChunk;
     // The walk also ends at the end of the file: nothing lies beyond it.
     while (pos < limit && static_cast<uint64_t>(pos) < end) {
-        seekFile(static_cast<uint64_t>(pos));
-        readIntoBuffer(0, headerReadSize);
-        const int32_t size = static_cast<int32_t>(dwordAt(chunkSize));
-        if (matchesText(0, "fmt ")) {
+        ctx.seek(static_cast<uint64_t>(pos));
+        ctx.readIntoBuffer(0, headerReadSize);
+        const int32_t size = static_cast<int32_t>(ctx.dwordAt(chunkSize));
+        if (ctx.matchesText(0, "fmt ")) {
             recognised = true;
             e.kind = kindSound;
             setTypeTag(e, "WAVE");
-            e.soundInfo = wordAt(fmtChannels);
-            byteRate = dwordAt(fmtByteRate);
+            e.soundInfo = ctx.wordAt(fmtChannels);
+            byteRate = ctx.dwordAt(fmtByteRate);
             if (byteRate == 0) {
-                byteRate = dwordAt(fmtSampleRate);
+                byteRate = ctx.dwordAt(fmtSampleRate);
                 setTypeTag(e, "WAV*");
             }
-        } else if (matchesText(0, "data")) {
+        } else if (ctx.matchesText(0, "data")) {
             // A data chunk before "fmt " or with no rate at all has no time.
             e.duration = negativeTenths(tenthsOf(static_cast<uint32_t>(size), byteRate));
-        } else if (matchesText(0, "LIST") && matchesText(listType, "INFO")) {
+        } else if (ctx.matchesText(0, "LIST") && ctx.matchesText(listType, "INFO")) {
             // The list cannot reach past the end of the file.
             const uint64_t room = end - static_cast<uint64_t>(pos);
             const uint32_t listSize = static_cast<uint64_t>(static_cast<uint32_t>(size)) > room
                                           ? static_cast<uint32_t>(room)
                                           : static_cast<uint32_t>(size);
-            title = readRiffTitle(static_cast<uint32_t>(pos), listSize).substr(0, descriptionMax);
+            title = ctx.readRiffTitle(static_cast<uint32_t>(pos), listSize).substr(0, descriptionMax);
         }
         const int64_t next = pos + static_cast<int64_t>(size) + 8;
         if (next <= pos) break;  // a size of -8 or less would not move the walk forward
         pos = next;
     }
-    if (recognised) setDescription(e, cleanDescription(title));
+    if (recognised) setDescription(e, ctx.cleanDescription(title));
 }
 
-void analyseVoc() {
-    if (!matchesText(0, std::string_view("Creative Voice File", vocMagicLength))) return;
-    FileEntry& e = currentEntry();
-    startSoundEntry(e, wordAt(vocVersion) == vocVersion2 ? "VOC2" : "VOC ");
+void analyseVoc(AnalysisContext& ctx) {
+    if (!ctx.matchesText(0, std::string_view("Creative Voice File", vocMagicLength))) return;
+    FileEntry& e = ctx.entry;
+    startSoundEntry(e, ctx.wordAt(vocVersion) == vocVersion2 ? "VOC2" : "VOC ");
     VocState s;
-    uint64_t pos = wordAt(vocFirstBlock);
-    seekFile(pos);
-    readIntoBuffer(vocArea, vocAreaRead);
-    if (byteAt(vocArea) > vocHighestStartType) {
+    uint64_t pos = ctx.wordAt(vocFirstBlock);
+    ctx.seek(pos);
+    ctx.readIntoBuffer(vocArea, vocAreaRead);
+    if (ctx.byteAt(vocArea) > vocHighestStartType) {
         pos %= 256;  // the offset's low byte
-        seekFile(pos);
-        readIntoBuffer(vocArea, vocAreaRead);
+        ctx.seek(pos);
+        ctx.readIntoBuffer(vocArea, vocAreaRead);
     }
-    const uint64_t end = fileSize();
+    const uint64_t end = ctx.fileSize();
     // Each block moves pos forward by at least its 4 header bytes.
-    while (byteAt(vocArea) != 0 && byteAt(vocArea) < vocLastType && pos < end) {
-        const uint32_t size = readLE24(vocArea + 1);
-        handleVocBlock(e, s, byteAt(vocArea), size);
+    while (ctx.byteAt(vocArea) != 0 && ctx.byteAt(vocArea) < vocLastType && pos < end) {
+        const uint32_t size = ctx.readLE24(vocArea + 1);
+        handleVocBlock(ctx, e, s, ctx.byteAt(vocArea), size);
         pos += vocHeaderLength + size;
-        seekFile(pos);
-        readIntoBuffer(vocArea, vocAreaRead);
+        ctx.seek(pos);
+        ctx.readIntoBuffer(vocArea, vocAreaRead);
     }
-    setDescription(e, cleanDescription(s.text));
+    setDescription(e, ctx.cleanDescription(s.text));
     e.duration = negativeTenths(s.blockTotal / 10.0);
 }
 
-void analyseIffSound() {
-    FileEntry& e = currentEntry();
-    if (matchesText(0, "FORM")) {
-        startSoundEntry(e, bytesAt(formType, 4));
-        if (matchesText(formType, "8SVX")) {
-            const double samples = static_cast<double>(bigEndianDwordAt(svxOneShot)) + bigEndianDwordAt(svxRepeat);
-            e.duration = negativeTenths(tenthsOf(samples, bigEndianWordAt(svxRate)));  // rate 0: no time
-        } else if (matchesText(formType, "AIFF")) {
-            e.soundInfo = bigEndianWordAt(aiffChannels);
-            if (byteAt(aiffExponentHigh) == aiffUsualExponent) {
+void analyseIffSound(AnalysisContext& ctx) {
+    FileEntry& e = ctx.entry;
+    if (ctx.matchesText(0, "FORM")) {
+        startSoundEntry(e, ctx.bytesAt(formType, 4));
+        if (ctx.matchesText(formType, "8SVX")) {
+            const double samples =
+                static_cast<double>(ctx.bigEndianDwordAt(svxOneShot)) + ctx.bigEndianDwordAt(svxRepeat);
+            e.duration = negativeTenths(tenthsOf(samples, ctx.bigEndianWordAt(svxRate)));  // rate 0: no time
+        } else if (ctx.matchesText(formType, "AIFF")) {
+            e.soundInfo = ctx.bigEndianWordAt(aiffChannels);
+            if (ctx.byteAt(aiffExponentHigh) == aiffUsualExponent) {
                 // The rate is the mantissa's top 16 bits times 2^(exponent - 14), for
                 // every exponent byte: above 14 it still holds, only the low bits are lost.
-                const double rate = std::ldexp(static_cast<double>(bigEndianWordAt(aiffMantissaTop)),
-                                               byteAt(aiffExponentLow) - aiffExponentBias);
-                e.duration = negativeTenths(tenthsOf(bigEndianDwordAt(aiffFrames), rate));  // mantissa 0: no time
+                const double rate = std::ldexp(static_cast<double>(ctx.bigEndianWordAt(aiffMantissaTop)),
+                                               ctx.byteAt(aiffExponentLow) - aiffExponentBias);
+                e.duration = negativeTenths(tenthsOf(ctx.bigEndianDwordAt(aiffFrames), rate));  // mantissa 0: no time
             }
         }
-        setDescription(e, iffTitle());
-    } else if (matchesText(macBinaryType, "FSSDJOSH") || matchesText(macBinaryType, "FSSDSFX!")) {
+        setDescription(e, iffTitle(ctx));
+    } else if (ctx.matchesText(macBinaryType, "FSSDJOSH") || ctx.matchesText(macBinaryType, "FSSDSFX!")) {
         startSoundEntry(e, "MACS");
-        setDescription(e, cleanDescription(bytesAt(macBinaryName + 1, byteAt(macBinaryName)).substr(0, descriptionMax)));
+        const std::string name = ctx.bytesAt(macBinaryName + 1, ctx.byteAt(macBinaryName));
+        setDescription(e, ctx.cleanDescription(name.substr(0, descriptionMax)));
     }
 }
 
-void analyseAu() {
-    if (!matchesText(0, ".snd")) return;
-    FileEntry& e = currentEntry();
+void analyseAu(AnalysisContext& ctx) {
+    if (!ctx.matchesText(0, ".snd")) return;
+    FileEntry& e = ctx.entry;
     startSoundEntry(e, "AU  ");
-    e.soundInfo = bigEndianWordAt(auChannels);
-    double rate = bigEndianDwordAt(auRate);
-    if (bigEndianWordAt(auEncoding) == auLinear16) {
+    e.soundInfo = ctx.bigEndianWordAt(auChannels);
+    double rate = ctx.bigEndianDwordAt(auRate);
+    if (ctx.bigEndianWordAt(auEncoding) == auLinear16) {
         rate *= 2;
         setTypeTag(e, "AU16");
     }
     // No channels or no rate leaves the time at 0.
-    e.duration = negativeTenths(tenthsOf(bigEndianDwordAt(auDataSize), e.soundInfo * rate));
+    e.duration = negativeTenths(tenthsOf(ctx.bigEndianDwordAt(auDataSize), e.soundInfo * rate));
 }

@@ -38,25 +38,28 @@ enum TiffType : uint16_t {
     typeRationalBE = 0x500,
 };
 
+// The byte order of the file being walked and the value area of the entry last prepared.
 struct TiffState {
     bool bigEndian = false;
     uint8_t values[valueAreaSize] = {};
     uint16_t type = 0;  // field type of the entry last prepared
 };
-TiffState tiff;
 
 size_t entryOffset(int i) { return firstEntry + entrySize * static_cast<size_t>(i - 1); }
 
-// Writes a little-endian number into headerBuf; offsets come from a bounded entry index.
-void putLittleEndian(size_t offset, uint32_t value, size_t width) {
-    for (size_t k = 0; k < width && offset < headerBufSize && headerBufSize - offset > k; ++k)
-        headerBuf[offset + k] = (value >> (8 * k)) & 0xFF;
+// Writes a little-endian number into the buffer; offsets come from a bounded entry index.
+void putLittleEndian(AnalysisContext& ctx, size_t offset, uint32_t value, size_t width) {
+    for (size_t k = 0; k < width; ++k) ctx.putByte(offset + k, (value >> (8 * k)) & 0xFF);
 }
 
 // Value-area reads; bytes beyond the 100-byte area read as zero.
-uint8_t valueByte(size_t at) { return at < valueAreaSize ? tiff.values[at] : 0; }
-uint16_t valueWord(size_t at) { return static_cast<uint16_t>(valueByte(at) | valueByte(at + 1) << 8); }
-uint32_t valueDword(size_t at) { return valueWord(at) | static_cast<uint32_t>(valueWord(at + 2)) << 16; }
+uint8_t valueByte(const TiffState& tiff, size_t at) { return at < valueAreaSize ? tiff.values[at] : 0; }
+uint16_t valueWord(const TiffState& tiff, size_t at) {
+    return static_cast<uint16_t>(valueByte(tiff, at) | valueByte(tiff, at + 1) << 8);
+}
+uint32_t valueDword(const TiffState& tiff, size_t at) {
+    return valueWord(tiff, at) | static_cast<uint32_t>(valueWord(tiff, at + 2)) << 16;
+}
 uint16_t swapWord(uint16_t v) { return static_cast<uint16_t>(v >> 8 | v << 8); }
 
 // Numerator over denominator rounded half up; both unsigned, so the quotient
@@ -67,16 +70,16 @@ uint32_t rational(uint32_t numerator, uint32_t denominator) {
 }
 
 // Fills the value area for entry i; in a Motorola file it also rewrites the
-// entry's tag and count in headerBuf as little-endian numbers.
-void prepareTiffEntry(int i) {
+// entry's tag and count in the buffer as little-endian numbers.
+void prepareTiffEntry(AnalysisContext& ctx, TiffState& tiff, int i) {
     const size_t at = entryOffset(i);
     std::memset(tiff.values, 0, valueAreaSize);
     if (tiff.bigEndian) {
-        putLittleEndian(at + entryValueCount, swapLong(dwordAt(at + entryValueCount)), 4);
-        putLittleEndian(at + entryTag, bigEndianWordAt(at + entryTag), 2);
+        putLittleEndian(ctx, at + entryValueCount, swapLong(ctx.dwordAt(at + entryValueCount)), 4);
+        putLittleEndian(ctx, at + entryTag, ctx.bigEndianWordAt(at + entryTag), 2);
     }
-    tiff.type = wordAt(at + entryType);
-    const int32_t count = static_cast<int32_t>(dwordAt(at + entryValueCount));
+    tiff.type = ctx.wordAt(at + entryType);
+    const int32_t count = static_cast<int32_t>(ctx.dwordAt(at + entryValueCount));
     bool outside;
     switch (tiff.type) {
         case typeByte: case typeByteBE: case typeAscii: case typeAsciiBE: outside = count > 4; break;
@@ -86,24 +89,24 @@ void prepareTiffEntry(int i) {
         default: outside = false; break;
     }
     if (!outside) {
-        for (size_t k = 0; k < 4; ++k) tiff.values[k] = byteAt(at + entryValue + k);
+        for (size_t k = 0; k < 4; ++k) tiff.values[k] = ctx.byteAt(at + entryValue + k);
         return;
     }
-    const uint32_t stored = dwordAt(at + entryValue);
-    seekFile(tiff.bigEndian ? swapLong(stored) : stored);
-    if (analysisFile) analysisFile->read(tiff.values, valueAreaSize);
+    const uint32_t stored = ctx.dwordAt(at + entryValue);
+    ctx.seek(tiff.bigEndian ? swapLong(stored) : stored);
+    ctx.readBytes(tiff.values, valueAreaSize);
 }
 
 // Value j (from 0) of the entry last prepared, by its field type.
-uint32_t tiffValue(size_t j) {
+uint32_t tiffValue(const TiffState& tiff, size_t j) {
     switch (tiff.type) {
-        case typeShort: return valueWord(2 * j);
-        case typeLong: return valueDword(4 * j);
-        case typeRational: return rational(valueDword(8 * j), valueDword(8 * j + 4));
-        case typeShortBE: return swapWord(valueWord(2 * j));
-        case typeLongBE: return swapLong(valueDword(4 * j));
-        case typeRationalBE: return rational(swapLong(valueDword(8 * j)), swapLong(valueDword(8 * j + 4)));
-        default: return valueByte(j);
+        case typeShort: return valueWord(tiff, 2 * j);
+        case typeLong: return valueDword(tiff, 4 * j);
+        case typeRational: return rational(valueDword(tiff, 8 * j), valueDword(tiff, 8 * j + 4));
+        case typeShortBE: return swapWord(valueWord(tiff, 2 * j));
+        case typeLongBE: return swapLong(valueDword(tiff, 4 * j));
+        case typeRationalBE: return rational(swapLong(valueDword(tiff, 8 * j)), swapLong(valueDword(tiff, 8 * j + 4)));
+        default: return valueByte(tiff, j);
     }
 }
 
@@ -121,43 +124,44 @@ const char* compressionName(uint32_t scheme) {
 
 }  // namespace
 
-void analyseTiff() {
-    const uint8_t order = byteAt(0);
+void analyseTiff(AnalysisContext& ctx) {
+    const uint8_t order = ctx.byteAt(0);
     if (order != 'M' && order != 'I') return;
-    initImageEntry();
-    FileEntry& e = currentEntry();
+    ctx.initImageEntry();
+    FileEntry& e = ctx.entry;
     setTypeTag(e, "TIFF");
     e.width = e.height = e.colours = 0;
+    TiffState tiff;
     tiff.bigEndian = order == 'M';
     // Only the low 24 bits of the directory offset are taken.
     uint32_t directory;
     if (tiff.bigEndian) {
         setTypeTag(e, "TIFM");
-        directory = uint32_t{byteAt(5)} << 16 | bigEndianWordAt(6);
+        directory = uint32_t{ctx.byteAt(5)} << 16 | ctx.bigEndianWordAt(6);
     } else {
-        directory = wordAt(4) | uint32_t{byteAt(6)} << 16;
+        directory = ctx.wordAt(4) | uint32_t{ctx.byteAt(6)} << 16;
     }
-    seekFile(directory);
-    readIntoBuffer(0, directoryReadSize);
+    ctx.seek(directory);
+    ctx.readIntoBuffer(0, directoryReadSize);
     e.colourCount = 0;
 
-    const int count = static_cast<int16_t>(tiff.bigEndian ? bigEndianWordAt(0) : wordAt(0));
+    const int count = static_cast<int16_t>(tiff.bigEndian ? ctx.bigEndianWordAt(0) : ctx.wordAt(0));
     if (count < 1) return;
     for (int i = 1; i <= count && i <= maxEntries; ++i) {
-        prepareTiffEntry(i);
+        prepareTiffEntry(ctx, tiff, i);
         const size_t at = entryOffset(i);
-        switch (wordAt(at + entryTag)) {
-            case tagImageWidth: e.width = static_cast<uint16_t>(tiffValue(0)); break;
-            case tagImageLength: e.height = static_cast<uint16_t>(tiffValue(0)); break;
+        switch (ctx.wordAt(at + entryTag)) {
+            case tagImageWidth: e.width = static_cast<uint16_t>(tiffValue(tiff, 0)); break;
+            case tagImageLength: e.height = static_cast<uint16_t>(tiffValue(tiff, 0)); break;
             case tagBitsPerSample: {
-                const int samples = static_cast<int16_t>(wordAt(at + entryValueCount));
+                const int samples = static_cast<int16_t>(ctx.wordAt(at + entryValueCount));
                 uint16_t bits = 0;
-                for (int j = 0; j < samples; ++j) bits = static_cast<uint16_t>(bits + tiffValue(j));
-                setColoursFromBits(bits);
+                for (int j = 0; j < samples; ++j) bits = static_cast<uint16_t>(bits + tiffValue(tiff, j));
+                ctx.setColoursFromBits(bits);
                 break;
             }
             case tagCompression:
-                if (const char* name = compressionName(tiffValue(0))) setCompression(e, name);
+                if (const char* name = compressionName(tiffValue(tiff, 0))) setCompression(e, name);
                 break;
             default: break;
         }

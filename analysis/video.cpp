@@ -38,51 +38,51 @@ constexpr size_t trackAtomRead = 256;
 constexpr size_t trackWidth = 92;      // integer halves of the tkhd's 16.16 width and height
 constexpr size_t trackHeight = 96;
 
-// Seeks to pos and reads count bytes into headerBuf at 0; false when pos
+// Seeks to pos and reads count bytes into the buffer at 0; false when pos
 // lies at or past the end of the file, where no atom can start.
-bool readAtomAt(uint64_t pos, size_t count) {
-    if (pos >= fileSize()) return false;
-    seekFile(pos);
-    readIntoBuffer(0, count);
+bool readAtomAt(AnalysisContext& ctx, uint64_t pos, size_t count) {
+    if (pos >= ctx.fileSize()) return false;
+    ctx.seek(pos);
+    ctx.readIntoBuffer(0, count);
     return true;
 }
 
 }  // namespace
 
-void analyseAvi() {
-    if (!matchesText(0, "RIFF") || !matchesText(aviFormType, "AVI ")) return;
-    initImageEntry();
-    FileEntry& e = currentEntry();
+void analyseAvi(AnalysisContext& ctx) {
+    if (!ctx.matchesText(0, "RIFF") || !ctx.matchesText(aviFormType, "AVI ")) return;
+    ctx.initImageEntry();
+    FileEntry& e = ctx.entry;
     e.kind = kindAnimation;
     std::string tag = "AVI ";
-    if (matchesText(aviStreamType, "vids")) {
-        const std::string handler = upperCaseNational(bytesAt(aviStreamHandler, 4));
+    if (ctx.matchesText(aviStreamType, "vids")) {
+        const std::string handler = upperCaseNational(ctx.bytesAt(aviStreamHandler, 4));
         for (const CodecMark& codec : aviCodecMarks)
             if (handler == codec.handler) tag[3] = codec.mark;
     }
     setTypeTag(e, tag);
     // Read whatever the stream is; another layout gives whatever bytes lie here.
-    e.width = wordAt(aviWidth);
-    e.height = wordAt(aviHeight);
-    setColoursFromBits(wordAt(aviBitCount));  // 32 bits or more: colourCount 0, blank
+    e.width = ctx.wordAt(aviWidth);
+    e.height = ctx.wordAt(aviHeight);
+    ctx.setColoursFromBits(ctx.wordAt(aviBitCount));  // 32 bits or more: colourCount 0, blank
 }
 
-void analyseQuickTime() {
-    if (!matchesText(atomType, "mdat")) return;
-    initImageEntry();
-    FileEntry& e = currentEntry();
+void analyseQuickTime(AnalysisContext& ctx) {
+    if (!ctx.matchesText(atomType, "mdat")) return;
+    ctx.initImageEntry();
+    FileEntry& e = ctx.entry;
     e.kind = kindAnimation;
     setTypeTag(e, "QTM ");
     e.width = 0;
     e.height = 0;
     e.colours = 0;
     // Positions are added up in 64 bits so that a huge atom size cannot wrap back into the file.
-    uint64_t pos = bigEndianDwordAt(0);  // the movie data atom's size: where the next atom starts
-    if (!readAtomAt(pos, movieAtomRead)) return;
-    if (!matchesText(atomType, "moov") || !matchesText(innerAtomType, "mvhd")) return;
-    pos += atomHeaderSize + bigEndianDwordAt(innerAtomSize);  // past moov's header and the whole mvhd
-    if (!readAtomAt(pos, trackAtomRead)) return;
-    if (!matchesText(atomType, "trak") || !matchesText(innerAtomType, "tkhd")) return;
-    e.width = bigEndianWordAt(trackWidth);
-    e.height = bigEndianWordAt(trackHeight);
+    uint64_t pos = ctx.bigEndianDwordAt(0);  // the movie data atom's size: where the next atom starts
+    if (!readAtomAt(ctx, pos, movieAtomRead)) return;
+    if (!ctx.matchesText(atomType, "moov") || !ctx.matchesText(innerAtomType, "mvhd")) return;
+    pos += atomHeaderSize + ctx.bigEndianDwordAt(innerAtomSize);  // past moov's header and the whole mvhd
+    if (!readAtomAt(ctx, pos, trackAtomRead)) return;
+    if (!ctx.matchesText(atomType, "trak") || !ctx.matchesText(innerAtomType, "tkhd")) return;
+    e.width = ctx.bigEndianWordAt(trackWidth);
+    e.height = ctx.bigEndianWordAt(trackHeight);
 }

@@ -101,12 +101,10 @@ std::string timeText(const DateTimeRecord& dt) {
     if (CountryInfo.timeFormat == 1) {
         out = padDecimal(dt.hour, 2) + t + padDecimal(dt.minute, 2) + " ";
     } else {
-        uint16_t hour = dt.hour;
-        char letter = 'a';
-        if (hour > 12) {
-            hour -= 12;
-            letter = 'p';
-        }
+        // Noon to 12:59 is 12 p.m., midnight to 0:59 is 12 a.m.
+        constexpr uint16_t noon = 12;
+        const char letter = dt.hour >= noon ? 'p' : 'a';
+        const uint16_t hour = dt.hour % noon == 0 ? noon : dt.hour % noon;
         out = padDecimal(hour, 2) + t + padDecimal(dt.minute, 2) + letter;
     }
     if (out[0] == '0') out[0] = ' ';

@@ -1,5 +1,6 @@
 #include "core/entry.h"
 
+#include "core/options.h"
 #include "platform/dos.h"
 
 const uint8_t kindColourRow[28] = {
@@ -27,6 +28,7 @@ FileEntry& createEntry(const SearchResult& found) {
     entry->time = found.time;
     entry->size = found.size;
     storeText(entry->name, found.name, nameMax);
+    if (realNames) entry->hostName = found.hostName;
     entryTable[entryCount] = std::move(entry);
     return *entryTable[entryCount];
 }

@@ -46,6 +46,7 @@ struct FileEntry {
     uint32_t time = 0;          // DOS date in the high word, time in the low word
     uint64_t size = 0;          // the real size, also beyond 4 GiB
     std::string name;           // at most 12 characters
+    std::string hostName;       // the name in the host folder, kept under /XL
     std::string typeTag;        // at most 4 characters
     uint8_t kind = kindNone;
 

@@ -51,7 +51,7 @@ bool onHostSystem() { return environmentValue("OS") == "QUORBALIX"; }
 
 namespace {
 
-const char* const usageTail = "[/O[[:]sortorder]] [/S] [/D] [/XD] [/XF] [/XT] [/XW] [/XX] [/?]";
+const char* const usageTail = "[/O[[:]sortorder]] [/S] [/D] [/XD] [/XF] [/XL] [/XT] [/XW] [/XX] [/?]";
 
 std::string usageLine() {
     return std::string("Usage: ") + (onHostSystem() ? "dir" : "vxdir") +
@@ -74,6 +74,7 @@ const char* const helpBody[] = {
     " /D          Uses no color on output through ansi driver",
     " /XD         Uses descript.ion output format",
     " /XF         Uses files.bbs output format",
+    " /XL         Shows the real (long) file names",
     " /XT         Produce trouble shooting output",
     " /XW         Produce wider output",
     " /XX         Tests unrecognized files for plain ascii and exe format",
@@ -83,9 +84,9 @@ const char* const helpBody[] = {
 
 std::string helpText() {
     std::string text;
-    if (!onHostSystem()) text += std::string("Visit us at ") + VXDIR_WEB_ADDRESS + ".\r\n";
-    text += usageLine() + "\r\n" + usageTail + "\r\n";
-    for (const char* line : helpBody) text += std::string(line) + "\r\n";
+    if (!onHostSystem()) text += std::string("Visit us at ") + VXDIR_WEB_ADDRESS + "." + lineEnd;
+    text += usageLine() + lineEnd + usageTail + lineEnd;
+    for (const char* line : helpBody) text += std::string(line) + lineEnd;
     return text;
 }
 
@@ -95,8 +96,8 @@ void showHelp() {
 }
 
 void showUsageError(const std::string& text) {
-    writeConsole(text + "\r\n");
-    writeConsole("\r\n");
-    writeOutput(usageLine() + "\r\n" + usageTail + "\r\n");
+    writeConsole(text + lineEnd);
+    writeConsole(lineEnd);
+    writeOutput(usageLine() + lineEnd + usageTail + lineEnd);
     closeConsole();
 }

@@ -3,6 +3,11 @@
 
 #include <string>
 
+// A line end on this host: a line feed alone, as Linux text has it.
+constexpr char lineEnd[] = "\n";
+// The descript.ion and files.bbs lists keep the DOS line end: DOS software reads them.
+constexpr char dosLineEnd[] = "\r\n";
+
 extern std::string msgInvalidOption;
 extern std::string msgInvalidOrder;
 extern std::string msgInvalidAttribute;

@@ -10,6 +10,7 @@ bool filesBbsOutput = false;
 bool traceOutput = false;
 bool wideOutput = false;
 bool extraTests = false;
+bool realNames = false;
 bool sortRequested = false;
 uint8_t sortKeys = 0;
 bool dirsFirst = false;
@@ -20,6 +21,9 @@ uint8_t attrMask = 0;
 uint8_t attrValue = 0;
 std::string listPath;
 std::string listDir;
+std::vector<std::string> listNames;
+std::string listHostPrefix;
 
 int lineCount = 0;
 bool headerShown = false;
+bool volumeShown = false;

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 extern bool pauseOutput;
 extern bool bareOutput;
@@ -14,6 +15,7 @@ extern bool filesBbsOutput;
 extern bool traceOutput;
 extern bool wideOutput;
 extern bool extraTests;
+extern bool realNames;        // /XL: the host names too
 extern bool sortRequested;
 extern uint8_t sortKeys;      // bits 0-2 primary key, 3-4 type tag, 5-6 kind
 extern bool dirsFirst;
@@ -24,7 +26,14 @@ extern uint8_t attrMask;
 extern uint8_t attrValue;
 extern std::string listPath;  // drive, directory and pattern of what to list
 extern std::string listDir;   // the directory part of listPath, ending in "\"
+// The names or patterns of a pass that lists several ("NAME.EXT" each); with
+// one or none, listPath holds the pattern.
+extern std::vector<std::string> listNames;
+// What the host names of the start folder's entries are written after under
+// /XL in the bare list ("" or a host path ending in "/").
+extern std::string listHostPrefix;
 
 // Start-up state owned by the driver.
 extern int lineCount;
 extern bool headerShown;
+extern bool volumeShown;  // the volume header of the drive being listed is written

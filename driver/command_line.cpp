@@ -1,5 +1,7 @@
 #include "driver/command_line.h"
 
+#include <algorithm>
+
 #include "console/console.h"
 #include "console/national.h"
 #include "core/messages.h"
@@ -17,7 +19,7 @@ constexpr int exitNoCurrentFolder = 5;
 struct ParseState {
     bool pauseOutput = false, bareOutput = false, wideList = false, recurseSubdirs = false;
     bool colourOutput = true, descriptIonOutput = false, filesBbsOutput = false, traceOutput = false;
-    bool wideOutput = false, extraTests = false, sortRequested = false, dirsFirst = false;
+    bool wideOutput = false, extraTests = false, realNames = false, sortRequested = false, dirsFirst = false;
     bool attrFilter = false, orderMinus = false, attrMinus = false;
     uint8_t sortKeys = 0, searchAttr = 0x31;
     uint8_t screenCols = 80;
@@ -97,6 +99,8 @@ bool parseOption(const std::string& param, ParseState& s, ParseError& error, boo
                 }
             } else if (c == 'X') {
                 s.extraTests = true;
+            } else if (c == 'L') {
+                s.realNames = true;
             } else if (c != ':') {
                 error = {&msgInvalidFormat, typed};
                 return false;
@@ -126,17 +130,52 @@ bool parseOption(const std::string& param, ParseState& s, ParseError& error, boo
     return true;
 }
 
-// A path parameter as the user typed it: "/" separates like "\", and an
-// absolute host path lands on the drive that maps it.
-std::string pathParameter(const std::string& param) {
-    if (!param.empty() && param[0] == '/') {
-        std::string dosPath;
-        if (hostPathToDos(param, dosPath)) return dosPath;
+// The list path of a resolved path, completed as the listing wants it:
+// folder with its closing "\", then a name of at most 8 characters and an
+// extension of at most 3 ("*" and ".*" when empty).
+ListRequest requestOf(const TypedPath& typed) {
+    // A folder in place of a current one that is gone would list the wrong files.
+    std::string reason;
+    if (typed.fromCurrent && !currentFolderKnown(reason)) {
+        writeConsole(msgNoCurrentFolder + reason + lineEnd);
+        closeConsole();
+        exitProgram(exitNoCurrentFolder);
     }
-    std::string path = param;
-    for (char& c : path)
-        if (c == '/') c = '\\';
-    return path;
+    ListRequest request;
+    std::string path = completePath(typed.dosPath);
+    uint8_t attr = 0;
+    if (path.back() != '\\' && queryAttributes(path, attr) && (attr & attrDirectory)) path += '\\';
+    std::string dir, name, ext;
+    splitPath(path, dir, name, ext);
+    if (name.empty()) name = "*";
+    if (ext.empty()) ext = ".*";
+    request.listDir = dir;
+    request.names.push_back(name + ext);
+    request.hostPrefix = typed.hostPrefix;
+    request.folder = typed.folder || path.back() == '\\';
+    return request;
+}
+
+// Names in one folder that follow one another form one pass; a folder has
+// a pass of its own.
+std::vector<ListRequest> requestsOf(const std::vector<std::string>& paths) {
+    std::vector<ListRequest> requests;
+    for (const std::string& path : paths) {
+        ListRequest next = requestOf(resolveTypedPath(path));
+        ListRequest* last = requests.empty() ? nullptr : &requests.back();
+        if (last && !last->folder && !next.folder && last->listDir == next.listDir && last->hostPrefix == next.hostPrefix) {
+            if (std::find(last->names.begin(), last->names.end(), next.names.front()) == last->names.end())
+                last->names.push_back(next.names.front());
+            continue;
+        }
+        requests.push_back(std::move(next));
+    }
+    return requests;
+}
+
+[[noreturn]] void invalidOption(const std::string& text) {
+    showUsageError(text);
+    exitProgram(2);
 }
 
 }  // namespace
@@ -151,13 +190,6 @@ std::string completePath(const std::string& path) {
     // A drive alone, or nothing, names the current folder itself.
     const bool closing = rest.empty() || (rest.size() > 1 && rest.back() == '\\');
     if (rest.empty() || rest[0] != '\\') {
-        // A folder in place of a current one that is gone would list the wrong files.
-        std::string reason;
-        if (!currentFolderKnown(reason)) {
-            writeConsole(msgNoCurrentFolder + reason + "\r\n");
-            closeConsole();
-            exitProgram(exitNoCurrentFolder);
-        }
         const std::string cwd = currentDirectory(drive);
         rest = "\\" + cwd + (cwd.empty() || rest.empty() ? "" : "\\") + rest;
     }
@@ -183,45 +215,47 @@ std::string completePath(const std::string& path) {
     return out;
 }
 
-void parseCommandLine(const std::vector<std::string>& params) {
-    if (!params.empty() && params[0] == "--help") {
-        showHelp();
-        exitProgram(0);
-    }
-    if (!params.empty() && params[0] == "--version") {
-        writeOutput(std::string("vxdir ") + VXDIR_VERSION + "\r\n");
-        closeConsole();
-        exitProgram(0);
-    }
+std::vector<ListRequest> parseCommandLine(const std::vector<std::string>& params) {
     ParseState s;
     s.wideOutput = wideOutput;
     s.screenCols = screenCols;
-    std::string path;
+    std::vector<std::string> paths;
+    bool optionsEnded = false;
     for (const std::string& param : params) {
         if (param.empty()) continue;
-        if (param[0] != switchChar) {
-            path = pathParameter(param);
+        if (optionsEnded) {
+            paths.push_back(param);
+            continue;
+        }
+        if (param.rfind("--", 0) == 0) {
+            if (param == "--") {
+                optionsEnded = true;
+            } else if (param == "--help") {
+                showHelp();
+                exitProgram(0);
+            } else if (param == "--version") {
+                writeOutput(std::string("vxdir ") + VXDIR_VERSION + lineEnd);
+                closeConsole();
+                exitProgram(0);
+            } else {
+                invalidOption(msgInvalidOption + typedInCodePage(param));
+            }
+            continue;
+        }
+        if (param[0] != switchChar || (switchChar == '/' && isHostPathParameter(param))) {
+            paths.push_back(param);
             continue;
         }
         ParseState next = s;
         ParseError error;
         bool help = false;
-        if (parseOption(param, next, error, help)) {
-            s = next;
-            if (help) {
-                showHelp();
-                exitProgram(0);
-            }
-            continue;
+        if (!parseOption(typedInCodePage(param), next, error, help))
+            invalidOption(*error.message + std::string(1, error.offending));
+        s = next;
+        if (help) {
+            showHelp();
+            exitProgram(0);
         }
-        // A host path such as /home/user/pics that the shell handed over.
-        std::string dosPath;
-        if (switchChar == '/' && hostPathToDos(param, dosPath)) {
-            path = dosPath;
-            continue;
-        }
-        showUsageError(*error.message + std::string(1, error.offending));
-        exitProgram(2);
     }
 
     pauseOutput = s.pauseOutput;
@@ -242,15 +276,9 @@ void parseCommandLine(const std::vector<std::string>& params) {
     searchAttr = s.searchAttr;
     screenCols = s.screenCols;
 
-    listPath = completePath(path);
-    uint8_t attr = 0;
-    if (listPath.back() != '\\' && queryAttributes(listPath, attr) && (attr & attrDirectory)) listPath += '\\';
-    std::string name, ext;
-    splitPath(listPath, listDir, name, ext);
-    if (name.empty()) name = "*";
-    if (ext.empty()) ext = ".*";
-    listPath = listDir + name + ext;
-    setUpQueue(listDir);
+    realNames = s.realNames;
+    if (paths.empty()) paths.push_back("");
+    std::vector<ListRequest> requests = requestsOf(paths);
     if (bareOutput) wideList = false;
     if (attrFilter) {
         searchAttr = 0x80;
@@ -270,4 +298,14 @@ void parseCommandLine(const std::vector<std::string>& params) {
         }
     }
     if (colourOutput) colourOutput = detectAnsi();
+    return requests;
+}
+
+void startRequest(const ListRequest& request) {
+    listDir = request.listDir;
+    listNames = request.names.size() > 1 ? request.names : std::vector<std::string>{};
+    // The header of several names shows their folder.
+    listPath = listDir + (request.names.size() > 1 ? "" : request.names.front());
+    listHostPrefix = request.hostPrefix;
+    setUpQueue(listDir);
 }

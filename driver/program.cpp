@@ -21,15 +21,27 @@ int runProgram(int argc, char** argv) {
     openConsole();
     detectScreen();
     wideOutput = screenCols >= 92;
-    parseCommandLine(commandParameters(argc, argv));
+    const std::vector<ListRequest> requests = parseCommandLine(commandParameters(argc, argv));
     if (descriptIonOutput || filesBbsOutput) keepCodePageInFiles();
     lineCount = 1;
-    readVolumeInfo();
 
-    while (queueCount > 0) {
-        scanDirectory();
-        if (sortRequested) sortEntries();
-        printListing();
+    // Each path of the command line in turn; a drive's volume header is
+    // written once while its paths follow one another.
+    char volumeDrive = 0;
+    for (size_t i = 0; i < requests.size(); ++i) {
+        startRequest(requests[i]);
+        if (listDir[0] != volumeDrive) {
+            readVolumeInfo();
+            volumeDrive = listDir[0];
+            volumeShown = false;
+        }
+        headerShown = false;
+        while (queueCount > 0) {
+            scanDirectory();
+            if (sortRequested) sortEntries();
+            printListing();
+        }
+        if (i + 1 < requests.size()) printGapLine();
     }
     closeConsole();
     exitProgram(0);

@@ -1,13 +1,22 @@
-// The colour listing: the plain listing's text with a colour sequence in
-// front of each column, for a terminal that shows colours.
+// The colour listing: the plain listing's pieces, each after the colour
+// sequence of its cell, for a terminal that shows colours.
 #pragma once
 
 #include <string>
 
 #include "core/entry.h"
+#include "listing/lines.h"
+
+class ColourWriter : public LineWriter {
+protected:
+    // Every pass ends in the colours the terminal had.
+    void finishPass() override;
+    void appendPiece(uint8_t row, const Piece& piece, std::string& out) const override;
+    // Erase to the end of the line before its end, so that the background
+    // colour does not run on to the edge.
+    void appendLineEnd(std::string& out) const override;
+};
 
 // The normal line of an entry with its colour sequences, without the
 // erase-to-end and the line end that close it.
 std::string colourEntryLine(const FileEntry& entry);
-
-void printColourListing();

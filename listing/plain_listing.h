@@ -1,33 +1,38 @@
-// The listing without colour: normal, bare, wide, descript.ion and files.bbs.
+// One pass of the listing: the header, a line (or name) per entry and the
+// summary, in the normal, bare, wide, descript.ion and files.bbs formats,
+// plain or in colour, pausing per screenful.
 #pragma once
 
 #include <string>
 
 #include "core/entry.h"
+#include "listing/lines.h"
 
-// A text taken from a name or a file with every control character (below
-// 20h, and 7Fh) shown as "?", so no file can steer the terminal or break a line.
-std::string safeText(const std::string& text);
+// The lines as plain text.
+class PlainWriter : public LineWriter {
+public:
+    // The descript.ion and files.bbs lines end as DOS text does.
+    explicit PlainWriter(const char* end) : end_(end) {}
 
-// Right-aligns text in a field of width characters; a longer text stays whole.
-std::string rightAligned(const std::string& text, size_t width);
-std::string rightAligned(long long value, size_t width);
+protected:
+    void appendPiece(uint8_t row, const Piece& piece, std::string& out) const override;
+    void appendLineEnd(std::string& out) const override;
 
-// The pieces of an entry's line, shared with the colour listing.
-void splitEntryName(const std::string& name, std::string& base, std::string& ext);
-std::string sizeColumn(const FileEntry& entry);
-std::string durationText(int16_t duration);
+private:
+    const char* end_;
+};
 
-// The volume line of the header (without line end).
-std::string volumeText();
-
-// The summary line of a pass (without line end): entries, bytes, free space.
-std::string summaryText(uint64_t totalBytes);
-
-// The whole line of an entry in the current format (without line end).
+// The whole line of an entry in the current format, plain (without line end).
 std::string entryLine(const FileEntry& entry);
 
 // The pause check after an entry's line.
 void pauseIfScreenFull(bool colour);
 
+// Ends the program with code 255 when a break came; called where no line
+// is half written.
+void endOnBreak();
+
 void printListing();
+
+// The empty line between the listings of two paths of the command line.
+void printGapLine();

@@ -4,6 +4,7 @@
 #include "core/messages.h"
 #include "core/options.h"
 #include "core/entry.h"
+#include "listing/plain_listing.h"
 #include "platform/dos.h"
 
 char driveLetter = 'C';
@@ -11,6 +12,14 @@ std::string volumeLabel;
 uint32_t volumeSerial = 0;
 std::deque<std::string> dirQueue;
 int queueCount = 0;
+
+namespace {
+
+// The entries of a pass: those of listPath's pattern, or of each of several names.
+std::vector<SearchResult> passEntries() {
+    return listNames.size() > 1 ? findEntries(listDir, listNames, searchAttr) : findEntries(listPath, searchAttr);
+}
+}  // namespace
 
 void setUpQueue(const std::string& startDir) {
     dirQueue.assign(2, startDir);
@@ -57,7 +66,7 @@ bool printSerialLine(bool clearToEnd) {
     std::string line = msgSerial + hexByte(volumeSerial >> 24) + hexByte(volumeSerial >> 16) + "-" +
                        hexByte(volumeSerial >> 8) + hexByte(volumeSerial);
     if (clearToEnd) line += "\x1b[K";
-    writeOutput(line + "\r\n");
+    writeOutput(line + lineEnd);
     return true;
 }
 
@@ -71,7 +80,7 @@ void scanDirectory() {
             // A folder reached through a link is listed, never entered: /S always ends.
             if (!(found.attr & attrDirectory) || found.viaLink || found.name.empty() || found.name[0] == '.') continue;
             if (queueCount + static_cast<int>(subfolders.size()) >= maxPendingDirs) {
-                writeConsole(msgTooManyDirs + "\r\n");
+                writeConsole(msgTooManyDirs + lineEnd);
                 closeConsole();
                 exitProgram(3);
             }
@@ -88,10 +97,12 @@ void scanDirectory() {
         listPath = listDir + name + ext;
     }
     const bool analyse = (!bareOutput && !wideList) || colourOutput;
-    for (const SearchResult& found : findEntries(listPath, searchAttr)) {
+    const AnalysisOptions options = programAnalysisOptions();
+    for (const SearchResult& found : passEntries()) {
+        endOnBreak();
         if (attrFilter && (found.attr & attrMask) != attrValue) continue;
-        createEntry(found);
-        if (analyse) analyseFile();
+        FileEntry& entry = createEntry(found);
+        if (analyse) analyseFile(entry, listDir, options);
         ++entryCount;
     }
     dirQueue.erase(dirQueue.begin());

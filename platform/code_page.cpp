@@ -190,6 +190,13 @@ uint16_t hostCodePage() { return codePage().number; }
 
 uint8_t upperCaseHighChar(uint8_t ch) { return ch < 0x80 ? ch : codePage().upper[ch - 0x80]; }
 
+char codePageCharacter(uint32_t unicode) {
+    if (unicode < 0x80) return static_cast<char>(unicode);
+    const CodePageTables& t = codePage();
+    const auto found = t.byteOf.find(unicode);
+    return found == t.byteOf.end() ? '?' : static_cast<char>(found->second);
+}
+
 uint8_t upperCaseCodePage(uint8_t ch) {
     if (ch >= 'a' && ch <= 'z') return static_cast<uint8_t>(ch - 'a' + 'A');
     return upperCaseHighChar(ch);

@@ -3,6 +3,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -70,10 +71,11 @@ void appendOutput(std::string& out, const std::string& text) {
     else appendInLocaleCharset(out, text);
 }
 
-void onBreak(int) {
-    restoreTerminal();
-    _exit(255);
-}
+// A break is taken at the next line end (or key wait), so no line and no
+// escape sequence is ever cut.
+volatile sig_atomic_t breakPending = 0;
+
+void onBreak(int) { breakPending = 1; }
 
 // Termination by another signal: the terminal is restored, then the signal
 // takes its usual course (the handler is reset on entry).
@@ -114,6 +116,7 @@ bool readByte(int fd, int waitMs, uint8_t& b) {
     for (;;) {
         pollfd p{fd, POLLIN, 0};
         const int ready = poll(&p, 1, waitMs);
+        if (ready < 0 && errno == EINTR && breakPending) return false;
         if (ready < 0 && errno == EINTR) continue;
         if (ready <= 0) return false;
         const ssize_t n = ::read(fd, &b, 1);
@@ -148,6 +151,11 @@ int restOfKey(int fd, uint8_t first) {
 }  // namespace
 
 bool stdoutIsConsole() { return isatty(STDOUT_FILENO) == 1; }
+
+bool stdoutIsPipe() {
+    struct stat st{};
+    return fstat(STDOUT_FILENO, &st) == 0 && (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode));
+}
 
 bool terminalSize(uint8_t& rows, uint8_t& cols) {
     winsize ws{};
@@ -215,6 +223,15 @@ void writeOutput(const std::string& text) {
     if (outputBuffer.size() >= outputFlushSize) flushOutput();
 }
 
+void writeOutputBytes(const std::string& bytes) {
+    if (captureSink) {
+        captureSink->append(bytes);
+        return;
+    }
+    outputBuffer += bytes;
+    if (outputBuffer.size() >= outputFlushSize) flushOutput();
+}
+
 void flushOutput() {
     if (const int error = writeAll(STDOUT_FILENO, outputBuffer.data(), outputBuffer.size())) failOutput(error);
     outputBuffer.clear();
@@ -222,12 +239,16 @@ void flushOutput() {
 
 void captureOutput(std::string* sink) { captureSink = sink; }
 
+bool breakRequested() { return breakPending != 0; }
+
 void keepCodePageInFiles() { codePageFiles = !stdoutIsConsole(); }
 
 void installBreakHandler() {
     struct sigaction action{};
     sigemptyset(&action.sa_mask);
     action.sa_handler = onBreak;
+    // Calls go on after the break; a key wait (poll) still returns early.
+    action.sa_flags = SA_RESTART;
     sigaction(SIGINT, &action, nullptr);
     action.sa_handler = onTermination;
     action.sa_flags = SA_RESETHAND;

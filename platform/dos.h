@@ -26,6 +26,7 @@ struct SearchResult {
     uint32_t time = 0;   // packed DOS date (high word) and time (low word)
     uint64_t size = 0;
     std::string name;    // 8.3 name or alias, at most 12 characters, in the active code page
+    std::string hostName;  // the name in the host folder
     // The host entry is a symbolic link (attributes, size and time are those
     // of its target). A walk of subdirectories does not enter such a folder,
     // so a link back up the tree cannot make it endless.
@@ -37,10 +38,14 @@ struct SearchResult {
 // Directory search. `dosPattern` is a full DOS path ("C:\DIR\*.TXT"); its last
 // component is the wildcard pattern. Returns the matching entries in directory
 // order ("." and ".." first in a folder other than a root, when the directory
-// bit is searched; then the entries in byte order of their host names).
+// bit is searched; then the entries in byte order of their DOS names).
 // With searchAttr == attrVolume only the volume label entry of a root is returned.
 // A folder that cannot be searched yields nothing.
 std::vector<SearchResult> findEntries(const std::string& dosPattern, uint8_t searchAttr);
+// The same for a folder ("C:\DIR\") and several patterns: each entry that
+// matches any of them, once.
+std::vector<SearchResult> findEntries(const std::string& dosFolder, const std::vector<std::string>& patterns,
+                                      uint8_t searchAttr);
 
 // The same search with only the entries that have the directory bit: an
 // entry that the folder's listing shows to be neither a folder nor a link is
@@ -76,12 +81,35 @@ bool mediaSerial(char drive, uint32_t& serial);
 // path does not exist.
 bool hostPathToDos(const std::string& hostPath, std::string& dosPath);
 
+// A path typed on the command line, resolved against the host folders. Each
+// component is the exact host name, else a DOS name or alias, else the one
+// host name that matches it regardless of case; "\" and "/" both separate,
+// and a host path (isHostPathParameter) is one on the drive that holds it.
+struct TypedPath {
+    std::string dosPath;     // drive and DOS components; a folder ends in "\", else a name or pattern follows
+    std::string hostPrefix;  // what host names of the folder's entries are written after ("" or ending in "/")
+    bool folder = false;     // names a folder, whose contents are listed
+    bool fromCurrent = false;  // completed from the current folder (no root given)
+};
+TypedPath resolveTypedPath(const std::string& typed);
+
+// A parameter starting with "/" that is a host path rather than options:
+// "/" alone, one holding a further "/", or one naming an existing entry.
+bool isHostPathParameter(const std::string& param);
+
+// Text typed in the locale's character set, in the code page (unchanged when
+// it cannot be converted).
+std::string typedInCodePage(const std::string& typed);
+
+// The host path of a DOS folder; empty when it names none.
+std::string hostFolderPath(const std::string& dosFolder);
+
 // --- Environment and command line --------------------------------------------
 
 // Value of an environment variable, empty when absent (at most 255 characters).
 std::string environmentValue(const std::string& name);
 
-// The parameters of the command line, split at blanks and control characters.
+// The parameters of the command line, one per argument, as the shell gave them.
 std::vector<std::string> commandParameters(int argc, char** argv);
 
 // Reads the colour file named by DIRCOLOR (a host path): at most maxBytes
@@ -112,10 +140,18 @@ uint16_t hostCodePage();
 // Upper case of a character from 80h up in the active code page.
 uint8_t upperCaseHighChar(uint8_t ch);
 
+// The code-page character that shows a Unicode character, as names are
+// converted; "?" when the code page lacks it.
+char codePageCharacter(uint32_t unicode);
+
 // --- Console and output -------------------------------------------------------
 
 // True when standard output is a terminal.
 bool stdoutIsConsole();
+
+// True when standard output is a pipe (or socket): its reader, such as a
+// pager, owns the terminal.
+bool stdoutIsPipe();
 
 // Size of the terminal on standard output, clamped to 255; false when unknown.
 bool terminalSize(uint8_t& rows, uint8_t& cols);
@@ -144,6 +180,8 @@ void closeConsole();
 // in the C locale every one). A write that fails ends the program with
 // exitWriteError.
 void writeOutput(const std::string& text);
+// Bytes that are already in the host's form (host names), written unchanged.
+void writeOutputBytes(const std::string& bytes);
 void flushOutput();
 
 // Standard output that is not a terminal gets the code page's bytes as they
@@ -153,8 +191,10 @@ void keepCodePageInFiles();
 // Tests: collect standard output raw into `sink` (nullptr ends capturing).
 void captureOutput(std::string* sink);
 
-// Break handling: SIGINT ends the program with code 255, terminal restored.
+// Break handling: SIGINT is noted, and the program ends with code 255 at
+// the next line end of the listing (breakRequested); a key wait ends early.
 void installBreakHandler();
+bool breakRequested();
 
 // The exit code of a run whose standard output could not be written; the
 // message "vxdir: write error: <reason>" goes to standard error.

@@ -96,12 +96,6 @@ char separatorOf(const std::vector<FormatItem>& items, char fallback) {
     return fallback;
 }
 
-bool splitsAtBlanks(const char* text) {
-    for (const char* p = text; *p; ++p)
-        if (static_cast<unsigned char>(*p) <= 0x20) return true;
-    return false;
-}
-
 }  // namespace
 
 bool localeIsUtf8() { return hostLocale().utf8; }
@@ -160,32 +154,8 @@ std::string environmentValue(const std::string& name) {
 }
 
 std::vector<std::string> commandParameters(int argc, char** argv) {
-    std::vector<std::string> params;
-    auto add = [&](std::string& param) {
-        if (param.empty()) return;
-        // Typed in the locale's UTF-8, held in the code page like every name.
-        std::string converted;
-        if (localeIsUtf8() && utf8ToCodePage(param, converted)) param = converted;
-        params.push_back(param);
-        param.clear();
-    };
-    for (int i = 1; i < argc; ++i) {
-        std::string current;
-        // A host path the shell handed over whole, blanks and all, stays one
-        // parameter; everything else splits as a DOS command tail does.
-        struct stat st{};
-        if (argv[i][0] == '/' && splitsAtBlanks(argv[i]) && lstat(argv[i], &st) == 0) {
-            current = argv[i];
-            add(current);
-            continue;
-        }
-        for (const char* p = argv[i]; *p; ++p) {
-            if (static_cast<unsigned char>(*p) <= 0x20) add(current);
-            else current.push_back(*p);
-        }
-        add(current);
-    }
-    return params;
+    // The shell has split and unquoted the command line already.
+    return std::vector<std::string>(argv + 1, argv + argc);
 }
 
 bool hostSwitchChar(char& switchChar) {

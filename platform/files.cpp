@@ -25,10 +25,9 @@ constexpr int readOnlyFlags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
 // header.
 class HostFile : public AnalysisFile {
 public:
-    HostFile(int fd, uint64_t size) : fd_(fd), size_(size), block_(std::move(spareBlock)) {}
+    HostFile(int fd, uint64_t size) : fd_(fd), size_(size) {}
     ~HostFile() override {
         if (fd_ >= 0) ::close(fd_);
-        spareBlock = std::move(block_);
     }
     size_t read(uint8_t* dst, size_t n) override {
         size_t got = 0;
@@ -68,9 +67,6 @@ private:
     // a block read on just after the last one doubles, up to the largest.
     static constexpr size_t firstBlock = 4096;
     static constexpr size_t largestBlock = 65536;
-    // The block memory passes from one file to the next, so that listing a
-    // folder allocates it once.
-    static inline std::unique_ptr<uint8_t[]> spareBlock;
 
     bool held(uint64_t at) const { return at >= blockStart_ && at - blockStart_ < blockLength_; }
 
@@ -80,7 +76,11 @@ private:
         const bool readingOn = at > blockStart_ && at - blockStart_ <= blockLength_ + blockSize_;
         blockSize_ = readingOn && blockSize_ < largestBlock ? blockSize_ * 2 : firstBlock;
         if (blockSize_ < wanted) blockSize_ = wanted < largestBlock ? wanted : largestBlock;
-        if (!block_) block_ = std::make_unique_for_overwrite<uint8_t[]>(largestBlock);
+        // The memory grows with the walk: a header read of a file costs a small block only.
+        if (capacity_ < blockSize_) {
+            block_ = std::make_unique_for_overwrite<uint8_t[]>(blockSize_);
+            capacity_ = blockSize_;
+        }
         blockStart_ = at;
         blockLength_ = 0;
         endHeld_ = false;
@@ -104,6 +104,7 @@ private:
     uint64_t size_;
     uint64_t pos_ = 0;
     std::unique_ptr<uint8_t[]> block_;
+    size_t capacity_ = 0;
     uint64_t blockStart_ = 0;
     size_t blockLength_ = 0;
     size_t blockSize_ = 0;

@@ -22,7 +22,8 @@ struct Drive {
 
 std::unique_ptr<std::vector<Drive>> driveTable;
 
-// An absolute host path with "//", "." and ".." resolved lexically.
+}  // namespace
+
 std::string normalHostPath(const std::string& path) {
     std::vector<std::string> parts;
     size_t start = 0;
@@ -41,6 +42,8 @@ std::string normalHostPath(const std::string& path) {
     for (const std::string& part : parts) out += "/" + part;
     return out.empty() ? "/" : out;
 }
+
+namespace {
 
 std::string realFolder(const std::string& folder) {
     char buf[PATH_MAX];
@@ -517,6 +520,13 @@ bool hostPathOnDrive(const std::string& hostPath, std::string& dosPath) {
 }
 
 }  // namespace
+
+char driveOfHostPath(const std::string& normalPath, std::vector<std::string>& below) {
+    std::string rest;
+    const Drive& d = driveHolding(normalPath, rest);
+    below = hostComponents(rest);
+    return d.letter;
+}
 
 bool hostPathToDos(const std::string& hostPath, std::string& dosPath) {
     if (hostPath.empty() || hostPath[0] != '/') return false;

@@ -133,6 +133,13 @@ struct HostFolder {
     HostEntry* findHost(const std::string& hostName);
 };
 
+// An absolute host path with "//", "." and ".." resolved lexically.
+std::string normalHostPath(const std::string& path);
+
+// The drive whose folder holds a normal host path most specifically (C:
+// holds every path), and the host names of the path below that folder.
+char driveOfHostPath(const std::string& normalPath, std::vector<std::string>& below);
+
 // A DOS path split into its drive and its components, upper-cased, with
 // "." and ".." applied; a path without drive or root is completed with the
 // current drive and directory. False when the drive is not mapped.

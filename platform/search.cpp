@@ -5,6 +5,7 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "platform/host.h"
@@ -48,6 +49,7 @@ SearchResult dotEntry(const char* name, const struct stat& st) {
     r.attr = attrDirectory;
     r.time = packDosTime(st.st_mtime);
     r.name = name;
+    r.hostName = name;
     return r;
 }
 
@@ -168,17 +170,21 @@ bool mayBeFolder(const HostEntry& entry) {
     return entry.type == DT_DIR || entry.type == DT_LNK || entry.type == DT_UNKNOWN;
 }
 
-std::vector<SearchResult> search(const std::string& dosPattern, uint8_t searchAttr, bool foldersOnly) {
+std::vector<SearchResult> search(const std::string& dosFolder, const std::vector<std::string>& patterns,
+                                 uint8_t searchAttr, bool foldersOnly) {
+    auto matches = [&](const std::string& name) {
+        for (const std::string& pattern : patterns)
+            if (matchesPattern(pattern, name)) return true;
+        return false;
+    };
     std::vector<SearchResult> out;
-    std::string folderPath, pattern;
-    splitPattern(dosPattern, folderPath, pattern);
-    std::shared_ptr<HostFolder> folder = folderOfPath(folderPath);
+    std::shared_ptr<HostFolder> folder = folderOfPath(dosFolder);
     if (!folder || !folder->readable) return out;
     if ((searchAttr & attrVolume) && folder->isRoot) {
         // The label of more than eight characters comes with a point after the eighth.
         std::string label = fileSystemLabel(folder->self);
         if (label.size() > 8) label.insert(8, ".");
-        if (!label.empty() && matchesPattern(pattern, label)) {
+        if (!label.empty() && matches(label)) {
             SearchResult r;
             r.attr = attrVolume;
             r.time = packDosTime(folder->self.st_mtime);
@@ -188,12 +194,14 @@ std::vector<SearchResult> search(const std::string& dosPattern, uint8_t searchAt
     }
     if (searchAttr == attrVolume) return out;
     if (!folder->isRoot && (searchAttr & attrDirectory)) {
-        if (matchesPattern(pattern, ".")) out.push_back(dotEntry(".", folder->self));
-        if (matchesPattern(pattern, "..")) out.push_back(dotEntry("..", parentStat(*folder)));
+        if (matches(".")) out.push_back(dotEntry(".", folder->self));
+        if (matches("..")) out.push_back(dotEntry("..", parentStat(*folder)));
     }
-    for (HostEntry& entry : folder->entries) {
+    // In the order of the names as they are shown, whatever the case of the host names.
+    for (uint32_t i : folder->byDosName) {
+        HostEntry& entry = folder->entries[i];
         if (foldersOnly && !mayBeFolder(entry)) continue;
-        if (!matchesPattern(pattern, entry.dos) || !entryInfo(*folder, entry)) continue;
+        if (!matches(entry.dos) || !entryInfo(*folder, entry)) continue;
         if (entry.info.attr & exclusiveBits & ~searchAttr) continue;
         if (foldersOnly && !(entry.info.attr & attrDirectory)) continue;
         SearchResult& r = out.emplace_back();
@@ -201,6 +209,7 @@ std::vector<SearchResult> search(const std::string& dosPattern, uint8_t searchAt
         r.time = entry.info.time;
         r.size = entry.info.size;
         r.name = entry.dos;
+        r.hostName = entry.host;
         r.viaLink = entry.info.viaLink;
     }
     return out;
@@ -209,11 +218,20 @@ std::vector<SearchResult> search(const std::string& dosPattern, uint8_t searchAt
 }  // namespace
 
 std::vector<SearchResult> findEntries(const std::string& dosPattern, uint8_t searchAttr) {
-    return search(dosPattern, searchAttr, false);
+    std::string folderPath, pattern;
+    splitPattern(dosPattern, folderPath, pattern);
+    return search(folderPath, std::vector<std::string>{pattern}, searchAttr, false);
+}
+
+std::vector<SearchResult> findEntries(const std::string& dosFolder, const std::vector<std::string>& patterns,
+                                      uint8_t searchAttr) {
+    return search(dosFolder, patterns, searchAttr, false);
 }
 
 std::vector<SearchResult> findFolders(const std::string& dosPattern, uint8_t searchAttr) {
-    return search(dosPattern, searchAttr, true);
+    std::string folderPath, pattern;
+    splitPattern(dosPattern, folderPath, pattern);
+    return search(folderPath, std::vector<std::string>{pattern}, searchAttr, true);
 }
 
 bool queryAttributes(const std::string& dosPath, uint8_t& attr) {

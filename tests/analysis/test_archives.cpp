@@ -147,20 +147,13 @@ TEST_F(Archives, ZipOfTwoThousandMembersTakesOneSmallReadPerMember) {
     Bytes b;
     for (int i = 0; i < 2000; ++i) zipMember(b, i % 2 ? 8 : 0, 3, 7);
     zipCentralEnd(b);
-    std::memset(headerBuf, 0, headerBufSize);
-    SearchResult found;
-    found.attr = attrArchive;
-    found.name = "MANY.ZIP";
-    found.size = b.size();
-    entryCount = 0;
-    createEntry(found);
+    FileEntry entry = freshEntry("MANY.ZIP", b.size());
     CountingFile file(b.data);
-    analyseOpenFile(file);
-    EXPECT_EQ(currentEntry().fileCount, 2000);
-    EXPECT_EQ(currentEntry().ratio, 57);
+    analyseOpenFile(entry, file, {});
+    EXPECT_EQ(entry.fileCount, 2000);
+    EXPECT_EQ(entry.ratio, 57);
     EXPECT_LE(file.reads, 2001u);  // the frame's header read and one per following header
     EXPECT_LE(file.largestRead, 256u);
-    destroyEntry(0);
 }
 
 TEST_F(Archives, ArcEndsOnTheEndMarkerAndNamesTheHighestMethod) {

@@ -146,16 +146,16 @@ TEST(Worksheet, VersionRangeAndWalkCases) {
 }
 
 TEST(DataTables, ShortFileAfterAFullOneShowsNothingOfIt) {
-    // Bytes past the end of a short file still hold the previous file's.
+    // Nothing of the previous file may show in the short one.
     analyseBytes("FULL.WKS", worksheet(0x0406, 0, 0, 7, 99, Bytes().u16(0x0F).u16(12).zeros(12)));
-    FileEntry e = analyseBytes("CUT.WKS", Bytes().u16(0).u16(2).u16(0x0406), {.clearBuffer = false});
+    FileEntry e = analyseBytes("CUT.WKS", Bytes().u16(0).u16(2).u16(0x0406));
     EXPECT_EQ(e.typeTag, "WKS2");
     EXPECT_EQ(e.columns, 0);
     EXPECT_EQ(e.rows, 0);
 
     const std::vector<uint8_t> full = dbf(0x03, 4, 193, 5);
     analyseBytes("FULL.DBF", full);
-    e = analyseBytes("CUT.DBF", std::vector<uint8_t>(full.begin(), full.begin() + 40), {.clearBuffer = false});
+    e = analyseBytes("CUT.DBF", std::vector<uint8_t>(full.begin(), full.begin() + 40));
     EXPECT_EQ(e.columns, 1);
     EXPECT_EQ(e.rows, 4);
 }

@@ -200,17 +200,15 @@ TEST_F(ExecutableTest, DescriptionSourcesBeyondTheEndGiveNoStaleText) {
     // Its version information lies beyond the header and section table reads of the next file.
     const Bytes first = withVersionInfo(peModule({{".rsrc", resources}}), 0x310, 0x400, u"Left over");
     ASSERT_EQ(analyseBytes("PROG.EXE", first).description, pad("Left over", 20));
-    AnalysisOptions keep;
-    keep.clearBuffer = false;
-    EXPECT_EQ(analyseBytes("PROG.EXE", peModule({{".rsrc", 0x90000}}), keep).description, pad("", 20));
+    EXPECT_EQ(analyseBytes("PROG.EXE", peModule({{".rsrc", 0x90000}})).description, pad("", 20));
 
     ASSERT_EQ(analyseBytes("PROG.EXE", neModule(2, "Left over")).description, pad("Left over", 20));
     Bytes ne = neModule(2, "");
     ne.put32(newHeader + 0x2C, 0x10900);  // beyond the end also at its low 16 bits
-    EXPECT_EQ(analyseBytes("PROG.EXE", ne, keep).description, pad("", 20));
+    EXPECT_EQ(analyseBytes("PROG.EXE", ne).description, pad("", 20));
     Bytes le = leModule("");
     le.put32(newHeader + 0x88, 0x90000);
-    EXPECT_EQ(analyseBytes("PROG.EXE", le, keep).description, pad("", 20));
+    EXPECT_EQ(analyseBytes("PROG.EXE", le).description, pad("", 20));
 }
 
 TEST_F(ExecutableTest, HighCharactersMappedForWindowsTextsOnly) {

@@ -134,19 +134,17 @@ TEST(TrueType, BytesPastWhatTheFileDeliveredAreNotRead) {
     FileEntry e = analyseBytes("CUT.TTF", cut);
     EXPECT_EQ(infoColumns(e), " TTF   " + std::string(20, ' '));
 
-    // A directory of 20 tables in a file that ends after 256 bytes: the
-    // entries an earlier file left in the buffer must not be found.
+    // A directory of 20 tables in a file that ends after 256 bytes, listed
+    // after the whole font: the entries of the first must not be found.
     const std::vector<uint8_t> big = trueType(20, 18, {macFull});
-    std::memcpy(headerBuf, big.data(), big.size());
+    ASSERT_EQ(analyseBytes("BIG.TTF", big).kind, kindFont);
     const std::vector<uint8_t> shortFont(big.begin(), big.begin() + 256);
-    EXPECT_EQ(analyseBytes("SHORT.TTF", shortFont, {.clearBuffer = false}).kind, kindNone);
+    EXPECT_EQ(analyseBytes("SHORT.TTF", shortFont).kind, kindNone);
 }
 
 TEST(TrueType, HighCharactersGoThroughTheCodePageTable) {
-    std::memcpy(highCharTable, CodePageTables[0], sizeof highCharTable);  // 437
-    FileEntry e = analyseBytes("CAFE.TTF", trueType(2, 1, {{1, 4, "Caf\xE9"}}));
+    FileEntry e = analyseBytes("CAFE.TTF", trueType(2, 1, {{1, 4, "Caf\xE9"}}), {.highChars = highCharMapOf(437)});
     EXPECT_EQ(e.description, "Caf\x82" + std::string(16, ' '));
-    std::memset(highCharTable, 0, sizeof highCharTable);
 }
 
 namespace {
@@ -196,20 +194,15 @@ TEST(Pfm, FaceNameAfterThePostScriptDeviceName) {
 }
 
 TEST(FontAnalysers, ShortFileAfterAFullOneShowsNothingOfIt) {
-    // Bytes past the end of a short file still hold the previous file's;
-    // none of them may show up in the short file's entry.
+    // None of the previous file's bytes may show up in the short file's entry.
     const std::vector<uint8_t> fullPfm = pfm("PostScript", "Stale Face");
     analyseBytes("FULL.PFM", fullPfm);
-    FileEntry e = analyseBytes("CUT.PFM", std::vector<uint8_t>(fullPfm.begin(), fullPfm.begin() + 0xD1),
-                               {.clearBuffer = false});
+    FileEntry e = analyseBytes("CUT.PFM", std::vector<uint8_t>(fullPfm.begin(), fullPfm.begin() + 0xD1));
     EXPECT_EQ(infoColumns(e), " PFM   " + std::string(20, ' '));
 
     const std::vector<uint8_t> fullPfb = pfb("%!PS-AdobeFont-1.0: Times-Roman 001.002");
     analyseBytes("FULL.PFB", fullPfb);
-    EXPECT_EQ(analyseBytes("CUT.PFB", std::vector<uint8_t>(fullPfb.begin(), fullPfb.begin() + 8),
-                           {.clearBuffer = false})
-                  .kind,
-              kindNone);
-    e = analyseBytes("CUT.PFB", std::vector<uint8_t>(fullPfb.begin(), fullPfb.begin() + 34), {.clearBuffer = false});
+    EXPECT_EQ(analyseBytes("CUT.PFB", std::vector<uint8_t>(fullPfb.begin(), fullPfb.begin() + 8)).kind, kindNone);
+    e = analyseBytes("CUT.PFB", std::vector<uint8_t>(fullPfb.begin(), fullPfb.begin() + 34));
     EXPECT_EQ(infoColumns(e), " PFB   Times-Ro            ");
 }

@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "analysis/frame.h"
-#include "core/options.h"
 #include "support/analysis_harness.h"
 
 TEST(EntryExtension, TakesUpToThreeCharactersAfterTheFirstPoint) {
@@ -18,24 +17,30 @@ TEST(EntryExtension, TakesUpToThreeCharactersAfterTheFirstPoint) {
 }
 
 TEST(ByteHelpers, ReadBothByteOrdersAndStayInsideTheBuffer) {
-    std::memset(headerBuf, 0, headerBufSize);
     const uint8_t bytes[] = {0x12, 0x34, 0x56, 0x78};
-    std::memcpy(headerBuf, bytes, 4);
-    EXPECT_EQ(wordAt(0), 0x3412);
-    EXPECT_EQ(bigEndianWordAt(0), 0x1234);
-    EXPECT_EQ(dwordAt(0), 0x78563412u);
-    EXPECT_EQ(swapLong(dwordAt(0)), 0x12345678u);
-    EXPECT_EQ(bigEndianDwordAt(0), 0x12345678u);
-    EXPECT_EQ(readLE24(0), 0x563412u);
-    EXPECT_TRUE(matchesText(0, ""));
-    EXPECT_TRUE(bytesEqual(0, bytes, 3));
+    std::vector<uint8_t> file(bytes, bytes + 4);
+    file.resize(headerBufSize);
+    file.back() = 0xAB;
+    FileInContext f("A.BIN", file);
+    AnalysisContext& ctx = f.ctx;
+    ctx.readIntoBuffer(0, headerBufSize);
+    EXPECT_EQ(ctx.wordAt(0), 0x3412);
+    EXPECT_EQ(ctx.bigEndianWordAt(0), 0x1234);
+    EXPECT_EQ(ctx.dwordAt(0), 0x78563412u);
+    EXPECT_EQ(swapLong(ctx.dwordAt(0)), 0x12345678u);
+    EXPECT_EQ(ctx.bigEndianDwordAt(0), 0x12345678u);
+    EXPECT_EQ(ctx.readLE24(0), 0x563412u);
+    EXPECT_TRUE(ctx.matchesText(0, ""));
+    EXPECT_TRUE(ctx.bytesEqual(0, bytes, 3));
 
-    headerBuf[headerBufSize - 1] = 0xAB;
-    EXPECT_EQ(wordAt(headerBufSize - 1), 0x00AB);  // the byte after the buffer reads as zero
-    EXPECT_EQ(dwordAt(headerBufSize + 100), 0u);
-    EXPECT_EQ(dwordAt(SIZE_MAX - 1), 0u);
-    EXPECT_EQ(textAt(headerBufSize - 1, 50), "\xAB");
-    EXPECT_FALSE(matchesText(headerBufSize - 1, "\xAB\xAB"));
+    EXPECT_EQ(ctx.wordAt(headerBufSize - 1), 0x00AB);  // the byte after the buffer reads as zero
+    EXPECT_EQ(ctx.dwordAt(headerBufSize + 100), 0u);
+    EXPECT_EQ(ctx.dwordAt(SIZE_MAX - 1), 0u);
+    EXPECT_EQ(ctx.textAt(headerBufSize - 1, 50), "\xAB");
+    EXPECT_FALSE(ctx.matchesText(headerBufSize - 1, "\xAB\xAB"));
+    ctx.putByte(headerBufSize, 0xCD);  // outside: ignored
+    ctx.putByte(headerBufSize - 1, 0xCD);
+    EXPECT_EQ(ctx.byteAt(headerBufSize - 1), 0xCD);
 }
 
 TEST(PowerOfTwoRule, SixteenAndThirtyTwoBitForms) {
@@ -49,26 +54,22 @@ TEST(PowerOfTwoRule, SixteenAndThirtyTwoBitForms) {
 }
 
 TEST(CleanDescription, CutsAtNulAndWidthAndPads) {
-    wideOutput = false;
-    EXPECT_EQ(cleanDescription(std::string("HELLO\0WORLD", 11)), "HELLO               ");
+    EXPECT_EQ(cleanDescription(std::string("HELLO\0WORLD", 11), false), "HELLO               ");
     const std::string forty = "0123456789012345678901234567890123456789";
-    EXPECT_EQ(cleanDescription(forty), forty.substr(0, 20));
-    EXPECT_EQ(cleanDescription("tab\there"), "tab\there            ");
-    wideOutput = true;
-    EXPECT_EQ(cleanDescription(std::string("HELLO\0WORLD", 11)), "HELLO" + std::string(27, ' '));
-    EXPECT_EQ(cleanDescription(forty), forty.substr(0, 32));
-    wideOutput = false;
+    EXPECT_EQ(cleanDescription(forty, false), forty.substr(0, 20));
+    EXPECT_EQ(cleanDescription("tab\there", false), "tab\there            ");
+    EXPECT_EQ(cleanDescription(std::string("HELLO\0WORLD", 11), true), "HELLO" + std::string(27, ' '));
+    EXPECT_EQ(cleanDescription(forty, true), forty.substr(0, 32));
+    AnalysisOptions wide;
+    wide.wideOutput = true;
+    EXPECT_EQ(FileInContext("A.BIN", {}, wide).ctx.cleanDescription(forty), forty.substr(0, 32));
 }
 
 namespace {
 
 // Runs readRiffTitle over an in-memory file, as analyseWave does.
 std::string riffTitle(const std::vector<uint8_t>& bytes, uint32_t listStart, uint32_t listSize) {
-    auto file = memoryAnalysisFile(bytes);
-    analysisFile = file.get();
-    std::string title = readRiffTitle(listStart, listSize);
-    analysisFile = nullptr;
-    return title;
+    return FileInContext("A.WAV", bytes).ctx.readRiffTitle(listStart, listSize);
 }
 
 }  // namespace
@@ -92,14 +93,33 @@ TEST(ReadRiffTitle, EndsOnASizeThatDoesNotMoveForwardAndAtTheBytesRead) {
     EXPECT_EQ(riffTitle(unterminated, 0, 20), std::string(248, 'x'));
 }
 
-TEST(AnalyseBytes, ShortFileKeepsTheRestOfTheBuffer) {
-    std::memset(headerBuf, 0x5A, headerBufSize);
-    AnalysisOptions keep;
-    keep.clearBuffer = false;
-    analyseBytes("SHORT.BIN", std::vector<uint8_t>(10, 0x01), keep);
-    EXPECT_EQ(headerBuf[9], 0x01);
-    EXPECT_EQ(headerBuf[10], 0x5A);
-    EXPECT_EQ(headerBuf[255], 0x5A);
+TEST(AnalysisContext, ReadsPastTheEndOfTheFileGiveZeroBytes) {
+    FileInContext f("SHORT.BIN", std::vector<uint8_t>(300, 0x01));
+    runAnalysers(f.ctx);
+    EXPECT_EQ(f.ctx.byteAt(255), 0x01);
+    EXPECT_EQ(f.ctx.byteAt(256), 0x00);  // never read
+    // A short read zero-fills the rest of its range and leaves the bytes beyond it as they were.
+    f.ctx.putByte(200, 0x7F);
+    EXPECT_EQ(f.ctx.readAt(290, 0, 100), 10u);
+    EXPECT_EQ(f.ctx.byteAt(9), 0x01);
+    EXPECT_EQ(f.ctx.byteAt(10), 0x00);
+    EXPECT_EQ(f.ctx.byteAt(99), 0x00);
+    EXPECT_EQ(f.ctx.byteAt(100), 0x01);
+    EXPECT_EQ(f.ctx.byteAt(200), 0x7F);
+    // A range that starts past the end reads as zero.
+    EXPECT_EQ(f.ctx.readAt(5000, 100, 50), 0u);
+    EXPECT_EQ(f.ctx.byteAt(100), 0x00);
+    EXPECT_EQ(f.ctx.byteAt(150), 0x01);
+}
+
+TEST(AnalysisContext, ShortFileAfterALongOneOfTheSameFormatShowsOnlyItsOwnBytes) {
+    Bytes gif;
+    gif.text("GIF89a").u16(640).u16(480).u8(0xF7).padTo(800, 0x55);
+    ASSERT_EQ(normalLine(analyseBytes("LONG.GIF", gif)),
+              "LONG     GIF      800  03-07-95   1:45p G89a   640 x 480 x 256  16777216  LZW  ");
+    EXPECT_EQ(normalLine(analyseBytes("SHORT.GIF", Bytes().text("GIF89a").u8(0x20))),
+              "SHORT    GIF        7  03-07-95   1:45p G89a    32 x   0 x   2         8  LZW  ");
+    EXPECT_EQ(normalLine(analyseBytes("EMPTY.GIF", {})), "EMPTY    GIF        0  03-07-95   1:45p");
 }
 
 TEST(DispatchTable, RowsThatFireForAnExtension) {
@@ -109,7 +129,10 @@ TEST(DispatchTable, RowsThatFireForAnExtension) {
     EXPECT_EQ(dispatchRows("SCX", false), Rows{12});       // the "SC" prefix alone
     EXPECT_EQ(dispatchRows("SCR", false), (Rows{12, 28}));  // then the executable row while unrecognised
     EXPECT_EQ(dispatchRows("SCR", true), Rows{12});
-    EXPECT_EQ(dispatchRows("DOC", false), (Rows{52, 54}));
+    // Word, then text, then the row of today's office documents (DOCX cut to three characters).
+    const Rows doc = dispatchRows("DOC", false);
+    ASSERT_EQ(doc.size(), 3u);
+    EXPECT_EQ(Rows(doc.begin(), doc.begin() + 2), (Rows{52, 54}));
     EXPECT_EQ(dispatchRows("C", false), Rows{54});
     EXPECT_EQ(dispatchRows("BTM", false), Rows{67});
     EXPECT_EQ(dispatchRows("", false), Rows{});

@@ -187,12 +187,9 @@ TEST(AnalyseMod, SampleSlotsSpeedAndEstimatedTime) {
 }
 
 TEST(AnalyseMod, BytesAShortFileDoesNotHoldReadAsZero) {
-    // Whatever an earlier file left in the buffer must not become speed or length.
-    std::memset(headerBuf, 0x0F, headerBufSize);
-    AnalysisOptions keep;
-    keep.clearBuffer = false;
-    expectMusic({"a module of 30 bytes", "A.MOD", Bytes().text("Tiny").padTo(30), "MOD ", 15, 0, padded("Tiny")},
-                keep);
+    // Nothing of a module analysed before may become speed or length.
+    expectMusic({"a full module", "A.MOD", mod31("M.K.", 100, 0x0F, 2), "MOD ", 31, 250, padded("Space debris")});
+    expectMusic({"a module of 30 bytes", "A.MOD", Bytes().text("Tiny").padTo(30), "MOD ", 15, 0, padded("Tiny")});
 }
 
 TEST(AnalyseRol, CountsDistinctInstrumentNames) {

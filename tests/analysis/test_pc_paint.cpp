@@ -257,16 +257,20 @@ TEST(PcPaint, RereadsLeaveTheBufferChangedForLaterAnalysers) {
     // "BA" is read past before the type is known, also when no bitmap follows.
     Bytes array;
     array.text("BA").u32(40).u32(0).u32(0).text("XYnot a bitmap");
-    EXPECT_EQ(analyseBytes("A.BMP", array).kind, kindNone);
-    EXPECT_TRUE(matchesText(0, "XYnot a bitmap"));
-    EXPECT_EQ(analyseBytes("A.ICO", array).kind, kindNone);
-    EXPECT_TRUE(matchesText(0, "XYnot a bitmap"));
+    for (const char* name : {"A.BMP", "A.ICO"}) {
+        FileInContext f(name, array);
+        runAnalysers(f.ctx);
+        EXPECT_EQ(f.entry.kind, kindNone) << name;
+        EXPECT_TRUE(f.ctx.matchesText(0, "XYnot a bitmap")) << name;
+    }
 
     // The animated-cursor walk leaves its last chunk in the buffer.
     Bytes noFrames;
     noFrames.text("RIFF").u32(32).text("ACON").text("anih").u32(4).u32(0).text("rate").u32(4).u32(7);
-    EXPECT_EQ(analyseBytes("A.ANI", noFrames).kind, kindNone);
-    EXPECT_TRUE(matchesText(0, "rate"));
+    FileInContext f("A.ANI", noFrames);
+    runAnalysers(f.ctx);
+    EXPECT_EQ(f.entry.kind, kindNone);
+    EXPECT_TRUE(f.ctx.matchesText(0, "rate"));
 }
 
 TEST(PcPaint, WpgFieldsBeyondTheWindowReadAsZero) {
@@ -275,9 +279,6 @@ TEST(PcPaint, WpgFieldsBeyondTheWindowReadAsZero) {
     b.u8(0x0E).u8(0xFF).u16(995).zeros(995);
     b.u8(0x14).u8(20).zeros(10).u16(500).u16(400).u8(8).zeros(20);
     ASSERT_EQ(b.data[1015], 0x14);
-    std::memset(headerBuf, 0x5A, headerBufSize);
-    AnalysisOptions keep;
-    keep.clearBuffer = false;
-    EXPECT_EQ(normalLine(analyseBytes("W.WPG", b, keep)), columns("W", "WPG", b.size()) +
+    EXPECT_EQ(normalLine(analyseBytes("W.WPG", b)), columns("W", "WPG", b.size()) +
                                                              " WPG      0 x   0 x   1                 ");
 }

@@ -204,9 +204,7 @@ TEST_F(ProgramFilesTest, ShortNameTextsDoNotShowEarlierFiles) {
     longName.u8(0x80).u16(10);
     longName = lengthPrefixed(longName, 3, "previous.asm").padTo(0x40);
     ASSERT_EQ(analyseBytes("A.OBJ", longName).description, pad("previous.asm", 20));
-    AnalysisOptions keep;
-    keep.clearBuffer = false;
     Bytes shortObj;
     shortObj.u8(0x80).u16(10).u8(12).text("ab");
-    EXPECT_EQ(analyseBytes("B.OBJ", shortObj, keep).description, pad("ab", 20));
+    EXPECT_EQ(analyseBytes("B.OBJ", shortObj).description, pad("ab", 20));
 }

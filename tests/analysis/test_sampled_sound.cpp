@@ -139,7 +139,7 @@ void expectSound(const SoundCase& c, bool padded = true) {
     EXPECT_EQ(e.typeTag, c.tag);
     EXPECT_EQ(e.soundInfo, c.soundInfo);
     EXPECT_EQ(e.duration, c.duration);
-    EXPECT_EQ(e.description, padded ? cleanDescription(c.description) : c.description);
+    EXPECT_EQ(e.description, padded ? cleanDescription(c.description, false) : c.description);
 }
 
 }  // namespace
@@ -194,7 +194,7 @@ TEST(AnalyseWave, ListReachingPastTheFileEndDoesNotRepeatItsTitle) {
     // The LIST claims far more than the file holds; only the INAM really there counts.
     Bytes w = wave({riffChunk("fmt ", fmtBody(1, 100, 100, 8))});
     w.text("LIST").u32(100000).text("INFO").text("INAM").u32(4).text("Hum").u8(0);
-    EXPECT_EQ(analyseBytes("A.WAV", w).description, cleanDescription("Hum"));
+    EXPECT_EQ(analyseBytes("A.WAV", w).description, cleanDescription("Hum", false));
 }
 
 TEST(AnalyseVoc, BlockTypesAndTheirTimes) {

@@ -136,10 +136,7 @@ TEST(Tiff, EachDirectoryGivesItsListingLine) {
          " TIFF   333 x   0 x   0                 "},
     };
     for (const Case& c : cases) {
-        std::memset(headerBuf, 0x01, headerBufSize);  // bytes past the 1,024 read would show as tag 257
-        AnalysisOptions keep;
-        keep.clearBuffer = false;
-        EXPECT_EQ(normalLine(analyseBytes("T.TIF", c.bytes, keep)), columns("T", c.bytes.size()) + c.info) << c.what;
+        EXPECT_EQ(normalLine(analyseBytes("T.TIF", c.bytes)), columns("T", c.bytes.size()) + c.info) << c.what;
     }
 }
 

@@ -11,10 +11,10 @@ TEST(Program, NoArgumentsListsTheCurrentFolder) {
     RunResult r = runVxdir({}, tree.path());
     EXPECT_EQ(r.code, 0);
     EXPECT_EQ(maskVolatile(r.out),
-              " Volume in drive T has no label\r\n"
-              " Volume serial number is XXXX-XXXX\r\n"
-              " Directory of T:\\*.*\r\n"
-              "LONGNAME TXT     1234  03-07-95   1:45p PTXT                      \r\n"
-              "MAKEFILE            5  03-07-95   1:45p\r\n"
-              "    2 file(s), 1239 bytes, N bytes free\r\n");
+              " Volume in drive T has no label\n"
+              " Volume serial number is XXXX-XXXX\n"
+              " Directory of T:\\*.*\n"
+              "LONGNAME TXT     1234  03-07-95   1:45p PTXT                      \n"
+              "MAKEFILE            5  03-07-95   1:45p\n"
+              "    2 file(s), 1239 bytes, N bytes free\n");
 }

@@ -26,7 +26,7 @@ const std::string red = "\x1b[1;31;40m";
 const std::string magenta = "\x1b[1;35;40m";
 const std::string green = "\x1b[1;32;40m";
 const std::string cyan = "\x1b[1;36;40m";
-const std::string lineEnd = "\x1b[K\r\n";
+const std::string lineClose = "\x1b[K\n";
 const std::string restore = "\x1b[0m";  // the start colour on this host
 
 // A cell of the marker table below: "<row.cell>".
@@ -47,14 +47,14 @@ std::string markerColourFile() {
 
 // The host file system's label and serial and the free space vary by machine.
 std::string masked(const std::string& out) {
-    static const std::regex label(" Volume in drive ([A-Z]) is [^\r\x1b]*");
+    static const std::regex label(" Volume in drive ([A-Z]) is [^\r\n\x1b]*");
     return maskVolatile(std::regex_replace(out, label, " Volume in drive $1 has no label"));
 }
 
 // The header of a first pass in row 0's cells of the default table.
 std::string colourHeader(const std::string& directory, const std::string& headerCell = white) {
-    return headerCell + " Volume in drive T has no label" + lineEnd + " Volume serial number is XXXX-XXXX" + lineEnd +
-           headerCell + " Directory of " + directory + lineEnd;
+    return headerCell + " Volume in drive T has no label" + lineClose + " Volume serial number is XXXX-XXXX" + lineClose +
+           headerCell + " Directory of " + directory + lineClose;
 }
 
 // 7 March 1995, 13:45, as the tree's files are dated.
@@ -254,9 +254,9 @@ TEST(ColourProgram, FileAndDirectoryLinesInRowZero) {
     PtyResult r = runInPty({}, tree.path());
     EXPECT_EQ(r.code, 0);
     EXPECT_EQ(masked(r.out), colourHeader("T:\\*.*") + white + "DATA     " + yellow + "XYZ " + red + "       5" +
-                                 magenta + "  03-07-95" + green + "   1:45p" + lineEnd + white + "PICS     " + yellow +
-                                 "GIF " + red + "<DIR>   " + magenta + "  03-07-95" + green + "   1:45p" + lineEnd +
-                                 white + "    2 file(s), 5 bytes, N bytes free" + lineEnd + restore);
+                                 magenta + "  03-07-95" + green + "   1:45p" + lineClose + white + "PICS     " + yellow +
+                                 "GIF " + red + "<DIR>   " + magenta + "  03-07-95" + green + "   1:45p" + lineClose +
+                                 white + "    2 file(s), 5 bytes, N bytes free" + lineClose + restore);
 }
 
 TEST(ColourProgram, ColourFileCellsForHeaderWideListSummaryAndNextFolder) {
@@ -271,11 +271,11 @@ TEST(ColourProgram, ColourFileCellsForHeaderWideListSummaryAndNextFolder) {
     EXPECT_EQ(r.code, 0);
     const std::string name = mark(0, 0);
     EXPECT_EQ(masked(r.out),
-              mark(0, 6) + " Volume in drive T has no label" + lineEnd + " Volume serial number is XXXX-XXXX" +
-                  lineEnd + mark(0, 6) + " Directory of T:\\*.XYZ" + lineEnd + name + "A.XYZ" + std::string(11, ' ') +
-                  mark(0, 8) + name + lineEnd + "    1 file(s), 3 bytes, N bytes free" + lineEnd + lineEnd + restore +
-                  mark(0, 6) + " Directory of T:\\SUB\\*.XYZ" + lineEnd + name + "C.XYZ" + std::string(11, ' ') +
-                  mark(0, 8) + name + lineEnd + "    1 file(s), 2 bytes, N bytes free" + lineEnd + restore);
+              mark(0, 6) + " Volume in drive T has no label" + lineClose + " Volume serial number is XXXX-XXXX" +
+                  lineClose + mark(0, 6) + " Directory of T:\\*.XYZ" + lineClose + name + "A.XYZ" + std::string(11, ' ') +
+                  mark(0, 8) + name + lineClose + "    1 file(s), 3 bytes, N bytes free" + lineClose + lineClose + restore +
+                  mark(0, 6) + " Directory of T:\\SUB\\*.XYZ" + lineClose + name + "C.XYZ" + std::string(11, ' ') +
+                  mark(0, 8) + name + lineClose + "    1 file(s), 2 bytes, N bytes free" + lineClose + restore);
 }
 
 TEST(ColourProgram, NothingFoundIsWrittenInItsCell) {
@@ -284,17 +284,17 @@ TEST(ColourProgram, NothingFoundIsWrittenInItsCell) {
     tree.file("A.XYZ", "abc");
     tree.touch("");
     const std::map<std::string, std::string> env = {{"DIRCOLOR", tree.at("colours")}};
-    const std::string header = mark(0, 6) + " Volume in drive T has no label" + lineEnd +
-                               " Volume serial number is XXXX-XXXX" + lineEnd + mark(0, 6) + " Directory of T:\\*.NO" +
-                               lineEnd;
-    const std::string notFound = mark(0, 7) + "File not found" + lineEnd + restore;
+    const std::string header = mark(0, 6) + " Volume in drive T has no label" + lineClose +
+                               " Volume serial number is XXXX-XXXX" + lineClose + mark(0, 6) + " Directory of T:\\*.NO" +
+                               lineClose;
+    const std::string notFound = mark(0, 7) + "File not found" + lineClose + restore;
     struct {
         std::vector<std::string> args;
         std::string expected;
     } cases[] = {
-        {{"T:\\*.NO"}, header + lineEnd + notFound},
+        {{"T:\\*.NO"}, header + lineClose + notFound},
         {{"/S", "T:\\*.NO"}, header + notFound},
-        {{"/B", "T:\\*.NO"}, lineEnd + notFound},
+        {{"/B", "T:\\*.NO"}, lineClose + notFound},
         {{"/B", "/S", "T:\\*.NO"}, notFound},
     };
     for (const auto& c : cases) {
@@ -312,8 +312,8 @@ TEST(ColourProgram, ShortColourFileReplacesTheRowsItHolds) {
     PtyResult r = runInPty({"DATA.XYZ"}, tree.path(), {{"DIRCOLOR", tree.at("colours")}});
     EXPECT_EQ(r.code, 0);
     EXPECT_EQ(masked(r.out), colourHeader("T:\\DATA.XYZ", mark(0, 6)) +
-                                 firstColumns(0, "DATA     ", "XYZ ", "       5") + lineEnd + mark(0, 8) +
-                                 "    1 file(s), 5 bytes, N bytes free" + lineEnd + restore);
+                                 firstColumns(0, "DATA     ", "XYZ ", "       5") + lineClose + mark(0, 8) +
+                                 "    1 file(s), 5 bytes, N bytes free" + lineClose + restore);
 }
 
 TEST(ColourProgram, BareNamesInColourWithoutHeaderOrSummary) {
@@ -323,7 +323,7 @@ TEST(ColourProgram, BareNamesInColourWithoutHeaderOrSummary) {
     tree.touch("");
     PtyResult r = runInPty({"/B"}, tree.path());
     EXPECT_EQ(r.code, 0);
-    EXPECT_EQ(r.out, white + "DATA.XYZ" + lineEnd + white + "SUB" + lineEnd + white + restore);
+    EXPECT_EQ(r.out, white + "DATA.XYZ" + lineClose + white + "SUB" + lineClose + white + restore);
 }
 
 namespace {
@@ -336,7 +336,7 @@ TempTree& fiveFiles(TempTree& tree) {
     return tree;
 }
 
-std::string bareLine(const std::string& name) { return white + name + lineEnd; }
+std::string bareLine(const std::string& name) { return white + name + lineClose; }
 
 }  // namespace
 
@@ -345,7 +345,8 @@ TEST(ColourPause, CtrlCEndsWithTheStartColourAndCodeOne) {
     PtyResult r = runInPty({"/B", "/P"}, fiveFiles(tree).path(), {}, {{prompt, "\x03"}}, 3, 80);
     EXPECT_FALSE(r.timedOut);
     EXPECT_EQ(r.code, 1);
-    EXPECT_EQ(r.out, bareLine("F1.XYZ") + bareLine("F2.XYZ") + prompt + restore);
+    // The prompt's line is ended after the start colour.
+    EXPECT_EQ(r.out, bareLine("F1.XYZ") + bareLine("F2.XYZ") + prompt + restore + "\n");
 }
 
 TEST(ColourPause, OtherKeysGoOn) {
@@ -354,8 +355,8 @@ TEST(ColourPause, OtherKeysGoOn) {
     EXPECT_FALSE(r.timedOut);
     EXPECT_EQ(r.stepsDone, 2u);
     EXPECT_EQ(r.code, 0);
-    EXPECT_EQ(r.out, bareLine("F1.XYZ") + bareLine("F2.XYZ") + prompt + "\r\n" + bareLine("F3.XYZ") +
-                         bareLine("F4.XYZ") + prompt + "\r\n" + bareLine("F5.XYZ") + white + restore);
+    EXPECT_EQ(r.out, bareLine("F1.XYZ") + bareLine("F2.XYZ") + prompt + "\n" + bareLine("F3.XYZ") +
+                         bareLine("F4.XYZ") + prompt + "\n" + bareLine("F5.XYZ") + white + restore);
 }
 
 TEST(ColourPlain, NoColourWhereTheTerminalOrTheOptionsSayNo) {
@@ -388,10 +389,10 @@ TEST(ColourPlain, NoColourWhereTheTerminalOrTheOptionsSayNo) {
     }
     RunResult redirected = runVxdir({}, tree.path(), {{"TERM", "xterm"}});
     EXPECT_EQ(masked(redirected.out),
-              " Volume in drive T has no label\r\n"
-              " Volume serial number is XXXX-XXXX\r\n"
-              " Directory of T:\\*.*\r\n"
-              "DATA     XYZ        5  03-07-95   1:45p\r\n"
-              "SUB          <DIR>     03-07-95   1:45p\r\n"
-              "    2 file(s), 5 bytes, N bytes free\r\n");
+              " Volume in drive T has no label\n"
+              " Volume serial number is XXXX-XXXX\n"
+              " Directory of T:\\*.*\n"
+              "DATA     XYZ        5  03-07-95   1:45p\n"
+              "SUB          <DIR>     03-07-95   1:45p\n"
+              "    2 file(s), 5 bytes, N bytes free\n");
 }

@@ -36,7 +36,7 @@ TEST(FileSystems, AFolderOnATmpfsBelowTheRootShowsTheTmpfsFreeSpace) {
     if (status != 0 && out.find("EMPTY") == std::string::npos)
         GTEST_SKIP() << "a tmpfs cannot be mounted here: " << out;
     // The folder lies on C: (the host's root), whose own file system is another.
-    EXPECT_NE(out.find("    3 file(s), 0 bytes, 4194304 bytes free\r\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("    3 file(s), 0 bytes, 4194304 bytes free\n"), std::string::npos) << out;
 }
 
 TEST(FileSystems, TotalsBeyondSixtyFourBitsStayAtTheLargestFigure) {
@@ -49,7 +49,7 @@ TEST(FileSystems, TotalsBeyondSixtyFourBitsStayAtTheLargestFigure) {
     }
     for (const std::vector<std::string>& args : {std::vector<std::string>{"/D"}, std::vector<std::string>{"/S"}}) {
         const RunResult r = runVxdir(args, tree.path());
-        EXPECT_NE(r.out.find("A        DAT 9223372036854775807  03-07-95   1:45p\r\n"), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find("A        DAT 9223372036854775807  03-07-95   1:45p\n"), std::string::npos) << r.out;
         EXPECT_NE(r.out.find("    3 file(s), 18446744073709551615 bytes, "), std::string::npos) << r.out;
     }
 }

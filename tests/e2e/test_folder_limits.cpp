@@ -50,7 +50,7 @@ TEST(CurrentFolder, AFolderThatIsGoneIsAnErrorAndNothingElseIsListed) {
     TempTree tree;
     tree.file("ELSEWHERE/A.TXT", "a");
     const std::string gone = "mkdir gone && cd gone && rmdir ../gone && ";
-    const std::string message = "vxdir: the current folder cannot be read: No such file or directory\r\n";
+    const std::string message = "vxdir: the current folder cannot be read: No such file or directory\n";
     for (const char* args : {"", "/S", "/B", "*.TXT", "C:", "SUB\\\\X"}) {
         const ShellRun r = runScript(tree, gone + "vxdir " + args);
         EXPECT_EQ(r.code, 5) << args;
@@ -60,7 +60,7 @@ TEST(CurrentFolder, AFolderThatIsGoneIsAnErrorAndNothingElseIsListed) {
     // A path that does not depend on the current folder is still listed.
     const ShellRun absolute = runScript(tree, gone + "vxdir /B " + shellQuoted(tree.at("ELSEWHERE")));
     EXPECT_EQ(absolute.code, 0);
-    EXPECT_EQ(absolute.out, ".\r\n..\r\nA.TXT\r\n");
+    EXPECT_EQ(absolute.out, ".\n..\nA.TXT\n");
 }
 
 TEST(CurrentFolder, AFolderDeeperThanAHostPathCanBeIsListedAndWalked) {
@@ -81,11 +81,11 @@ TEST(CurrentFolder, AFolderDeeperThanAHostPathCanBeIsListedAndWalked) {
     // A drive mapped to a deep folder, and /S from the top of the chain down to its end.
     const RunResult mapped = runVxdir({"/B"}, deep.substr(0, deep.size() - 2));
     EXPECT_EQ(mapped.code, 0);
-    EXPECT_EQ(mapped.out, "D\r\n");
+    EXPECT_EQ(mapped.out, "D\n");
     tree.file("TOP/D/END.TXT", "end");
     const RunResult walked = runVxdir({"/S", "/B", "*.TXT"}, tree.at("TOP"));
     EXPECT_EQ(walked.code, 0);
-    EXPECT_EQ(walked.out, "END.TXT\r\n");
+    EXPECT_EQ(walked.out, "END.TXT\n");
     const RunResult folders = runVxdir({"/S", "/B", "/AD"}, tree.at("TOP"));
     // ".", ".." and D in each level but the last, which has only "." and "..".
     EXPECT_EQ(outputLines(folders.out).size(), 1u + 2099u * 3u + 2u);
@@ -98,7 +98,7 @@ TEST(FolderScale, APathOfSixtyThousandComponentsIsLookedUpWithoutRecursion) {
     for (int i = 1; i < 60000; ++i) path += "\\D";
     const RunResult r = runVxdir({path}, tree.path());
     EXPECT_EQ(r.code, 0);
-    EXPECT_EQ(r.out.substr(r.out.size() - 16), "File not found\r\n");
+    EXPECT_EQ(r.out.substr(r.out.size() - 15), "File not found\n");
 }
 
 // The bounds are ten times what a walk that grows linearly takes here, and

@@ -6,32 +6,33 @@
 namespace {
 
 const std::string body =
-    "[/O[[:]sortorder]] [/S] [/D] [/XD] [/XF] [/XT] [/XW] [/XX] [/?]\r\n"
-    " /P          Pauses after each screenful of information.\r\n"
-    " /B          Uses bare format (no heading information or summary).\r\n"
-    " /W          Uses wide list format.\r\n"
-    " /A          Displays files with specified attributes.\r\n"
-    "  attributes D  Directories            R  Read-only files\r\n"
-    "             H  Hidden files           A  Files ready for archiving\r\n"
-    "             S  System files           -  Prefix meaning \"not\"\r\n"
-    " /O          List files in sorted order.\r\n"
-    "  sortorder    N  By name (alphabetic)     S  By size (smallest first)\r\n"
-    "               K  By short type ( - \" - )  D  By date/time (earliest first)\r\n"
-    "               G  Group directories first  -  Prefix to reverse order\r\n"
-    " /S          Displays files in specified directory and all subdirectories.\r\n"
-    " /D          Uses no color on output through ansi driver\r\n"
-    " /XD         Uses descript.ion output format\r\n"
-    " /XF         Uses files.bbs output format\r\n"
-    " /XT         Produce trouble shooting output\r\n"
-    " /XW         Produce wider output\r\n"
-    " /XX         Tests unrecognized files for plain ascii and exe format\r\n";
+    "[/O[[:]sortorder]] [/S] [/D] [/XD] [/XF] [/XL] [/XT] [/XW] [/XX] [/?]\n"
+    " /P          Pauses after each screenful of information.\n"
+    " /B          Uses bare format (no heading information or summary).\n"
+    " /W          Uses wide list format.\n"
+    " /A          Displays files with specified attributes.\n"
+    "  attributes D  Directories            R  Read-only files\n"
+    "             H  Hidden files           A  Files ready for archiving\n"
+    "             S  System files           -  Prefix meaning \"not\"\n"
+    " /O          List files in sorted order.\n"
+    "  sortorder    N  By name (alphabetic)     S  By size (smallest first)\n"
+    "               K  By short type ( - \" - )  D  By date/time (earliest first)\n"
+    "               G  Group directories first  -  Prefix to reverse order\n"
+    " /S          Displays files in specified directory and all subdirectories.\n"
+    " /D          Uses no color on output through ansi driver\n"
+    " /XD         Uses descript.ion output format\n"
+    " /XF         Uses files.bbs output format\n"
+    " /XL         Shows the real (long) file names\n"
+    " /XT         Produce trouble shooting output\n"
+    " /XW         Produce wider output\n"
+    " /XX         Tests unrecognized files for plain ascii and exe format\n";
 
 const std::string ownName = std::string("Visit us at ") + VXDIR_WEB_ADDRESS +
-                            ".\r\n"
-                            "Usage: vxdir [drive:][path][filename] [/P] [/B] [/W] [/A[[:]attributes]]\r\n" +
+                            ".\n"
+                            "Usage: vxdir [drive:][path][filename] [/P] [/B] [/W] [/A[[:]attributes]]\n" +
                             body;
 
-const std::string hostName = "Usage: dir [drive:][path][filename] [/P] [/B] [/W] [/A[[:]attributes]]\r\n" + body;
+const std::string hostName = "Usage: dir [drive:][path][filename] [/P] [/B] [/W] [/A[[:]attributes]]\n" + body;
 
 }  // namespace
 

@@ -6,8 +6,8 @@
 namespace {
 
 const std::string usage =
-    "Usage: vxdir [drive:][path][filename] [/P] [/B] [/W] [/A[[:]attributes]]\r\n"
-    "[/O[[:]sortorder]] [/S] [/D] [/XD] [/XF] [/XT] [/XW] [/XX] [/?]\r\n";
+    "Usage: vxdir [drive:][path][filename] [/P] [/B] [/W] [/A[[:]attributes]]\n"
+    "[/O[[:]sortorder]] [/S] [/D] [/XD] [/XF] [/XL] [/XT] [/XW] [/XX] [/?]\n";
 
 }  // namespace
 
@@ -18,15 +18,15 @@ TEST(HostileInput, ManyAndLongParameters) {
     many.push_back("A.TXT");
     RunResult r = runVxdir(many, tree.path());
     EXPECT_EQ(r.code, 0);
-    EXPECT_EQ(r.out, "A.TXT\r\n");
+    EXPECT_EQ(r.out, "A.TXT\n");
 
     RunResult longPath = runVxdir({std::string(10000, 'x'), "/B"}, tree.path());
     EXPECT_EQ(longPath.code, 0);
-    EXPECT_EQ(longPath.out, "\r\nFile not found\r\n");
+    EXPECT_EQ(longPath.out, "\nFile not found\n");
 
     RunResult longOption = runVxdir({"/" + std::string(10000, 'B') + "Q"}, tree.path());
     EXPECT_EQ(longOption.code, 2);
-    EXPECT_EQ(longOption.err, "Invalid option: Q\r\n\r\n");
+    EXPECT_EQ(longOption.err, "Invalid option: Q\n\n");
     EXPECT_EQ(longOption.out, usage);
 }
 
@@ -37,9 +37,9 @@ TEST(HostileInput, PathsThatLeadNowhere) {
         std::vector<std::string> args;
         std::string out;
     } cases[] = {
-        {{"..\\..\\..\\..\\..\\A.TXT", "/B"}, "A.TXT\r\n"},  // ".." stops at the root
-        {{"Q:\\", "/B"}, "\r\nFile not found\r\n"},         // a drive that is not mapped
-        {{"Q:"}, " Volume in drive Q has no label\r\n Directory of Q:\\*.*\r\n\r\nFile not found\r\n"},
+        {{"..\\..\\..\\..\\..\\A.TXT", "/B"}, "A.TXT\n"},  // ".." stops at the root
+        {{"Q:\\", "/B"}, "\nFile not found\n"},         // a drive that is not mapped
+        {{"Q:"}, " Volume in drive Q has no label\n Directory of Q:\\*.*\n\nFile not found\n"},
     };
     for (const auto& c : cases) {
         RunResult r = runVxdir(c.args, tree.path());
@@ -60,10 +60,10 @@ TEST(HostileInput, MalformedSettings) {
     for (const auto& env : settings) {
         RunResult r = runVxdir({"/B"}, tree.path(), env);
         EXPECT_EQ(r.code, 0) << env.begin()->first;
-        EXPECT_EQ(r.out, "A.TXT\r\n") << env.begin()->first;
+        EXPECT_EQ(r.out, "A.TXT\n") << env.begin()->first;
     }
     // With an escape character as the switch character, "/B" is a path.
     RunResult r = runVxdir({"/B"}, tree.path(), {{"SWITCHAR", "\x1b"}});
     EXPECT_EQ(r.code, 0);
-    EXPECT_NE(r.out.find(" Directory of T:\\B.*\r\n\r\nFile not found\r\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(" Directory of T:\\B.*\n\nFile not found\n"), std::string::npos) << r.out;
 }

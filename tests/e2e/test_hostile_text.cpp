@@ -25,6 +25,8 @@ std::vector<uint8_t> waveWithTitle(const std::string& title) {
 bool rawControl(const std::string& out) {
     for (size_t i = 0; i < out.size(); ++i) {
         const auto c = static_cast<unsigned char>(out[i]);
+        // Line ends: a line feed, or carriage return and line feed in the DOS list formats.
+        if (c == '\n') continue;
         if (c == '\r' && i + 1 < out.size() && out[i + 1] == '\n') {
             ++i;
             continue;
@@ -82,7 +84,7 @@ TEST(HostileText, CodePageBytesThatAreC1ControlsNeverReachATerminalRaw) {
     // The cent sign is 9Bh in code page 437: CSI to a terminal that honours 8-bit controls.
     tree.file("PRICE\xc2\xa2.MID", midiWithTrackName("Tune \x9b" "2J"));
     const std::string info = "MIDI  Tune ?2J               1";
-    const std::string line = "PRICE?   MID       38  03-07-95   1:45p " + info + "\r\n";
+    const std::string line = "PRICE?   MID       38  03-07-95   1:45p " + info + "\n";
     for (const std::vector<std::string>& args : {std::vector<std::string>{}, {"/XW"}, {"/B"}, {"/W"}}) {
         const RunResult r = runVxdir(args, tree.path());
         EXPECT_FALSE(holdsC1Byte(r.out)) << (args.empty() ? "" : args[0]) << ": " << r.out;
@@ -96,7 +98,7 @@ TEST(HostileText, CodePageBytesThatAreC1ControlsNeverReachATerminalRaw) {
 
     // A UTF-8 locale gets the cent sign; a descript.ion file keeps the code page's byte for DOS software.
     const RunResult utf8 = runVxdir({}, tree.path(), {{"LC_ALL", "C.UTF-8"}});
-    EXPECT_NE(utf8.out.find("PRICE\xc2\xa2   MID       38  03-07-95   1:45p MIDI  Tune \xc2\xa2" "2J               1\r\n"),
+    EXPECT_NE(utf8.out.find("PRICE\xc2\xa2   MID       38  03-07-95   1:45p MIDI  Tune \xc2\xa2" "2J               1\n"),
               std::string::npos)
         << utf8.out;
     for (const char* locale : {"C", "C.UTF-8"}) {

@@ -14,16 +14,16 @@ const std::string textInfo = " PTXT" + std::string(22, ' ');
 const std::string wideTextInfo = " PTXT" + std::string(34, ' ');
 
 const std::string header =
-    " Volume in drive T has no label\r\n"
-    " Volume serial number is XXXX-XXXX\r\n";
+    " Volume in drive T has no label\n"
+    " Volume serial number is XXXX-XXXX\n";
 
 const std::string rootLines =
-    "LONGNAME TXT     1234  03-07-95   1:45p" + textInfo + "\r\n"
-    "MAKEFILE            5  03-07-95   1:45p\r\n"
-    "READ                1  03-07-95   1:45p\r\n"
-    "READ     TXT        2  03-07-95   1:45p" + textInfo + "\r\n"
-    "RO       DAT        3  03-07-95   1:45p\r\n"
-    "SUB          <DIR>     03-07-95   1:45p\r\n";
+    "LONGNAME TXT     1234  03-07-95   1:45p" + textInfo + "\n"
+    "MAKEFILE            5  03-07-95   1:45p\n"
+    "READ                1  03-07-95   1:45p\n"
+    "READ     TXT        2  03-07-95   1:45p" + textInfo + "\n"
+    "RO       DAT        3  03-07-95   1:45p\n"
+    "SUB          <DIR>     03-07-95   1:45p\n";
 
 class ListingTree : public ::testing::Test {
 protected:
@@ -57,65 +57,65 @@ struct Case {
 
 TEST_F(ListingTree, FormatsAndPatterns) {
     const Case cases[] = {
-        {{}, header + " Directory of T:\\*.*\r\n" + rootLines + "    6 file(s), 1245 bytes, N bytes free\r\n"},
+        {{}, header + " Directory of T:\\*.*\n" + rootLines + "    6 file(s), 1245 bytes, N bytes free\n"},
         {{"SUB"},
          header +
-             " Directory of T:\\SUB\\*.*\r\n"
-             ".            <DIR>     03-07-95   1:45p\r\n"
-             "..           <DIR>     03-07-95   1:45p\r\n"
-             "A        TXT       10  03-07-95   1:45p" + textInfo + "\r\n"
-             "INNER        <DIR>     03-07-95   1:45p\r\n"
-             "    4 file(s), 10 bytes, N bytes free\r\n"},
+             " Directory of T:\\SUB\\*.*\n"
+             ".            <DIR>     03-07-95   1:45p\n"
+             "..           <DIR>     03-07-95   1:45p\n"
+             "A        TXT       10  03-07-95   1:45p" + textInfo + "\n"
+             "INNER        <DIR>     03-07-95   1:45p\n"
+             "    4 file(s), 10 bytes, N bytes free\n"},
         {{"sub/inner\\b.txt"},
          header +
-             " Directory of T:\\SUB\\INNER\\B.TXT\r\n"
-             "B        TXT       20  03-07-95   1:45p" + textInfo + "\r\n"
-             "    1 file(s), 20 bytes, N bytes free\r\n"},
+             " Directory of T:\\SUB\\INNER\\B.TXT\n"
+             "B        TXT       20  03-07-95   1:45p" + textInfo + "\n"
+             "    1 file(s), 20 bytes, N bytes free\n"},
         {{"READ"},
          header +
-             " Directory of T:\\READ.*\r\n"
-             "READ                1  03-07-95   1:45p\r\n"
-             "READ     TXT        2  03-07-95   1:45p" + textInfo + "\r\n"
-             "    2 file(s), 3 bytes, N bytes free\r\n"},
+             " Directory of T:\\READ.*\n"
+             "READ                1  03-07-95   1:45p\n"
+             "READ     TXT        2  03-07-95   1:45p" + textInfo + "\n"
+             "    2 file(s), 3 bytes, N bytes free\n"},
         {{"READ."},
          header +
-             " Directory of T:\\READ.\r\n"
-             "READ                1  03-07-95   1:45p\r\n"
-             "    1 file(s), 1 bytes, N bytes free\r\n"},
-        {{"*.ZZZ"}, header + " Directory of T:\\*.ZZZ\r\n\r\nFile not found\r\n"},
-        {{"/B"}, "LONGNAME.TXT\r\nMAKEFILE\r\nREAD\r\nREAD.TXT\r\nRO.DAT\r\nSUB\r\n"},
-        {{"/W", "/B"}, "LONGNAME.TXT\r\nMAKEFILE\r\nREAD\r\nREAD.TXT\r\nRO.DAT\r\nSUB\r\n"},
-        {{"/BW"}, "LONGNAME.TXT\r\nMAKEFILE\r\nREAD\r\nREAD.TXT\r\nRO.DAT\r\nSUB\r\n"},
+             " Directory of T:\\READ.\n"
+             "READ                1  03-07-95   1:45p\n"
+             "    1 file(s), 1 bytes, N bytes free\n"},
+        {{"*.ZZZ"}, header + " Directory of T:\\*.ZZZ\n\nFile not found\n"},
+        {{"/B"}, "LONGNAME.TXT\nMAKEFILE\nREAD\nREAD.TXT\nRO.DAT\nSUB\n"},
+        {{"/W", "/B"}, "LONGNAME.TXT\nMAKEFILE\nREAD\nREAD.TXT\nRO.DAT\nSUB\n"},
+        {{"/BW"}, "LONGNAME.TXT\nMAKEFILE\nREAD\nREAD.TXT\nRO.DAT\nSUB\n"},
         {{"/W"},
          header +
-             " Directory of T:\\*.*\r\n"
-             "LONGNAME.TXT    MAKEFILE        READ            READ.TXT        RO.DAT\r\n"
-             "SUB             \r\n"
-             "    6 file(s), 1245 bytes, N bytes free\r\n"},
+             " Directory of T:\\*.*\n"
+             "LONGNAME.TXT    MAKEFILE        READ            READ.TXT        RO.DAT\n"
+             "SUB             \n"
+             "    6 file(s), 1245 bytes, N bytes free\n"},
         {{"/W", "/XW"},
          header +
-             " Directory of T:\\*.*\r\n"
-             "LONGNAME.TXT    MAKEFILE        READ            READ.TXT        RO.DAT          SUB\r\n"
-             "    6 file(s), 1245 bytes, N bytes free\r\n"},
+             " Directory of T:\\*.*\n"
+             "LONGNAME.TXT    MAKEFILE        READ            READ.TXT        RO.DAT          SUB\n"
+             "    6 file(s), 1245 bytes, N bytes free\n"},
         {{"SUB", "/XD"}, "A.TXT" + textInfo + "\r\nINNER\r\n"},
         {{"SUB", "/XF"}, "A.TXT        " + wideTextInfo + "\r\nINNER        \r\n"},
         {{"SUB", "/XD", "/XF"}, "A.TXT" + wideTextInfo + "\r\nINNER\r\n"},
-        {{"SUB", "/B", "/XD"}, "A.TXT\r\nINNER\r\n"},
+        {{"SUB", "/B", "/XD"}, "A.TXT\nINNER\n"},
         {{"/AR"},
-         header + " Directory of T:\\*.*\r\nRO       DAT        3  03-07-95   1:45p\r\n"
-                  "    1 file(s), 3 bytes, N bytes free\r\n"},
+         header + " Directory of T:\\*.*\nRO       DAT        3  03-07-95   1:45p\n"
+                  "    1 file(s), 3 bytes, N bytes free\n"},
         {{"/AD"},
-         header + " Directory of T:\\*.*\r\nSUB          <DIR>     03-07-95   1:45p\r\n"
-                  "    1 file(s), 0 bytes, N bytes free\r\n"},
+         header + " Directory of T:\\*.*\nSUB          <DIR>     03-07-95   1:45p\n"
+                  "    1 file(s), 0 bytes, N bytes free\n"},
         {{"/A-D", "/A-R"},
          header +
-             " Directory of T:\\*.*\r\n"
-             "LONGNAME TXT     1234  03-07-95   1:45p" + textInfo + "\r\n"
-             "MAKEFILE            5  03-07-95   1:45p\r\n"
-             "READ                1  03-07-95   1:45p\r\n"
-             "READ     TXT        2  03-07-95   1:45p" + textInfo + "\r\n"
-             "    4 file(s), 1242 bytes, N bytes free\r\n"},
-        {{"/O"}, header + " Directory of T:\\*.*\r\n" + rootLines + "    6 file(s), 1245 bytes, N bytes free\r\n"},
+             " Directory of T:\\*.*\n"
+             "LONGNAME TXT     1234  03-07-95   1:45p" + textInfo + "\n"
+             "MAKEFILE            5  03-07-95   1:45p\n"
+             "READ                1  03-07-95   1:45p\n"
+             "READ     TXT        2  03-07-95   1:45p" + textInfo + "\n"
+             "    4 file(s), 1242 bytes, N bytes free\n"},
+        {{"/O"}, header + " Directory of T:\\*.*\n" + rootLines + "    6 file(s), 1245 bytes, N bytes free\n"},
     };
     for (const Case& c : cases) {
         RunResult r = run(c.args);
@@ -130,44 +130,45 @@ TEST_F(ListingTree, FormatsAndPatterns) {
 TEST_F(ListingTree, RecursionListsEachFolderBeforeItsSubfolders) {
     RunResult r = run({"/S"});
     EXPECT_EQ(r.code, 0);
-    EXPECT_EQ(r.out, header + " Directory of T:\\*.*\r\n" + rootLines +
-                         "    6 file(s), 1245 bytes, N bytes free\r\n"
-                         "\r\n"
-                         " Directory of T:\\SUB\\*.*\r\n"
-                         ".            <DIR>     03-07-95   1:45p\r\n"
-                         "..           <DIR>     03-07-95   1:45p\r\n"
-                         "A        TXT       10  03-07-95   1:45p" + textInfo + "\r\n"
-                         "INNER        <DIR>     03-07-95   1:45p\r\n"
-                         "    4 file(s), 10 bytes, N bytes free\r\n"
-                         "\r\n"
-                         " Directory of T:\\SUB\\INNER\\*.*\r\n"
-                         ".            <DIR>     03-07-95   1:45p\r\n"
-                         "..           <DIR>     03-07-95   1:45p\r\n"
-                         "B        TXT       20  03-07-95   1:45p" + textInfo + "\r\n"
-                         "    3 file(s), 20 bytes, N bytes free\r\n");
+    EXPECT_EQ(r.out, header + " Directory of T:\\*.*\n" + rootLines +
+                         "    6 file(s), 1245 bytes, N bytes free\n"
+                         "\n"
+                         " Directory of T:\\SUB\\*.*\n"
+                         ".            <DIR>     03-07-95   1:45p\n"
+                         "..           <DIR>     03-07-95   1:45p\n"
+                         "A        TXT       10  03-07-95   1:45p" + textInfo + "\n"
+                         "INNER        <DIR>     03-07-95   1:45p\n"
+                         "    4 file(s), 10 bytes, N bytes free\n"
+                         "\n"
+                         " Directory of T:\\SUB\\INNER\\*.*\n"
+                         ".            <DIR>     03-07-95   1:45p\n"
+                         "..           <DIR>     03-07-95   1:45p\n"
+                         "B        TXT       20  03-07-95   1:45p" + textInfo + "\n"
+                         "    3 file(s), 20 bytes, N bytes free\n");
 
     RunResult some = run({"/S", "/B", "B.TXT"});
-    EXPECT_EQ(some.out, "B.TXT\r\n");
+    EXPECT_EQ(some.out, "B.TXT\n");
 
     RunResult none = run({"/S", "*.ZZZ"});
     EXPECT_EQ(none.code, 0);
-    EXPECT_EQ(none.out, header + " Directory of T:\\*.ZZZ\r\nFile not found\r\n");
+    EXPECT_EQ(none.out, header + " Directory of T:\\*.ZZZ\nFile not found\n");
 }
 
 TEST_F(ListingTree, InvalidOptionsEndWithCodeTwo) {
     const std::string usage =
-        "Usage: vxdir [drive:][path][filename] [/P] [/B] [/W] [/A[[:]attributes]]\r\n"
-        "[/O[[:]sortorder]] [/S] [/D] [/XD] [/XF] [/XT] [/XW] [/XX] [/?]\r\n";
+        "Usage: vxdir [drive:][path][filename] [/P] [/B] [/W] [/A[[:]attributes]]\n"
+        "[/O[[:]sortorder]] [/S] [/D] [/XD] [/XF] [/XL] [/XT] [/XW] [/XX] [/?]\n";
     const struct {
         std::vector<std::string> args;
         std::string console;
     } cases[] = {
-        {{"/Q"}, "Invalid option: Q\r\n\r\n"},
-        {{"/B", "/q"}, "Invalid option: q\r\n\r\n"},
-        {{"/O/P"}, "Invalid order option: /\r\n\r\n"},
-        {{"/ONx"}, "Invalid order option: x\r\n\r\n"},
-        {{"/A:z"}, "Invalid attribute option: z\r\n\r\n"},
-        {{"/XQ"}, "Invalid output format option: Q\r\n\r\n"},
+        {{"/Q"}, "Invalid option: Q\n\n"},
+        {{"/B", "/q"}, "Invalid option: q\n\n"},
+        {{"/ONx"}, "Invalid order option: x\n\n"},
+        {{"/A:z"}, "Invalid attribute option: z\n\n"},
+        {{"/XQ"}, "Invalid output format option: Q\n\n"},
+        {{"--frobnicate"}, "Invalid option: --frobnicate\n\n"},  // never taken for a file name
+        {{"/B", "--verbose=2"}, "Invalid option: --verbose=2\n\n"},
     };
     for (const auto& c : cases) {
         RunResult r = run(c.args);
@@ -180,15 +181,15 @@ TEST_F(ListingTree, InvalidOptionsEndWithCodeTwo) {
 TEST_F(ListingTree, SwitcharMinusMakesSlashAPath) {
     RunResult r = run({"/P"}, {{"SWITCHAR", "-"}});
     EXPECT_EQ(r.code, 0);
-    EXPECT_EQ(r.out, header + " Directory of T:\\P.*\r\n\r\nFile not found\r\n");
+    EXPECT_EQ(r.out, header + " Directory of T:\\P.*\n\nFile not found\n");
     RunResult b = run({"-B", "READ."}, {{"SWITCHAR", "-"}});
-    EXPECT_EQ(b.out, "READ\r\n");
+    EXPECT_EQ(b.out, "READ\n");
 }
 
 TEST_F(ListingTree, AbsoluteHostPathIsTheListPath) {
     RunResult r = run({tree.at("SUB"), "/B"});
     EXPECT_EQ(r.code, 0);
-    EXPECT_EQ(r.out, ".\r\n..\r\nA.TXT\r\nINNER\r\n");
+    EXPECT_EQ(r.out, ".\n..\nA.TXT\nINNER\n");
 }
 
 TEST(LargeTrees, EveryFileOfABigFolderIsListedAndCounted) {
@@ -209,22 +210,25 @@ TEST(LargeTrees, PathsLongerThanEightyCharactersAreListedUnderRecursion) {
     std::string dosPath = "T:";
     for (int i = 0; i < 12; ++i) dosPath += "\\LEVEL" + std::to_string(i % 10) + "XY";
     EXPECT_GT(dosPath.size(), 80u);
-    EXPECT_NE(r.out.find(" Directory of " + dosPath + "\\DEEP.TXT\r\nDEEP     TXT        4"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(" Directory of " + dosPath + "\\DEEP.TXT\nDEEP     TXT        4"), std::string::npos) << r.out;
 }
 
-TEST(Pause, RedirectedOutputGetsAnEmptyLinePerPauseAndThePromptGoesToTheConsole) {
+TEST(Pause, RedirectedOutputGetsAnEmptyLinePerPauseAndOnlyAFileGetsThePrompt) {
     TempTree tree;
     for (int i = 0; i < 130; ++i) tree.file("F" + std::to_string(1000 + i), "");
-    // Without a terminal to read a key from, every pause goes on at once.
-    RunResult r = runVxdir({"/B", "/P"}, tree.path());
-    EXPECT_EQ(r.code, 0);
-    std::vector<std::string> lines = outputLines(r.out);
-    ASSERT_EQ(lines.size(), 132u);
-    EXPECT_EQ(lines[58], "F1058");  // a redirected screen has 60 rows; the count starts at 1
-    EXPECT_EQ(lines[59], "");
-    EXPECT_EQ(lines[60], "F1059");
-    EXPECT_EQ(lines[119], "");
-    EXPECT_EQ(r.err, "Press any key...Press any key...");
+    // Without a terminal to read a key from, every pause goes on at once. The
+    // reader of a pipe (a pager) owns the terminal, so there is no prompt.
+    for (const bool toFile : {true, false}) {
+        RunResult r = runVxdir({"/B", "/P"}, tree.path(), {}, false, toFile);
+        EXPECT_EQ(r.code, 0);
+        std::vector<std::string> lines = outputLines(r.out);
+        ASSERT_EQ(lines.size(), 132u);
+        EXPECT_EQ(lines[58], "F1058");  // a redirected screen has 60 rows; the count starts at 1
+        EXPECT_EQ(lines[59], "");
+        EXPECT_EQ(lines[60], "F1059");
+        EXPECT_EQ(lines[119], "");
+        EXPECT_EQ(r.err, toFile ? "Press any key...Press any key..." : "");
+    }
 }
 
 TEST(LargeFiles, SizesAndTotalsAreWrittenWhole) {
@@ -234,7 +238,7 @@ TEST(LargeFiles, SizesAndTotalsAreWrittenWhole) {
     tree.touch("BIG.DAT");
     tree.file("SMALL.DAT", "12345");
     RunResult r = runVxdir({}, tree.path());
-    EXPECT_NE(r.out.find("BIG      DAT 5368709120  03-07-95   1:45p\r\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("BIG      DAT 5368709120  03-07-95   1:45p\n"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("    2 file(s), 5368709125 bytes, "), std::string::npos) << r.out;
 }
 
@@ -248,12 +252,13 @@ TEST(Pause, AtATerminalAKeyGoesOnAndCtrlCEndsWithCodeOne) {
     EXPECT_EQ(goOn.stepsDone, 3u);
     std::string expected;
     for (int i = 0; i < 30; ++i) {
-        expected += "F" + std::to_string(1000 + i) + "\r\n";
-        if (i == 8 || i == 17 || i == 26) expected += "Press any key...\r\n";
+        expected += "F" + std::to_string(1000 + i) + "\n";
+        if (i == 8 || i == 17 || i == 26) expected += "Press any key...\n";
     }
     EXPECT_EQ(goOn.out, expected);
 
     PtyResult stop = runInPty({"/B", "/P", "/D"}, tree.path(), {}, {{"Press any key...", "\x03"}}, 10, 80);
     EXPECT_EQ(stop.code, 1);
-    EXPECT_EQ(stop.out.substr(stop.out.size() - 16), "Press any key...");
+    // The prompt's line is ended, so that the shell's prompt starts on a line of its own.
+    EXPECT_EQ(stop.out.substr(stop.out.size() - 17), "Press any key...\n");
 }

@@ -16,14 +16,14 @@ TEST(HostFolders, LongAndNationalNamesAreListedEnteredAndConverted) {
     tree.touch("Long Folder Name");
     tree.touch("");
     const std::string listing =
-        " Volume in drive T has no label\r\n"
-        " Volume serial number is XXXX-XXXX\r\n"
-        " Directory of T:\\*.*\r\n"
-        "LONGFO~1     <DIR>     03-07-95   1:45p\r\n"
-        "README   TXT        1  03-07-95   1:45p PTXT                      \r\n"
-        "CAF?     TXT        2  03-07-95   1:45p PTXT                      \r\n"
-        "README~1 TXT        0  03-07-95   1:45p PTXT                      \r\n"
-        "    4 file(s), 3 bytes, N bytes free\r\n";
+        " Volume in drive T has no label\n"
+        " Volume serial number is XXXX-XXXX\n"
+        " Directory of T:\\*.*\n"
+        "CAF?     TXT        2  03-07-95   1:45p PTXT                      \n"
+        "LONGFO~1     <DIR>     03-07-95   1:45p\n"
+        "README   TXT        1  03-07-95   1:45p PTXT                      \n"
+        "README~1 TXT        0  03-07-95   1:45p PTXT                      \n"
+        "    4 file(s), 3 bytes, N bytes free\n";
     const RunResult plain = runVxdir({}, tree.path());
     EXPECT_EQ(plain.code, 0);
     EXPECT_EQ(maskVolatile(plain.out), listing) << "the C locale has no character outside ASCII";
@@ -35,10 +35,10 @@ TEST(HostFolders, LongAndNationalNamesAreListedEnteredAndConverted) {
 
     // Typed in UTF-8, the name reaches the file through its code-page form.
     const RunResult typed = runVxdir({"caf\xc3\xa9.txt", "/B"}, tree.path(), {{"LC_ALL", "C.UTF-8"}});
-    EXPECT_EQ(typed.out, "CAF\xc3\x89.TXT\r\n");
+    EXPECT_EQ(typed.out, "CAF\xc3\x89.TXT\n");
 
     const RunResult inside = runVxdir({"LONGFO~1"}, tree.path());
-    EXPECT_NE(inside.out.find(" Directory of T:\\LONGFO~1\\*.*\r\n"), std::string::npos) << inside.out;
+    EXPECT_NE(inside.out.find(" Directory of T:\\LONGFO~1\\*.*\n"), std::string::npos) << inside.out;
     EXPECT_NE(inside.out.find("INNERF~1 TXT        3"), std::string::npos) << inside.out;
 }
 
@@ -48,7 +48,7 @@ TEST(HostFolders, AHostPathArgumentListsTheFolderOnItsDrive) {
     TempTree elsewhere;
     const RunResult r = runVxdir({tree.at("Long Folder Name")}, elsewhere.path(), {{"VXDIR_DRIVES", "T=" + tree.path()}});
     EXPECT_EQ(r.code, 0);
-    EXPECT_NE(r.out.find(" Directory of T:\\LONGFO~1\\*.*\r\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(" Directory of T:\\LONGFO~1\\*.*\n"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("DATA     BIN        3"), std::string::npos) << r.out;
 }
 
@@ -58,9 +58,9 @@ TEST(HostFolders, AFifoInTheTreeIsListedAsSystemAndNeverBlocks) {
     ASSERT_EQ(mkfifo(tree.at("pipe").c_str(), 0644), 0);
     const RunResult all = runVxdir({"/A", "/B"}, tree.path());
     EXPECT_EQ(all.code, 0);
-    EXPECT_EQ(all.out, "FILE.TXT\r\nPIPE\r\n");
+    EXPECT_EQ(all.out, "FILE.TXT\nPIPE\n");
     const RunResult system = runVxdir({"/AS", "/B"}, tree.path());
-    EXPECT_EQ(system.out, "PIPE\r\n");
+    EXPECT_EQ(system.out, "PIPE\n");
     const RunResult traced = runVxdir({"/A", "/XT"}, tree.path());
     EXPECT_EQ(traced.code, 0);
     EXPECT_NE(traced.out.find("PIPE"), std::string::npos);
@@ -72,7 +72,7 @@ TEST(HostFolders, SubdirectoryWalkEntersAliasedFolders) {
     tree.file("First Level Folder/mid.txt", "22");
     const RunResult listing = runVxdir({"/S"}, tree.path());
     EXPECT_EQ(listing.code, 0);
-    EXPECT_NE(listing.out.find(" Directory of T:\\FIRSTL~1\\SECOND~1\\*.*\r\n"), std::string::npos) << listing.out;
+    EXPECT_NE(listing.out.find(" Directory of T:\\FIRSTL~1\\SECOND~1\\*.*\n"), std::string::npos) << listing.out;
     EXPECT_NE(listing.out.find("DEEP     TXT        1"), std::string::npos) << listing.out;
 }
 

@@ -14,13 +14,13 @@ TEST(Trace, OneLinePerOpenedFileAndOnlyTheNameWhenTheOpenFails) {
     RunResult r = runVxdir({"/XT"}, tree.path());
     EXPECT_EQ(r.code, 0);
     const std::string trace =
-        "   A.TXT...read...OK!\r\n"
+        "   A.TXT...read...OK!\n"
         "  BROKEN"  // cannot be opened: the next trace follows on the same line
-        "LONGNAME.TXT...read...OK!\r\n";
+        "LONGNAME.TXT...read...OK!\n";
     EXPECT_EQ(r.out.substr(0, trace.size()), trace) << r.out;
     EXPECT_NE(r.out.find("SUB          <DIR>"), std::string::npos);
     EXPECT_EQ(r.out.find("     SUB..."), std::string::npos);  // folders are never opened
 
     RunResult bare = runVxdir({"/XT", "/B"}, tree.path());
-    EXPECT_EQ(bare.out, "A.TXT\r\nBROKEN\r\nLONGNAME.TXT\r\nSUB\r\n");  // no analysis for /B without colour
+    EXPECT_EQ(bare.out, "A.TXT\nBROKEN\nLONGNAME.TXT\nSUB\n");  // no analysis for /B without colour
 }

@@ -170,22 +170,16 @@ TEST_F(Locale, AllHighBytesOfEveryCodePageHaveAUtf8Form) {
     }
 }
 
-TEST_F(Locale, ParametersSplitAtBlanksAndComeInTheCodePage) {
-    std::string a0 = "vxdir", a1 = "/S  *.TXT", a2 = "caf\xc3\xa9", a3 = "\xe2\x82\xac", a4 = "tab\there";
-    char* argv[] = {a0.data(), a1.data(), a2.data(), a3.data(), a4.data(), nullptr};
-    env.set("LC_ALL", "C.UTF-8");
-    EXPECT_EQ(commandParameters(5, argv),
-              (std::vector<std::string>{"/S", "*.TXT", "caf\x82", "\xe2\x82\xac", "tab", "here"}));
-    env.set("LC_ALL", "C");
-    EXPECT_EQ(commandParameters(5, argv),
-              (std::vector<std::string>{"/S", "*.TXT", "caf\xc3\xa9", "\xe2\x82\xac", "tab", "here"}));
-}
-
-TEST_F(Locale, AnExistingHostPathWithBlanksStaysOneParameter) {
+TEST_F(Locale, EachArgumentIsOneParameterAndTypedTextComesInTheCodePage) {
     tree.folder("with blank");
-    std::string a0 = "vxdir", a1 = tree.at("with blank"), a2 = "/no such/path", a3 = "/S /B";
-    char* argv[] = {a0.data(), a1.data(), a2.data(), a3.data(), nullptr};
-    EXPECT_EQ(commandParameters(4, argv), (std::vector<std::string>{a1, "/no", "such/path", "/S", "/B"}));
+    std::string a0 = "vxdir", a1 = "/S  *.TXT", a2 = "caf\xc3\xa9", a3 = tree.at("with blank"), a4 = "tab\there";
+    char* argv[] = {a0.data(), a1.data(), a2.data(), a3.data(), a4.data(), nullptr};
+    EXPECT_EQ(commandParameters(5, argv), (std::vector<std::string>{a1, a2, a3, a4}));
+    env.set("LC_ALL", "C.UTF-8");
+    EXPECT_EQ(typedInCodePage("caf\xc3\xa9"), "caf\x82");
+    EXPECT_EQ(typedInCodePage("\xe2\x82\xac"), "\xe2\x82\xac");  // no euro sign in 437
+    env.set("LC_ALL", "C");
+    EXPECT_EQ(typedInCodePage("caf\xc3\xa9"), "caf\xc3\xa9");
 }
 
 TEST_F(Locale, SwitchCharacterAndEnvironmentValues) {

@@ -55,7 +55,7 @@ time_t utc(int year, int month, int day, int hour, int minute, int second) {
 
 class Search : public PlatformTest {};
 
-TEST_F(Search, FolderListsDotsThenHostByteOrderAndTheRootNoDots) {
+TEST_F(Search, FolderListsDotsThenDosNameOrderAndTheRootNoDots) {
     tree.file("sub/b.txt", "");
     tree.file("sub/B.TXT", "");
     tree.file("sub/a-long-name.txt", "");
@@ -64,12 +64,12 @@ TEST_F(Search, FolderListsDotsThenHostByteOrderAndTheRootNoDots) {
     tree.touch("sub", utc(2001, 2, 3, 4, 5, 6));
     tree.touch("", utc(1999, 9, 9, 9, 9, 8));
     const std::vector<SearchResult> sub = findEntries("T:\\SUB\\*.*", attrDirectory);
-    EXPECT_EQ(namesOf(sub), (std::vector<std::string>{".", "..", "B.TXT", "ZED", "A-LONG~1.TXT", "B~1.TXT"}));
+    EXPECT_EQ(namesOf(sub), (std::vector<std::string>{".", "..", "A-LONG~1.TXT", "B.TXT", "B~1.TXT", "ZED"}));
     ASSERT_GE(sub.size(), 2u);
     EXPECT_EQ(sub[0].attr, attrDirectory);
     EXPECT_EQ(sub[0].time, packed(2001, 2, 3, 4, 5, 6)) << "the folder's own time";
     EXPECT_EQ(sub[1].time, packed(1999, 9, 9, 9, 9, 8)) << "the time of the folder above";
-    EXPECT_EQ(namesOf(findEntries("T:\\SUB\\*.*", 0)), (std::vector<std::string>{"B.TXT", "A-LONG~1.TXT", "B~1.TXT"}));
+    EXPECT_EQ(namesOf(findEntries("T:\\SUB\\*.*", 0)), (std::vector<std::string>{"A-LONG~1.TXT", "B.TXT", "B~1.TXT"}));
     EXPECT_EQ(namesOf(findEntries("T:\\*.*", attrDirectory)), (std::vector<std::string>{"SUB", "TOP.TXT"}));
     EXPECT_EQ(namesOf(findEntries("T:\\SUB\\B*.TXT", attrDirectory)), (std::vector<std::string>{"B.TXT", "B~1.TXT"}));
     EXPECT_TRUE(findEntries("T:\\MISSING\\*.*", attrDirectory).empty());
@@ -115,8 +115,8 @@ TEST_F(Search, AliasesAreTheSameWhateverOrderTheTreeWasMadeIn) {
     const std::vector<SearchResult> first = findEntries("T:\\*.*", 0);
     const std::vector<SearchResult> other = findEntries("U:\\*.*", 0);
     EXPECT_EQ(namesOf(first), namesOf(other));
-    EXPECT_EQ(namesOf(first), (std::vector<std::string>{"QUARTE~1.XLS", "QUARTE~1", "QUARTE~2.XLS", "QUARTE~3.XLS",
-                                                        "QUARTE~1.TXT"}));
+    EXPECT_EQ(namesOf(first), (std::vector<std::string>{"QUARTE~1", "QUARTE~1.TXT", "QUARTE~1.XLS",
+                                                        "QUARTE~2.XLS", "QUARTE~3.XLS"}));
     for (const SearchResult& r : first) EXPECT_EQ(readWhole("T:\\" + r.name), readWhole("U:\\" + r.name)) << r.name;
 }
 
@@ -139,12 +139,12 @@ TEST_F(Search, AttributesComeFromTypeModeAndName) {
         bool viaLink;
     };
     const Expect expected[] = {
-        {"HIDDEN~1", attrHidden | attrArchive, 0, false},
-        {"HIDDEN~2", attrHidden | attrDirectory, 0, false},
         {"DANGLING", attrArchive, 0, true},
         {"DIRLINK", attrDirectory, 0, true},
         {"FILELINK", attrArchive, 5, true},
         {"FOLDER", attrDirectory, 0, false},
+        {"HIDDEN~1", attrHidden | attrArchive, 0, false},
+        {"HIDDEN~2", attrHidden | attrDirectory, 0, false},
         {"LOCKED.TXT", attrArchive | attrReadOnly, 0, false},
         {"PIPE", attrSystem, 0, false},
         {"PLAIN.TXT", attrArchive, 5, false},

@@ -158,11 +158,12 @@ TEST_F(Keys, AKeyWaitingIsReadWithoutBlocking) {
     EXPECT_EQ(run.reported, (std::vector<int>{0, 'x', 'y'}));
 }
 
-TEST_F(Keys, BreakEndsWithCode255AndOtherSignalsAlsoRestoreTheTerminal) {
+TEST_F(Keys, BreakEndsAKeyWaitAndOtherSignalsAlsoRestoreTheTerminal) {
+    // The listing ends with code 255 once the wait has given up.
     auto waitForKey = [](int) {
         installBreakHandler();
-        readKeyBlocking();
-        _exit(7);
+        const int key = readKeyBlocking();
+        _exit(key == -1 && breakRequested() ? 255 : 7);
     };
     const ChildRun broken = runOnTerminal(waitForKey, {}, [](pid_t pid) { kill(pid, SIGINT); });
     EXPECT_TRUE(WIFEXITED(broken.status)) << broken.status;

@@ -9,30 +9,42 @@
 #include "listing/plain_listing.h"
 #include "platform/dos.h"
 
-FileEntry analyseBytes(const std::string& name, const std::vector<uint8_t>& bytes, AnalysisOptions options) {
-    // The unit texts and the code page table, as start-up sets them.
+namespace {
+
+// The unit texts, as start-up sets them.
+void startMessages() {
     static const bool started = [] {
         initMessages();
-        std::memcpy(highCharTable, CodePageTables[0], sizeof highCharTable);
         return true;
     }();
     (void)started;
-    if (options.clearBuffer) std::memset(headerBuf, 0, headerBufSize);
-    extraTests = options.extraTests;
-    wideOutput = options.wideOutput;
-    SearchResult found;
-    found.attr = attrArchive;
-    found.size = bytes.size();
-    found.name = name;
-    entryCount = 0;
-    createEntry(found);
+}
+
+}  // namespace
+
+FileEntry freshEntry(const std::string& name, uint64_t size) {
+    FileEntry entry;
+    entry.attr = attrArchive;
+    entry.size = size;
+    storeText(entry.name, name, nameMax);
+    return entry;
+}
+
+FileEntry analyseBytes(const std::string& name, const std::vector<uint8_t>& bytes, const AnalysisOptions& options) {
+    startMessages();
+    FileEntry entry = freshEntry(name, bytes.size());
     auto file = memoryAnalysisFile(bytes);
-    analyseOpenFile(*file);
-    FileEntry result = currentEntry();
-    destroyEntry(0);
-    extraTests = false;
-    wideOutput = false;
-    return result;
+    analyseOpenFile(entry, *file, options);
+    return entry;
+}
+
+FileInContext::FileInContext(const std::string& name, const std::vector<uint8_t>& bytes,
+                             const AnalysisOptions& analysisOptions)
+    : options(analysisOptions),
+      entry(freshEntry(name, bytes.size())),
+      file(memoryAnalysisFile(bytes)),
+      ctx(entry, *file, options) {
+    startMessages();
 }
 
 namespace {
@@ -70,13 +82,11 @@ void expectLines(const std::vector<LineCase>& cases) {
     }
 }
 
-void CodePage850Test::SetUp() {
-    initMessages();
-    std::memcpy(saved, highCharTable, sizeof saved);
-    std::memcpy(highCharTable, CodePageTables[1], sizeof highCharTable);
+FileEntry CodePage850Test::analyseBytes(const std::string& name, const std::vector<uint8_t>& bytes,
+                                        AnalysisOptions options) {
+    options.highChars = highCharMapOf(850);
+    return ::analyseBytes(name, bytes, options);
 }
-
-void CodePage850Test::TearDown() { std::memcpy(highCharTable, saved, sizeof saved); }
 
 Bytes& Bytes::u8(uint8_t v) {
     data.push_back(v);

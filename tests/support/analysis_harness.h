@@ -3,22 +3,32 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "analysis/context.h"
 #include "core/entry.h"
+#include "platform/analysis_file.h"
 
-struct AnalysisOptions {
-    bool extraTests = false;  // /XX
-    bool wideOutput = false;  // /XF, /XW or a wide screen
-    bool clearBuffer = true;  // start from a zeroed headerBuf
+// A fresh entry for a file named `name` of `size` bytes, as the scan makes it.
+FileEntry freshEntry(const std::string& name, uint64_t size);
+
+// Analyses a file named `name` holding `bytes` in a context of its own, as
+// the scan would, and returns the entry the analysers filled.
+FileEntry analyseBytes(const std::string& name, const std::vector<uint8_t>& bytes, const AnalysisOptions& options = {});
+
+// A file in memory in a context of its own, for tests that call the
+// analysers or the context's helpers directly and look at the buffer after.
+struct FileInContext {
+    FileInContext(const std::string& name, const std::vector<uint8_t>& bytes, const AnalysisOptions& options = {});
+    AnalysisOptions options;
+    FileEntry entry;
+    std::unique_ptr<AnalysisFile> file;
+    AnalysisContext ctx;
 };
-
-// Analyses a file named `name` holding `bytes`, as the scan would, and
-// returns the entry the analysers filled.
-FileEntry analyseBytes(const std::string& name, const std::vector<uint8_t>& bytes, AnalysisOptions options = {});
 
 // The entry's line in the normal listing (no line end), with the given
 // description width; a fixed date keeps the line stable.
@@ -36,12 +46,12 @@ struct LineCase {
 };
 void expectLines(const std::vector<LineCase>& cases);
 
-// Windows texts mapped with the code-page-850 table, where Windows e-acute (E9h) is 82h.
+// Windows texts mapped with the code-page-850 table, where Windows e-acute (E9h)
+// is 82h: analyseBytes in these tests takes that table.
 class CodePage850Test : public ::testing::Test {
 protected:
-    void SetUp() override;
-    void TearDown() override;
-    uint8_t saved[128];
+    static FileEntry analyseBytes(const std::string& name, const std::vector<uint8_t>& bytes,
+                                  AnalysisOptions options = {});
 };
 
 // Builds byte fixtures in code: little- and big-endian numbers, texts, padding.

@@ -30,7 +30,7 @@ void writeAll(int fd, const std::string& bytes) {
 
 PtyResult runInPty(const std::vector<std::string>& args, const std::string& cwd,
                    const std::map<std::string, std::string>& extraEnv, const std::vector<PtyKeys>& keys, int rows,
-                   int cols, int timeoutSeconds) {
+                   int cols, int timeoutSeconds, bool throughPipe) {
     std::map<std::string, std::string> env = {
         {"TZ", "UTC"},    {"LC_ALL", "C"},   {"VXDIR_DRIVES", "T=" + cwd},
         {"HOME", "/tmp"}, {"TERM", "xterm"}, {"PATH", std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin"},
@@ -61,6 +61,18 @@ PtyResult runInPty(const std::vector<std::string>& args, const std::string& cwd,
     if (pid < 0) throw std::runtime_error("forkpty failed");
     if (pid == 0) {
         if (chdir(cwd.c_str()) != 0) _exit(126);
+        // The pager leads the terminal's session, so that it outlives the program.
+        int toPager[2];
+        if (throughPipe && pipe(toPager) == 0) {
+            const bool pager = fork() != 0;
+            dup2(toPager[pager ? 0 : 1], pager ? 0 : 1);
+            close(toPager[0]);
+            close(toPager[1]);
+            if (pager) {
+                execlp("cat", "cat", static_cast<char*>(nullptr));
+                _exit(127);
+            }
+        }
         execve(binary.c_str(), argv.data(), envp.data());
         _exit(127);
     }
@@ -74,7 +86,8 @@ PtyResult runInPty(const std::vector<std::string>& args, const std::string& cwd,
             size_t at = result.out.find(keys[result.stepsDone].waitFor, searchFrom);
             if (at == std::string::npos) break;
             searchFrom = at + keys[result.stepsDone].waitFor.size();
-            writeAll(master, keys[result.stepsDone].send);
+            if (keys[result.stepsDone].signal) kill(pid, keys[result.stepsDone].signal);
+            else writeAll(master, keys[result.stepsDone].send);
             ++result.stepsDone;
         }
         const auto left =

@@ -11,6 +11,7 @@
 struct PtyKeys {
     std::string waitFor;
     std::string send;
+    int signal = 0;  // sent to the program instead of the keys, when not 0
 };
 
 struct PtyResult {
@@ -26,7 +27,9 @@ struct PtyResult {
 // VXDIR_DRIVES=T=<cwd>) with TERM=xterm; extraEnv overrides, an empty value
 // unsets. The terminal is raw (no echo, no output processing, no signal
 // keys), so out holds exactly the bytes written and a typed Ctrl-C reaches
-// the program as the byte 3. A run is killed after timeoutSeconds.
+// the program as the byte 3. A run is killed after timeoutSeconds. With
+// throughPipe, standard output is a pipe that cat copies to the terminal,
+// as when the output goes to a pager; code is then cat's.
 PtyResult runInPty(const std::vector<std::string>& args, const std::string& cwd,
                    const std::map<std::string, std::string>& extraEnv = {}, const std::vector<PtyKeys>& keys = {},
-                   int rows = 25, int cols = 80, int timeoutSeconds = 30);
+                   int rows = 25, int cols = 80, int timeoutSeconds = 30, bool throughPipe = false);

@@ -116,19 +116,22 @@ std::string vxdirShellCommand(const std::string& cwd, const std::map<std::string
 }
 
 RunResult runVxdir(const std::vector<std::string>& args, const std::string& cwd,
-                   const std::map<std::string, std::string>& extraEnv, bool unprivileged) {
+                   const std::map<std::string, std::string>& extraEnv, bool unprivileged, bool toFile) {
     const std::map<std::string, std::string> env = runEnvironment(cwd, extraEnv);
     std::vector<std::string> envStrings;
     for (const auto& [k, v] : env) envStrings.push_back(k + "=" + v);
 
     int outPipe[2], errPipe[2];
     if (pipe(outPipe) != 0 || pipe(errPipe) != 0) throw std::runtime_error("pipe failed");
+    char outName[] = "/tmp/vxdir-out-XXXXXX";
+    const int outFile = toFile ? mkstemp(outName) : -1;
+    if (toFile && outFile < 0) throw std::runtime_error("mkstemp failed");
     pid_t pid = fork();
     if (pid == 0) {
         setsid();  // no controlling terminal: the console falls back to standard error
         int nullIn = open("/dev/null", O_RDONLY);
         dup2(nullIn, 0);
-        dup2(outPipe[1], 1);
+        dup2(toFile ? outFile : outPipe[1], 1);
         dup2(errPipe[1], 2);
         close(outPipe[0]);
         close(errPipe[0]);
@@ -171,6 +174,12 @@ RunResult runVxdir(const std::vector<std::string>& args, const std::string& cwd,
     int status = 0;
     waitpid(pid, &status, 0);
     result.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    if (toFile) {
+        std::ifstream in(outName, std::ios::binary);
+        result.out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        close(outFile);
+        unlink(outName);
+    }
     return result;
 }
 
@@ -178,7 +187,7 @@ std::string maskVolatile(const std::string& output) {
     static const std::regex serial(" Volume serial number is [0-9A-F]{4}-[0-9A-F]{4}");
     static const std::regex freeBytes("bytes, -?[0-9]+ bytes free");
     // The label is that of the host file system holding the temporary tree.
-    static const std::regex label(" Volume in drive ([A-Z]) is [^\r\x1b]*");
+    static const std::regex label(" Volume in drive ([A-Z]) is [^\r\n\x1b]*");
     std::string out = std::regex_replace(output, serial, " Volume serial number is XXXX-XXXX");
     out = std::regex_replace(out, label, " Volume in drive $1 has no label");
     return std::regex_replace(out, freeBytes, "bytes, N bytes free");
@@ -188,13 +197,13 @@ std::vector<std::string> outputLines(const std::string& output) {
     std::vector<std::string> lines;
     size_t start = 0;
     while (start < output.size()) {
-        size_t end = output.find("\r\n", start);
+        size_t end = output.find('\n', start);
         if (end == std::string::npos) {
             lines.push_back(output.substr(start));
             break;
         }
         lines.push_back(output.substr(start, end - start));
-        start = end + 2;
+        start = end + 1;
     }
     return lines;
 }

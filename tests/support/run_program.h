@@ -50,9 +50,11 @@ private:
 // controlling terminal. The environment holds TZ=UTC, LC_ALL=C, PATH, HOME and
 // VXDIR_DRIVES=T=<cwd> unless extraEnv sets them; an empty value unsets.
 // With unprivileged, a run as root drops to the user nobody, so that files
-// without read permission cannot be read.
+// without read permission cannot be read. Standard output is a pipe, or with
+// toFile a file (read back into out).
 RunResult runVxdir(const std::vector<std::string>& args, const std::string& cwd,
-                   const std::map<std::string, std::string>& extraEnv = {}, bool unprivileged = false);
+                   const std::map<std::string, std::string>& extraEnv = {}, bool unprivileged = false,
+                   bool toFile = false);
 
 // The shell words that run the program as runVxdir does (same environment,
 // in cwd), for tests that need the shell's redirections and pipes; append the
@@ -68,7 +70,7 @@ std::string shellQuoted(const std::string& text);
 // Replaces the volume label, serial and free-space figure, which depend on the machine.
 std::string maskVolatile(const std::string& output);
 
-// Splits output into lines at "\r\n".
+// Splits output into lines at each line feed.
 std::vector<std::string> outputLines(const std::string& output);
 
 // The named tools that are missing, separated by blanks, empty when all are

@@ -1,0 +1,115 @@
+// What one file's analysis reads and writes: its header buffer, its open
+// file, the entry being filled and the options the analysers follow. Every
+// analyser takes the context of its file and keeps nothing anywhere else, so
+// two files never see each other's bytes and can be analysed side by side.
+//
+// Every access to the buffer goes through the readers below: a byte outside
+// the buffer reads as zero, so an offset taken from a file can never reach
+// memory beyond it.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "core/entry.h"
+#include "platform/analysis_file.h"
+
+constexpr size_t headerBufSize = 4112;
+constexpr size_t headerReadSize = 256;
+
+// Windows (1252) characters 80h..FFh as the DOS code page shows them; all
+// zero for a code page without a table.
+using HighCharMap = std::array<uint8_t, 128>;
+HighCharMap highCharMapOf(uint16_t codePage);
+
+struct AnalysisOptions {
+    bool extraTests = false;   // /XX: programs and text tried on unrecognised files
+    bool wideOutput = false;   // /XF, /XW or a wide screen: descriptions of 32 characters
+    bool traceOutput = false;  // /XT: the frame writes a trace line for each file
+    HighCharMap highChars = highCharMapOf(437);
+};
+
+// The options as the command line and the start-up code page set them.
+AnalysisOptions programAnalysisOptions();
+
+class AnalysisContext {
+public:
+    // The buffer starts zeroed: nothing of another file is ever seen.
+    AnalysisContext(FileEntry& entry, AnalysisFile& file, const AnalysisOptions& options);
+    AnalysisContext(const AnalysisContext&) = delete;
+    AnalysisContext& operator=(const AnalysisContext&) = delete;
+
+    FileEntry& entry;
+    const AnalysisOptions& options;
+
+    // --- Buffer readers (outside bytes read as zero) --------------------------
+    uint8_t byteAt(size_t offset) const;
+    uint16_t wordAt(size_t offset) const;
+    uint16_t bigEndianWordAt(size_t offset) const;
+    uint32_t dwordAt(size_t offset) const;
+    uint32_t bigEndianDwordAt(size_t offset) const;
+    uint32_t readLE24(size_t offset) const;
+    // True when bytes 0..lastIndex at offset equal those of `other`.
+    bool bytesEqual(size_t offset, const void* other, size_t lastIndex) const;
+    // True when the bytes at offset spell text (true for an empty text).
+    bool matchesText(size_t offset, std::string_view text) const;
+    // The bytes at offset up to the first zero byte, at most maxLength of them,
+    // never beyond the buffer.
+    std::string textAt(size_t offset, size_t maxLength) const;
+    // Exactly `length` bytes at offset (zero bytes included), cut at the buffer's end.
+    std::string bytesAt(size_t offset, size_t length) const;
+    // Overwrites a byte of the buffer; an offset outside it is ignored.
+    void putByte(size_t offset, uint8_t value);
+    // Zeroes the buffer from offset to its end, so that nothing past what the
+    // last read delivered is taken from earlier reads of the file.
+    void clearFrom(size_t offset);
+
+    // --- The file ----------------------------------------------------------------
+    // Positions the file at an absolute offset.
+    void seek(uint64_t offset);
+    // Reads up to count bytes from the current position into the buffer at
+    // bufOffset, never beyond the buffer's end; what the file does not
+    // deliver reads as zero. Returns the bytes delivered.
+    size_t readIntoBuffer(size_t bufOffset, size_t count);
+    // seek, then readIntoBuffer.
+    size_t readAt(uint64_t offset, size_t bufOffset, size_t count);
+    // Reads up to count bytes from the current position into memory of the
+    // analyser's own, zero-filling what the file does not deliver.
+    size_t readBytes(uint8_t* dst, size_t count);
+    uint64_t fileSize() const;
+    // Marks an I/O error, shown by the /XT trace.
+    void noteIoError();
+
+    // --- Shared analyser helpers -------------------------------------------------
+    // Description width of the listing: 32 with wideOutput, else 20.
+    size_t descriptionWidth() const;
+    // A description cut at its first NUL and to the width, padded with blanks.
+    std::string cleanDescription(const std::string& text) const;
+    // A Windows text in the DOS code page.
+    std::string mapHighChars(const std::string& text) const;
+    // The joined INAM texts of a RIFF LIST INFO chunk (reads into the buffer).
+    std::string readRiffTitle(uint32_t listStart, uint32_t listSize);
+    // Starts a picture entry: kind 4, blank image mark and compression, colourCount 0.
+    void initImageEntry();
+    // The usual colour rule: colours = 2^n in 16 bits, and when that is 0,
+    // colourCount = 2^n in 32 bits.
+    void setColoursFromBits(uint32_t bits);
+
+private:
+    AnalysisFile& file_;
+    uint8_t buffer_[headerBufSize] = {};
+};
+
+// --- Pure helpers ---------------------------------------------------------------
+// A description cut at its first NUL and to 20 characters (32 when wide),
+// padded with blanks to that width.
+std::string cleanDescription(const std::string& text, bool wide);
+uint32_t swapLong(uint32_t value);
+// 2^n in 16 bits (0 from 16 on) and in 32 bits (0 from 32 on).
+uint16_t powerOfTwo16(uint32_t n);
+int32_t powerOfTwo32(uint32_t n);
+void setCompression(FileEntry& entry, std::string_view text);
+void setImageMark(FileEntry& entry, std::string_view text);

@@ -1,0 +1,34 @@
+// The member list of a ZIP archive from its central directory, and the small
+// members that ZIP-based formats keep their kind and metadata in.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "analysis/context.h"
+
+struct ZipMember {
+    std::string name;
+    uint16_t method = 0;
+    uint64_t packed = 0;
+    uint64_t original = 0;
+    uint64_t localHeader = 0;  // file offset of the member's local header
+};
+
+// The members named by the central directory that the end record points to,
+// at most zipNamesMax of them; empty when no end record is found in the last
+// 64 KiB.
+constexpr size_t zipNamesMax = 16384;
+std::vector<ZipMember> zipCentralDirectory(AnalysisContext& ctx);
+
+// The member with this name; nullptr when there is none.
+const ZipMember* findZipMember(const std::vector<ZipMember>& members, const std::string& name);
+
+// A stored or deflated member's bytes, at most inflatedMax of them; false
+// when it is larger, packed otherwise, encrypted or broken.
+bool readZipMember(AnalysisContext& ctx, const ZipMember& member, std::string& bytes);
+
+// What a ZIP-based file is, from its member names and its "mimetype" member.
+enum class ZipKind { plain, jar, apk, epub, odt, ods, odp, odg, docx, xlsx, pptx };
+ZipKind zipKindOf(AnalysisContext& ctx, const std::vector<ZipMember>& members);

@@ -1,0 +1,111 @@
+// The lines of a listing, built once as pieces of text with the cell of the
+// colour table that colours each. The plain and the colour listing differ
+// only in how they write the pieces (LineWriter).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/entry.h"
+
+// Cells of a row of the colour table: the five columns of every line, the
+// type tag and the three info columns.
+enum Cell : int8_t {
+    noCell = -1,  // the colour in effect stays
+    nameCell = 0,
+    extensionCell = 1,
+    sizeCell = 2,
+    dateCell = 3,
+    timeCell = 4,
+    tagCell = 5,
+    firstInfoCell = 6,
+    secondInfoCell = 7,
+    thirdInfoCell = 8,
+};
+// Row 0 also colours the lines around the entries.
+constexpr Cell headerCell = firstInfoCell, notFoundCell = secondInfoCell, summaryCell = thirdInfoCell;
+constexpr uint8_t plainRow = 0;
+
+// Widths of the fields of an entry's line.
+constexpr size_t baseField = 9;            // name, and the blank before the extension
+constexpr size_t extensionField = 4;
+constexpr size_t sizeField = 8;
+constexpr size_t dateField = 10;
+constexpr size_t timeField = 8;
+constexpr size_t tagField = 5;             // a blank and the four tag characters
+constexpr size_t filesBbsNameField = 13;
+constexpr size_t descriptionField = 22;    // 34 with the wider output
+constexpr size_t wideDescriptionField = 34;
+constexpr size_t wideNameField = 16;       // a column of the wide list
+
+// One piece of a line: its text, already in its field, and its cell.
+struct Piece {
+    Cell cell = noCell;
+    std::string text;
+    uint8_t colourGap = 0;   // blanks that the colour listing writes after the text
+    bool hostBytes = false;  // a host name: written as its bytes, not from the code page
+};
+
+struct Line {
+    uint8_t row = plainRow;  // the row of the colour table
+    std::vector<Piece> pieces;
+
+    Line& add(Cell cell, std::string text, uint8_t colourGap = 0) {
+        pieces.push_back({cell, std::move(text), colourGap, false});
+        return *this;
+    }
+    Line& addHostName(Cell cell, std::string bytes) {
+        pieces.push_back({cell, std::move(bytes), 0, true});
+        return *this;
+    }
+};
+
+// A text taken from a name or a file with every control character (below
+// 20h, and 7Fh) shown as "?", so no file can steer the terminal or break a line.
+std::string safeText(const std::string& text);
+
+// A host name as bytes for the output: control characters (also the C1
+// controls, raw or UTF-8 encoded) shown as "?", everything else unchanged.
+std::string safeHostName(const std::string& name);
+
+// Right-aligns text in a field of width characters; a longer text stays whole.
+std::string rightAligned(const std::string& text, size_t width);
+std::string rightAligned(long long value, size_t width);
+
+std::string durationText(int16_t duration);
+
+// The pieces of an entry's line in the current format: normal,
+// descript.ion or files.bbs, then its type tag and info columns.
+void entryPieces(const FileEntry& entry, Line& line);
+
+// The volume line of the header.
+std::string volumeText();
+// The summary line of a pass: entries, bytes, free space.
+std::string summaryText(uint64_t totalBytes);
+
+// Writes lines to standard output, a piece at a time; a line is handed to
+// the host whole, and a break (Ctrl-C) ends the program at a line end.
+class LineWriter {
+public:
+    virtual ~LineWriter() = default;
+    void write(const Line& line);
+    void endLine();
+    void writeLine(const Line& line) {
+        write(line);
+        endLine();
+    }
+    // After the last line of a pass.
+    void endPass();
+    // The text of the pieces as this writer writes them, without line end.
+    std::string textOf(const Line& line) const;
+
+protected:
+    virtual void finishPass() {}
+    virtual void appendPiece(uint8_t row, const Piece& piece, std::string& out) const = 0;
+    virtual void appendLineEnd(std::string& out) const = 0;
+
+private:
+    void flushPending();
+    std::string pending_;
+};
