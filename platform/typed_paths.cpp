@@ -109,16 +109,22 @@ TypedPath resolveTypedPath(const std::string& typed) {
     std::string typedPrefix;
     out.folder = typedParts.empty() || isSeparator(typed.back(), hostPath);
     std::string name;
+    // From the depth of a folder that is missing, none below it is looked up:
+    // a long path that leads nowhere costs one lookup, not one per component.
+    size_t missingFrom = std::string::npos;
     for (size_t i = 0; i < typedParts.size(); ++i) {
         const std::string& part = typedParts[i];
         const bool last = i + 1 == typedParts.size();
         if (part == "." || part == "..") {
             if (part == ".." && !parts.empty()) parts.pop_back();
+            if (parts.size() < missingFrom) missingFrom = std::string::npos;
             typedPrefix += part + "/";
             if (last) out.folder = true;
             continue;
         }
-        std::shared_ptr<HostFolder> folder = folderAt(drive, parts, parts.size());
+        std::shared_ptr<HostFolder> folder =
+            parts.size() >= missingFrom ? nullptr : folderAt(drive, parts, parts.size());
+        if (!folder && missingFrom == std::string::npos) missingFrom = parts.size();
         HostEntry* entry = folder && folder->readable ? typedEntry(*folder, part) : nullptr;
         if (last && !out.folder && !(entry && isFolderEntry(*folder, *entry))) {
             // The name or pattern to search for in the folder.

@@ -70,13 +70,12 @@ TEST(CurrentFolder, AFolderDeeperThanAHostPathCanBeIsListedAndWalked) {
     ASSERT_GT(deep.size(), 4200u);
     std::string levels;
     for (int i = 0; i < 2100; ++i) levels += "\\D";
-    // C: alone: the path from the host's root is deep too.
-    const RunResult listed = runVxdir({}, deep, {{"VXDIR_DRIVES", ""}});
+    // T: on the tree: the DOS path below it is as deep as the host path.
+    const RunResult listed = runVxdir({}, deep, {{"VXDIR_DRIVES", "T=" + tree.path()}});
     ASSERT_EQ(listed.code, 0) << listed.err;
     const std::vector<std::string> lines = outputLines(listed.out);
-    ASSERT_EQ(lines.size(), 6u) << listed.out.substr(0, 400);
-    EXPECT_EQ(lines[2].substr(0, 20), " Directory of C:\\TMP");
-    EXPECT_EQ(lines[2].substr(lines[2].size() - levels.size() - 8), "\\TOP" + levels + "\\*.*");
+    ASSERT_EQ(lines.size(), 6u) << listed.out.substr(listed.out.size() > 300 ? listed.out.size() - 300 : 0);
+    EXPECT_EQ(lines[2], " Directory of T:\\TOP" + levels + "\\*.*");
     EXPECT_EQ(lines[5].substr(0, 24), "    2 file(s), 0 bytes, ");
     // A drive mapped to a deep folder, and /S from the top of the chain down to its end.
     const RunResult mapped = runVxdir({"/B"}, deep.substr(0, deep.size() - 2));
