@@ -49,7 +49,7 @@ const DispatchRow dispatchTable[] = {
     {{"RIX", "VMG"}, analyseRix, scPrefix},
     {{"FLI", "FLC"}, analyseFli, wholeExtension},
     {{"AVI"}, analyseAvi, wholeExtension},
-    {{"MOV"}, analyseQuickTime, wholeExtension},
+    {{"MOV", "MP4", "M4V"}, analyseQuickTime, wholeExtension},
     {{"ANI"}, analyseAni, wholeExtension},
     {{"CUT"}, analyseCut, wholeExtension},
     {{"PIC"}, analysePic, wholeExtension},
@@ -72,7 +72,7 @@ const DispatchRow dispatchTable[] = {
     {{"PIF", "DVP"}, analysePif, wholeExtension},
     {{"TPU", "TPW", "TPP"}, analyseUnit, wholeExtension},
     {{"OBJ"}, analyseObj, wholeExtension},
-    {{"TTF"}, analyseTrueType, wholeExtension},
+    {{"TTF", "OTF"}, analyseTrueType, wholeExtension},
     {{"PFB"}, analysePfb, wholeExtension},
     {{"PFM"}, analysePfm, wholeExtension},
     {{"CMF"}, analyseCmf, wholeExtension},
@@ -84,7 +84,7 @@ const DispatchRow dispatchTable[] = {
     {{"ROL"}, analyseRol, wholeExtension},
     {{"WAV"}, analyseWave, wholeExtension},
     {{"VOC"}, analyseVoc, wholeExtension},
-    {{"AU"}, analyseAu, wholeExtension},
+    {{"AU", "SND"}, analyseAu, wholeExtension},
     {{"SND", "TUN", "AIF"}, analyseIffSound, wholeExtension},
     {{"MID"}, analyseMidi, wholeExtension},
     {{"TXT", "WRI", "DOC"}, analyseWordDoc, wholeExtension},
@@ -226,26 +226,38 @@ void runAnalysers(AnalysisContext& ctx) {
     }
 }
 
+bool extensionAnalysed(const std::string& ext) { return hasScPrefix(ext) || !candidateRows(ext).empty(); }
+
 void analyseOpenFile(FileEntry& entry, AnalysisFile& file, const AnalysisOptions& options) {
     AnalysisContext ctx(entry, file, options);
     runAnalysers(ctx);
 }
 
-void analyseFile(FileEntry& entry, const std::string& folder, const AnalysisOptions& options) {
+void analyseFoundFile(FileEntry& entry, AnalysisFile* file, const AnalysisOptions& options) {
     if (entry.attr & attrDirectory) return;  // directories are never opened
     if (options.traceOutput) {
         std::string name = entry.name;
         if (name.size() < 8) name.insert(0, 8 - name.size(), ' ');
         writeOutput(name);
     }
-    const std::string path = folder + entry.name;
-    int error = 0;
-    auto file = openAnalysisFile(path, openReadCompatible, error);
-    if (!file && error == dosErrorAccessDenied) file = openAnalysisFile(path, openReadDenyNone, error);
-    if (!file) return;  // the trace shows only the name; the next one follows on the same line
+    if (!file) {
+        writeTrace(options, std::string("...not opened") + lineEnd);
+        return;
+    }
     analyseOpenFile(entry, *file, options);
     file->close();
     if (file->ioErrorPending) writeTrace(options, "...IOError");
     file->ioErrorPending = false;
     writeTrace(options, std::string("...OK!") + lineEnd);
+}
+
+void analyseFile(FileEntry& entry, const std::string& folder, const AnalysisOptions& options) {
+    std::unique_ptr<AnalysisFile> file;
+    if (!(entry.attr & attrDirectory)) {
+        const std::string path = folder + entry.name;
+        int error = 0;
+        file = openAnalysisFile(path, openReadCompatible, error);
+        if (!file && error == dosErrorAccessDenied) file = openAnalysisFile(path, openReadDenyNone, error);
+    }
+    analyseFoundFile(entry, file.get(), options);
 }

@@ -19,6 +19,15 @@ std::string entryExtension(const std::string& name);
 // /XT writes its trace line. Directories are never opened.
 void analyseFile(FileEntry& entry, const std::string& folder, const AnalysisOptions& options);
 
+// Analyses the entry of a file from the file the search opened for it
+// (nullptr: it could not be opened), closes it, and with /XT writes its
+// trace line. Directories are never opened.
+void analyseFoundFile(FileEntry& entry, AnalysisFile* file, const AnalysisOptions& options);
+
+// True when an analyser reads files of an extension, so that without /XX a
+// file of any other extension need not be opened at all.
+bool extensionAnalysed(const std::string& ext);
+
 // Runs the analysers on an open file for its entry in a context of its own.
 // The caller opens and closes the file.
 void analyseOpenFile(FileEntry& entry, AnalysisFile& file, const AnalysisOptions& options);

@@ -137,9 +137,10 @@ std::string AnalysisContext::mapHighChars(const std::string& text) const {
 
 std::string AnalysisContext::readRiffTitle(uint32_t listStart, uint32_t listSize) {
     constexpr size_t titleMax = 255;
+    constexpr uint32_t maxSubChunks = 65536;  // a list of empty sub-chunks stops here
     std::string title;
     int64_t offset = 12;
-    while (offset < static_cast<int32_t>(listSize)) {
+    for (uint32_t chunks = 0; offset < static_cast<int32_t>(listSize) && chunks < maxSubChunks; ++chunks) {
         const size_t got = readAt(static_cast<uint64_t>(listStart) + static_cast<uint64_t>(offset), 0, headerReadSize);
         if (got < 8) break;  // past the end of the file: no sub-chunk header is left to read
         if (matchesText(0, "INAM")) {

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Builds the benchmark inputs in a folder: (a) 1,200 files of mixed kinds,
 (b) a tree of 100,000 files in 2,000 folders, (c) 20 ZIP archives of 2,000
-members each."""
+members each, (d) folders of 1,000 to 1,000,000 small files of mixed kinds
+(the largest only with a second argument "large")."""
 import os
 import random
 import struct
@@ -80,18 +81,30 @@ for i in range(4):  # and a few large files
         f.seek(0)
         f.write(b"MZ" + bytes(62))
 
+# Small files of five kinds, two of which no analyser reads.
+small_kinds = ["TXT", "GIF", "BIN", "WAV", "DAT"]
+small_bytes = [b"hello\r\n", gif(16, 16)[:40], b"\x00\x01\x02", wave(0), b"data"]
+
+
+def small_files(folder, count, digits):
+    os.makedirs(folder, exist_ok=True)
+    for f in range(count):
+        kind = f % 5
+        write(os.path.join(folder, "F%0*d.%s" % (digits, f, small_kinds[kind])), small_bytes[kind])
+
+
 # (b) a tree of 100,000 files in 2,000 folders
 b = os.path.join(root, "b")
 for d in range(2000):
-    folder = os.path.join(b, "D%02d" % (d // 100), "S%04d" % d)
-    os.makedirs(folder, exist_ok=True)
-    for f in range(50):
-        kind = f % 5
-        name = os.path.join(folder, "F%02d.%s" % (f, ["TXT", "GIF", "BIN", "WAV", "DAT"][kind]))
-        write(name, [b"hello\r\n", gif(16, 16)[:40], b"\x00\x01\x02", wave(0), b"data"][kind])
+    small_files(os.path.join(b, "D%02d" % (d // 100), "S%04d" % d), 50, 2)
 
 # (c) 20 ZIP archives of 2,000 members each
 c = os.path.join(root, "c")
 os.makedirs(c, exist_ok=True)
 for i in range(20):
     zip_file(os.path.join(c, "BIG%02d.ZIP" % i), 2000, 20)
+
+# (d) one folder each of 1,000, 10,000, 100,000 (and 1,000,000) small files
+sizes = [1000, 10000, 100000] + ([1000000] if sys.argv[2:] == ["large"] else [])
+for count in sizes:
+    small_files(os.path.join(root, "d", str(count)), count, 7)

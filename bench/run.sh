@@ -1,91 +1,124 @@
 #!/usr/bin/env bash
-# Benchmark: vxdir against ls -l and file(1) on the same inputs, warm caches.
-# Run by hand: bench/run.sh [build folder]. Needs hyperfine, strace, file and
-# GNU time (Debian packages hyperfine strace file time); writes bench/RESULTS.md,
-# with the section of bench/scale.sh (folders of a million files) at its end.
+# Benchmark: vxdir against ls -l, ls -lR and file(1) on the same inputs, warm
+# caches, the commands of each input alternating round after round in one run.
+# Run by hand: bench/run.sh [build folder] [large] [scale]; "large" adds a folder of
+# 1,000,000 files, "scale" the section of bench/scale.sh
+# (two folders of a million files, a chain of 20,000 folders; needs hyperfine).
+# Needs python3, strace, file and GNU time (Debian packages python3 strace file
+# time); writes bench/RESULTS.md.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 build=${1:-$here/../build}
+scale=${2:-}
 vxdir=$(cd "$build" && pwd)/vxdir
 [ -x "$vxdir" ] || { echo "build vxdir first (cmake --build build)"; exit 1; }
-for tool in hyperfine strace file /usr/bin/time python3; do
-  command -v "$tool" >/dev/null || { echo "missing $tool (apt-get install hyperfine strace file time)"; exit 1; }
+for tool in strace file python3 /usr/bin/time; do
+  command -v "$tool" >/dev/null || { echo "missing $tool (apt-get install strace file python3 time)"; exit 1; }
 done
 
 work=$(mktemp -d /tmp/vxdir-bench-XXXXXX)
 trap 'rm -rf "$work"' EXIT
 echo "building inputs in $work ..."
-python3 "$here/make_inputs.py" "$work"
+python3 "$here/make_inputs.py" "$work" $scale
 export TZ=UTC LC_ALL=C VXDIR_DRIVES="T=$work"
 count_a=$(find "$work/a" -type f | wc -l)
+analysed_a=$(find "$work/a" -type f ! -name '*.BIN' | wc -l)  # no analyser reads .BIN files
 count_b=$(find "$work/b" -type f | wc -l)
 count_c=$(find "$work/c" -type f | wc -l)
 
-median() {  # median seconds of a hyperfine JSON export
-  python3 -c 'import json,sys; print("%.4f" % json.load(open(sys.argv[1]))["results"][int(sys.argv[2])]["median"])' "$1" "$2"
+alternate() {  # rounds, warmup, folder, json, label command ...
+  python3 "$here/alternate.py" "$@"
 }
-
-echo "timing (a) ..."
-# No shell in between (-N): output goes to /dev/null, the file list is expanded here.
-files_a=$(cd "$work/a" && ls | tr '\n' ' ')
-files_c=$(cd "$work/c" && ls | tr '\n' ' ')
-(cd "$work/a" && hyperfine -N --output=null --warmup 2 --min-runs 10 --export-json "$work/a.json" \
-  "$vxdir" "$vxdir /B" "ls -l" "file $files_a" >/dev/null)
-echo "timing (b) ..."
-(cd "$work/b" && hyperfine -N --output=null --warmup 1 --min-runs 5 --export-json "$work/b.json" \
-  "$vxdir /S /B" "$vxdir /S" "ls -lR" >/dev/null)
-echo "timing (c) ..."
-(cd "$work/c" && hyperfine -N --output=null --warmup 2 --min-runs 10 --export-json "$work/c.json" \
-  "$vxdir" "ls -l" "file $files_c" >/dev/null)
-
-a_vx=$(median "$work/a.json" 0); a_bare=$(median "$work/a.json" 1); a_ls=$(median "$work/a.json" 2); a_file=$(median "$work/a.json" 3)
-b_bare=$(median "$work/b.json" 0); b_vx=$(median "$work/b.json" 1); b_ls=$(median "$work/b.json" 2)
-c_vx=$(median "$work/c.json" 0); c_ls=$(median "$work/c.json" 1); c_file=$(median "$work/c.json" 2)
+get() {  # json, label: the median
+  python3 -c 'import json,sys; print("%.4f" % json.load(open(sys.argv[1]))[sys.argv[2]])' "$1" "$2"
+}
+peak() {  # folder, command...: peak resident memory in KiB
+  local dir=$1; shift
+  (cd "$dir" && /usr/bin/time -f %M -o "$work/peak.txt" "$@" > /dev/null 2>&1) && cat "$work/peak.txt"
+}
 ratio() { python3 -c 'import sys; print("%.2f" % (float(sys.argv[1]) / float(sys.argv[2])))' "$1" "$2"; }
 
-syscalls() {  # folder, files, args...: system calls per listed file
-  local dir=$1 files=$2; shift 2
-  (cd "$dir" && strace -c -f -o "$work/strace.txt" "$vxdir" "$@" > /dev/null)
-  local total; total=$(awk '/^100.00/ {print $4}' "$work/strace.txt")
-  # Reads are counted whether plain or positioned (pread64).
-  local reads; reads=$(awk '$NF == "read" || $NF == "pread64" {n += $4} END {print n + 0}' "$work/strace.txt")
-  python3 -c 'import sys; t,r,f=map(float,sys.argv[1:]); print("%.2f %.2f" % (t/f, (t-r)/f))' "$total" "${reads:-0}" "$files"
-}
-read -r sc_a sc_a_noread <<<"$(syscalls "$work/a" "$count_a")"
-read -r sc_b sc_b_noread <<<"$(syscalls "$work/b" "$count_b" /S)"
+echo "timing (a) ..."
+files_a=$(cd "$work/a" && ls | tr '\n' ' ')
+alternate 21 3 "$work/a" "$work/a.json" -- \
+  vx "$vxdir" one "VXDIR_THREADS=1 $vxdir" bare "$vxdir /B" ls "ls -l" file "file $files_a"
+echo "timing (b) ..."
+alternate 7 1 "$work/b" "$work/b.json" -- \
+  bare "$vxdir /S /B" vx "$vxdir /S" one "VXDIR_THREADS=1 $vxdir /S" ls "ls -lR"
+echo "timing (c) ..."
+files_c=$(cd "$work/c" && ls | tr '\n' ' ')
+alternate 21 3 "$work/c" "$work/c.json" -- vx "$vxdir" ls "ls -l" file "file $files_c"
+echo "timing (d) ..."
+scale_rows=""
+for dir in $(ls "$work/d" | sort -n); do
+  alternate 5 1 "$work/d/$dir" "$work/d$dir.json" -- vx "$vxdir" ls "ls -l"
+  vx=$(get "$work/d$dir.json" vx); ls_=$(get "$work/d$dir.json" ls)
+  per=$(python3 -c 'import sys; print("%.2f" % (float(sys.argv[1]) * 1e6 / int(sys.argv[2])))' "$vx" "$dir")
+  scale_rows="$scale_rows| (d) $dir files | $vx | $per | $(ratio "$vx" "$ls_") | $(peak "$work/d/$dir" "$vxdir") | $(peak "$work/d/$dir" ls -l) |
+"
+done
 
-peak() {  # folder, args...: peak resident memory in KiB
-  local dir=$1; shift
-  (cd "$dir" && /usr/bin/time -v "$vxdir" "$@" 2>&1 >/dev/null | awk -F: '/Maximum resident/ {gsub(/ /,"",$2); print $2}')
+strace_count() {  # folder, log, args...: all calls, and all but the reads
+  local dir=$1 log=$2; shift 2
+  (cd "$dir" && strace -c -f -o "$log" "$vxdir" "$@" > /dev/null)
+  awk '/^100.00/ {total = $4} $NF == "read" || $NF == "pread64" {reads += $4} END {print total, total - reads}' "$log"
 }
-mem_a=$(peak "$work/a"); mem_b=$(peak "$work/b" /S)
+mkdir -p "$work/empty"
+read -r base_all base_noread <<<"$(strace_count "$work/empty" "$work/strace0.txt")"
+read -r a_all a_noread <<<"$(strace_count "$work/a" "$work/strace-a.txt")"
+read -r b_all b_noread <<<"$(strace_count "$work/b" "$work/strace-b.txt" /S)"
+# Per analysed file: the calls beyond those of an empty folder and beyond the
+# two (status and attributes) of each file that is listed without analysis.
+per() { python3 -c 'import sys; print("%.2f" % (float(sys.argv[1]) / float(sys.argv[2])))' "$1" "$2"; }
+sc_a=$(per "$a_all" "$count_a"); sc_a_noread=$(per "$a_noread" "$count_a")
+sc_analysed=$(per "$((a_noread - base_noread - 2 * (count_a - analysed_a)))" "$analysed_a")
+sc_b=$(per "$b_all" "$count_b"); sc_b_noread=$(per "$b_noread" "$count_b")
 
+m() { get "$work/$1.json" "$2"; }
 cat > "$here/RESULTS.md" <<MD
 # Benchmark results
 
-Machine: $(nproc) cores, $(uname -sr); date $(date -u +%Y-%m-%d); inputs from \`bench/make_inputs.py\`, warm caches,
-medians from hyperfine, output into /dev/null.
+Machine: $(nproc) cores, $(uname -sr); date $(date -u +%Y-%m-%d); inputs from \`bench/make_inputs.py\`, warm caches;
+medians of one run of \`bench/alternate.py\` per input, in which the commands alternate round after round;
+output into /dev/null. "vxdir" runs with the default threads ($(nproc) cores here, at most 16), "one thread"
+with VXDIR_THREADS=1.
 
-| input | command | median (s) | ratio to ls | ratio file / vxdir |
-|---|---|---|---|---|
-| (a) $count_a files | vxdir | $a_vx | $(ratio "$a_vx" "$a_ls") | $(ratio "$a_file" "$a_vx") |
-| (a) | vxdir /B | $a_bare | $(ratio "$a_bare" "$a_ls") | |
-| (a) | ls -l | $a_ls | 1.00 | |
-| (a) | file * | $a_file | $(ratio "$a_file" "$a_ls") | |
-| (b) $count_b files | vxdir /S /B | $b_bare | $(ratio "$b_bare" "$b_ls") | |
-| (b) | vxdir /S | $b_vx | $(ratio "$b_vx" "$b_ls") | |
-| (b) | ls -lR | $b_ls | 1.00 | |
-| (c) $count_c ZIPs of 2,000 members | vxdir | $c_vx | $(ratio "$c_vx" "$c_ls") | $(ratio "$c_file" "$c_vx") |
-| (c) | ls -l | $c_ls | 1.00 | |
-| (c) | file * | $c_file | $(ratio "$c_file" "$c_ls") | |
+| input | command | median (s) | ratio to ls | ratio file / vxdir | peak memory (KiB) |
+|---|---|---|---|---|---|
+| (a) $count_a files | vxdir | $(m a vx) | $(ratio "$(m a vx)" "$(m a ls)") | $(ratio "$(m a file)" "$(m a vx)") | $(peak "$work/a" "$vxdir") |
+| (a) | vxdir, one thread | $(m a one) | $(ratio "$(m a one)" "$(m a ls)") | $(ratio "$(m a file)" "$(m a one)") | $(VXDIR_THREADS=1 peak "$work/a" "$vxdir") |
+| (a) | vxdir /B | $(m a bare) | $(ratio "$(m a bare)" "$(m a ls)") | | $(peak "$work/a" "$vxdir" /B) |
+| (a) | ls -l | $(m a ls) | 1.00 | | $(peak "$work/a" ls -l) |
+| (a) | file * | $(m a file) | $(ratio "$(m a file)" "$(m a ls)") | | |
+| (b) $count_b files | vxdir /S /B | $(m b bare) | $(ratio "$(m b bare)" "$(m b ls)") | | $(peak "$work/b" "$vxdir" /S /B) |
+| (b) | vxdir /S | $(m b vx) | $(ratio "$(m b vx)" "$(m b ls)") | | $(peak "$work/b" "$vxdir" /S) |
+| (b) | vxdir /S, one thread | $(m b one) | $(ratio "$(m b one)" "$(m b ls)") | | $(VXDIR_THREADS=1 peak "$work/b" "$vxdir" /S) |
+| (b) | ls -lR | $(m b ls) | 1.00 | | $(peak "$work/b" ls -lR) |
+| (c) $count_c ZIPs of 2,000 members | vxdir | $(m c vx) | $(ratio "$(m c vx)" "$(m c ls)") | $(ratio "$(m c file)" "$(m c vx)") | $(peak "$work/c" "$vxdir") |
+| (c) | ls -l | $(m c ls) | 1.00 | | |
+| (c) | file * | $(m c file) | $(ratio "$(m c file)" "$(m c ls)") | | |
 
-| input | system calls per listed file | without read calls | peak resident memory (KiB) |
+Time per file as the folder grows (vxdir with analysis, default threads):
+
+| input | median (s) | per file (µs) | ratio to ls -l | peak memory (KiB) | ls -l peak memory (KiB) |
+|---|---|---|---|---|---|
+$scale_rows
+System calls (\`strace -c -f\`, threads included):
+
+| input | per listed file | without read calls | per analysed file, without reads |
 |---|---|---|---|
-| (a) vxdir | $sc_a | $sc_a_noread | $mem_a |
-| (b) vxdir /S | $sc_b | $sc_b_noread | $mem_b |
+| (a) vxdir | $sc_a | $sc_a_noread | $sc_analysed |
+| (b) vxdir /S | $sc_b | $sc_b_noread | |
 
-Targets: (a) at most 1.5 x ls -l and at least 50 x faster than file; (b) /S /B at most 1.5 x ls -lR, /S at
-most 2.5 x; at most 5 system calls per listed file apart from a format's reads; peak memory below 16 MiB.
+"Per analysed file" is the count without reads, less that of a run in an empty folder ($base_noread calls) and
+less two calls for each of the $((count_a - analysed_a)) files that no analyser reads, over the $analysed_a
+analysed files.
+
+Targets: (a) at most 0.8 x ls -l with the default threads and 1.3 x on one thread, at least 30 x faster than
+file; (b) /S at most 1.0 x ls -lR; at most 4 system calls per analysed file apart from a format's reads; peak
+memory below 16 MiB on (a) and (b); time per file flat from 1,000 files on.
 MD
-"$here/scale.sh" "$build" >> "$here/RESULTS.md"
+for arg in "${@:2}"; do
+  [ "$arg" = scale ] && "$here/scale.sh" "$build" >> "$here/RESULTS.md"
+done
 cat "$here/RESULTS.md"

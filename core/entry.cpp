@@ -21,17 +21,23 @@ void setTypeTag(FileEntry& entry, const std::string& tag) { storeText(entry.type
 void setDescription(FileEntry& entry, const std::string& text) { storeText(entry.description, text, descriptionMax); }
 void setMethod(FileEntry& entry, const std::string& text) { storeText(entry.method, text, methodMax); }
 
-FileEntry& createEntry(const SearchResult& found) {
-    if (entryTable.size() <= static_cast<size_t>(entryCount)) entryTable.resize(entryCount + 1);
+std::unique_ptr<FileEntry> newEntry(const SearchResult& found) {
     auto entry = std::make_unique<FileEntry>();
     entry->attr = found.attr;
     entry->time = found.time;
     entry->size = found.size;
     storeText(entry->name, found.name, nameMax);
     if (realNames) entry->hostName = found.hostName;
+    return entry;
+}
+
+FileEntry& placeEntry(std::unique_ptr<FileEntry> entry) {
+    if (entryTable.size() <= static_cast<size_t>(entryCount)) entryTable.resize(entryCount + 1);
     entryTable[entryCount] = std::move(entry);
     return *entryTable[entryCount];
 }
+
+FileEntry& createEntry(const SearchResult& found) { return placeEntry(newEntry(found)); }
 
 FileEntry& currentEntry() { return *entryTable[entryCount]; }
 

@@ -74,7 +74,7 @@ struct FileEntry {
     uint16_t programFlags = 0;
 
     // group 6: archive
-    uint16_t fileCount = 0;
+    uint32_t fileCount = 0;
     int32_t ratio = 0;          // percent; negative when the archive grew
     std::string method;         // at most 32 characters
 };
@@ -98,6 +98,10 @@ extern std::vector<std::unique_ptr<FileEntry>> entryTable;
 extern int entryCount;
 
 struct SearchResult;
+// A new entry for a search result: its name, attributes, time and size.
+std::unique_ptr<FileEntry> newEntry(const SearchResult& found);
+// Stores an entry at entryTable[entryCount].
+FileEntry& placeEntry(std::unique_ptr<FileEntry> entry);
 // Allocates an entry for a search result at entryTable[entryCount].
 FileEntry& createEntry(const SearchResult& found);
 // The entry being filled by the scan and the analysers.

@@ -1,10 +1,13 @@
 #include "listing/scan.h"
 
+#include <algorithm>
+
 #include "analysis/frame.h"
 #include "core/messages.h"
 #include "core/options.h"
 #include "core/entry.h"
 #include "listing/plain_listing.h"
+#include "listing/workers.h"
 #include "platform/dos.h"
 
 char driveLetter = 'C';
@@ -15,9 +18,21 @@ int queueCount = 0;
 
 namespace {
 
-// The entries of a pass: those of listPath's pattern, or of each of several names.
-std::vector<SearchResult> passEntries() {
-    return listNames.size() > 1 ? findEntries(listDir, listNames, searchAttr) : findEntries(listPath, searchAttr);
+// The files of a folder are looked up and analysed a batch at a time: enough
+// to keep the threads busy, and a bounded number of results held at once,
+// however large the folder.
+constexpr size_t batchSize = 2048;
+
+// A file is opened only when an analyser will read it: under /XX and /XT
+// every file is, else only those of an extension that some analyser reads.
+bool opensForAnalysis(const std::string& name, const AnalysisOptions& options) {
+    return options.extraTests || options.traceOutput || extensionAnalysed(entryExtension(name));
+}
+
+// The search of a pass: listPath's pattern, or each of several names.
+std::unique_ptr<FolderSearch> passSearch() {
+    if (listNames.size() > 1) return std::make_unique<FolderSearch>(listDir, listNames, searchAttr);
+    return std::make_unique<FolderSearch>(listPath, searchAttr);
 }
 }  // namespace
 
@@ -76,9 +91,9 @@ void scanDirectory() {
         // The subfolders go right behind the head in directory order, all at
         // once: one move of the queue per pass, however many there are.
         std::vector<std::string> subfolders;
-        for (const SearchResult& found : findFolders(dirQueue[0] + "*.*", attrDirectory)) {
+        for (const SearchResult& found : findFolders(dirQueue[0] + "*.*")) {
             // A folder reached through a link is listed, never entered: /S always ends.
-            if (!(found.attr & attrDirectory) || found.viaLink || found.name.empty() || found.name[0] == '.') continue;
+            if (found.viaLink || found.name.empty() || found.name[0] == '.') continue;
             if (queueCount + static_cast<int>(subfolders.size()) >= maxPendingDirs) {
                 writeConsole(msgTooManyDirs + lineEnd);
                 closeConsole();
@@ -98,12 +113,31 @@ void scanDirectory() {
     }
     const bool analyse = (!bareOutput && !wideList) || colourOutput;
     const AnalysisOptions options = programAnalysisOptions();
-    for (const SearchResult& found : passEntries()) {
+    // The trace interleaves with the work, so it is written on one thread in folder order.
+    static WorkerPool sharedPool(analysisThreadCount());
+    WorkerPool tracePool(1);
+    WorkerPool& pool = options.traceOutput ? tracePool : sharedPool;
+    const std::unique_ptr<FolderSearch> search = passSearch();
+    std::vector<std::unique_ptr<FileEntry>> batch;
+    for (size_t first = 0; first < search->count(); first += batchSize) {
         endOnBreak();
-        if (attrFilter && (found.attr & attrMask) != attrValue) continue;
-        FileEntry& entry = createEntry(found);
-        if (analyse) analyseFile(entry, listDir, options);
-        ++entryCount;
+        batch.clear();
+        batch.resize(std::min(batchSize, search->count() - first));
+        // Each job looks up, opens, analyses and closes its own file: no more
+        // files are open at once than there are threads.
+        pool.run(batch.size(), [&](size_t k) {
+            const size_t i = first + k;
+            FolderSearch::Found found = search->fill(i, analyse && opensForAnalysis(search->name(i), options));
+            if (!found.listed || (attrFilter && (found.info.attr & attrMask) != attrValue)) return;
+            batch[k] = newEntry(found.info);
+            if (analyse) analyseFoundFile(*batch[k], found.file.get(), options);
+        });
+        for (std::unique_ptr<FileEntry>& entry : batch) {
+            if (!entry) continue;
+            endOnBreak();
+            placeEntry(std::move(entry));
+            ++entryCount;
+        }
     }
     dirQueue.erase(dirQueue.begin());
     --queueCount;

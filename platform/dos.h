@@ -4,8 +4,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "platform/analysis_file.h"
 
 // DOS attribute bits.
 constexpr uint8_t attrReadOnly = 0x01;
@@ -47,10 +50,54 @@ std::vector<SearchResult> findEntries(const std::string& dosPattern, uint8_t sea
 std::vector<SearchResult> findEntries(const std::string& dosFolder, const std::vector<std::string>& patterns,
                                       uint8_t searchAttr);
 
-// The same search with only the entries that have the directory bit: an
-// entry that the folder's listing shows to be neither a folder nor a link is
-// passed over without a look at it (a walk of subdirectories).
-std::vector<SearchResult> findFolders(const std::string& dosPattern, uint8_t searchAttr);
+// The subfolders a pattern matches, as findEntries with attrDirectory finds
+// them, without looking at the entries that the folder read shows to be files.
+std::vector<SearchResult> findFolders(const std::string& dosPattern);
+
+struct HostFolder;
+
+// The same search in two steps, for a listing that analyses its files: the
+// folder is read at once and yields the names matching the pattern, in
+// directory order; each one's attributes are then looked up by fill, which
+// different threads may call for different names at the same time.
+class FolderSearch {
+public:
+    FolderSearch(const std::string& dosPattern, uint8_t searchAttr);
+    // A folder ("C:\DIR\") and several patterns, as findEntries takes them.
+    FolderSearch(const std::string& dosFolder, const std::vector<std::string>& patterns, uint8_t searchAttr);
+    ~FolderSearch();
+    FolderSearch(const FolderSearch&) = delete;
+    FolderSearch& operator=(const FolderSearch&) = delete;
+
+    size_t count() const { return ready_.size() + hostEntries_.size(); }
+    // The name of candidate i, known before its attributes.
+    const std::string& name(size_t i) const;
+    // False when the folder read shows candidate i to be neither a folder nor
+    // a link, so a search for folders need not look it up.
+    bool mayBeFolder(size_t i) const;
+
+    struct Found {
+        bool listed = false;  // it exists and the search attribute admits it
+        SearchResult info;
+        // With openForAnalysis, a regular file ready to be read; nullptr when
+        // it is anything else or cannot be opened. An empty file is analysed
+        // from no bytes and never opened, and so is nothing on a pseudo file
+        // system (proc, sysfs, ...), where opening a file can have effects.
+        std::unique_ptr<AnalysisFile> file;
+    };
+    // With openForAnalysis a regular file is opened first, and its size, time
+    // and attributes come from the open file, sparing a lookup by name.
+    Found fill(size_t i, bool openForAnalysis);
+
+private:
+    void find(const std::string& dosFolder, const std::vector<std::string>& patterns);
+
+    std::shared_ptr<HostFolder> folder_;
+    uint8_t searchAttr_;
+    bool pseudo_ = false;
+    std::vector<SearchResult> ready_;     // the volume label, "." and "..", which come first
+    std::vector<uint32_t> hostEntries_;  // then these entries of the folder
+};
 
 // Attribute query of a DOS path (file or folder). False when it names nothing.
 bool queryAttributes(const std::string& dosPath, uint8_t& attr);

@@ -1,6 +1,7 @@
 // Files read by the program: the file being analysed and the colour file.
 // Only regular files are opened, so a FIFO or a device never blocks a read.
 #include <fcntl.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -35,6 +36,9 @@ public:
             const uint64_t at = pos_ + got;
             if (!held(at)) {
                 if (endHeld_ && at >= blockStart_ + blockLength_) break;
+                // Past its budget a walk finds nothing more, as at the end of the file.
+                if (blockReads_ >= maxBlockReads) break;
+                ++blockReads_;
                 if (!fill(at, n - got)) {
                     ioErrorPending = true;
                     return 0;
@@ -67,6 +71,10 @@ private:
     // a block read on just after the last one doubles, up to the largest.
     static constexpr size_t firstBlock = 4096;
     static constexpr size_t largestBlock = 65536;
+    // The blocks one file's analysis may read: a walk that jumps through a
+    // huge file (sparse, or crafted) costs a few milliseconds, not thousands
+    // of reads; what it found up to there is listed.
+    static constexpr unsigned maxBlockReads = 1024;
 
     bool held(uint64_t at) const { return at >= blockStart_ && at - blockStart_ < blockLength_; }
 
@@ -109,6 +117,7 @@ private:
     size_t blockLength_ = 0;
     size_t blockSize_ = 0;
     bool endHeld_ = false;  // the block ends where the file ended when it was read
+    unsigned blockReads_ = 0;
 };
 
 int dosErrorOf(int error) {
@@ -127,7 +136,7 @@ int dosErrorOf(int error) {
 
 // Opens fd-relative or by path and keeps the descriptor only for a regular file.
 int openRegular(int folderFd, const char* name, struct stat& st, int& error) {
-    const int fd = folderFd >= 0 ? openat(folderFd, name, readOnlyFlags) : open(name, readOnlyFlags);
+    const int fd = openEntryForReading(folderFd, name);
     if (fd < 0) {
         error = errno;
         return -1;
@@ -152,7 +161,41 @@ LastOpenFolder lastOpen;
 
 bool isAbsoluteDosPath(const std::string& path) { return path.size() >= 3 && path[1] == ':' && path[2] == '\\'; }
 
+// The statfs types of the pseudo file systems.
+constexpr long pseudoFileSystems[] = {
+    0x9fa0,      // proc
+    0x62656572,  // sysfs
+    0x64626720,  // debugfs
+    0x74726163,  // tracefs
+    0x73636673,  // securityfs
+    0x27e0eb,    // cgroup
+    0x63677270,  // cgroup2
+    0x62656570,  // configfs
+    0xcafe4a11,  // bpf
+    0xde5e81e4,  // efivarfs
+    0x6165676c,  // pstore
+    0x65735543,  // fusectl
+};
+
 }  // namespace
+
+int openEntryForReading(int folderFd, const char* name) {
+    return folderFd >= 0 ? openat(folderFd, name, readOnlyFlags) : open(name, readOnlyFlags);
+}
+
+std::unique_ptr<AnalysisFile> hostAnalysisFile(int fd, uint64_t size) { return std::make_unique<HostFile>(fd, size); }
+
+bool onPseudoFileSystem(HostFolder& folder) {
+    if (folder.pseudoFileSystem < 0) {
+        struct statfs fs{};
+        bool pseudo = false;
+        if (fstatfs(folder.fd, &fs) == 0)
+            for (long type : pseudoFileSystems)
+                if (static_cast<long>(fs.f_type) == type) pseudo = true;
+        folder.pseudoFileSystem = pseudo ? 1 : 0;
+    }
+    return folder.pseudoFileSystem == 1;
+}
 
 std::unique_ptr<AnalysisFile> openAnalysisFile(const std::string& dosPath, int, int& dosError) {
     std::shared_ptr<HostFolder> folder;
@@ -192,10 +235,11 @@ std::unique_ptr<AnalysisFile> openAnalysisFile(const std::string& dosPath, int, 
         dosError = dosErrorFileNotFound;
         return nullptr;
     }
-    if (entry->infoKnown && !entry->regular) {
+    if ((entry->infoKnown && !entry->regular) || onPseudoFileSystem(*folder)) {
         dosError = dosErrorAccessDenied;
         return nullptr;
     }
+    if (entry->infoKnown && entry->info.size == 0) return memoryAnalysisFile({});
     struct stat st{};
     int error = 0;
     const int fd = openRegular(folder->fd, entry->host.c_str(), st, error);

@@ -139,16 +139,24 @@ void releaseDescriptor(HostFolder& folder) {
     folder.fd = -1;
 }
 
+// True when nothing but the cache and the folders below hold a folder: no
+// search or open is under way in it.
+bool unused(const std::shared_ptr<HostFolder>& folder, long cacheHolds) {
+    return folder.use_count() - cacheHolds - folder->below <= 0;
+}
+
 // Leaves the cache: only what a folder below needs to reach it again stays.
-void retire(HostFolder& folder) {
-    releaseDescriptor(folder);
-    std::string().swap(folder.key);
-    std::string().swap(folder.hostPath);
+// A folder still in use elsewhere keeps all until it goes.
+void retire(const std::shared_ptr<HostFolder>& folder) {
+    if (!unused(folder, 1)) return;
+    releaseDescriptor(*folder);
+    std::string().swap(folder->key);
+    std::string().swap(folder->hostPath);
 }
 
 void remember(const std::shared_ptr<HostFolder>& folder) {
     if (folderCache.size() >= cachedFolderCount) {
-        retire(*folderCache.front());
+        retire(folderCache.front());
         folderCache.erase(folderCache.begin());
     }
     folderCache.push_back(folder);
@@ -233,6 +241,7 @@ std::shared_ptr<HostFolder> loadChild(const std::shared_ptr<HostFolder>& parent,
     auto folder = std::make_shared<HostFolder>();
     folder->fd = fd;
     folder->up = parent;
+    ++parent->below;
     folder->depth = parent->depth + 1;
     folder->host = entry.host;
     if (fstat(fd, &folder->self) != 0) return nullptr;
@@ -357,11 +366,13 @@ bool dosComponents(char drive, const std::vector<std::string>& hostParts, std::v
 
 HostFolder::~HostFolder() {
     releaseDescriptor(*this);
+    if (up) --up->below;
     // The folders above that only this one holds go one after the other, not
     // in a recursion as deep as the tree.
     std::shared_ptr<HostFolder> above = std::move(up);
     while (above && above.use_count() == 1) {
         std::shared_ptr<HostFolder> next = std::move(above->up);
+        if (next) --next->below;
         above = std::move(next);
     }
 }
@@ -454,7 +465,8 @@ std::shared_ptr<HostFolder> folderAt(char drive, const std::vector<std::string>&
     for (size_t i = folder->depth; i < count; ++i) {
         HostEntry* entry = folder->findDos(parts[i]);
         std::shared_ptr<HostFolder> next = entry ? loadChild(folder, *entry) : nullptr;
-        if (folder->key.empty()) releaseDescriptor(*folder);
+        // Held once here besides the folders below (`next` among them).
+        if (folder->key.empty() && unused(folder, 1)) releaseDescriptor(*folder);
         if (!next) return nullptr;
         folder = std::move(next);
     }

@@ -5,6 +5,7 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <cstdint>
 #include <ctime>
 #include <memory>
@@ -117,6 +118,7 @@ struct HostFolder {
     ~HostFolder();
     std::shared_ptr<HostFolder> up;  // the folder above in the DOS path; none for a drive's root
     size_t depth = 0;                // components below the drive's root
+    long below = 0;                  // known folders whose `up` this one is
     std::string host;      // the name in the folder above; for a root, the drive's host folder
     std::string hostPath;  // absolute, "/" for the root (while in use)
     std::string key;       // DOS path of the folder, upper case, "T:" for a root (while in use)
@@ -124,7 +126,10 @@ struct HostFolder {
     DIR* listing = nullptr;  // owns fd once the folder has been read
     bool isRoot = false;
     bool readable = false;
-    bool xattrUnsupported = false;
+    // Set once the file system has said it keeps no user attributes; the
+    // threads that look up entries of the folder read and set it.
+    std::atomic<bool> xattrUnsupported = false;
+    int pseudoFileSystem = -1;  // unknown until asked, then 0 or 1
     struct stat self {};
     std::vector<HostEntry> entries;  // byte order of the host names
     std::vector<uint32_t> byDosName;  // indices of `entries` in the byte order of their DOS names
@@ -172,6 +177,21 @@ extern std::string labelLinkFolder;
 
 // Fills an entry's info on its first use; false when it has vanished.
 bool entryInfo(HostFolder& folder, HostEntry& entry);
+
+// --- Files (files.cpp) ----------------------------------------------------------
+
+// Opens an entry of a folder read-only, so that neither a FIFO nor a device
+// blocks the open or becomes the controlling terminal; -1 with errno set.
+int openEntryForReading(int folderFd, const char* name);
+
+// The analysis file over an open descriptor of a regular file; it owns the
+// descriptor from then on.
+std::unique_ptr<AnalysisFile> hostAnalysisFile(int fd, uint64_t size);
+
+// True when a folder lies on a pseudo file system (proc, sysfs, ...), whose
+// files are listed but never opened: reading one can take data away from
+// another reader. Asked of the host once per folder.
+bool onPseudoFileSystem(HostFolder& folder);
 
 // Forgets the drive table, the cached folders, the code page and the locale,
 // so that the next call reads the environment again (tests).

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 
 #include "platform/host.h"
@@ -30,18 +31,84 @@ uint8_t hostAttributes(const struct stat& st, const std::string& hostName) {
 }
 
 // Samba and Wine keep DOS attributes in user.DOSATTRIB; they replace the
-// ones derived from the host's mode and name.
-void applyDosAttrib(HostFolder& folder, const HostEntry& entry, uint8_t& attr) {
-    if (folder.xattrUnsupported) return;
+// ones derived from the host's mode and name. An open file is asked through
+// its descriptor.
+void applyDosAttrib(HostFolder& folder, const HostEntry& entry, int fd, uint8_t& attr) {
+    if (folder.xattrUnsupported.load(std::memory_order_relaxed)) return;
     char value[64];
-    const ssize_t n = getxattr(childPath(folder.hostPath, entry.host).c_str(), "user.DOSATTRIB", value, sizeof value);
+    const char* name = "user.DOSATTRIB";
+    const ssize_t n = fd >= 0 ? fgetxattr(fd, name, value, sizeof value)
+                              : getxattr(childPath(folder.hostPath, entry.host).c_str(), name, value, sizeof value);
     if (n < 0) {
-        if (errno == ENOTSUP) folder.xattrUnsupported = true;
+        if (errno == ENOTSUP) folder.xattrUnsupported.store(true, std::memory_order_relaxed);
         return;
     }
     uint8_t bits = 0;
     if (parseDosAttrib(value, static_cast<size_t>(n), bits))
         attr = static_cast<uint8_t>((attr & ~dosAttribBits) | (bits & dosAttribBits));
+}
+
+// The info of an entry from the status of what it names (a link's target);
+// fd, when not -1, is the entry opened.
+void setInfo(HostFolder& folder, HostEntry& entry, const struct stat& st, int fd) {
+    EntryFacts& r = entry.info;
+    entry.regular = S_ISREG(st.st_mode);
+    r.attr = hostAttributes(st, entry.host);
+    applyDosAttrib(folder, entry, fd, r.attr);
+    r.size = S_ISREG(st.st_mode) ? static_cast<uint64_t>(st.st_size) : 0;
+    r.time = packDosTime(st.st_mtime);
+}
+
+// Opens an entry and keeps the descriptor only while it is a regular file:
+// a link or a race may have put something else under the name. -1 when not.
+int openRegularEntry(const HostFolder& folder, const HostEntry& entry, struct stat& st) {
+    const int fd = openEntryForReading(folder.fd, entry.host.c_str());
+    if (fd < 0) return -1;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// An empty file is analysed from no bytes: there is nothing to read.
+std::unique_ptr<AnalysisFile> analysisFileOf(int fd, const struct stat& st) {
+    if (st.st_size > 0) return hostAnalysisFile(fd, static_cast<uint64_t>(st.st_size));
+    close(fd);
+    return memoryAnalysisFile({});
+}
+
+// A regular file opened before anything else is asked of it: the status of
+// the open file gives its info. nullptr when it could not be opened or is no
+// longer a regular file; the caller then looks it up by name as usual.
+std::unique_ptr<AnalysisFile> openFirst(HostFolder& folder, HostEntry& entry) {
+    struct stat st{};
+    const int fd = openRegularEntry(folder, entry, st);
+    if (fd < 0) return nullptr;
+    entry.infoKnown = true;
+    setInfo(folder, entry, st, fd);
+    return analysisFileOf(fd, st);
+}
+
+// A file whose info is known, opened for analysis; an empty one is never
+// opened. nullptr when it cannot be opened.
+std::unique_ptr<AnalysisFile> openKnown(const HostFolder& folder, const HostEntry& entry) {
+    if (entry.info.size == 0) return memoryAnalysisFile({});
+    struct stat st{};
+    const int fd = openRegularEntry(folder, entry, st);
+    return fd < 0 ? nullptr : analysisFileOf(fd, st);
+}
+
+// What the search reports of an entry whose info is known.
+SearchResult resultOf(const HostEntry& entry) {
+    SearchResult r;
+    r.attr = entry.info.attr;
+    r.time = entry.info.time;
+    r.size = entry.info.size;
+    r.name = entry.dos;
+    r.hostName = entry.host;
+    r.viaLink = entry.info.viaLink;
+    return r;
 }
 
 SearchResult dotEntry(const char* name, const struct stat& st) {
@@ -84,13 +151,15 @@ std::shared_ptr<HostFolder> folderOfPath(const std::string& dosPath) {
 namespace {
 
 // Files written together share their second: the last conversion serves
-// again. A fresh start of the layer (a new TZ) forgets it.
+// again. Each thread keeps its own; a fresh start of the layer (a new TZ)
+// makes every thread's stale.
 struct PackedTime {
-    bool known = false;
+    unsigned generation = 0;
     time_t t = 0;
     uint32_t packed = 0;
 };
-PackedTime lastPacked;
+std::atomic<unsigned> packedGeneration = 1;
+thread_local PackedTime lastPacked;
 
 uint32_t convertDosTime(time_t t) {
     tm local{};
@@ -107,11 +176,12 @@ uint32_t convertDosTime(time_t t) {
 }  // namespace
 
 uint32_t packDosTime(time_t t) {
-    if (!lastPacked.known || lastPacked.t != t) lastPacked = {true, t, convertDosTime(t)};
+    const unsigned generation = packedGeneration.load(std::memory_order_relaxed);
+    if (lastPacked.generation != generation || lastPacked.t != t) lastPacked = {generation, t, convertDosTime(t)};
     return lastPacked.packed;
 }
 
-void forgetPackedTime() { lastPacked = {}; }
+void forgetPackedTime() { packedGeneration.fetch_add(1, std::memory_order_relaxed); }
 
 bool parseDosAttrib(const char* value, size_t length, uint8_t& bits) {
     size_t i = 0;
@@ -156,61 +226,91 @@ bool entryInfo(HostFolder& folder, HostEntry& entry) {
         }
         st = target;
     }
-    entry.regular = S_ISREG(st.st_mode);
-    r.attr = hostAttributes(st, entry.host);
-    applyDosAttrib(folder, entry, r.attr);
-    r.size = S_ISREG(st.st_mode) ? static_cast<uint64_t>(st.st_size) : 0;
-    r.time = packDosTime(st.st_mtime);
+    setInfo(folder, entry, st, -1);
     return true;
 }
 
-namespace {
-
-bool mayBeFolder(const HostEntry& entry) {
-    return entry.type == DT_DIR || entry.type == DT_LNK || entry.type == DT_UNKNOWN;
+FolderSearch::FolderSearch(const std::string& dosPattern, uint8_t searchAttr) : searchAttr_(searchAttr) {
+    std::string folderPath, pattern;
+    splitPattern(dosPattern, folderPath, pattern);
+    find(folderPath, {pattern});
 }
 
-std::vector<SearchResult> search(const std::string& dosFolder, const std::vector<std::string>& patterns,
-                                 uint8_t searchAttr, bool foldersOnly) {
+FolderSearch::FolderSearch(const std::string& dosFolder, const std::vector<std::string>& patterns, uint8_t searchAttr)
+    : searchAttr_(searchAttr) {
+    find(dosFolder, patterns);
+}
+
+void FolderSearch::find(const std::string& dosFolder, const std::vector<std::string>& patterns) {
     auto matches = [&](const std::string& name) {
         for (const std::string& pattern : patterns)
             if (matchesPattern(pattern, name)) return true;
         return false;
     };
-    std::vector<SearchResult> out;
-    std::shared_ptr<HostFolder> folder = folderOfPath(dosFolder);
-    if (!folder || !folder->readable) return out;
-    if ((searchAttr & attrVolume) && folder->isRoot) {
+    folder_ = folderOfPath(dosFolder);
+    if (!folder_ || !folder_->readable) return;
+    if ((searchAttr_ & attrVolume) && folder_->isRoot) {
         // The label of more than eight characters comes with a point after the eighth.
-        std::string label = fileSystemLabel(folder->self);
+        std::string label = fileSystemLabel(folder_->self);
         if (label.size() > 8) label.insert(8, ".");
         if (!label.empty() && matches(label)) {
             SearchResult r;
             r.attr = attrVolume;
-            r.time = packDosTime(folder->self.st_mtime);
+            r.time = packDosTime(folder_->self.st_mtime);
             r.name = label;
-            out.push_back(r);
+            ready_.push_back(r);
         }
     }
-    if (searchAttr == attrVolume) return out;
-    if (!folder->isRoot && (searchAttr & attrDirectory)) {
-        if (matches(".")) out.push_back(dotEntry(".", folder->self));
-        if (matches("..")) out.push_back(dotEntry("..", parentStat(*folder)));
+    if (searchAttr_ == attrVolume) return;
+    if (!folder_->isRoot && (searchAttr_ & attrDirectory)) {
+        if (matches(".")) ready_.push_back(dotEntry(".", folder_->self));
+        if (matches("..")) ready_.push_back(dotEntry("..", parentStat(*folder_)));
     }
     // In the order of the names as they are shown, whatever the case of the host names.
-    for (uint32_t i : folder->byDosName) {
-        HostEntry& entry = folder->entries[i];
-        if (foldersOnly && !mayBeFolder(entry)) continue;
-        if (!matches(entry.dos) || !entryInfo(*folder, entry)) continue;
-        if (entry.info.attr & exclusiveBits & ~searchAttr) continue;
-        if (foldersOnly && !(entry.info.attr & attrDirectory)) continue;
-        SearchResult& r = out.emplace_back();
-        r.attr = entry.info.attr;
-        r.time = entry.info.time;
-        r.size = entry.info.size;
-        r.name = entry.dos;
-        r.hostName = entry.host;
-        r.viaLink = entry.info.viaLink;
+    for (uint32_t i : folder_->byDosName)
+        if (matches(folder_->entries[i].dos)) hostEntries_.push_back(i);
+    pseudo_ = onPseudoFileSystem(*folder_);
+}
+
+FolderSearch::~FolderSearch() = default;
+
+const std::string& FolderSearch::name(size_t i) const {
+    return i < ready_.size() ? ready_[i].name : folder_->entries[hostEntries_[i - ready_.size()]].dos;
+}
+
+bool FolderSearch::mayBeFolder(size_t i) const {
+    if (i < ready_.size()) return (ready_[i].attr & attrDirectory) != 0;
+    const unsigned char type = folder_->entries[hostEntries_[i - ready_.size()]].type;
+    return type == DT_DIR || type == DT_LNK || type == DT_UNKNOWN;
+}
+
+FolderSearch::Found FolderSearch::fill(size_t i, bool openForAnalysis) {
+    Found found;
+    if (i < ready_.size()) {
+        found.listed = true;
+        found.info = ready_[i];
+        return found;
+    }
+    HostEntry& entry = folder_->entries[hostEntries_[i - ready_.size()]];
+    const bool open = openForAnalysis && !pseudo_;
+    if (open && entry.type == DT_REG && !entry.infoKnown) found.file = openFirst(*folder_, entry);
+    if (!entryInfo(*folder_, entry) || (entry.info.attr & exclusiveBits & ~searchAttr_)) {
+        found.file.reset();
+        return found;
+    }
+    found.listed = true;
+    found.info = resultOf(entry);
+    if (open && !found.file && entry.regular) found.file = openKnown(*folder_, entry);
+    return found;
+}
+
+namespace {
+
+std::vector<SearchResult> listedEntries(FolderSearch& search) {
+    std::vector<SearchResult> out;
+    for (size_t i = 0; i < search.count(); ++i) {
+        FolderSearch::Found found = search.fill(i, false);
+        if (found.listed) out.push_back(std::move(found.info));
     }
     return out;
 }
@@ -218,20 +318,25 @@ std::vector<SearchResult> search(const std::string& dosFolder, const std::vector
 }  // namespace
 
 std::vector<SearchResult> findEntries(const std::string& dosPattern, uint8_t searchAttr) {
-    std::string folderPath, pattern;
-    splitPattern(dosPattern, folderPath, pattern);
-    return search(folderPath, std::vector<std::string>{pattern}, searchAttr, false);
+    FolderSearch search(dosPattern, searchAttr);
+    return listedEntries(search);
 }
 
 std::vector<SearchResult> findEntries(const std::string& dosFolder, const std::vector<std::string>& patterns,
                                       uint8_t searchAttr) {
-    return search(dosFolder, patterns, searchAttr, false);
+    FolderSearch search(dosFolder, patterns, searchAttr);
+    return listedEntries(search);
 }
 
-std::vector<SearchResult> findFolders(const std::string& dosPattern, uint8_t searchAttr) {
-    std::string folderPath, pattern;
-    splitPattern(dosPattern, folderPath, pattern);
-    return search(folderPath, std::vector<std::string>{pattern}, searchAttr, true);
+std::vector<SearchResult> findFolders(const std::string& dosPattern) {
+    FolderSearch search(dosPattern, attrDirectory);
+    std::vector<SearchResult> out;
+    for (size_t i = 0; i < search.count(); ++i) {
+        if (!search.mayBeFolder(i)) continue;
+        FolderSearch::Found found = search.fill(i, false);
+        if (found.listed && (found.info.attr & attrDirectory)) out.push_back(std::move(found.info));
+    }
+    return out;
 }
 
 bool queryAttributes(const std::string& dosPath, uint8_t& attr) {

@@ -5,7 +5,7 @@
 
 #include "support/run_program.h"
 
-TEST(Trace, OneLinePerOpenedFileAndOnlyTheNameWhenTheOpenFails) {
+TEST(Trace, OneLinePerFileEndedAlsoWhenTheOpenFails) {
     TempTree tree;
     tree.file("A.TXT", "hello");
     tree.file("LONGNAME.TXT", "x");
@@ -15,7 +15,7 @@ TEST(Trace, OneLinePerOpenedFileAndOnlyTheNameWhenTheOpenFails) {
     EXPECT_EQ(r.code, 0);
     const std::string trace =
         "   A.TXT...read...OK!\n"
-        "  BROKEN"  // cannot be opened: the next trace follows on the same line
+        "  BROKEN...not opened\n"  // the line ends: the next trace never runs on
         "LONGNAME.TXT...read...OK!\n";
     EXPECT_EQ(r.out.substr(0, trace.size()), trace) << r.out;
     EXPECT_NE(r.out.find("SUB          <DIR>"), std::string::npos);

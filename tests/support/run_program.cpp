@@ -82,6 +82,9 @@ std::map<std::string, std::string> runEnvironment(const std::string& cwd,
         {"TZ", "UTC"}, {"LC_ALL", "C"}, {"VXDIR_DRIVES", "T=" + cwd}, {"HOME", "/tmp"},
         {"PATH", std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin"},
     };
+    // The thread count and ThreadSanitizer's settings of the test run reach the program.
+    for (const char* passed : {"VXDIR_THREADS", "TSAN_OPTIONS"})
+        if (const char* value = std::getenv(passed)) env[passed] = value;
     for (const auto& [k, v] : extraEnv) {
         if (v.empty()) env.erase(k);
         else env[k] = v;

@@ -46,8 +46,9 @@ private:
     std::string root_;
 };
 
-// Runs the program with args in cwd (host path, of any length), stdin from /dev/null and no
-// controlling terminal. The environment holds TZ=UTC, LC_ALL=C, PATH, HOME and
+// Runs the program with args in cwd (host path, of any length), stdin from
+// /dev/null and no controlling terminal. The environment holds TZ=UTC,
+// LC_ALL=C, PATH, HOME, the test run's VXDIR_THREADS and TSAN_OPTIONS, and
 // VXDIR_DRIVES=T=<cwd> unless extraEnv sets them; an empty value unsets.
 // With unprivileged, a run as root drops to the user nobody, so that files
 // without read permission cannot be read. Standard output is a pipe, or with

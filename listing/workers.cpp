@@ -1,0 +1,70 @@
+#include "listing/workers.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "platform/dos.h"
+
+unsigned analysisThreadCount() {
+    const std::string forced = environmentValue("VXDIR_THREADS");
+    char* end = nullptr;
+    const unsigned long asked = std::strtoul(forced.c_str(), &end, 10);
+    unsigned threads = std::thread::hardware_concurrency();
+    if (!forced.empty() && *end == '\0' && asked >= 1) threads = asked < maxAnalysisThreads ? asked : maxAnalysisThreads;
+    if (threads == 0) threads = 1;
+    return threads < maxAnalysisThreads ? threads : maxAnalysisThreads;
+}
+
+WorkerPool::~WorkerPool() {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        stopping_ = true;
+    }
+    started_.notify_all();
+    for (std::thread& helper : helpers_) helper.join();
+}
+
+void WorkerPool::drain(const std::function<void(size_t)>& job, size_t count) {
+    for (size_t i = next_.fetch_add(1, std::memory_order_relaxed); i < count;
+         i = next_.fetch_add(1, std::memory_order_relaxed))
+        job(i);
+}
+
+void WorkerPool::work() {
+    unsigned seen = 0;
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+        started_.wait(lock, [&] { return stopping_ || batch_ != seen; });
+        if (stopping_) return;
+        seen = batch_;
+        const std::function<void(size_t)>& job = *job_;
+        const size_t count = count_;
+        ++busy_;
+        lock.unlock();
+        drain(job, count);
+        lock.lock();
+        if (--busy_ == 0) ended_.notify_all();
+    }
+}
+
+void WorkerPool::run(size_t count, const std::function<void(size_t)>& job) {
+    const size_t helpers = std::min<size_t>(threads_ - 1, count / jobsPerHelper);
+    if (helpers == 0) {
+        for (size_t i = 0; i < count; ++i) job(i);
+        return;
+    }
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        // A helper that woke late for the last batch leaves before this one is set up.
+        ended_.wait(lock, [&] { return busy_ == 0; });
+        job_ = &job;
+        count_ = count;
+        next_.store(0, std::memory_order_relaxed);
+        ++batch_;
+    }
+    while (helpers_.size() < helpers) helpers_.emplace_back([this] { work(); });
+    for (size_t t = 0; t < helpers; ++t) started_.notify_one();
+    drain(job, count);
+    std::unique_lock<std::mutex> lock(mutex_);
+    ended_.wait(lock, [&] { return busy_ == 0; });
+}

@@ -1,0 +1,51 @@
+// A small pool of threads that analyses the files of a folder side by side.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstddef>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+// The threads the analysis may use: VXDIR_THREADS when it is a number from 1
+// on, else the number of cores; never more than maxAnalysisThreads.
+constexpr unsigned maxAnalysisThreads = 16;
+unsigned analysisThreadCount();
+
+// Runs the jobs of a batch on its threads and on the calling one. The
+// threads wait between batches, so a walk of many folders starts them once.
+class WorkerPool {
+public:
+    // A batch gets one helper for every so many jobs: a small folder neither
+    // starts nor wakes threads it would hardly use, and one of fewer jobs
+    // runs on the caller alone.
+    static constexpr size_t jobsPerHelper = 16;
+
+    explicit WorkerPool(unsigned threads) : threads_(threads) {}
+    ~WorkerPool();
+    WorkerPool(const WorkerPool&) = delete;
+    WorkerPool& operator=(const WorkerPool&) = delete;
+
+    // Calls job(i) once for every i below count, in no set order, and returns
+    // when all have ended. With one thread, or a small batch, the jobs run in
+    // order on the caller. Threads are started as batches first need them.
+    void run(size_t count, const std::function<void(size_t)>& job);
+
+private:
+    void work();
+    void drain(const std::function<void(size_t)>& job, size_t count);
+
+    unsigned threads_;
+    std::vector<std::thread> helpers_;
+    std::mutex mutex_;
+    std::condition_variable started_;
+    std::condition_variable ended_;
+    const std::function<void(size_t)>* job_ = nullptr;
+    size_t count_ = 0;
+    std::atomic<size_t> next_ = 0;  // the next job to take
+    unsigned batch_ = 0;  // counts the batches, so a waiting thread sees a new one
+    unsigned busy_ = 0;   // helpers inside a batch
+    bool stopping_ = false;
+};

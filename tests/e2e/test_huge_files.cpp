@@ -1,0 +1,55 @@
+// Files of a gigabyte whose headers lead a walk into a long hole of zero
+// bytes (sparse files): each is analysed in milliseconds, and listed with
+// what its walk found.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+
+#include "support/run_program.h"
+
+namespace {
+
+constexpr off_t oneGiB = off_t{1} << 30;
+
+// A sparse file of one GiB holding `header` at its start.
+void sparseFile(const TempTree& tree, const std::string& name, const std::string& header) {
+    const int fd = open(tree.at(name).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(write(fd, header.data(), header.size()), static_cast<ssize_t>(header.size()));
+    ASSERT_EQ(ftruncate(fd, oneGiB), 0);
+    close(fd);
+    tree.touch(name);
+}
+
+std::string be32(uint32_t v) { return {char(v >> 24), char(v >> 16), char(v >> 8), char(v)}; }
+std::string le32(uint32_t v) { return {char(v), char(v >> 8), char(v >> 16), char(v >> 24)}; }
+
+}  // namespace
+
+TEST(HugeFiles, HeadersBeforeAGigabyteOfZerosAreAnalysedQuickly) {
+    TempTree tree;
+    sparseFile(tree, "SONG.MID", "MThd" + be32(6) + std::string("\0\1\0\1\0\x60", 6));
+    sparseFile(tree, "TONE.WAV", "RIFF" + le32(0x7FFFFFFF) + "WAVE");
+    sparseFile(tree, "WAIT.ANI", "RIFF" + le32(0x7FFFFFFF) + "ACON");
+    sparseFile(tree, "LIST.WAV", "RIFF" + le32(0x7FFFFFFF) + "WAVELIST" + le32(0x7FFFFFF0) + "INFO");
+    sparseFile(tree, "TUNE.ROL", std::string(218, '\0') + "\xFF\x7F");
+    sparseFile(tree, "PACK.ARJ", std::string("\x60\xEA", 2));
+    sparseFile(tree, "PACK.ZIP", std::string("PK\3\4", 4));
+    sparseFile(tree, "PICT.GIF", "GIF89a");
+    sparseFile(tree, "PICT.TIF", std::string("II*\0\x08\0\0\0", 8));
+    sparseFile(tree, "CLIP.AVI", "RIFF" + le32(0x7FFFFFFF) + "AVI LIST");
+    sparseFile(tree, "CLIP.MOV", be32(0) + "mdat");
+    const auto start = std::chrono::steady_clock::now();
+    RunResult r = runVxdir({}, tree.path());
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_EQ(r.code, 0);
+    EXPECT_NE(r.out.find("   11 file(s)"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("SONG     MID 1073741824  03-07-95   1:45p MIDI                      65535\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_LT(seconds, 5.0);  // milliseconds each; the bound is generous
+}
