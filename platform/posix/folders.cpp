@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/host.h"
+#include "platform/posix/host.h"
 
 namespace {
 
@@ -124,50 +124,6 @@ std::vector<std::string> hostComponents(const std::string& below) {
     return parts;
 }
 
-// The folders in use, most recently used last. Their listings stay read for
-// the run: a search, the subdirectory walk and the opens of one pass read a
-// folder once, and its aliases stay the same all along. A folder that leaves
-// the cache closes its descriptor; the folders below it that are still in
-// use keep it known through their `up`.
-constexpr size_t cachedFolderCount = 16;
-std::vector<std::shared_ptr<HostFolder>> folderCache;
-
-void releaseDescriptor(HostFolder& folder) {
-    if (folder.listing) closedir(folder.listing);
-    else if (folder.fd >= 0) close(folder.fd);
-    folder.listing = nullptr;
-    folder.fd = -1;
-}
-
-// True when nothing but the cache and the folders below hold a folder: no
-// search or open is under way in it.
-bool unused(const std::shared_ptr<HostFolder>& folder, long cacheHolds) {
-    return folder.use_count() - cacheHolds - folder->below <= 0;
-}
-
-// Leaves the cache: only what a folder below needs to reach it again stays.
-// A folder still in use elsewhere keeps all until it goes.
-void retire(const std::shared_ptr<HostFolder>& folder) {
-    if (!unused(folder, 1)) return;
-    releaseDescriptor(*folder);
-    std::string().swap(folder->key);
-    std::string().swap(folder->hostPath);
-}
-
-void remember(const std::shared_ptr<HostFolder>& folder) {
-    if (folderCache.size() >= cachedFolderCount) {
-        retire(folderCache.front());
-        folderCache.erase(folderCache.begin());
-    }
-    folderCache.push_back(folder);
-}
-
-void touch(size_t i) {
-    std::shared_ptr<HostFolder> found = std::move(folderCache[i]);
-    folderCache.erase(folderCache.begin() + static_cast<std::ptrdiff_t>(i));
-    folderCache.push_back(std::move(found));
-}
-
 constexpr int folderFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
 
 // Opens an absolute host path, component by component when it is longer
@@ -187,6 +143,28 @@ int openHostFolder(const std::string& path) {
 
 bool sameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
+void releaseDescriptor(HostFolder& folder) {
+    if (folder.listing) closedir(folder.listing);
+    else if (folder.fd >= 0) close(folder.fd);
+    folder.listing = nullptr;
+    folder.fd = -1;
+}
+
+// The host path of a folder, from the names up to the nearest folder that
+// knows its own path, or to its drive's folder.
+std::string hostPathOf(const HostFolder& folder) {
+    std::vector<const HostFolder*> chain{&folder};
+    while (chain.back()->up && chain.back()->hostPath.empty())
+        chain.push_back(static_cast<const HostFolder*>(chain.back()->up.get()));
+    const HostFolder& top = *chain.back();
+    std::string path = top.hostPath.empty() ? top.host : top.hostPath;
+    for (size_t i = chain.size() - 1; i-- > 0;) {
+        if (path != "/") path += '/';
+        path += chain[i]->host;
+    }
+    return path;
+}
+
 // Reads a folder's listing through its open descriptor.
 void readListing(HostFolder& folder) {
     // The listing's stream stays open with the folder: its descriptor is the
@@ -194,6 +172,9 @@ void readListing(HostFolder& folder) {
     folder.listing = fdopendir(folder.fd);
     if (!folder.listing) return;  // a folder that cannot be read yields nothing
     folder.readable = true;
+    // Asked here, on the thread that walks, so that the threads looking up
+    // the folder's entries only read the answer.
+    onPseudoFileSystem(folder);
     std::vector<std::pair<std::string, unsigned char>> found;
     while (dirent* d = readdir(folder.listing)) {
         const std::string n = d->d_name;
@@ -218,110 +199,21 @@ void readListing(HostFolder& folder) {
     }
     // An index rather than a hash table: four bytes per entry, for folders of millions.
     std::sort(folder.byDosName.begin(), folder.byDosName.end(),
-              [&](uint32_t a, uint32_t b) { return folder.entries[a].dos < folder.entries[b].dos; });
+              [&](uint32_t x, uint32_t y) { return folder.entries[x].dos < folder.entries[y].dos; });
 }
 
-// Opens and reads the root folder of a drive.
-std::shared_ptr<HostFolder> loadRoot(const Drive& d) {
-    const int fd = openHostFolder(d.folder);
+// Opens and reads a folder: the root of a drive by its path, any other
+// relative to the open descriptor of the one above.
+std::shared_ptr<HostFolder> loadFolder(const std::string& hostPath, int parentFd, const std::string& name) {
+    const int fd = parentFd >= 0 ? openat(parentFd, name.c_str(), folderFlags) : openHostFolder(hostPath);
     if (fd < 0) return nullptr;
     auto folder = std::make_shared<HostFolder>();
     folder->fd = fd;
-    folder->host = d.folder;
-    folder->isRoot = true;
+    folder->host = parentFd >= 0 ? name : hostPath;
+    folder->hostPath = hostPath;
     if (fstat(fd, &folder->self) != 0) return nullptr;
     readListing(*folder);
     return folder;
-}
-
-// Opens and reads a folder relative to the open descriptor of the one above.
-std::shared_ptr<HostFolder> loadChild(const std::shared_ptr<HostFolder>& parent, const HostEntry& entry) {
-    const int fd = openat(parent->fd, entry.host.c_str(), folderFlags);
-    if (fd < 0) return nullptr;
-    auto folder = std::make_shared<HostFolder>();
-    folder->fd = fd;
-    folder->up = parent;
-    ++parent->below;
-    folder->depth = parent->depth + 1;
-    folder->host = entry.host;
-    if (fstat(fd, &folder->self) != 0) return nullptr;
-    readListing(*folder);
-    return folder;
-}
-
-// Opens a known folder whose descriptor was released again: from an open
-// folder `levels` below it by "..", or else down from the nearest open folder
-// above by host names, each step checked to reach the same folder as before.
-bool reopen(HostFolder& folder, const HostFolder* below, size_t levels) {
-    if (folder.fd >= 0) return true;
-    if (below && below->fd >= 0 && levels > 0 && levels * 3 < PATH_MAX) {
-        std::string ups;
-        for (size_t i = 0; i < levels; ++i) ups += "../";
-        const int fd = openat(below->fd, ups.c_str(), folderFlags);
-        struct stat st{};
-        if (fd >= 0 && fstat(fd, &st) == 0 && sameFile(st, folder.self)) {
-            folder.fd = fd;
-            return true;
-        }
-        if (fd >= 0) close(fd);
-    }
-    std::vector<HostFolder*> chain{&folder};
-    while (chain.back()->fd < 0 && chain.back()->up) chain.push_back(chain.back()->up.get());
-    // A copy of the descriptor above, so that every step closes what it leaves.
-    int at = chain.back()->fd >= 0 ? dup(chain.back()->fd) : openHostFolder(chain.back()->host);
-    for (size_t i = chain.size(); i-- > 0;) {
-        struct stat st{};
-        if (at < 0 || fstat(at, &st) != 0 || !sameFile(st, chain[i]->self)) {
-            if (at >= 0) close(at);
-            return false;
-        }
-        if (i == 0) break;
-        const int next = openat(at, chain[i - 1]->host.c_str(), folderFlags);
-        close(at);
-        at = next;
-    }
-    folder.fd = at;
-    return true;
-}
-
-std::string folderKey(char drive, const std::vector<std::string>& parts, size_t count) {
-    std::string key{drive, ':'};
-    for (size_t i = 0; i < count; ++i) {
-        key += '\\';
-        key += parts[i];
-    }
-    return key;
-}
-
-// The number of components that two DOS folder keys ("T:\\A\\B") share
-// from the start; npos when their drives differ.
-size_t sharedComponents(const std::string& a, const std::string& b) {
-    if (a.size() < 2 || b.size() < 2 || a.compare(0, 2, b, 0, 2) != 0) return std::string::npos;
-    size_t shared = 0;
-    // At i both keys end or hold the backslash before a component.
-    for (size_t i = 2; i < a.size() && i < b.size();) {
-        size_t endA = a.find('\\', i + 1), endB = b.find('\\', i + 1);
-        if (endA == std::string::npos) endA = a.size();
-        if (endB == std::string::npos) endB = b.size();
-        if (endA != endB || a.compare(i, endA - i, b, i, endB - i) != 0) break;
-        ++shared;
-        i = endA;
-    }
-    return shared;
-}
-
-// The host path of a folder, from the names up to the nearest folder that
-// knows its own path, or to its drive's folder.
-std::string hostPathOf(const HostFolder& folder) {
-    std::vector<const HostFolder*> chain{&folder};
-    while (chain.back()->up && chain.back()->hostPath.empty()) chain.push_back(chain.back()->up.get());
-    const HostFolder& top = *chain.back();
-    std::string path = top.hostPath.empty() ? top.host : top.hostPath;
-    for (size_t i = chain.size() - 1; i-- > 0;) {
-        if (path != "/") path += '/';
-        path += chain[i]->host;
-    }
-    return path;
 }
 
 // The host components of the current directory below a drive's folder;
@@ -364,17 +256,48 @@ bool dosComponents(char drive, const std::vector<std::string>& hostParts, std::v
 
 }  // namespace
 
-HostFolder::~HostFolder() {
+HostFolder::~HostFolder() { releaseDescriptor(*this); }
+
+void HostFolder::release() {
     releaseDescriptor(*this);
-    if (up) --up->below;
-    // The folders above that only this one holds go one after the other, not
-    // in a recursion as deep as the tree.
-    std::shared_ptr<HostFolder> above = std::move(up);
-    while (above && above.use_count() == 1) {
-        std::shared_ptr<HostFolder> next = std::move(above->up);
-        if (next) --next->below;
-        above = std::move(next);
+    std::string().swap(hostPath);
+}
+
+// Opens the folder again: from an open folder `levels` below it by "..", or
+// else down from the nearest open folder above by host names, each step
+// checked to reach the same folder as before.
+bool HostFolder::reopen(const WalkFolder* from, size_t levels) {
+    if (hostPath.empty()) hostPath = hostPathOf(*this);
+    if (fd >= 0) return true;
+    const auto* lower = static_cast<const HostFolder*>(from);
+    if (lower && lower->fd >= 0 && levels > 0 && levels * 3 < PATH_MAX) {
+        std::string ups;
+        for (size_t i = 0; i < levels; ++i) ups += "../";
+        const int opened = openat(lower->fd, ups.c_str(), folderFlags);
+        struct stat st{};
+        if (opened >= 0 && fstat(opened, &st) == 0 && sameFile(st, self)) {
+            fd = opened;
+            return true;
+        }
+        if (opened >= 0) close(opened);
     }
+    std::vector<HostFolder*> chain{this};
+    while (chain.back()->fd < 0 && chain.back()->up) chain.push_back(static_cast<HostFolder*>(chain.back()->up.get()));
+    // A copy of the descriptor above, so that every step closes what it leaves.
+    int at = chain.back()->fd >= 0 ? dup(chain.back()->fd) : openHostFolder(chain.back()->host);
+    for (size_t i = chain.size(); i-- > 0;) {
+        struct stat st{};
+        if (at < 0 || fstat(at, &st) != 0 || !sameFile(st, chain[i]->self)) {
+            if (at >= 0) close(at);
+            return false;
+        }
+        if (i == 0) break;
+        const int next = openat(at, chain[i - 1]->host.c_str(), folderFlags);
+        close(at);
+        at = next;
+    }
+    fd = at;
+    return true;
 }
 
 HostEntry* HostFolder::findDos(const std::string& upperDosName) {
@@ -398,87 +321,23 @@ const std::string* driveFolder(char drive) {
     return d ? &d->folder : nullptr;
 }
 
-bool splitDosPath(const std::string& dosPath, char& drive, std::vector<std::string>& parts) {
-    std::string rest = dosPath;
-    if (rest.size() >= 2 && rest[1] == ':') {
-        drive = static_cast<char>(upperCaseCodePage(static_cast<uint8_t>(rest[0])));
-        rest.erase(0, 2);
-    } else {
-        drive = currentDrive();
-    }
-    if (!findDrive(drive)) return false;
-    parts.clear();
-    if (rest.empty() || rest[0] != '\\') {
-        const std::string cwd = currentDirectory(drive);
-        if (!cwd.empty()) rest = cwd + "\\" + rest;
-    }
-    size_t start = 0;
-    while (start <= rest.size()) {
-        size_t end = rest.find('\\', start);
-        if (end == std::string::npos) end = rest.size();
-        const std::string part = rest.substr(start, end - start);
-        if (part == "..") {
-            if (!parts.empty()) parts.pop_back();
-        } else if (!part.empty() && part != ".") {
-            parts.push_back(upperCaseCodePage(part));
-        }
-        start = end + 1;
-    }
-    return true;
+bool driveMapped(char drive) { return findDrive(drive) != nullptr; }
+
+std::shared_ptr<WalkFolder> openDriveRoot(char drive) {
+    const Drive* d = findDrive(drive);
+    return d ? loadFolder(d->folder, -1, "") : nullptr;
 }
 
-const HostFolder* mostRecentFolder() { return folderCache.empty() ? nullptr : folderCache.back().get(); }
+std::shared_ptr<WalkFolder> openSubfolder(WalkFolder& parent, const std::string& upperDosName) {
+    auto& folder = static_cast<HostFolder&>(parent);
+    HostEntry* entry = folder.findDos(upperDosName);
+    if (!entry) return nullptr;
+    const std::string above = folder.hostPath.empty() ? hostPathOf(folder) : folder.hostPath;
+    return loadFolder(childPath(above, entry->host), folder.fd, entry->host);
+}
 
 std::shared_ptr<HostFolder> folderAt(char drive, const std::vector<std::string>& parts, size_t count) {
-    const std::string key = folderKey(drive, parts, count);
-    for (size_t i = folderCache.size(); i-- > 0;) {
-        if (folderCache[i]->key.size() != key.size() || folderCache[i]->key != key) continue;
-        touch(i);
-        return folderCache.back();
-    }
-    // The walk starts from the deepest folder that the most recently used one
-    // shares with the path: a walk of a tree goes from a folder to one below
-    // it or to one below a folder above it, so no path is walked again from
-    // its drive's root, and the steps up add up to the number of folders.
-    std::shared_ptr<HostFolder> folder;
-    const HostFolder* below = nullptr;
-    size_t levels = 0;
-    if (!folderCache.empty()) {
-        const std::shared_ptr<HostFolder>& last = folderCache.back();
-        const size_t shared = sharedComponents(last->key, key);
-        if (shared != std::string::npos) {
-            folder = last;
-            below = last.get();
-            while (folder->depth > shared) {
-                folder = folder->up;
-                ++levels;
-            }
-        }
-    }
-    if (!folder) {
-        const Drive* d = findDrive(drive);
-        if (!d || !(folder = loadRoot(*d))) return nullptr;
-    }
-    if (!reopen(*folder, below, levels)) return nullptr;
-    // Down by the remaining components; a folder passed on the way that is
-    // not in the cache lets its descriptor go once the next one is open.
-    for (size_t i = folder->depth; i < count; ++i) {
-        HostEntry* entry = folder->findDos(parts[i]);
-        std::shared_ptr<HostFolder> next = entry ? loadChild(folder, *entry) : nullptr;
-        // Held once here besides the folders below (`next` among them).
-        if (folder->key.empty() && unused(folder, 1)) releaseDescriptor(*folder);
-        if (!next) return nullptr;
-        folder = std::move(next);
-    }
-    for (size_t i = folderCache.size(); i-- > 0;) {
-        if (folderCache[i] != folder) continue;  // a folder still in the cache, reached by going up
-        touch(i);
-        return folder;
-    }
-    folder->key = key;
-    folder->hostPath = hostPathOf(*folder);
-    remember(folder);
-    return folder;
+    return std::static_pointer_cast<HostFolder>(walkTo(drive, parts, count));
 }
 
 bool hostCurrentFolder(std::string& path, int& error) {
@@ -533,6 +392,20 @@ bool hostPathOnDrive(const std::string& hostPath, std::string& dosPath) {
 
 }  // namespace
 
+const char hostPathSeparator = '/';
+
+bool isHostPathParameter(const std::string& param) {
+    if (param.empty() || param[0] != '/') return false;
+    struct stat st{};
+    return param == "/" || param.find('/', 1) != std::string::npos || lstat(param.c_str(), &st) == 0;
+}
+
+bool hostPathParts(const std::string& typed, char& drive, std::vector<std::string>& below) {
+    if (!isHostPathParameter(typed)) return false;
+    drive = driveOfHostPath(normalHostPath(typed), below);
+    return true;
+}
+
 char driveOfHostPath(const std::string& normalPath, std::vector<std::string>& below) {
     std::string rest;
     const Drive& d = driveHolding(normalPath, rest);
@@ -550,7 +423,7 @@ bool hostPathToDos(const std::string& hostPath, std::string& dosPath) {
 
 void resetHostState() {
     driveTable.reset();
-    folderCache.clear();
+    forgetFolders();
     resetCodePage();
     resetLocale();
     tzset();

@@ -3,12 +3,13 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "platform/host.h"
+#include "platform/common/layer.h"
 
 namespace {
 
 constexpr size_t baseMax = 8;
 constexpr size_t extensionMax = 3;
+constexpr size_t labelMax = baseMax + extensionMax;
 
 // Characters DOS refuses in a name; control characters and the blank too.
 bool allowedInName(uint8_t c) {
@@ -83,16 +84,23 @@ std::string entryForm(const std::string& name) {
 
 }  // namespace
 
-std::vector<std::string> dosNamesOf(const std::vector<std::string>& hostNames) {
-    return dosNamesOf(std::vector<std::string_view>(hostNames.begin(), hostNames.end()));
+std::vector<std::string> dosNamesOf(const std::vector<std::string>& hostNames,
+                                    const std::vector<std::string>& volumeNames) {
+    return dosNamesOf(std::vector<std::string_view>(hostNames.begin(), hostNames.end()), volumeNames);
 }
 
-std::vector<std::string> dosNamesOf(const std::vector<std::string_view>& hostNames) {
+std::vector<std::string> dosNamesOf(const std::vector<std::string_view>& hostNames,
+                                    const std::vector<std::string>& volumeNames) {
     std::vector<std::string> dos(hostNames.size());
     // The names taken, as views of the elements of dos, which stay in place.
     std::unordered_set<std::string_view> taken;
     taken.reserve(hostNames.size());
+    for (size_t i = 0; i < volumeNames.size() && i < hostNames.size(); ++i) {
+        dos[i] = volumeNames[i];
+        if (!dos[i].empty() && !taken.insert(dos[i]).second) dos[i].clear();
+    }
     for (size_t i = 0; i < hostNames.size(); ++i) {
+        if (!dos[i].empty()) continue;
         dos[i] = validShortName(hostNameToCodePage(std::string(hostNames[i])));
         // The first of names differing only in case keeps it; the others get aliases.
         if (!dos[i].empty() && !taken.insert(dos[i]).second) dos[i].clear();
@@ -132,4 +140,12 @@ bool matchesPattern(const std::string& pattern, const std::string& dosName) {
     for (size_t i = 0; i < p.size(); ++i)
         if (p[i] != '?' && p[i] != n[i]) return false;
     return true;
+}
+
+std::string volumeLabelText(const std::string& hostLabel) {
+    std::string label = hostNameToCodePage(hostLabel).text;
+    for (char& c : label)
+        if (static_cast<uint8_t>(c) < 0x20 || c == 0x7F) c = '_';
+    if (label.size() > labelMax) label.resize(labelMax);
+    return label;
 }

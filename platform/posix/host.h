@@ -1,0 +1,148 @@
+// What the POSIX files of the DOS-services layer share among themselves,
+// and the few hooks its tests use. The rest of the program includes only dos.h.
+#pragma once
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <atomic>
+#include <cstdint>
+#include <ctime>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/dos.h"
+#include "platform/common/folder_walk.h"
+#include "platform/common/layer.h"
+
+// --- Locale (environment.cpp) -------------------------------------------------
+
+// True when the locale's character set is UTF-8, so output is converted.
+bool localeIsUtf8();
+
+// The character set of the user's locale ("ANSI_X3.4-1968" in the C locale).
+const std::string& localeCharset();
+
+// Appends code-page text to out in the locale's character set: bytes below
+// 80h as they are, each byte from 80h up as its character in that set, or
+// "?" when the set lacks it or its bytes would hold one from 80h to 9Fh (C1
+// control codes for a terminal that honours them) (code_page_host.cpp).
+void appendInLocaleCharset(std::string& out, const std::string& text);
+
+void resetLocale();
+
+// --- Time and attributes (search.cpp) ----------------------------------------
+
+// A host time as the packed DOS date (high word) and time (low word) in local
+// time, clamped to 1980-01-01 00:00:00 and 2107-12-31 23:59:58.
+uint32_t packDosTime(time_t t);
+void forgetPackedTime();
+
+// The DOS attribute bits of a user.DOSATTRIB value ("0x22..."); false when
+// the value does not start with a hexadecimal number.
+bool parseDosAttrib(const char* value, size_t length, uint8_t& bits);
+
+// --- Drives and folders (folders.cpp) -----------------------------------------
+
+// One entry of a host folder with its DOS name; `info` is filled on first use.
+struct HostEntry {
+    std::string host;
+    std::string dos;
+    unsigned char type = 0;  // d_type of the folder listing
+    bool infoKnown = false;
+    bool vanished = false;   // gone since the listing was read
+    bool regular = false;    // a regular file, or a link to one
+    SearchResult info;
+};
+
+// A host folder whose listing has been read, with an open descriptor for
+// the *at calls on its entries.
+struct HostFolder : WalkFolder {
+    ~HostFolder() override;
+    std::string host;      // the name in the folder above; for a root, the drive's host folder
+    std::string hostPath;  // absolute, "/" for the root (while in use)
+    int fd = -1;
+    DIR* listing = nullptr;  // owns fd once the folder has been read
+    // Set once the file system has said it keeps no user attributes; the
+    // threads that look up entries of the folder read and set it.
+    std::atomic<bool> xattrUnsupported = false;
+    int pseudoFileSystem = -1;  // unknown until asked, then 0 or 1
+    struct stat self {};
+    std::vector<HostEntry> entries;  // byte order of the host names
+    std::vector<uint32_t> byDosName;  // indices of `entries` in the byte order of their DOS names
+
+    HostEntry* findDos(const std::string& upperDosName);
+    HostEntry* findHost(const std::string& hostName);
+
+    // What the search asks (search.cpp).
+    size_t entryCount() const override { return entries.size(); }
+    const std::string& entryName(size_t i) const override { return entries[i].dos; }
+    const SearchResult* lookUp(size_t i, std::unique_ptr<AnalysisFile>* file) override;
+    bool entryMayBeFolder(size_t i) const override;
+    const SearchResult* namedEntry(const std::string& upperName) override;
+    uint32_t ownTime() override;
+    uint32_t parentTime() override;
+    std::string volumeLabel() override;
+    const std::string& entryHostName(size_t i) const override { return entries[i].host; }
+    const SearchResult* hostNamed(const std::string& hostName) override;
+    std::string folderHostPath() const override { return hostPath; }
+    std::string entryHostPrefix() const override;
+
+    // The descriptor is closed while the folder is not in use, and opened
+    // again (folders.cpp).
+    void release() override;
+    bool reopen(const WalkFolder* from, size_t levels) override;
+};
+
+// The host's current folder as an absolute path (of any length); false with
+// the error number when the host cannot give it (deleted, unreadable).
+bool hostCurrentFolder(std::string& path, int& error);
+
+// An absolute host path with "//", "." and ".." resolved lexically.
+std::string normalHostPath(const std::string& path);
+
+// The drive whose folder holds a normal host path most specifically (C:
+// holds every path), and the host names of the path below that folder.
+char driveOfHostPath(const std::string& normalPath, std::vector<std::string>& below);
+
+// The folder that the first `count` components name on a drive (the walk
+// of folder_walk.h); nullptr when one is missing or not a folder.
+std::shared_ptr<HostFolder> folderAt(char drive, const std::vector<std::string>& parts, size_t count);
+
+// The host folder of a mapped drive; nullptr when the letter is not mapped.
+const std::string* driveFolder(char drive);
+
+// The host path of an entry of a folder.
+std::string childPath(const std::string& folder, const std::string& name);
+
+// The label of the file system that holds a folder, in the code page, at
+// most 11 characters; empty when the host shows none (volume.cpp).
+std::string fileSystemLabel(const struct stat& folder);
+
+// Folder where the host keeps links named by file-system labels; tests set
+// their own.
+extern std::string labelLinkFolder;
+
+// Fills an entry's info on its first use; false when it has vanished.
+bool entryInfo(HostFolder& folder, HostEntry& entry);
+
+// --- Files (files.cpp) ----------------------------------------------------------
+
+// Opens an entry of a folder read-only, so that neither a FIFO nor a device
+// blocks the open or becomes the controlling terminal; -1 with errno set.
+int openEntryForReading(int folderFd, const char* name);
+
+// The analysis file over an open descriptor of a regular file; it owns the
+// descriptor from then on.
+std::unique_ptr<AnalysisFile> hostAnalysisFile(int fd, uint64_t size);
+
+// True when a folder lies on a pseudo file system (proc, sysfs, ...), whose
+// files are listed but never opened: reading one can take data away from
+// another reader. Asked of the host once per folder.
+bool onPseudoFileSystem(HostFolder& folder);
+
+// Forgets the drive table, the cached folders, the code page and the locale,
+// so that the next call reads the environment again (tests).
+void resetHostState();

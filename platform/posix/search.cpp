@@ -1,0 +1,214 @@
+// What the search asks of a folder: DOS attributes, times and sizes of
+// host entries, and the files opened for analysis.
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+
+#include "platform/posix/host.h"
+
+namespace {
+
+constexpr uint8_t dosAttribBits = attrReadOnly | attrHidden | attrSystem | attrArchive;
+
+uint8_t hostAttributes(const struct stat& st, const std::string& hostName) {
+    uint8_t attr = 0;
+    if (S_ISDIR(st.st_mode)) attr |= attrDirectory;
+    else if (S_ISREG(st.st_mode)) attr |= attrArchive;
+    else attr |= attrSystem;
+    if (!(st.st_mode & S_IWUSR)) attr |= attrReadOnly;
+    if (!hostName.empty() && hostName[0] == '.') attr |= attrHidden;
+    return attr;
+}
+
+// Samba and Wine keep DOS attributes in user.DOSATTRIB; they replace the
+// ones derived from the host's mode and name. An open file is asked through
+// its descriptor.
+void applyDosAttrib(HostFolder& folder, const HostEntry& entry, int fd, uint8_t& attr) {
+    if (folder.xattrUnsupported.load(std::memory_order_relaxed)) return;
+    char value[64];
+    const char* name = "user.DOSATTRIB";
+    const ssize_t n = fd >= 0 ? fgetxattr(fd, name, value, sizeof value)
+                              : getxattr(childPath(folder.hostPath, entry.host).c_str(), name, value, sizeof value);
+    if (n < 0) {
+        if (errno == ENOTSUP) folder.xattrUnsupported.store(true, std::memory_order_relaxed);
+        return;
+    }
+    uint8_t bits = 0;
+    if (parseDosAttrib(value, static_cast<size_t>(n), bits))
+        attr = static_cast<uint8_t>((attr & ~dosAttribBits) | (bits & dosAttribBits));
+}
+
+// The info of an entry from the status of what it names (a link's target);
+// fd, when not -1, is the entry opened.
+void setInfo(HostFolder& folder, HostEntry& entry, const struct stat& st, int fd) {
+    SearchResult& r = entry.info;
+    entry.regular = S_ISREG(st.st_mode);
+    r.attr = hostAttributes(st, entry.host);
+    applyDosAttrib(folder, entry, fd, r.attr);
+    r.size = S_ISREG(st.st_mode) ? static_cast<uint64_t>(st.st_size) : 0;
+    r.time = packDosTime(st.st_mtime);
+}
+
+// Opens an entry and keeps the descriptor only while it is a regular file:
+// a link or a race may have put something else under the name. -1 when not.
+int openRegularEntry(const HostFolder& folder, const HostEntry& entry, struct stat& st) {
+    const int fd = openEntryForReading(folder.fd, entry.host.c_str());
+    if (fd < 0) return -1;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// An empty file is analysed from no bytes: there is nothing to read.
+std::unique_ptr<AnalysisFile> analysisFileOf(int fd, const struct stat& st) {
+    if (st.st_size > 0) return hostAnalysisFile(fd, static_cast<uint64_t>(st.st_size));
+    close(fd);
+    return memoryAnalysisFile({});
+}
+
+// A regular file opened before anything else is asked of it: the status of
+// the open file gives its info. nullptr when it could not be opened or is no
+// longer a regular file; the caller then looks it up by name as usual.
+std::unique_ptr<AnalysisFile> openFirst(HostFolder& folder, HostEntry& entry) {
+    struct stat st{};
+    const int fd = openRegularEntry(folder, entry, st);
+    if (fd < 0) return nullptr;
+    entry.infoKnown = true;
+    entry.info.name = entry.dos;
+    entry.info.hostName = entry.host;
+    setInfo(folder, entry, st, fd);
+    return analysisFileOf(fd, st);
+}
+
+// A file whose info is known, opened for analysis; an empty one is never
+// opened. nullptr when it cannot be opened.
+std::unique_ptr<AnalysisFile> openKnown(const HostFolder& folder, const HostEntry& entry) {
+    if (entry.info.size == 0) return memoryAnalysisFile({});
+    struct stat st{};
+    const int fd = openRegularEntry(folder, entry, st);
+    return fd < 0 ? nullptr : analysisFileOf(fd, st);
+}
+
+// The folder above in the DOS path, for the ".." entry: not the host's
+// "..", which a link would lead elsewhere.
+const struct stat& parentStat(const HostFolder& folder) {
+    return folder.up ? static_cast<const HostFolder&>(*folder.up).self : folder.self;
+}
+
+// Files written together share their second: the last conversion serves
+// again. Each thread keeps its own; a fresh start of the layer (a new TZ)
+// makes every thread's stale.
+struct PackedTime {
+    unsigned generation = 0;
+    time_t t = 0;
+    uint32_t packed = 0;
+};
+std::atomic<unsigned> packedGeneration = 1;
+thread_local PackedTime lastPacked;
+
+uint32_t convertDosTime(time_t t) {
+    tm local{};
+    if (!localtime_r(&t, &local)) return t < 0 ? firstDosTime : lastDosTime;
+    return packDosFields(static_cast<long>(local.tm_year) + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
+                         local.tm_min, local.tm_sec);
+}
+
+}  // namespace
+
+uint32_t packDosTime(time_t t) {
+    const unsigned generation = packedGeneration.load(std::memory_order_relaxed);
+    if (lastPacked.generation != generation || lastPacked.t != t) lastPacked = {generation, t, convertDosTime(t)};
+    return lastPacked.packed;
+}
+
+void forgetPackedTime() { packedGeneration.fetch_add(1, std::memory_order_relaxed); }
+
+bool parseDosAttrib(const char* value, size_t length, uint8_t& bits) {
+    size_t i = 0;
+    if (length >= 2 && value[0] == '0' && (value[1] == 'x' || value[1] == 'X')) i = 2;
+    unsigned long number = 0;
+    size_t digits = 0;
+    for (; i < length; ++i, ++digits) {
+        const char c = value[i];
+        int d;
+        if (c >= '0' && c <= '9') d = c - '0';
+        else if (c >= 'a' && c <= 'f') d = c - 'a' + 10;
+        else if (c >= 'A' && c <= 'F') d = c - 'A' + 10;
+        else break;
+        // Only the low byte matters; the rest of a long number is dropped as it comes.
+        number = (number << 4 | static_cast<unsigned long>(d)) & 0xFFFF;
+    }
+    if (digits == 0) return false;
+    bits = static_cast<uint8_t>(number);
+    return true;
+}
+
+bool entryInfo(HostFolder& folder, HostEntry& entry) {
+    if (entry.infoKnown) return !entry.vanished;
+    entry.infoKnown = true;
+    SearchResult& r = entry.info;
+    r.name = entry.dos;
+    r.hostName = entry.host;
+    struct stat st{};
+    // A listing that names the type spares the second look at a non-link.
+    const bool maybeLink = entry.type == DT_LNK || entry.type == DT_UNKNOWN;
+    if (fstatat(folder.fd, entry.host.c_str(), &st, maybeLink ? AT_SYMLINK_NOFOLLOW : 0) != 0) {
+        entry.vanished = true;
+        return false;
+    }
+    if (S_ISLNK(st.st_mode)) {
+        r.viaLink = true;
+        struct stat target{};
+        if (fstatat(folder.fd, entry.host.c_str(), &target, 0) != 0) {
+            // A dangling link lists as an empty file.
+            r.attr = attrArchive;
+            if (entry.host[0] == '.') r.attr |= attrHidden;
+            r.time = packDosTime(st.st_mtime);
+            return true;
+        }
+        st = target;
+    }
+    setInfo(folder, entry, st, -1);
+    return true;
+}
+
+const SearchResult* HostFolder::lookUp(size_t i, std::unique_ptr<AnalysisFile>* file) {
+    HostEntry& entry = entries[i];
+    const bool open = file && !onPseudoFileSystem(*this);
+    if (open && entry.type == DT_REG && !entry.infoKnown) *file = openFirst(*this, entry);
+    if (!entryInfo(*this, entry)) {
+        if (file) file->reset();
+        return nullptr;
+    }
+    if (open && !*file && entry.regular) *file = openKnown(*this, entry);
+    return &entry.info;
+}
+
+bool HostFolder::entryMayBeFolder(size_t i) const {
+    const unsigned char type = entries[i].type;
+    return type == DT_DIR || type == DT_LNK || type == DT_UNKNOWN;
+}
+
+const SearchResult* HostFolder::namedEntry(const std::string& upperName) {
+    HostEntry* entry = findDos(upperName);
+    return entry && entryInfo(*this, *entry) ? &entry->info : nullptr;
+}
+
+uint32_t HostFolder::ownTime() { return packDosTime(self.st_mtime); }
+
+uint32_t HostFolder::parentTime() { return packDosTime(parentStat(*this).st_mtime); }
+
+std::string HostFolder::volumeLabel() { return fileSystemLabel(self); }
+
+const SearchResult* HostFolder::hostNamed(const std::string& hostName) {
+    HostEntry* entry = findHost(hostName);
+    return entry && entryInfo(*this, *entry) ? &entry->info : nullptr;
+}
+
+std::string HostFolder::entryHostPrefix() const { return childPath(hostPath, ""); }
