@@ -54,6 +54,7 @@ void addVolumeEntry(WalkFolder& root, const std::vector<std::string>& patterns, 
 }  // namespace
 
 std::shared_ptr<WalkFolder> folderOfPath(const std::string& dosFolder) {
+    if (std::shared_ptr<WalkFolder> known = walkToKnown(dosFolder)) return known;
     char drive = 0;
     std::vector<std::string> parts;
     if (!splitDosPath(dosFolder, drive, parts)) return nullptr;

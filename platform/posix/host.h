@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstdint>
 #include <ctime>
+#include <deque>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -70,22 +71,34 @@ struct HostFolder : WalkFolder {
     std::atomic<bool> xattrUnsupported = false;
     int pseudoFileSystem = -1;  // unknown until asked, then 0 or 1
     struct stat self {};
+    // The listing is read when something asks for more than entries named
+    // exactly: a folder passed on the way to another is never read whole.
+    bool listingRead = false;
     std::vector<HostEntry> entries;  // byte order of the host names
     std::vector<uint32_t> byDosName;  // indices of `entries` in the byte order of their DOS names
+    // Entries found by name before the listing was read, whose DOS names
+    // follow from their names (plainShortName); they stay where they are.
+    std::deque<HostEntry> named;
 
+    std::vector<HostEntry>& listed();
     HostEntry* findDos(const std::string& upperDosName);
     HostEntry* findHost(const std::string& hostName);
+    // The entry of a DOS name, or of an exact host name: looked up by name
+    // where the name tells its DOS name (plainShortName), else in the
+    // listing. nullptr when there is none.
+    HostEntry* entryOfDos(const std::string& upperDosName);
+    HostEntry* entryOfHost(const std::string& hostName);
 
     // What the search asks (search.cpp).
-    size_t entryCount() const override { return entries.size(); }
-    const std::string& entryName(size_t i) const override { return entries[i].dos; }
+    size_t entryCount() override { return listed().size(); }
+    const std::string& entryName(size_t i) override { return listed()[i].dos; }
     const SearchResult* lookUp(size_t i, std::unique_ptr<AnalysisFile>* file) override;
-    bool entryMayBeFolder(size_t i) const override;
+    bool entryMayBeFolder(size_t i) override;
     const SearchResult* namedEntry(const std::string& upperName) override;
     uint32_t ownTime() override;
     uint32_t parentTime() override;
     std::string volumeLabel() override;
-    const std::string& entryHostName(size_t i) const override { return entries[i].host; }
+    const std::string& entryHostName(size_t i) override { return listed()[i].host; }
     const SearchResult* hostNamed(const std::string& hostName) override;
     std::string folderHostPath() const override { return hostPath; }
     std::string entryHostPrefix() const override;

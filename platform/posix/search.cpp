@@ -190,13 +190,13 @@ const SearchResult* HostFolder::lookUp(size_t i, std::unique_ptr<AnalysisFile>* 
     return &entry.info;
 }
 
-bool HostFolder::entryMayBeFolder(size_t i) const {
+bool HostFolder::entryMayBeFolder(size_t i) {
     const unsigned char type = entries[i].type;
     return type == DT_DIR || type == DT_LNK || type == DT_UNKNOWN;
 }
 
 const SearchResult* HostFolder::namedEntry(const std::string& upperName) {
-    HostEntry* entry = findDos(upperName);
+    HostEntry* entry = entryOfDos(upperName);
     return entry && entryInfo(*this, *entry) ? &entry->info : nullptr;
 }
 
@@ -207,7 +207,7 @@ uint32_t HostFolder::parentTime() { return packDosTime(parentStat(*this).st_mtim
 std::string HostFolder::volumeLabel() { return fileSystemLabel(self); }
 
 const SearchResult* HostFolder::hostNamed(const std::string& hostName) {
-    HostEntry* entry = findHost(hostName);
+    HostEntry* entry = entryOfHost(hostName);
     return entry && entryInfo(*this, *entry) ? &entry->info : nullptr;
 }
 
