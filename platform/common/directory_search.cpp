@@ -111,13 +111,16 @@ FolderSearch::Found FolderSearch::fill(size_t i, bool openForAnalysis) {
         found.info = ready_[i];
         return found;
     }
-    const SearchResult* r = folder_->lookUp(hostEntries_[i - ready_.size()], openForAnalysis ? &found.file : nullptr);
+    const uint32_t entry = hostEntries_[i - ready_.size()];
+    const SearchResult* r = folder_->lookUp(entry, openForAnalysis ? &found.file : nullptr);
     if (!r || (r->attr & exclusiveBits & ~searchAttr_)) {
         found.file.reset();
         return found;
     }
     found.listed = true;
     found.info = *r;
+    found.info.name = folder_->entryName(entry);
+    found.info.hostName = folder_->entryHostName(entry);
     return found;
 }
 

@@ -39,7 +39,8 @@ struct WalkFolder {
     // the listing only when it is first asked for them.
     virtual size_t entryCount() = 0;
     virtual const std::string& entryName(size_t i) = 0;
-    // The search result of an entry; nullptr when it has vanished. With
+    // The search result of an entry, whose names may be left out (the
+    // listing has them); nullptr when it has vanished. With
     // `file`, a regular file is opened for analysis into it (an empty one is
     // analysed from no bytes; nullptr when it cannot be opened). Threads may
     // look up different entries at the same time.
@@ -47,7 +48,7 @@ struct WalkFolder {
     // False when the folder's listing shows entry i to be neither a folder
     // nor a link, so that a search for folders need not look it up.
     virtual bool entryMayBeFolder(size_t i) = 0;
-    // The entry a DOS name (upper case) names; nullptr when none.
+    // The entry a DOS name (upper case) names, with its names; nullptr when none.
     virtual const SearchResult* namedEntry(const std::string& upperName) = 0;
     // The packed DOS times of the folder and of the folder above it in the
     // DOS path (not the host's "..", which a link would lead elsewhere).

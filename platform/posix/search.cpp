@@ -80,8 +80,6 @@ std::unique_ptr<AnalysisFile> openFirst(HostFolder& folder, HostEntry& entry) {
     const int fd = openRegularEntry(folder, entry, st);
     if (fd < 0) return nullptr;
     entry.infoKnown = true;
-    entry.info.name = entry.dos;
-    entry.info.hostName = entry.host;
     setInfo(folder, entry, st, fd);
     return analysisFileOf(fd, st);
 }
@@ -111,6 +109,14 @@ struct PackedTime {
 };
 std::atomic<unsigned> packedGeneration = 1;
 thread_local PackedTime lastPacked;
+
+// An entry's info with its names, for a lookup by name. The search takes
+// the names from the listing instead: a folder's entries hold them once.
+const SearchResult* withNames(HostEntry& entry) {
+    entry.info.name = entry.dos;
+    entry.info.hostName = entry.host;
+    return &entry.info;
+}
 
 uint32_t convertDosTime(time_t t) {
     tm local{};
@@ -153,8 +159,6 @@ bool entryInfo(HostFolder& folder, HostEntry& entry) {
     if (entry.infoKnown) return !entry.vanished;
     entry.infoKnown = true;
     SearchResult& r = entry.info;
-    r.name = entry.dos;
-    r.hostName = entry.host;
     struct stat st{};
     // A listing that names the type spares the second look at a non-link.
     const bool maybeLink = entry.type == DT_LNK || entry.type == DT_UNKNOWN;
@@ -197,7 +201,7 @@ bool HostFolder::entryMayBeFolder(size_t i) {
 
 const SearchResult* HostFolder::namedEntry(const std::string& upperName) {
     HostEntry* entry = entryOfDos(upperName);
-    return entry && entryInfo(*this, *entry) ? &entry->info : nullptr;
+    return entry && entryInfo(*this, *entry) ? withNames(*entry) : nullptr;
 }
 
 uint32_t HostFolder::ownTime() { return packDosTime(self.st_mtime); }
@@ -208,7 +212,7 @@ std::string HostFolder::volumeLabel() { return fileSystemLabel(self); }
 
 const SearchResult* HostFolder::hostNamed(const std::string& hostName) {
     HostEntry* entry = entryOfHost(hostName);
-    return entry && entryInfo(*this, *entry) ? &entry->info : nullptr;
+    return entry && entryInfo(*this, *entry) ? withNames(*entry) : nullptr;
 }
 
 std::string HostFolder::entryHostPrefix() const { return childPath(hostPath, ""); }
