@@ -112,13 +112,12 @@ FolderSearch::Found FolderSearch::fill(size_t i, bool openForAnalysis) {
         return found;
     }
     const uint32_t entry = hostEntries_[i - ready_.size()];
-    const SearchResult* r = folder_->lookUp(entry, openForAnalysis ? &found.file : nullptr);
-    if (!r || (r->attr & exclusiveBits & ~searchAttr_)) {
+    if (!folder_->lookUp(entry, found.info, openForAnalysis ? &found.file : nullptr) ||
+        (found.info.attr & exclusiveBits & ~searchAttr_)) {
         found.file.reset();
         return found;
     }
     found.listed = true;
-    found.info = *r;
     found.info.name = folder_->entryName(entry);
     found.info.hostName = folder_->entryHostName(entry);
     return found;

@@ -39,12 +39,12 @@ struct WalkFolder {
     // the listing only when it is first asked for them.
     virtual size_t entryCount() = 0;
     virtual const std::string& entryName(size_t i) = 0;
-    // The search result of an entry, whose names may be left out (the
-    // listing has them); nullptr when it has vanished. With
+    // The search result of an entry into `out`, whose names may be left out
+    // (the listing has them); false when it has vanished. With
     // `file`, a regular file is opened for analysis into it (an empty one is
     // analysed from no bytes; nullptr when it cannot be opened). Threads may
     // look up different entries at the same time.
-    virtual const SearchResult* lookUp(size_t i, std::unique_ptr<AnalysisFile>* file) = 0;
+    virtual bool lookUp(size_t i, SearchResult& out, std::unique_ptr<AnalysisFile>* file) = 0;
     // False when the folder's listing shows entry i to be neither a folder
     // nor a link, so that a search for folders need not look it up.
     virtual bool entryMayBeFolder(size_t i) = 0;

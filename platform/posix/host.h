@@ -47,6 +47,15 @@ bool parseDosAttrib(const char* value, size_t length, uint8_t& bits);
 
 // --- Drives and folders (folders.cpp) -----------------------------------------
 
+// What a search result tells of an entry besides its names, which the
+// entry holds once: a folder of millions keeps no copies.
+struct EntryFacts {
+    uint8_t attr = 0;
+    bool viaLink = false;
+    uint32_t time = 0;
+    uint64_t size = 0;
+};
+
 // One entry of a host folder with its DOS name; `info` is filled on first use.
 struct HostEntry {
     std::string host;
@@ -55,7 +64,7 @@ struct HostEntry {
     bool infoKnown = false;
     bool vanished = false;   // gone since the listing was read
     bool regular = false;    // a regular file, or a link to one
-    SearchResult info;
+    EntryFacts info;
 };
 
 // A host folder whose listing has been read, with an open descriptor for
@@ -79,6 +88,8 @@ struct HostFolder : WalkFolder {
     // Entries found by name before the listing was read, whose DOS names
     // follow from their names (plainShortName); they stay where they are.
     std::deque<HostEntry> named;
+    // The answers to lookups by name, which stay where they are; a run asks few.
+    std::deque<SearchResult> answers;
 
     std::vector<HostEntry>& listed();
     HostEntry* findDos(const std::string& upperDosName);
@@ -92,7 +103,7 @@ struct HostFolder : WalkFolder {
     // What the search asks (search.cpp).
     size_t entryCount() override { return listed().size(); }
     const std::string& entryName(size_t i) override { return listed()[i].dos; }
-    const SearchResult* lookUp(size_t i, std::unique_ptr<AnalysisFile>* file) override;
+    bool lookUp(size_t i, SearchResult& out, std::unique_ptr<AnalysisFile>* file) override;
     bool entryMayBeFolder(size_t i) override;
     const SearchResult* namedEntry(const std::string& upperName) override;
     uint32_t ownTime() override;

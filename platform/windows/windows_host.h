@@ -77,7 +77,7 @@ struct HostFolder : WalkFolder {
     // What the search asks (search.cpp).
     size_t entryCount() override { return entries.size(); }
     const std::string& entryName(size_t i) override { return entries[i].dos; }
-    const SearchResult* lookUp(size_t i, std::unique_ptr<AnalysisFile>* file) override;
+    bool lookUp(size_t i, SearchResult& out, std::unique_ptr<AnalysisFile>* file) override;
     bool entryMayBeFolder(size_t i) override { return !entries[i].regular; }
     const SearchResult* namedEntry(const std::string& upperName) override;
     uint32_t ownTime() override;
