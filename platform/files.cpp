@@ -74,7 +74,7 @@ private:
     // The blocks one file's analysis may read: a walk that jumps through a
     // huge file (sparse, or crafted) costs a few milliseconds, not thousands
     // of reads; what it found up to there is listed.
-    static constexpr unsigned maxBlockReads = 1024;
+    static constexpr unsigned maxBlockReads = 4096;
 
     bool held(uint64_t at) const { return at >= blockStart_ && at - blockStart_ < blockLength_; }
 
