@@ -64,6 +64,8 @@ void analyseWave(AnalysisContext& ctx);
 void analyseVoc(AnalysisContext& ctx);
 void analyseAu(AnalysisContext& ctx);
 void analyseIffSound(AnalysisContext& ctx);
+// An 8SVX, AIFF or AIFC sound; any other FORM is left alone.
+void analyseIffSoundForm(AnalysisContext& ctx);
 
 // Music
 void analyseCmf(AnalysisContext& ctx);

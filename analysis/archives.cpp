@@ -7,6 +7,7 @@
 
 #include "analysis/analysers.h"
 #include "analysis/frame.h"
+#include "analysis/zip_members.h"
 
 namespace {
 
@@ -42,7 +43,7 @@ std::string methodName(MethodSlice slice, uint16_t number) {
 struct WalkTotals {
     uint64_t uncompressed = 0;
     uint64_t compressed = 0;
-    uint16_t members = 0;
+    uint32_t members = 0;
     uint16_t largestMethod = 0;
 };
 
@@ -134,11 +135,21 @@ const MemberFormat zipFormat = {
     [](Reader ctx) { return ctx.wordAt(8); },
 };
 
+// LHA headers of levels 0 and 1 start with their size less 2 in a byte;
+// level 2 (the level byte at 20) starts with its whole size in a word.
+constexpr size_t lzhLevel = 20;
+constexpr uint8_t lzhLevel2 = 2;
+
+uint64_t lzhNext(AnalysisContext& ctx, uint64_t position) {
+    if (ctx.byteAt(lzhLevel) == lzhLevel2) return position + ctx.wordAt(0) + ctx.dwordAt(7);
+    return position + ctx.byteAt(0) + ctx.dwordAt(7) + 2;
+}
+
 const MemberFormat lzhFormat = {
     startAtZero,
     64,
     [](Reader ctx) { return ctx.byteAt(0) != 0; },
-    [](AnalysisContext& ctx, uint64_t position) { return position + ctx.byteAt(0) + ctx.dwordAt(7) + 2; },
+    lzhNext,
     [](Reader) { return true; },
     [](Reader ctx) { return ctx.dwordAt(11); },
     [](Reader ctx) { return ctx.dwordAt(7); },
@@ -272,7 +283,19 @@ void analyseArc(AnalysisContext& ctx) {
 void analyseZip(AnalysisContext& ctx) {
     const uint8_t localHeader[] = {0x50, 0x4B, 0x03, 0x04};
     if (!ctx.bytesEqual(0, localHeader, 3)) return;
-    const WalkTotals totals = memberWalk(ctx, zipFormat);
+    // The central directory holds the true sizes even where the local headers carry none (a data
+    // descriptor follows the data) or ZIP64 values; without one the local headers are walked.
+    WalkTotals totals;
+    ZipTotals directory;
+    if (zipDirectoryTotals(ctx, directory)) {
+        totals.members = directory.members;
+        totals.compressed = directory.packed;
+        totals.uncompressed = directory.original;
+        totals.largestMethod = directory.largestMethod;
+    } else {
+        ctx.readAt(0, 0, zipFormat.block);
+        totals = memberWalk(ctx, zipFormat);
+    }
     setArchive(ctx, "ZIP ", totals, methodName(zipMethods, totals.largestMethod));
 }
 
@@ -306,12 +329,12 @@ constexpr uint16_t glEntrySize = 17;  // 4-byte offset and 13-byte name; the fir
 
 void analyseGl(AnalysisContext& ctx) {
     const uint16_t directorySize = ctx.wordAt(0);
-    if (directorySize % glEntrySize != 0) return;
+    // A directory holds at least its own entry.
+    if (directorySize == 0 || directorySize % glEntrySize != 0) return;
     FileEntry& e = ctx.entry;
     e.kind = kindArchive;
     setTypeTag(e, "GL  ");
-    // An empty directory holds no member rather than minus one.
-    e.fileCount = directorySize == 0 ? 0 : directorySize / glEntrySize - 1;
+    e.fileCount = directorySize / glEntrySize - 1u;
     e.ratio = 0;
     setMethod(e, "Stored    ");
 }

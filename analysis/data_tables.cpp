@@ -10,6 +10,9 @@ namespace {
 // dBASE: version byte, record count, header length, then 32-byte field
 // descriptors ended by 0Dh.
 constexpr uint8_t dbfVersionBits = 0x03;
+// Versions without both low bits: Visual FoxPro (30h, with autoincrement 31h,
+// with varchar 32h), dBASE IV with a memo file (8Eh) and HiPer-Six (F5h).
+constexpr uint8_t dbfOtherVersions[] = {0x30, 0x31, 0x32, 0x8E, 0xF5};
 constexpr size_t dbfRecordCountAt = 4;
 constexpr size_t dbfHeaderLengthAt = 8;
 constexpr size_t dbfFieldsAt = 32;
@@ -20,6 +23,8 @@ constexpr uint32_t rowsMax = 0xFFFF;
 
 // Worksheet records: opcode, data length, data.
 constexpr size_t wksVersionAt = 4;
+constexpr uint16_t wksBofLength = 2;
+constexpr size_t wksBofSize = 6;
 constexpr size_t wksRecordLengthAt = 2;
 constexpr size_t wksRecordHeaderSize = 4;
 constexpr uint8_t wksRangeOpcode = 6;
@@ -46,7 +51,10 @@ size_t headerBytesInFile(const AnalysisContext& ctx) {
 
 void analyseDbf(AnalysisContext& ctx) {
     size_t filled = headerBytesInFile(ctx);
-    if (filled == 0 || (ctx.byteAt(0) & dbfVersionBits) != dbfVersionBits) return;
+    const uint8_t version = ctx.byteAt(0);
+    bool known = (version & dbfVersionBits) == dbfVersionBits;
+    for (uint8_t v : dbfOtherVersions) known = known || version == v;
+    if (filled == 0 || !known) return;
     FileEntry& e = ctx.entry;
     e.kind = kindTable;
     setTypeTag(e, "DBF ");
@@ -68,7 +76,8 @@ void analyseDbf(AnalysisContext& ctx) {
 
 void analyseWorksheet(AnalysisContext& ctx) {
     const size_t filled = headerBytesInFile(ctx);
-    if (filled < 2 || ctx.wordAt(0) != 0) return;  // the opcode must be in the file
+    // The first record is the beginning-of-file record: opcode 0, two bytes of version.
+    if (filled < wksBofSize || ctx.wordAt(0) != 0 || ctx.wordAt(wksRecordLengthAt) != wksBofLength) return;
     FileEntry& e = ctx.entry;
     e.kind = kindWorksheet;
     setTypeTag(e, "WKS ");

@@ -15,6 +15,7 @@ namespace {
 constexpr uint64_t isoSector = 2048;
 constexpr uint64_t isoFirstDescriptor = 16;  // sectors 0-15 are the system area
 constexpr size_t isoDescriptorsMax = 32;
+constexpr size_t isoDescriptorsRead = 4;
 constexpr uint8_t isoPrimary = 1;
 constexpr uint8_t isoSupplementary = 2;
 constexpr uint8_t isoTerminator = 255;
@@ -184,8 +185,11 @@ void analyseIso9660(AnalysisContext& ctx) {
     std::string label, jolietLabel;
     uint64_t entries = 0;
     bool primary = false;
+    // The descriptors are read a few at a time: most images hold three (primary, Joliet, terminator).
+    FileWindow group;
     for (size_t k = 0; k < isoDescriptorsMax; ++k) {
-        const FileWindow d = readWindow(ctx, (isoFirstDescriptor + k) * isoSector, isoSector);
+        if (k % isoDescriptorsRead == 0) group = readWindow(ctx, (isoFirstDescriptor + k) * isoSector, isoDescriptorsRead * isoSector);
+        const FileWindow d = group.part(k % isoDescriptorsRead * isoSector, isoSector);
         if (!d.matches(1, "CD001")) break;
         const uint8_t type = d.u8(0);
         if (type == isoTerminator) break;

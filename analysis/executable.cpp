@@ -2,6 +2,7 @@
 // device drivers in EXE form, and the NE, LE, LX and PE modules of Windows and OS/2.
 #include "analysis/executable.h"
 
+#include <algorithm>
 #include <string_view>
 
 #include "analysis/analysers.h"
@@ -31,6 +32,7 @@ constexpr uint16_t neFamilyApi = 0x0800;
 constexpr uint16_t nePmApplication = 0x0300;
 constexpr uint8_t targetOs2 = 1;
 constexpr uint8_t targetWindows = 2;
+constexpr uint8_t targetWindows386 = 4;
 constexpr uint8_t targetBorlandOs = 5;
 
 constexpr size_t leWindowsVersion = 0xC2;
@@ -44,8 +46,19 @@ constexpr size_t peFileHeaderSize = 0x18;  // signature and COFF file header bef
 constexpr size_t sectionTableStart = 256;
 constexpr size_t sectionTableReadSize = 512;
 constexpr size_t sectionHeaderSize = 40;
+constexpr size_t sectionVirtualAddress = 12;
 constexpr size_t sectionRawData = 20;
 constexpr size_t resourceReadSize = 1536;
+
+// The resource directory: a tree of three levels (type, name, language) of
+// 16-byte directory headers followed by 8-byte entries, named entries first;
+// an entry's offset has its high bit set when it leads to a directory.
+constexpr size_t resourceNamedCount = 12, resourceIdCount = 14;
+constexpr size_t resourceDirectoryHeader = 16, resourceEntrySize = 8;
+constexpr size_t resourceEntriesRead = 64;   // entries looked at on each level
+constexpr uint32_t resourceSubdirectory = 0x80000000;
+constexpr uint32_t resourceTypeVersion = 16;  // RT_VERSION
+constexpr int resourceLevels = 3;
 
 constexpr size_t deviceHeaderSize = 32;
 constexpr size_t deviceNext = 0;
@@ -101,6 +114,7 @@ std::string nameTableText(AnalysisContext& ctx, uint64_t offset) {
 std::string analyseNe(AnalysisContext& ctx, FileEntry& entry) {
     switch (ctx.byteAt(neTargetSystem)) {
     case targetWindows:
+    case targetWindows386:
         setTypeTag(entry, "WIN ");
         entry.versionMinor = ctx.byteAt(neWindowsVersion);
         entry.versionMajor = ctx.byteAt(neWindowsVersion + 1);
@@ -147,6 +161,35 @@ std::string analyseLx(AnalysisContext& ctx, FileEntry& entry) {
     return text.substr(0, descriptionMax);
 }
 
+// The file offset of the version resource's data, from the resource
+// directory at `root` (the section's raw data) of the section at
+// `virtualAddress`: the walk takes the RT_VERSION entry on the type level and
+// the first entry on the name and language levels; 0 when the tree does not
+// lead there.
+uint64_t findVersionResource(AnalysisContext& ctx, uint64_t root, uint32_t virtualAddress) {
+    const size_t readSize = resourceDirectoryHeader + resourceEntriesRead * resourceEntrySize;
+    uint64_t at = root;
+    for (int level = 0; level < resourceLevels; ++level) {
+        ctx.readAt(at, 0, readSize);
+        const size_t entries = std::min<size_t>(size_t{ctx.wordAt(resourceNamedCount)} + ctx.wordAt(resourceIdCount),
+                                                resourceEntriesRead);
+        size_t chosen = 0;
+        for (size_t k = 0; k < entries && chosen == 0; ++k) {
+            const size_t entry = resourceDirectoryHeader + k * resourceEntrySize;
+            if (level > 0 || ctx.dwordAt(entry) == resourceTypeVersion) chosen = entry;
+        }
+        if (chosen == 0) return 0;
+        const uint32_t offset = ctx.dwordAt(chosen + 4);
+        // Directories above the language level, a data entry on it.
+        const bool directory = (offset & resourceSubdirectory) != 0;
+        if (directory != (level < resourceLevels - 1)) return 0;
+        at = root + (offset & ~resourceSubdirectory);
+    }
+    ctx.readAt(at, 0, resourceEntrySize);  // the data entry: the data's address, then its size
+    const uint32_t address = ctx.dwordAt(0);
+    return address >= virtualAddress ? root + (address - virtualAddress) : 0;
+}
+
 std::string analysePe(AnalysisContext& ctx, FileEntry& entry, uint32_t newHeaderOffset) {
     setTypeTag(entry, "COFF");
     const size_t sectionCount = ctx.byteAt(peSectionCount);
@@ -158,8 +201,11 @@ std::string analysePe(AnalysisContext& ctx, FileEntry& entry, uint32_t newHeader
     for (size_t k = 0; k < sectionCount && k < searched; ++k) {
         const size_t section = sectionTableStart + k * sectionHeaderSize;
         if (!ctx.matchesText(section, ".rsrc")) continue;
-        // Resource data beyond the end of the file reads as zero: no description.
-        ctx.readAt(ctx.dwordAt(section + sectionRawData), 0, resourceReadSize);
+        const uint32_t rawData = ctx.dwordAt(section + sectionRawData);
+        const uint64_t version = findVersionResource(ctx, rawData, ctx.dwordAt(section + sectionVirtualAddress));
+        // Without a version resource the section's start is searched. Resource data beyond the end of
+        // the file reads as zero: no description.
+        ctx.readAt(version != 0 ? version : rawData, 0, resourceReadSize);
         return ctx.mapHighChars(findFileDescription(ctx));
     }
     return {};

@@ -50,6 +50,14 @@ uint64_t FileWindow::base128(size_t& offset, bool& ok, size_t maxBytes) const {
     return 0;
 }
 
+FileWindow FileWindow::part(size_t offset, size_t length) const {
+    FileWindow w;
+    w.start = start + offset;
+    const std::string bytesThere = slice(offset, length);
+    w.bytes.assign(bytesThere.begin(), bytesThere.end());
+    return w;
+}
+
 size_t FileWindow::find(std::string_view needle, size_t from) const {
     if (from >= bytes.size()) return std::string_view::npos;
     const std::string_view all(reinterpret_cast<const char*>(bytes.data()), bytes.size());

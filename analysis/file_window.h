@@ -35,6 +35,8 @@ struct FileWindow {
     std::string text(size_t offset, size_t maxLength) const;
     // Exactly length bytes at offset, cut at the window's end.
     std::string slice(size_t offset, size_t length) const;
+    // The same bytes as a window of their own.
+    FileWindow part(size_t offset, size_t length) const;
     // A base-128 number at offset: seven bits a byte, the low group first, the
     // high bit set on every byte but the last. Moves offset past it; ok becomes
     // false when it runs past the window or beyond maxBytes.

@@ -12,6 +12,7 @@ constexpr size_t fontNameMax = 32;
 // TrueType: big-endian; a table directory of 16-byte entries follows a
 // 12-byte offset table whose version 1.0 is the signature.
 constexpr uint8_t trueTypeVersion[] = {0x00, 0x01, 0x00, 0x00};
+constexpr uint8_t cffOpenType[] = {'O', 'T', 'T', 'O'};  // OpenType with CFF outlines
 constexpr size_t ttTableCountAt = 4;
 constexpr size_t ttDirectoryAt = 12;
 constexpr size_t ttEntrySize = 16;
@@ -28,11 +29,15 @@ constexpr size_t nameStorageAt = 4;
 constexpr size_t nameRecordsAt = 6;
 constexpr size_t nameRecordSize = 12;
 constexpr size_t nameRecordPlatformAt = 0;
+constexpr size_t nameRecordLanguageAt = 4;
 constexpr size_t nameRecordNameIdAt = 6;
 constexpr size_t nameRecordLengthAt = 8;
 constexpr size_t nameRecordOffsetAt = 10;
 constexpr size_t nameRecordsMax = 256;
+constexpr uint16_t platformUnicode = 0;
 constexpr uint16_t platformMacintosh = 1;
+constexpr uint16_t platformWindows = 3;
+constexpr uint16_t windowsEnglishUs = 0x0409;
 constexpr uint16_t nameIdFullName = 4;
 
 // PFB: a 6-byte segment header, then the first line of the font program.
@@ -40,9 +45,12 @@ constexpr size_t pfbTextAt = 6;
 constexpr size_t pfbColonFirst = 15;
 constexpr size_t pfbColonLast = 25;
 
-// PFM: the device name and the face name that Adobe's layout puts right after it.
-constexpr size_t pfmDeviceAt = 0xC7;
-constexpr size_t pfmFaceAt = 0xD2;
+// PFM: the header's dfDevice and dfFace fields hold the file offsets of the
+// device name ("PostScript" for a Type 1 font) and of the face name.
+constexpr size_t pfmDeviceOffsetAt = 101;
+constexpr size_t pfmFaceOffsetAt = 105;
+constexpr size_t pfmNameRead = 64;  // each name is read into the buffer behind the header
+constexpr size_t pfmDeviceArea = headerReadSize, pfmFaceArea = headerReadSize + pfmNameRead;
 
 // How many of the first 256 bytes the file holds.
 size_t headerBytesInFile(const AnalysisContext& ctx) {
@@ -59,22 +67,40 @@ void startFontEntry(AnalysisContext& ctx, const char* tag) {
     e.programFlags = 0;
 }
 
-// The text of the first Macintosh full-name record of the naming table now
-// at the start of the buffer; bytes past the table's end read as zero.
-std::string macintoshFullName(AnalysisContext& ctx) {
-    std::string name;
+// The full name of the naming table now at the start of the buffer: the
+// first Macintosh record's bytes, else a Windows record's (US English
+// first) or a Unicode one's UTF-16BE text, characters beyond Latin-1 shown
+// as "?". Bytes past the table's end read as zero.
+std::string fullName(AnalysisContext& ctx) {
     const size_t records = std::min<size_t>(ctx.bigEndianWordAt(nameRecordCountAt), nameRecordsMax);
     const uint16_t storage = ctx.bigEndianWordAt(nameStorageAt);
-    for (size_t r = 0; r < records; ++r) {
+    size_t chosen = 0;
+    int rank = 0;  // 3 Macintosh, 2 Windows US English, 1 other Windows or Unicode
+    for (size_t r = 0; r < records && rank < 3; ++r) {
         const size_t at = nameRecordsAt + r * nameRecordSize;
-        if (ctx.bigEndianWordAt(at + nameRecordPlatformAt) != platformMacintosh ||
-            ctx.bigEndianWordAt(at + nameRecordNameIdAt) != nameIdFullName)
-            continue;
-        const size_t length = ctx.bigEndianWordAt(at + nameRecordLengthAt);
-        const uint16_t offset = ctx.bigEndianWordAt(at + nameRecordOffsetAt);
+        if (ctx.bigEndianWordAt(at + nameRecordNameIdAt) != nameIdFullName) continue;
+        const uint16_t platform = ctx.bigEndianWordAt(at + nameRecordPlatformAt);
+        int recordRank = 0;
+        if (platform == platformMacintosh) recordRank = 3;
+        else if (platform == platformWindows) recordRank = ctx.bigEndianWordAt(at + nameRecordLanguageAt) == windowsEnglishUs ? 2 : 1;
+        else if (platform == platformUnicode) recordRank = 1;
+        if (recordRank > rank) {
+            rank = recordRank;
+            chosen = at;
+        }
+    }
+    std::string name;
+    if (rank == 0) return name;
+    const size_t length = ctx.bigEndianWordAt(chosen + nameRecordLengthAt);
+    const auto text = static_cast<uint16_t>(storage + ctx.bigEndianWordAt(chosen + nameRecordOffsetAt));
+    if (rank == 3) {
         for (size_t k = 0; k < fontNameMax && k < length; ++k)
-            name.push_back(static_cast<char>(ctx.byteAt(static_cast<uint16_t>(storage + offset + k))));
-        break;
+            name.push_back(static_cast<char>(ctx.byteAt(static_cast<uint16_t>(text + k))));
+        return name;
+    }
+    for (size_t k = 0; name.size() < fontNameMax && k + 1 < length; k += 2) {
+        const uint16_t unit = ctx.bigEndianWordAt(static_cast<uint16_t>(text + k));
+        name.push_back(unit < 0x100 ? static_cast<char>(unit) : '?');
     }
     return name;
 }
@@ -82,7 +108,8 @@ std::string macintoshFullName(AnalysisContext& ctx) {
 }  // namespace
 
 void analyseTrueType(AnalysisContext& ctx) {
-    if (!ctx.bytesEqual(0, trueTypeVersion, sizeof trueTypeVersion - 1)) return;
+    const bool cff = ctx.bytesEqual(0, cffOpenType, sizeof cffOpenType - 1);
+    if (!cff && !ctx.bytesEqual(0, trueTypeVersion, sizeof trueTypeVersion - 1)) return;
     const size_t count = ctx.bigEndianWordAt(ttTableCountAt);
     if (count > ttTablesInHeader) {
         // A directory of more than 23 entries is read on up to byte 4000 (249 entries); later ones are not searched.
@@ -104,11 +131,11 @@ void analyseTrueType(AnalysisContext& ctx) {
     }
     if (!found || static_cast<int32_t>(nameOffset) <= 0) return;
 
-    startFontEntry(ctx, "TTF ");
+    startFontEntry(ctx, cff ? "OTF " : "TTF ");
     ctx.seek(nameOffset);
     // Records and text past the bytes this read delivered read as zero and give no name, as does a record count of 0.
     ctx.clearFrom(ctx.readIntoBuffer(0, nameLength));
-    setDescription(ctx.entry, ctx.cleanDescription(ctx.mapHighChars(macintoshFullName(ctx))));
+    setDescription(ctx.entry, ctx.cleanDescription(ctx.mapHighChars(fullName(ctx))));
 }
 
 void analysePfb(AnalysisContext& ctx) {
@@ -130,7 +157,10 @@ void analysePfb(AnalysisContext& ctx) {
 }
 
 void analysePfm(AnalysisContext& ctx) {
-    if (!ctx.matchesText(pfmDeviceAt, "PostScript")) return;
+    const uint32_t face = ctx.dwordAt(pfmFaceOffsetAt);
+    ctx.readAt(ctx.dwordAt(pfmDeviceOffsetAt), pfmDeviceArea, pfmNameRead);
+    if (!ctx.matchesText(pfmDeviceArea, "PostScript")) return;
+    ctx.readAt(face, pfmFaceArea, pfmNameRead);
     startFontEntry(ctx, "PFM ");
-    setDescription(ctx.entry, ctx.cleanDescription(ctx.textAt(pfmFaceAt, fontNameMax)));
+    setDescription(ctx.entry, ctx.cleanDescription(ctx.textAt(pfmFaceArea, fontNameMax)));
 }

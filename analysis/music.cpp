@@ -1,5 +1,6 @@
 // Music: Creative Music, CMS and ORG songs, tracker modules (MOD, 669, S3M),
 // ROL songs and standard MIDI files.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -47,6 +48,7 @@ constexpr size_t modArea = 256;
 constexpr size_t modAreaRead = 140;
 constexpr uint64_t modBase31 = 950;
 constexpr uint64_t modBase15 = 470;
+constexpr uint8_t modMostOrders = 128;
 constexpr size_t modSignature = 130;  // file offset 1080 in a 31-sample module
 constexpr size_t modFirstEffect = 136;
 constexpr size_t modFirstParameter = 137;
@@ -141,22 +143,63 @@ constexpr size_t midiHeaderLength = 4;
 constexpr uint32_t midiMaxChunks = 65536;
 constexpr size_t midiChunkLength = 4;
 constexpr size_t midiFirstEvent = 8;
-constexpr size_t midiScanEnd = 220;
+constexpr int midiEventCap = 256;        // events stepped over before the name is given up
+constexpr int midiNumberBytes = 4;       // a variable-length number has at most four bytes
 constexpr uint8_t midiMeta = 0xFF;
 constexpr uint8_t midiTrackName = 0x03;
+constexpr uint8_t midiSysEx = 0xF0, midiSysExEscape = 0xF7;
+constexpr uint8_t midiProgramChange = 0xC0, midiChannelPressure = 0xD0;
 
-// The name of a leading track-name meta event at delta time 0; events before
-// it are stepped over as delta, status, type, length and data.
+// The bytes of the first track that the read put in the buffer.
+struct TrackBytes {
+    const AnalysisContext& ctx;
+    size_t end;
+    size_t pos = midiFirstEvent;
+
+    bool more() const { return pos < end; }
+    uint8_t next() { return pos < end ? ctx.byteAt(pos++) : 0; }
+    // A variable-length number: seven bits a byte, high bit set on all but the last.
+    uint32_t number() {
+        uint32_t value = 0;
+        for (int k = 0; k < midiNumberBytes && more(); ++k) {
+            const uint8_t b = next();
+            value = value << 7 | (b & 0x7F);
+            if ((b & 0x80) == 0) break;
+        }
+        return value;
+    }
+    void skip(uint32_t count) { pos = count < end - pos ? pos + count : end; }
+};
+
+// The name of the first track-name meta event of the first track: every
+// event before it is stepped over by its real length, running status,
+// one- and two-byte channel messages and SysEx included.
 bool findTrackName(AnalysisContext& ctx, size_t got, std::string& name) {
-    for (size_t ofs = midiFirstEvent; ofs < midiScanEnd; ofs += 4 + ctx.byteAt(ofs + 3)) {
-        if (ctx.byteAt(ofs) == 0 && ctx.byteAt(ofs + 1) == midiMeta && ctx.byteAt(ofs + 2) == midiTrackName) {
-            const size_t text = ofs + 4;
-            size_t length = ctx.byteAt(ofs + 3);
-            if (length > titleLength) length = titleLength;
-            // Only the chunk bytes that the read delivered are taken.
-            const size_t avail = got > text ? got - text : 0;
-            name = ctx.bytesAt(text, length < avail ? length : avail);
-            return true;
+    const uint64_t chunkEnd = uint64_t{ctx.bigEndianDwordAt(midiChunkLength)} + midiFirstEvent;
+    TrackBytes track{ctx, static_cast<size_t>(chunkEnd < got ? chunkEnd : got)};
+    uint8_t status = 0;
+    for (int step = 0; step < midiEventCap && track.more(); ++step) {
+        track.number();  // delta time
+        if (ctx.byteAt(track.pos) & 0x80) status = track.next();
+        else if (status == 0 || status >= midiSysEx) return false;  // running status needs a channel message before
+        if (status == midiMeta) {
+            const uint8_t type = track.next();
+            const uint32_t length = track.number();
+            if (type == midiTrackName) {
+                const size_t avail = track.end > track.pos ? track.end - track.pos : 0;
+                name = ctx.bytesAt(track.pos, std::min<size_t>({length, titleLength, avail}));
+                return true;
+            }
+            track.skip(length);
+            status = 0;  // meta events and SysEx cancel running status
+        } else if (status == midiSysEx || status == midiSysExEscape) {
+            track.skip(track.number());
+            status = 0;
+        } else if (status > midiSysEx) {
+            return false;  // system messages do not belong in a file
+        } else {
+            const uint8_t kind = status & 0xF0;
+            track.skip(kind == midiProgramChange || kind == midiChannelPressure ? 1 : 2);
         }
     }
     return false;
@@ -201,13 +244,16 @@ void analyseMod(AnalysisContext& ctx) {
         analyseExecutable(ctx);
         return;
     }
-    FileEntry& e = ctx.entry;
-    startMusicEntry(e, "MOD ");
-    setDescription(e, ctx.cleanDescription(ctx.bytesAt(0, modNameLength)));
+    // No signature in a 15-sample module: its song length must lie between 1 and 128 orders.
+    const std::string name = ctx.bytesAt(0, modNameLength);
     const ModArea first = readModArea(ctx, modBase31);
     const bool samples31 = first.spells(modSignature, "M.K.") || first.spells(modSignature, "FLT4");
-    e.soundInfo = samples31 ? 31 : 15;
     const ModArea area = samples31 ? first : readModArea(ctx, modBase15);
+    if (area.at(0) == 0 || area.at(0) > modMostOrders) return;
+    FileEntry& e = ctx.entry;
+    startMusicEntry(e, "MOD ");
+    setDescription(e, ctx.cleanDescription(name));
+    e.soundInfo = samples31 ? 31 : 15;
     const double speed =
         (area.at(modFirstEffect) & 0x0F) == modSetSpeed ? area.at(modFirstParameter) : modDefaultSpeed;
     const double seconds = std::round(area.at(0) * modSecondsPerOrder * speed);
@@ -233,7 +279,8 @@ void analyseS3m(AnalysisContext& ctx) {
 }
 
 void analyseRol(AnalysisContext& ctx) {
-    if (ctx.wordAt(0) >= 2 || ctx.wordAt(2) >= 20) return;
+    // Versions 0.1 to 1.19; AdLib's songs are 0.4.
+    if (ctx.wordAt(0) >= 2 || ctx.wordAt(2) == 0 || ctx.wordAt(2) >= 20) return;
     FileEntry& e = ctx.entry;
     startMusicEntry(e, "ROL ");
     std::vector<std::string> names;

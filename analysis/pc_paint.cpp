@@ -3,6 +3,7 @@
 // WordPerfect graphics.
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "analysis/analysers.h"
@@ -46,6 +47,19 @@ constexpr uint32_t windowsInfoSize = 40;
 constexpr size_t os2Width = 18, os2Height = 20, os2BitCount = 24;
 constexpr size_t winWidth = 18, winHeight = 22, winBitCount = 28, winCompression = 30;
 
+// The compression field's values: Windows headers give 3 and 6 to bit
+// fields (uncompressed), 4 and 5 to a JPEG or PNG picture inside; the
+// 64-byte OS/2 2.x header gives 3 to Huffman coding and 4 to RLE24.
+struct BitmapCompression {
+    uint32_t value;
+    const char* windows;
+    const char* os2;
+};
+constexpr BitmapCompression bitmapCompressions[] = {
+    {1, "RLE", "RLE"}, {2, "RLE", "RLE"}, {3, "   ", "Huf"}, {4, "DCT", "RLE"}, {5, "LZ7", "RLE"}, {6, "   ", "RLE"},
+};
+constexpr uint32_t os2Version2InfoSize = 64;
+
 // Seeks to the first bitmap of an OS/2 bitmap array, which then replaces the header.
 void enterBitmapArray(AnalysisContext& ctx) {
     if (!ctx.matchesText(0, "BA")) return;
@@ -56,29 +70,50 @@ void enterBitmapArray(AnalysisContext& ctx) {
 // --- Icons and cursors -----------------------------------------------------
 
 constexpr size_t iconReserved = 0, iconType = 2;
-constexpr uint16_t iconTypeIcon = 1, iconTypeCursor = 2, iconTypeLimit = 3;
+constexpr uint16_t iconTypeIcon = 1, iconTypeCursor = 2;
+constexpr size_t iconCount = 4;
 constexpr size_t iconWidth = 6, iconHeight = 7, iconColourCount = 8;
 constexpr size_t iconImageOffset = 18;
+constexpr uint16_t iconSize256 = 256;  // what a width or height byte of 0 means
 constexpr size_t imageBitCount = 14;  // in the image's bitmap information header
 
-// Colours of the first icon image: its directory entry's colour count, or
-// from the bit count of its bitmap header at o + 14 when that count is 0.
-// `bytesRead` bytes at buffer offset 0 came from file offset `bufferStart`.
-void setIconColours(AnalysisContext& ctx, uint64_t bufferStart, size_t bytesRead) {
+// Since Windows Vista an icon image may be a whole PNG file.
+constexpr uint8_t pngSignature[] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+constexpr size_t pngWidth = 16, pngHeight = 20, pngBitDepth = 24, pngColourType = 25;
+constexpr size_t iconImageRead = 32;  // the image's bitmap or PNG header
+
+// Samples per pixel of the PNG colour types 0 to 6 (grey, -, RGB, palette, grey and alpha, -, RGBA).
+constexpr uint8_t pngSamples[] = {1, 0, 3, 1, 2, 0, 4};
+
+uint16_t iconDimension(uint8_t byte) { return byte == 0 ? iconSize256 : byte; }
+
+// Size and colours of the first icon image, whose directory entry the
+// buffer holds at offset 0 as read from file offset `bufferStart`: the
+// entry's colour count, or the image's own bit count when that is 0; a PNG
+// image gives its size and depth itself.
+void setIconColours(AnalysisContext& ctx, uint64_t bufferStart) {
     FileEntry& e = ctx.entry;
-    e.width = ctx.byteAt(iconWidth);
-    e.height = ctx.byteAt(iconHeight);
-    e.colours = ctx.byteAt(iconColourCount);
-    if (e.colours != 0) return;
-    const size_t bitCountAt = size_t{ctx.wordAt(iconImageOffset)} + imageBitCount;
-    if (bitCountAt < bytesRead) {
-        e.colours = powerOfTwo16(ctx.byteAt(bitCountAt));
+    e.width = iconDimension(ctx.byteAt(iconWidth));
+    e.height = iconDimension(ctx.byteAt(iconHeight));
+    const uint8_t paletteSize = ctx.byteAt(iconColourCount);
+    uint8_t image[iconImageRead];
+    ctx.seek(bufferStart + ctx.wordAt(iconImageOffset));
+    const size_t got = ctx.readBytes(image, sizeof image);
+    if (std::memcmp(image, pngSignature, sizeof pngSignature) == 0) {
+        auto bigEndianWord = [&image](size_t at) { return static_cast<uint16_t>(image[at] << 8 | image[at + 1]); };
+        e.width = bigEndianWord(pngWidth + 2);  // the low halves of the IHDR width and height
+        e.height = bigEndianWord(pngHeight + 2);
+        const uint8_t type = image[pngColourType];
+        ctx.setColoursFromBits(type < sizeof pngSamples ? uint32_t{image[pngBitDepth]} * pngSamples[type] : 0);
+        setCompression(e, "LZ7");
         return;
     }
-    // A bit count beyond the bytes read is read from the file itself; none there leaves colours 0.
-    uint8_t bits = 0;
-    ctx.seek(bufferStart + bitCountAt);
-    if (ctx.readBytes(&bits, 1) == 1) e.colours = powerOfTwo16(bits);
+    if (paletteSize != 0) {
+        e.colours = paletteSize;
+        return;
+    }
+    // An image beyond the end of the file gives no colour figure.
+    if (got > imageBitCount) ctx.setColoursFromBits(image[imageBitCount]);
 }
 
 // --- Animated cursors -------------------------------------------------------
@@ -180,9 +215,15 @@ void interpretBmpHeader(AnalysisContext& ctx) {
     } else {
         setTagCharacter(e, 3, infoSize == windowsInfoSize ? 'W' : '2');
         e.width = ctx.wordAt(winWidth);
-        e.height = ctx.wordAt(winHeight);
+        // A negative height marks a bitmap stored top-down.
+        const int32_t height = static_cast<int32_t>(ctx.dwordAt(winHeight));
+        e.height = static_cast<uint16_t>(height < 0 ? 0u - static_cast<uint32_t>(height) : static_cast<uint32_t>(height));
         bits = ctx.wordAt(winBitCount);
-        if (static_cast<int32_t>(ctx.dwordAt(winCompression)) > 0) setCompression(e, "RLE");
+        const auto compression = static_cast<int32_t>(ctx.dwordAt(winCompression));
+        if (compression > 0) setCompression(e, "RLE");  // values no header defines
+        for (const BitmapCompression& c : bitmapCompressions)
+            if (static_cast<uint32_t>(compression) == c.value)
+                setCompression(e, infoSize == os2Version2InfoSize ? c.os2 : c.windows);
     }
     ctx.setColoursFromBits(bits);
 }
@@ -223,12 +264,11 @@ void analyseRle(AnalysisContext& ctx) {
 
 void analyseIcon(AnalysisContext& ctx) {
     const uint16_t type = ctx.wordAt(iconType);
-    if (ctx.wordAt(iconReserved) == 0 && type < iconTypeLimit) {
+    // The Windows form: reserved word 0, type 1 or 2, at least one image.
+    if (ctx.wordAt(iconReserved) == 0 && (type == iconTypeIcon || type == iconTypeCursor) && ctx.wordAt(iconCount) != 0) {
         ctx.initImageEntry();
-        FileEntry& e = ctx.entry;
-        if (type == iconTypeIcon) setTypeTag(e, "ICOW");
-        if (type == iconTypeCursor) setTypeTag(e, "CURW");
-        setIconColours(ctx, 0, headerReadSize);
+        setTypeTag(ctx.entry, type == iconTypeIcon ? "ICOW" : "CURW");
+        setIconColours(ctx, 0);
         return;
     }
     enterBitmapArray(ctx);
@@ -264,7 +304,7 @@ void analyseAni(AnalysisContext& ctx) {
             ctx.readIntoBuffer(0, aniChunkReadSize);
             if (ctx.wordAt(iconType) == iconTypeIcon) setTagCharacter(e, 3, 'I');
             if (ctx.wordAt(iconType) == iconTypeCursor) setTagCharacter(e, 3, 'C');
-            setIconColours(ctx, frame, aniChunkReadSize);
+            setIconColours(ctx, frame);
         }
         const int64_t next = pos + chunkSize + riffChunkHeader;
         if (next <= pos) break;  // a size of -8 or less ends the walk; what it found stays
@@ -279,7 +319,7 @@ void analyseMsp(AnalysisContext& ctx) {
     setTypeTag(e, std::string("MSP") + static_cast<char>(ctx.byteAt(0)));
     e.width = ctx.wordAt(mspWidth);
     e.height = ctx.wordAt(mspHeight);
-    e.colours = powerOfTwo16(ctx.byteAt(mspBitPlanes));
+    ctx.setColoursFromBits(ctx.byteAt(mspBitPlanes));
 }
 
 void analyseWpg(AnalysisContext& ctx) {
@@ -300,5 +340,5 @@ void analyseWpg(AnalysisContext& ctx) {
     const uint64_t fields = type == wpgBitmapType1 ? 0 : 10;
     e.width = window.word(d + fields);
     e.height = window.word(d + fields + 2);
-    e.colours = powerOfTwo16(window.byte(d + fields + 4));
+    ctx.setColoursFromBits(window.byte(d + fields + 4));
 }

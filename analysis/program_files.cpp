@@ -55,6 +55,7 @@ std::string headerText(AnalysisContext& ctx, size_t offset) {
 }  // namespace
 
 void analyseCom(AnalysisContext& ctx) {
+    if (ctx.fileSize() == 0) return;  // any bytes may be a program, but no bytes are none
     if (ctx.wordAt(0) == mzSignature) {
         analyseExecutable(ctx);
         return;

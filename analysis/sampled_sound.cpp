@@ -148,56 +148,106 @@ void handleVocBlock(AnalysisContext& ctx, FileEntry& e, VocState& s, uint8_t typ
 }
 
 // --- IFF FORM sound ----------------------------------------------------------
+// The chunks of a FORM are walked through the file: AIFF writers put COMT,
+// NAME, ANNO, FVER or APPL before COMM, 8SVX writers ANNO and CHAN between
+// VHDR and BODY. Chunks are padded to an even length.
 
 constexpr size_t formType = 8;
-constexpr size_t formFirstChunkSize = 16;
-constexpr size_t formHeaderData = 20;
-constexpr size_t svxOneShot = 20;
-constexpr size_t svxRepeat = 24;
-constexpr size_t svxRate = 32;
-constexpr size_t aiffChannels = 20;
-constexpr size_t aiffFrames = 22;
-constexpr size_t aiffExponentHigh = 28;
-constexpr size_t aiffExponentLow = 29;
-constexpr size_t aiffMantissaTop = 30;
-constexpr uint8_t aiffUsualExponent = 0x40;
-constexpr int aiffExponentBias = 14;
-constexpr size_t iffHeaderWindow = 256;  // only chunks in the first bytes are seen
+constexpr uint64_t formHeader = 12;        // "FORM", size, type
+constexpr size_t iffChunkRead = 64;        // a chunk header and the fields taken from it
+constexpr size_t iffChunkData = 8;
+constexpr int iffChunkCap = 256;           // chunks walked before the walk gives up
 constexpr size_t iffNameLength = 32;
+constexpr size_t svxOneShot = 0, svxRepeat = 4, svxRate = 12;  // in VHDR
+constexpr uint32_t svxStereo = 6;          // CHAN: 2 left, 4 right, 6 both
+constexpr size_t commChannels = 0, commFrames = 2, commSampleBits = 6, commRate = 8;  // in COMM
+constexpr size_t ssndHeader = 8;           // SSND: offset and block size before the samples
+constexpr int extendedBias = 16383 + 63;   // exponent bias of the 80-bit rate, with the mantissa as an integer
 constexpr size_t macBinaryType = 65;
 constexpr size_t macBinaryName = 1;
 
-// The NAME text: at most 32 bytes, no more than the chunk holds (its text
-// need not end in a zero byte), and cut where the first 256 bytes end.
-std::string iffNameAt(AnalysisContext& ctx, size_t pos, int32_t size) {
-    const size_t text = pos + 8;
-    if (text >= iffHeaderWindow || size <= 0) return {};
-    size_t length = static_cast<size_t>(size) < iffNameLength ? static_cast<size_t>(size) : iffNameLength;
-    if (length > iffHeaderWindow - text) length = iffHeaderWindow - text;
-    return ctx.bytesAt(text, length);
+struct IffSoundFacts {
+    bool voiceHeader = false;  // 8SVX VHDR
+    bool common = false;       // AIFF COMM
+    double samples = 0;        // 8SVX: one-shot and repeat samples of one channel
+    double rate = 0;
+    uint16_t channels = 1;
+    uint16_t sampleBits = 0;
+    double frames = 0;         // AIFF: sample frames, from COMM or else from SSND's size
+    double soundBytes = 0;
+    std::string title;
+    bool named = false;
+};
+
+// The 80-bit IEEE extended rate of a COMM chunk at offset.
+double extendedRate(const AnalysisContext& ctx, size_t offset) {
+    const int exponent = ctx.bigEndianWordAt(offset) & 0x7FFF;
+    const uint64_t mantissa = uint64_t{ctx.bigEndianDwordAt(offset + 2)} << 32 | ctx.bigEndianDwordAt(offset + 6);
+    if (exponent == 0 || mantissa == 0) return 0;
+    return std::ldexp(static_cast<double>(mantissa), exponent - extendedBias);
 }
 
-std::string iffTitle(AnalysisContext& ctx) {
-    int64_t pos = formHeaderData + static_cast<int64_t>(ctx.bigEndianDwordAt(formFirstChunkSize));
-    while (pos < static_cast<int64_t>(iffHeaderWindow)) {
-        const size_t at = static_cast<size_t>(pos);
-        const int32_t size = static_cast<int32_t>(ctx.bigEndianDwordAt(at + 4));
-        if (ctx.matchesText(at, "NAME")) return ctx.cleanDescription(iffNameAt(ctx, at, size));
-        if (ctx.matchesText(at, "BODY")) break;
-        const int64_t next = pos + 8 + size;
-        if (next <= pos) break;  // a size of -8 or less would not move the walk forward
-        pos = next;
+void takeIffChunk(AnalysisContext& ctx, IffSoundFacts& f, uint32_t size, size_t got) {
+    const size_t d = iffChunkData;
+    if (ctx.matchesText(0, "VHDR")) {
+        f.voiceHeader = true;
+        f.samples = static_cast<double>(ctx.bigEndianDwordAt(d + svxOneShot)) + ctx.bigEndianDwordAt(d + svxRepeat);
+        f.rate = ctx.bigEndianWordAt(d + svxRate);
+    } else if (ctx.matchesText(0, "CHAN")) {
+        f.channels = ctx.bigEndianDwordAt(d) == svxStereo ? 2 : 1;
+    } else if (ctx.matchesText(0, "COMM")) {
+        f.common = true;
+        f.channels = ctx.bigEndianWordAt(d + commChannels);
+        f.frames = ctx.bigEndianDwordAt(d + commFrames);
+        f.sampleBits = ctx.bigEndianWordAt(d + commSampleBits);
+        f.rate = extendedRate(ctx, d + commRate);
+    } else if (ctx.matchesText(0, "SSND")) {
+        f.soundBytes = size > ssndHeader ? size - ssndHeader : 0;
+    } else if (ctx.matchesText(0, "NAME") && !f.named) {
+        // At most 32 bytes, no more than the chunk holds (its text need not end in a zero byte).
+        f.named = true;
+        size_t length = size < iffNameLength ? size : iffNameLength;
+        if (got < d + length) length = got > d ? got - d : 0;
+        f.title = ctx.bytesAt(d, length);
     }
-    return {};
+}
+
+// Walks the chunks of the FORM up to its end, the file's end or BODY (8SVX
+// puts every property before its samples).
+IffSoundFacts walkIffSound(AnalysisContext& ctx) {
+    IffSoundFacts f;
+    const uint64_t formEnd = uint64_t{ctx.bigEndianDwordAt(4)} + 8;
+    const uint64_t end = formEnd < ctx.fileSize() ? formEnd : ctx.fileSize();
+    uint64_t pos = formHeader;
+    for (int step = 0; step < iffChunkCap && pos < end && end - pos >= iffChunkData; ++step) {
+        const size_t got = ctx.readAt(pos, 0, iffChunkRead);
+        if (ctx.matchesText(0, "BODY")) break;
+        const uint32_t size = ctx.bigEndianDwordAt(4);
+        takeIffChunk(ctx, f, size, got);
+        pos += iffChunkData + uint64_t{size} + (size & 1);  // always forward
+    }
+    // A COMM that gives no frame count (a writer that could not seek back) leaves the sound bytes to count them.
+    if (f.common && f.frames == 0 && f.channels != 0 && f.sampleBits != 0)
+        f.frames = f.soundBytes / (f.channels * ((f.sampleBits + 7u) / 8));
+    return f;
 }
 
 // --- .snd audio ----------------------------------------------------------------
 
+constexpr size_t auDataOffset = 4;
 constexpr size_t auDataSize = 8;
 constexpr size_t auEncoding = 14;
 constexpr size_t auRate = 16;
 constexpr size_t auChannels = 22;
 constexpr uint16_t auLinear16 = 3;
+constexpr uint32_t auUnknownSize = 0xFFFFFFFF;  // the data run to the end of the file
+
+struct AuEncoding {
+    uint16_t encoding;
+    uint8_t bytesPerSample;
+};
+// mu-law, 8-, 16-, 24- and 32-bit linear, float, double, A-law; others count a byte a sample.
+constexpr AuEncoding auEncodings[] = {{1, 1}, {2, 1}, {3, 2}, {4, 3}, {5, 4}, {6, 4}, {7, 8}, {27, 1}};
 
 }  // namespace
 
@@ -274,21 +324,17 @@ void analyseIffSound(AnalysisContext& ctx) {
     FileEntry& e = ctx.entry;
     if (ctx.matchesText(0, "FORM")) {
         startSoundEntry(e, ctx.bytesAt(formType, 4));
-        if (ctx.matchesText(formType, "8SVX")) {
-            const double samples =
-                static_cast<double>(ctx.bigEndianDwordAt(svxOneShot)) + ctx.bigEndianDwordAt(svxRepeat);
-            e.duration = negativeTenths(tenthsOf(samples, ctx.bigEndianWordAt(svxRate)));  // rate 0: no time
-        } else if (ctx.matchesText(formType, "AIFF")) {
-            e.soundInfo = ctx.bigEndianWordAt(aiffChannels);
-            if (ctx.byteAt(aiffExponentHigh) == aiffUsualExponent) {
-                // The rate is the mantissa's top 16 bits times 2^(exponent - 14), for
-                // every exponent byte: above 14 it still holds, only the low bits are lost.
-                const double rate = std::ldexp(static_cast<double>(ctx.bigEndianWordAt(aiffMantissaTop)),
-                                               ctx.byteAt(aiffExponentLow) - aiffExponentBias);
-                e.duration = negativeTenths(tenthsOf(ctx.bigEndianDwordAt(aiffFrames), rate));  // mantissa 0: no time
-            }
+        const bool svx = ctx.matchesText(formType, "8SVX");
+        const bool aiff = ctx.matchesText(formType, "AIFF") || ctx.matchesText(formType, "AIFC");
+        const IffSoundFacts f = walkIffSound(ctx);
+        if (svx && f.voiceHeader) {
+            e.soundInfo = f.channels;
+            e.duration = negativeTenths(tenthsOf(f.samples, f.rate));  // rate 0: no time
+        } else if (aiff && f.common) {
+            e.soundInfo = f.channels;
+            e.duration = negativeTenths(tenthsOf(f.frames, f.rate));
         }
-        setDescription(e, iffTitle(ctx));
+        setDescription(e, f.named ? ctx.cleanDescription(f.title) : std::string());
     } else if (ctx.matchesText(macBinaryType, "FSSDJOSH") || ctx.matchesText(macBinaryType, "FSSDSFX!")) {
         startSoundEntry(e, "MACS");
         const std::string name = ctx.bytesAt(macBinaryName + 1, ctx.byteAt(macBinaryName));
@@ -296,16 +342,27 @@ void analyseIffSound(AnalysisContext& ctx) {
     }
 }
 
+void analyseIffSoundForm(AnalysisContext& ctx) {
+    if (!ctx.matchesText(0, "FORM")) return;
+    if (ctx.matchesText(formType, "8SVX") || ctx.matchesText(formType, "AIFF") || ctx.matchesText(formType, "AIFC"))
+        analyseIffSound(ctx);
+}
+
 void analyseAu(AnalysisContext& ctx) {
     if (!ctx.matchesText(0, ".snd")) return;
     FileEntry& e = ctx.entry;
     startSoundEntry(e, "AU  ");
     e.soundInfo = ctx.bigEndianWordAt(auChannels);
-    double rate = ctx.bigEndianDwordAt(auRate);
-    if (ctx.bigEndianWordAt(auEncoding) == auLinear16) {
-        rate *= 2;
-        setTypeTag(e, "AU16");
+    const uint16_t encoding = ctx.bigEndianWordAt(auEncoding);
+    if (encoding == auLinear16) setTypeTag(e, "AU16");
+    double bytesPerSample = 1;
+    for (const AuEncoding& known : auEncodings)
+        if (known.encoding == encoding) bytesPerSample = known.bytesPerSample;
+    double size = ctx.bigEndianDwordAt(auDataSize);
+    if (ctx.bigEndianDwordAt(auDataSize) == auUnknownSize) {
+        const uint64_t start = ctx.bigEndianDwordAt(auDataOffset), fileSize = ctx.fileSize();
+        size = fileSize > start ? static_cast<double>(fileSize - start) : 0;
     }
     // No channels or no rate leaves the time at 0.
-    e.duration = negativeTenths(tenthsOf(ctx.bigEndianDwordAt(auDataSize), e.soundInfo * rate));
+    e.duration = negativeTenths(tenthsOf(size, e.soundInfo * bytesPerSample * ctx.bigEndianDwordAt(auRate)));
 }

@@ -110,6 +110,8 @@ uint32_t tiffValue(const TiffState& tiff, size_t j) {
     }
 }
 
+// Each scheme shows the name the listing gives its coding method in every
+// format: Deflate is PNG's LZ7, PackBits is ILBM's byte run (BRL).
 const char* compressionName(uint32_t scheme) {
     switch (scheme) {
         case 1: return "PBi";
@@ -117,7 +119,11 @@ const char* compressionName(uint32_t scheme) {
         case 3: return "Fx3";
         case 4: return "Fx4";
         case 5: return "LZW";
-        case 6: return "DCT";
+        case 6: return "DCT";      // the first, old-style JPEG
+        case 7: return "DCT";      // JPEG as TIFF 6.0 revised it
+        case 8: return "LZ7";      // Deflate, as Adobe registered it
+        case 32946: return "LZ7";  // Deflate, the older number
+        case 32773: return "BRL";  // PackBits
         default: return nullptr;
     }
 }
@@ -125,8 +131,11 @@ const char* compressionName(uint32_t scheme) {
 }  // namespace
 
 void analyseTiff(AnalysisContext& ctx) {
+    // The byte order twice, then the number 42 in that order.
+    const uint8_t intelSignature[] = {'I', 'I', 42, 0};
+    const uint8_t motorolaSignature[] = {'M', 'M', 0, 42};
+    if (!ctx.bytesEqual(0, intelSignature, 3) && !ctx.bytesEqual(0, motorolaSignature, 3)) return;
     const uint8_t order = ctx.byteAt(0);
-    if (order != 'M' && order != 'I') return;
     ctx.initImageEntry();
     FileEntry& e = ctx.entry;
     setTypeTag(e, "TIFF");

@@ -88,7 +88,7 @@ void analyseWoff(AnalysisContext& ctx) {
         // A table that would inflate beyond the cap is refused: the font is listed without its name.
         else if (packed > original || !inflateBounded(bytes, true, original, table)) break;
         FileWindow w;
-        w.bytes.assign(table.begin(), table.end());
+        w.bytes.assign(table.begin(), table.end());  // the inflated table, read through the same bounded readers
         name = fontFullName(w);
         break;
     }

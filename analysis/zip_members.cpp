@@ -71,6 +71,29 @@ bool findDirectory(AnalysisContext& ctx, DirectoryPlace& place) {
     return false;
 }
 
+constexpr uint16_t zip64ExtraId = 0x0001;
+
+// The sizes of the central entry at `at`, those of FFFFFFFFh replaced by the
+// ZIP64 extra field's 64-bit values (original size first).
+void addEntrySizes(const FileWindow& dir, size_t at, ZipTotals& totals) {
+    uint64_t original = dir.le32(at + centralOriginal), packed = dir.le32(at + centralPacked);
+    size_t extra = at + centralSize + dir.le16(at + centralNameLength);
+    const size_t extraEnd = extra + dir.le16(at + centralExtraLength);
+    while (extraEnd - extra >= 4) {
+        const size_t length = dir.le16(extra + 2);
+        if (dir.le16(extra) == zip64ExtraId) {
+            size_t field = extra + 4;
+            if (original == zip64Marker) original = dir.le64(field), field += 8;
+            if (packed == zip64Marker) packed = dir.le64(field);
+            break;
+        }
+        if (extraEnd - extra - 4 < length) break;
+        extra += 4 + length;
+    }
+    totals.original += original;
+    totals.packed += packed;
+}
+
 bool endsWith(std::string_view text, std::string_view end) {
     return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
@@ -111,6 +134,31 @@ std::vector<ZipMember> zipCentralDirectory(AnalysisContext& ctx) {
         consumed += at;
     }
     return members;
+}
+
+bool zipDirectoryTotals(AnalysisContext& ctx, ZipTotals& totals) {
+    totals = ZipTotals{};
+    DirectoryPlace place;
+    if (!findDirectory(ctx, place)) return false;
+    // Window by window as above; the walk ends at the directory's end, at a broken entry or at the cap.
+    uint64_t consumed = 0;
+    while (consumed < place.size && totals.members < zipEntriesMax) {
+        const uint64_t left = place.size - consumed;
+        const FileWindow dir = readWindow(ctx, place.offset + consumed, left < windowMax ? static_cast<size_t>(left) : windowMax);
+        size_t at = 0;
+        while (totals.members < zipEntriesMax && dir.holds(at, centralSize) && dir.matches(at, centralMark)) {
+            const size_t entrySize = centralSize + dir.le16(at + centralNameLength) + dir.le16(at + centralExtraLength) +
+                                     dir.le16(at + centralCommentLength);
+            if (!dir.holds(at, entrySize)) break;
+            addEntrySizes(dir, at, totals);
+            ++totals.members;
+            if (dir.le16(at + centralMethod) > totals.largestMethod) totals.largestMethod = dir.le16(at + centralMethod);
+            at += entrySize;
+        }
+        if (at == 0) break;
+        consumed += at;
+    }
+    return totals.members > 0;
 }
 
 const ZipMember* findZipMember(const std::vector<ZipMember>& members, const std::string& name) {

@@ -22,6 +22,19 @@ struct ZipMember {
 constexpr size_t zipNamesMax = 16384;
 std::vector<ZipMember> zipCentralDirectory(AnalysisContext& ctx);
 
+// What the central directory says of all its members: their count (every
+// entry, not only the first zipNamesMax), their sizes (ZIP64 extra fields
+// taking the place of 32-bit sizes of FFFFFFFFh) and the highest method
+// number. False when there is no end record or no entry.
+struct ZipTotals {
+    uint32_t members = 0;
+    uint64_t packed = 0;
+    uint64_t original = 0;
+    uint16_t largestMethod = 0;
+};
+constexpr uint32_t zipEntriesMax = 1u << 20;  // entries counted at most
+bool zipDirectoryTotals(AnalysisContext& ctx, ZipTotals& totals);
+
 // The member with this name; nullptr when there is none.
 const ZipMember* findZipMember(const std::vector<ZipMember>& members, const std::string& name);
 

@@ -74,7 +74,7 @@ struct FileEntry {
     uint16_t programFlags = 0;
 
     // group 6: archive
-    uint16_t fileCount = 0;
+    uint32_t fileCount = 0;
     int32_t ratio = 0;          // percent; negative when the archive grew
     std::string method;         // at most 32 characters
 };

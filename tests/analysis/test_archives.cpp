@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/file_window.h"
 #include "analysis/frame.h"
 #include "core/messages.h"
 #include "core/options.h"
@@ -26,6 +27,40 @@ void zipMember(Bytes& b, uint16_t method, uint32_t compressed, uint32_t uncompre
 }
 
 void zipCentralEnd(Bytes& b) { b.text("PK").u16(0x0201).zeros(42); }
+
+// A whole ZIP archive: local headers, then the central directory and the end
+// record. Members flagged with a data descriptor carry no sizes locally.
+struct ZipMember {
+    uint16_t method;
+    uint32_t compressed, uncompressed;
+    bool descriptor = false;
+};
+Bytes zipArchive(const std::vector<ZipMember>& members) {
+    Bytes b, central;
+    for (const ZipMember& m : members) {
+        const uint32_t at = static_cast<uint32_t>(b.size());
+        b.text("PK").u16(0x0403).u16(20).u16(m.descriptor ? 8 : 0).u16(m.method).u32(0).u32(0);
+        b.u32(m.descriptor ? 0 : m.compressed).u32(m.descriptor ? 0 : m.uncompressed).u16(5).u16(0).text("A.TXT");
+        b.fill('d', m.compressed);
+        if (m.descriptor) b.text("PK").u16(0x0807).u32(0).u32(m.compressed).u32(m.uncompressed);
+        central.text("PK").u16(0x0201).u16(20).u16(20).u16(m.descriptor ? 8 : 0).u16(m.method).u32(0).u32(0);
+        central.u32(m.compressed).u32(m.uncompressed).u16(5).u16(0).u16(0).u16(0).u16(0).u32(0).u32(at).text("A.TXT");
+    }
+    const uint32_t directory = static_cast<uint32_t>(b.size());
+    b.data.insert(b.data.end(), central.data.begin(), central.data.end());
+    const uint64_t total = members.size();
+    if (total > 0xFFFF) {  // ZIP64 end record and its locator
+        const uint32_t end64 = static_cast<uint32_t>(b.size());
+        b.text("PK").u16(0x0606).u32(44).u32(0).u16(45).u16(45).u32(0).u32(0);
+        b.u32(static_cast<uint32_t>(total)).u32(0).u32(static_cast<uint32_t>(total)).u32(0);
+        b.u32(static_cast<uint32_t>(central.size())).u32(0).u32(directory).u32(0);
+        b.text("PK").u16(0x0706).u32(0).u32(end64).u32(0).u32(1);
+    }
+    const auto count = static_cast<uint16_t>(total > 0xFFFF ? 0xFFFF : total);
+    b.text("PK").u16(0x0605).u16(0).u16(0).u16(count).u16(count).u32(static_cast<uint32_t>(central.size()));
+    b.u32(directory).u16(0);
+    return b;
+}
 
 // One ARC header (29 bytes) and its data.
 void arcMember(Bytes& b, uint8_t method, uint32_t compressed, uint32_t uncompressed) {
@@ -143,17 +178,43 @@ private:
 
 }  // namespace
 
-TEST_F(Archives, ZipOfTwoThousandMembersTakesOneSmallReadPerMember) {
-    Bytes b;
-    for (int i = 0; i < 2000; ++i) zipMember(b, i % 2 ? 8 : 0, 3, 7);
-    zipCentralEnd(b);
-    FileEntry entry = freshEntry("MANY.ZIP", b.size());
-    CountingFile file(b.data);
-    analyseOpenFile(entry, file, {});
-    EXPECT_EQ(entry.fileCount, 2000);
-    EXPECT_EQ(entry.ratio, 57);
-    EXPECT_LE(file.reads, 2001u);  // the frame's header read and one per following header
-    EXPECT_LE(file.largestRead, 256u);
+TEST_F(Archives, ZipOfTwoThousandMembersIsReadInBoundedBlocks) {
+    std::vector<ZipMember> members;
+    for (int i = 0; i < 2000; ++i) members.push_back({static_cast<uint16_t>(i % 2 ? 8 : 0), 3, 7});
+    for (bool withDirectory : {true, false}) {
+        SCOPED_TRACE(withDirectory ? "central directory" : "local headers");
+        Bytes b = zipArchive(members);
+        if (!withDirectory) b.data.resize(b.size() - 22);  // without the end record the local headers are walked
+        FileEntry entry = freshEntry("MANY.ZIP", b.size());
+        CountingFile file(b.data);
+        analyseOpenFile(entry, file, {});
+        EXPECT_EQ(entry.fileCount, 2000u);
+        EXPECT_EQ(entry.ratio, 57);
+        // The central directory in a few blocks; without it the end record's search and one read per local header.
+        EXPECT_LE(file.reads, withDirectory ? 8u : 2004u);
+        EXPECT_LE(file.largestRead, windowMax);
+    }
+}
+
+TEST_F(Archives, ZipCountedFromItsCentralDirectory) {
+    std::vector<ZipMember> many(70000, ZipMember{0, 1, 1});
+    const struct {
+        const char* what;
+        Bytes bytes;
+        uint32_t count;
+        int32_t ratio;
+        const char* method;
+    } cases[] = {
+        {"sizes in data descriptors", zipArchive({{8, 10, 40, true}, {8, 30, 40, true}, {0, 5, 5, true}}), 3, 47,
+         "Deflated  "},
+        {"more members than 16 bits count", zipArchive(many), 70000, 0, "Stored    "},
+    };
+    for (const auto& c : cases) {
+        const FileEntry e = analyseBytes("D.ZIP", c.bytes);
+        EXPECT_EQ(e.fileCount, c.count) << c.what;
+        EXPECT_EQ(e.ratio, c.ratio) << c.what;
+        EXPECT_EQ(e.method, c.method) << c.what;
+    }
 }
 
 TEST_F(Archives, ArcEndsOnTheEndMarkerAndNamesTheHighestMethod) {
@@ -349,7 +410,7 @@ TEST_F(Archives, GlDirectorySize) {
         uint16_t firstWord;
         bool recognised;
         uint16_t files;
-    } cases[] = {{17 * 4, true, 3}, {17, true, 0}, {0, true, 0}, {18, false, 0}};
+    } cases[] = {{17 * 4, true, 3}, {17, true, 0}, {0, false, 0}, {18, false, 0}};
     for (const auto& c : cases) {
         Bytes b;
         b.u16(c.firstWord).zeros(100);

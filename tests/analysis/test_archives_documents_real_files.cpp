@@ -211,6 +211,71 @@ TEST(ArchivesRealFiles, ZipOfTwoThousandMembers) {
     EXPECT_LT(seconds, 10.0);
 }
 
+TEST(ArchivesRealFiles, ZipWithDataDescriptorsZip64SizesAndSeventyThousandMembers) {
+    REQUIRE_TOOLS("zip", "unzip", "zipinfo", "python3");
+    TempTree tree;
+    memberFiles(tree);
+    // zip writing to a pipe cannot go back to its local headers: sizes follow the data, in ZIP64 form.
+    shellOk(tree.path(), "cat notes.txt | zip -q - - | cat > piped.zip");
+    // Python's zipfile on a stream that cannot seek writes data descriptors; force_zip64 adds ZIP64 sizes.
+    shellOk(tree.path(), "python3 -c \"import io, zipfile\n"
+                         "class Stream(io.RawIOBase):\n"
+                         "    def __init__(self, f): self.f = f\n"
+                         "    def writable(self): return True\n"
+                         "    def write(self, b): return self.f.write(b)\n"
+                         "with open('stream.zip', 'wb') as f, zipfile.ZipFile(Stream(f), 'w', zipfile.ZIP_DEFLATED) as z:\n"
+                         "    z.write('notes.txt'); z.write('noise.bin')\n"
+                         "    with z.open('big.txt', 'w', force_zip64=True) as m: m.write(open('notes.txt', 'rb').read())\n"
+                         "with zipfile.ZipFile('many.zip', 'w') as z:\n"
+                         "    for i in range(70000): z.writestr('f%d' % i, b'')\n\"");
+    RunResult r = runVxdir({}, tree.path());
+    ASSERT_EQ(r.code, 0);
+    for (const auto& [file, dosName] : std::map<std::string, std::string>{{"piped.zip", "PIPED.ZIP"},
+                                                                         {"stream.zip", "STREAM.ZIP"}}) {
+        EXPECT_NE(shellOk(tree.path(), "unzip -Z -v " + file).find("extended local header:                          yes"),
+                  std::string::npos)
+            << file;
+        const ArchiveFacts f = zipFacts(tree.path(), file);
+        ASSERT_GT(f.members, 0) << file;
+        EXPECT_EQ(infoColumns(r.out, dosName), archiveInfo("ZIP ", f)) << file;
+    }
+    // zipinfo -t: "70000 files, 0 bytes uncompressed, 0 bytes compressed:  0.0%".
+    const std::vector<std::string> total = wordsOf(shellOk(tree.path(), "zipinfo -t many.zip"));
+    ASSERT_FALSE(total.empty());
+    ArchiveFacts many;
+    many.members = std::stol(total[0]);
+    many.method = "Stored    ";
+    EXPECT_EQ(many.members, 70000);
+    EXPECT_EQ(infoColumns(r.out, "MANY.ZIP"), archiveInfo("ZIP ", many));
+}
+
+TEST(ArchivesRealFiles, LhaWithLevelTwoHeaders) {
+    REQUIRE_TOOLS("lha");
+    TempTree tree;
+    memberFiles(tree);
+    shellOk(tree.path(), "lha aq2 two.lzh notes.txt noise.bin small.txt");
+    // lha v: one row per member, "PACKED SIZE RATIO METHOD ..." and a header level "[2]" in lha lv.
+    ASSERT_NE(shellOk(tree.path(), "lha lv two.lzh").find("[2]"), std::string::npos);
+    ArchiveFacts f;
+    bool inRows = false;
+    for (const std::string& line : linesOf(shellOk(tree.path(), "lha v two.lzh"))) {
+        if (line.rfind("----------", 0) == 0) {
+            if (inRows) break;
+            inRows = true;
+            continue;
+        }
+        const std::vector<std::string> w = wordsOf(line);
+        if (!inRows || w.size() < 5) continue;
+        ++f.members;
+        f.packed += std::stoll(w[1]);
+        f.original += std::stoll(w[2]);
+    }
+    ASSERT_EQ(f.members, 3);
+    RunResult r = runVxdir({}, tree.path());
+    ASSERT_EQ(r.code, 0);
+    EXPECT_EQ(infoColumns(r.out, "TWO.LZH"), archiveInfo("LZH ", f));
+}
+
 TEST(ArchivesRealFiles, ArjArchives) {
     REQUIRE_TOOLS("arj");
     TempTree tree;
@@ -257,9 +322,10 @@ std::string expectedPostScriptTitle(const std::string& file) {
     return title + std::string(20 - title.size(), ' ');
 }
 
+// The title in the {\info group, which the listing looks for in the first 4,096 bytes.
 std::string expectedRtfTitle(const std::string& file) {
     const size_t at = file.find("{\\title ");
-    if (at == std::string::npos || at > 100) return std::string(20, ' ');
+    if (at == std::string::npos || at > 4096 - 9) return std::string(20, ' ');
     std::string title = file.substr(at + 8, file.find('}', at) - (at + 8)).substr(0, 20);
     return title + std::string(20 - title.size(), ' ');
 }
@@ -287,7 +353,7 @@ TEST(DocumentsRealFiles, PostScriptFromEnscript) {
 TEST(DocumentsRealFiles, RtfWithATitle) {
     REQUIRE_TOOLS("perl", "/usr/share/perl5/RTF/Writer.pm");
     TempTree tree;
-    // A lean prolog puts the title within the first 100 bytes; the default one puts it behind them.
+    // A lean prolog puts the title within the first 100 bytes; the default one behind the font and colour tables.
     shellOk(tree.path(), "perl -MRTF::Writer -e '$r = RTF::Writer->new_to_file(\"lean.rtf\");"
                          " $r->prolog(title => \"Quarterly Report\", fonts => [\"Arial\"], colors => [],"
                          " creatim => undef, revtim => undef, doccomm => undef);"
@@ -302,4 +368,27 @@ TEST(DocumentsRealFiles, RtfWithATitle) {
         EXPECT_EQ(infoColumns(r.out, dosName), " RTF   " + expectedRtfTitle(bytes)) << file;
     }
     EXPECT_EQ(expectedRtfTitle(readFile(tree.at("lean.rtf"))), "Quarterly Report    ");
+    EXPECT_GT(readFile(tree.at("full.rtf")).find("{\\title "), 100u);
+    EXPECT_EQ(expectedRtfTitle(readFile(tree.at("full.rtf"))), "Quarterly Report    ");
+}
+
+TEST(DocumentsRealFiles, HtmlFromPandoc) {
+    REQUIRE_TOOLS("pandoc");
+    TempTree tree;
+    tree.file("notes.md", "Some *notes* for the page.\n");
+    // pandoc writes lower-case tags after <!DOCTYPE html>, its title behind meta tags, in UTF-8.
+    shellOk(tree.path(), "pandoc -s --metadata title='Quarterly Report' notes.md -o report.htm");
+    shellOk(tree.path(), "pandoc -s --metadata title='Caf\xC3\xA9 Menu' notes.md -o menu.htm");
+    RunResult r = runVxdir({}, tree.path(), {{"LC_ALL", "C.UTF-8"}});
+    ASSERT_EQ(r.code, 0);
+    // The title is taken in the DOS code page and shown in the locale's UTF-8.
+    for (const auto& [file, title] : std::map<std::string, std::string>{{"report.htm", "Quarterly Report    "},
+                                                                       {"menu.htm", "Caf\xC3\xA9 Menu           "}}) {
+        const std::string bytes = readFile(tree.at(file));
+        ASSERT_EQ(bytes.compare(0, 15, "<!DOCTYPE html>"), 0) << file;
+        ASSERT_NE(bytes.find("<title>"), std::string::npos) << file;
+        std::string dosName = file;
+        for (char& c : dosName) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        EXPECT_EQ(infoColumns(r.out, dosName), " HTML  " + title) << file;
+    }
 }

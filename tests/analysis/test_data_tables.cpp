@@ -57,7 +57,12 @@ TEST(Dbf, HeaderAndCountCases) {
         {"exactly 65535 records", dbf(0x03, 65535, 97, 2), true, 2, 65535},
         {"header cut by the end of the file", dbf(0x03, 4, 193, 2, false), true, 2, 4},
         {"version 02h", dbf(0x02, 2, 97, 2), false, 0, 0},
-        {"Visual FoxPro version 30h", dbf(0x30, 2, 97, 2), false, 0, 0},
+        {"Visual FoxPro version 30h", dbf(0x30, 2, 97, 2), true, 2, 2},
+        {"Visual FoxPro with autoincrement 31h", dbf(0x31, 2, 97, 2), true, 2, 2},
+        {"Visual FoxPro with varchar 32h", dbf(0x32, 2, 97, 2), true, 2, 2},
+        {"dBASE IV with a memo 8Eh", dbf(0x8E, 4, 65, 1), true, 1, 4},
+        {"HiPer-Six F5h", dbf(0xF5, 4, 65, 1), true, 1, 4},
+        {"version 10h", dbf(0x10, 2, 97, 2), false, 0, 0},
         {"empty file", {}, false, 0, 0},
     };
     for (const auto& c : cases) {

@@ -48,6 +48,21 @@ TEST_F(Documents, PlainTextTestLooksAtTheFirst251Bytes) {
     EXPECT_EQ(analyseBytes("SHORT.C", Bytes().text("int x;\n")).typeTag, "PTXT");
 }
 
+TEST_F(Documents, UnicodeTextIsText) {
+    auto utf16 = [](bool little, const std::string& text) {
+        Bytes b;
+        b.raw(little ? std::initializer_list<uint8_t>{0xFF, 0xFE} : std::initializer_list<uint8_t>{0xFE, 0xFF});
+        for (char c : text) little ? b.u16(static_cast<uint8_t>(c)) : b.be16(static_cast<uint8_t>(c));
+        return b;
+    };
+    const std::string line = "[Settings]\r\nName=Caf\xE9\r\n";
+    EXPECT_EQ(analyseBytes("SETUP.INI", utf16(true, line)).typeTag, "PTXT");
+    EXPECT_EQ(analyseBytes("SETUP.INI", utf16(false, line)).typeTag, "PTXT");
+    EXPECT_EQ(analyseBytes("NOTES.INI", Bytes().text("Gr\xC3\xBC\xC3\x9F Gott, \xE2\x82\xAC 5\n")).typeTag, "PTXT");
+    // A code unit of 0 to 6 is binary in UTF-16 as in bytes.
+    EXPECT_EQ(analyseBytes("SETUP.INI", utf16(true, line).u16(3)).kind, kindNone);
+}
+
 TEST_F(Documents, PostScriptVersionAndTitle) {
     const struct {
         std::string file;
@@ -85,8 +100,17 @@ TEST_F(Documents, HtmlTitleIsJoinedAndMappedOnce) {
         {"<HTML><HEAD><TITLE>Home page</TITLE></HEAD>", "HTML", "Home page"},
         {"<HTML>\r\n<TITLE>Two\r\nlines</TITLE>", "HTML", "Twolines"},
         {"<HTML><TITLE>caf" + e1252 + "</TITLE>", "HTML", "caf" + mapHighChars(e1252)},
-        {"<HTML><TITLE>A" + e1252 + "</TITLE><TITLE>B</TITLE>", "HTML", "A" + mapHighChars(e1252) + "B"},
-        {"<html><title>lower case</title>", "PTXT", ""},
+        {"<HTML><TITLE>A" + e1252 + "</TITLE><TITLE>B</TITLE>", "HTML", "A" + mapHighChars(e1252)},
+        {"<html><title>lower case</title>", "HTML", "lower case"},
+        {"\xEF\xBB\xBF<!DOCTYPE html>\n<!-- made by hand -->\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n" +
+             std::string(3000, ' ') + "<title>Caf\xC3\xA9 \xE2\x82\xAC</title>",
+         "HTML", "Caf" + mapHighChars(e1252) + " ?"},
+        {"<?xml version=\"1.0\"?>\n<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.0 Strict//EN\">\n"
+         "<html xmlns=\"http://www.w3.org/1999/xhtml\"><head><title id=\"t\">Strict</title>",
+         "HTML", "Strict"},
+        {"<html>" + std::string(5000, ' ') + "<title>Beyond the window</title>", "HTML", ""},
+        {"<?xml version=\"1.0\"?><feed><title>A feed</title></feed>", "PTXT", ""},
+        {"<htmlx><title>No</title>", "PTXT", ""},
     };
     ASSERT_NE(mapHighChars(mapHighChars(e1252)), mapHighChars(e1252));  // so that a second mapping shows
     for (const auto& c : cases) {
@@ -103,7 +127,9 @@ TEST_F(Documents, RtfTitleUpToItsClosingBrace) {
     } cases[] = {
         {"{\\rtf1\\ansi{\\info{\\title Quarterly Report}}}", "Quarterly Report"},
         {"{\\rtf1" + std::string(89, ' ') + "{\\title Starts at 95, ends after 100}", "Starts at 95, ends a"},
-        {"{\\rtf1" + std::string(96, ' ') + "{\\title Too late}", ""},
+        {"{\\rtf1" + std::string(96, ' ') + "{\\title Past 100}", "Past 100"},
+        {"{\\rtf1{\\fonttbl" + std::string(3000, ' ') + "}{\\info{\\title Behind the fonts}}", "Behind the fonts"},
+        {"{\\rtf1" + std::string(5000, ' ') + "{\\title Beyond the window}", ""},
         {"{\\rtf1{\\title Two\r\nlines}", "Two\r\nlines"},
     };
     for (const auto& c : cases) {
@@ -126,10 +152,15 @@ TEST_F(Documents, BatchToMemoryFiles) {
 
 TEST_F(Documents, MessageSubject) {
     Bytes b;
-    b.text("Sysop").padTo(72).text("Re: new files").padTo(144).zeros(46);
+    b.text("Sysop").padTo(36).text("All").padTo(72).text("Re: new files").padTo(144).text("07 Mar 95  13:45:00");
+    b.padTo(190);
     FileEntry e = analyseBytes("0001.MSG", b);
     EXPECT_EQ(e.typeTag, "MSG ");
     EXPECT_EQ(e.description, padded("Re: new files"));
+    // Without a date, or with a field that is no text, the header is no message header.
+    EXPECT_EQ(analyseBytes("0002.MSG", Bytes(b).putText(144, std::string(20, '\0'))).kind, kindNone);
+    EXPECT_EQ(analyseBytes("0003.MSG", Bytes(b).put8(5, 0x01)).kind, kindNone);
+    EXPECT_EQ(analyseBytes("0004.MSG", Bytes(b).putText(72, std::string(72, 'x'))).kind, kindNone);
 }
 
 TEST_F(Documents, PacketAddressForms) {

@@ -147,6 +147,7 @@ TEST_F(ExecutableTest, NeModulesByTargetSystem) {
         {"Windows, version and flags", neModule(2, "Sample", 0, 0x0E), false,
          progHead + " WIN   " + pad("Sample", 20) + "  3.10  3PF"},
         {"Windows, no flags", neModule(2, "Sample"), false, progHead + " WIN   " + pad("Sample", 20) + "  3.10     "},
+        {"Windows 386", neModule(4, "Sample"), false, progHead + " WIN   " + pad("Sample", 20) + "  3.10     "},
         {"OS/2 FAPI wins over PM", neModule(1, "Tool", 0x0B00), false, progHead + " FAPI  " + pad("Tool", 20)},
         {"OS/2 PM with long names", neModule(1, "Tool", 0x0300, 0x01), false,
          progHead + " PM/2  " + pad("Tool", 20) + std::string(8, ' ') + "L"},

@@ -17,6 +17,15 @@ struct NameRecord {
     std::string text;
 };
 
+// The text of a record as stored: bytes on the Macintosh platform, UTF-16BE
+// (US English on Windows) on the others.
+std::string storedText(const NameRecord& r) {
+    if (r.platform == 1) return r.text;
+    std::string wide;
+    for (char c : r.text) wide += std::string(1, '\0') + c;
+    return wide;
+}
+
 // A TrueType font with `tables` directory entries; entry nameIndex (when not
 // negative) is the "name" table, which follows the directory (plus `gap`
 // bytes) and holds the records, each text in the string storage in order.
@@ -25,11 +34,12 @@ Bytes trueType(size_t tables, int nameIndex, const std::vector<NameRecord>& reco
     table.be16(0).be16(static_cast<uint16_t>(records.size())).be16(static_cast<uint16_t>(6 + 12 * records.size()));
     uint16_t textOffset = 0;
     for (const NameRecord& r : records) {
-        table.be16(r.platform).be16(0).be16(0).be16(r.nameId);
-        table.be16(static_cast<uint16_t>(r.text.size())).be16(textOffset);
-        textOffset = static_cast<uint16_t>(textOffset + r.text.size());
+        const uint16_t encoding = r.platform == 3 ? 1 : 0, language = r.platform == 3 ? 0x0409 : 0;
+        table.be16(r.platform).be16(encoding).be16(language).be16(r.nameId);
+        table.be16(static_cast<uint16_t>(storedText(r).size())).be16(textOffset);
+        textOffset = static_cast<uint16_t>(textOffset + storedText(r).size());
     }
-    for (const NameRecord& r : records) table.text(r.text);
+    for (const NameRecord& r : records) table.text(storedText(r));
 
     const uint32_t tableAt = static_cast<uint32_t>(12 + 16 * tables + gap);
     Bytes font;
@@ -105,7 +115,10 @@ TEST(TrueType, DirectoryAndNamingTableCases) {
         {"20 tables: name entry in the extra 128 bytes", trueType(20, 18, {macFull}), false, true, "Test Sans Bold"},
         {"30 tables: name entry beyond 384 bytes is read on", trueType(30, 27, {macFull}), false, true,
          "Test Sans Bold"},
-        {"only a Windows full name", trueType(5, 2, {{3, 4, "Windows Name"}}), false, true, ""},
+        {"only a Windows full name", trueType(5, 2, {{3, 4, "Windows Name"}}), false, true, "Windows Name"},
+        {"only a Unicode full name", trueType(5, 2, {{0, 4, "Unicode Name"}}), false, true, "Unicode Name"},
+        {"the Macintosh name before a Windows one", trueType(5, 2, {{3, 4, "Windows Name"}, macFull}), false, true,
+         "Test Sans Bold"},
         {"record count 0", trueType(5, 2, {}), false, true, ""},
         {"Macintosh record of another name number", trueType(5, 2, {{1, 6, "PostName"}}), false, true, ""},
         {"first Macintosh full name wins", trueType(5, 2, {macFull, {1, 4, "Second"}}), false, true,
@@ -120,9 +133,9 @@ TEST(TrueType, DirectoryAndNamingTableCases) {
         {"no name entry", trueType(6, -1, {}), false, false, ""},
         {"negative name offset", negative, false, false, ""},
         {"zero name offset", zeroOffset, false, false, ""},
-        {"OpenType CFF version", openType, false, false, ""},
     };
     expectFontCases("FONT.TTF", " TTF   ", cases);
+    EXPECT_EQ(infoColumns(analyseBytes("FONT.OTF", openType)), " OTF   " + std::string("Test Sans Bold").append(6, ' '));
 }
 
 TEST(TrueType, BytesPastWhatTheFileDeliveredAreNotRead) {
@@ -177,8 +190,10 @@ TEST(Pfb, FontNameAfterTheColonOfTheFirstLine) {
 
 namespace {
 
+// A PFM in Adobe's layout: the device name at C7h, the face name right after it, both named by the header.
 Bytes pfm(const std::string& device, const std::string& face) {
-    return Bytes().u16(0x100).u32(0x200).text("Copyright").padTo(0xC7).text(device).u8(0).text(face).u8(0).padTo(0x200);
+    return Bytes().u16(0x100).u32(0x200).text("Copyright").padTo(101).u32(0xC7).u32(0xC8 + static_cast<uint32_t>(device.size()))
+        .padTo(0xC7).text(device).u8(0).text(face).u8(0).padTo(0x200);
 }
 
 }  // namespace

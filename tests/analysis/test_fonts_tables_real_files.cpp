@@ -88,6 +88,32 @@ TEST(FontTableRealFiles, DejaVuTrueTypeFontsShowTheirFullName) {
     }
 }
 
+TEST(FontTableRealFiles, WindowsNamedTrueTypeAndCffOpenTypeShowTheirFullName) {
+    const std::string dejaVu = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+    const std::string pfb = "/usr/share/fonts/X11/Type1/NimbusRoman-Regular.pfb";
+    REQUIRE_TOOLS("fc-scan", "fontforge", "pyftsubset", "ttx", "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf",
+                  "/usr/share/fonts/X11/Type1/NimbusRoman-Regular.pfb");
+    TempTree tree;
+    // fontTools' subsetter drops the Macintosh name records; fontforge writes CFF outlines behind "OTTO".
+    std::system(("pyftsubset " + quoted(dejaVu) + " --unicodes='*' --name-IDs='*' --output-file=" +
+                 quoted(tree.at("WINDOWS.TTF")) + " >/dev/null 2>&1")
+                    .c_str());
+    const std::string names = capture("ttx -q -t name -o - " + quoted(tree.at("WINDOWS.TTF")));
+    ASSERT_NE(names.find("platformID=\"3\""), std::string::npos) << names;
+    ASSERT_EQ(names.find("platformID=\"1\""), std::string::npos) << names;
+    std::system(("fontforge -quiet -lang=ff -c 'Open($1); Generate($2)' " + quoted(pfb) + " " +
+                 quoted(tree.at("ROMAN.OTF")) + " >/dev/null 2>&1")
+                    .c_str());
+    ASSERT_EQ(readFile(tree.at("ROMAN.OTF")).substr(0, 4), "OTTO");
+    const RunResult r = runVxdir({"/XW"}, tree.path());
+    ASSERT_EQ(r.code, 0);
+    for (const auto& [dosName, tag] : {std::pair<std::string, std::string>{"WINDOWS.TTF", "TTF "}, {"ROMAN.OTF", "OTF "}}) {
+        const std::string name = capture("fc-scan --format '%{fullname[0]}' " + quoted(tree.at(dosName)));
+        ASSERT_FALSE(name.empty()) << dosName;
+        EXPECT_EQ(infoColumnsOf(r, dosName), " " + tag + "  " + padded(name, 32)) << dosName;
+    }
+}
+
 TEST(FontTableRealFiles, UrwType1FontsShowTheirFontName) {
     const std::string pfbDir = "/usr/share/fonts/X11/Type1/";
     const std::string afmDir = "/usr/share/fonts/type1/urw-base35/";
@@ -135,35 +161,52 @@ TEST(FontTableRealFiles, FontForgeMetricsAreReadWhereTheyStand) {
     ASSERT_GT(pfm.size(), 0xD2u) << "fontforge made no PFM";
     fs::remove(out);
 
-    // dfDevice and dfFace point at the device and face names. Only files in
-    // Adobe's layout, with the device name at C7h and the face right after
-    // it, are metrics files to the listing.
+    // dfDevice and dfFace point at the device and face names, wherever fontforge put them.
     const uint32_t device = dwordIn(pfm, 101), face = dwordIn(pfm, 105);
+    ASSERT_LT(device, pfm.size());
+    ASSERT_LT(face, pfm.size());
+    EXPECT_EQ(pfm.compare(device, 11, std::string("PostScript\0", 11)), 0) << "device name at " << device;
     const RunResult r = runVxdir({"/XW"}, tree.path());
     ASSERT_EQ(r.code, 0);
-    if (device == 0xC7 && face == 0xD2) {
-        EXPECT_EQ(infoColumnsOf(r, "ROMAN.PFM"), " PFM   " + padded(std::string(pfm.c_str() + face), 32));
-    } else {
-        ASSERT_LT(device, pfm.size());
-        EXPECT_EQ(pfm.compare(device, 11, std::string("PostScript\0", 11)), 0) << "device name at " << device;
-        EXPECT_EQ(infoColumnsOf(r, "ROMAN.PFM"), "") << "device name at " << device << ", not C7h";
-    }
+    EXPECT_EQ(infoColumnsOf(r, "ROMAN.PFM"), " PFM   " + padded(std::string(pfm.c_str() + face), 32));
 }
 
 TEST(FontTableRealFiles, ShapelibTablesShowFieldAndRecordCounts) {
-    REQUIRE_TOOLS("dbfcreate", "dbfadd", "dbfinfo");
+    REQUIRE_TOOLS("dbfcreate", "dbfadd", "dbfinfo", "python3");
     TempTree tree;
     const struct {
         const char* file;
         const char* dosName;
         int fields;
         int records;
+        bool foxPro = false;
     } tables[] = {
         {"people.dbf", "PEOPLE.DBF", 3, 5},
         {"wide.dbf", "WIDE.DBF", 40, 3},  // a 1313-byte header: read on past the first 256 bytes
         {"many.dbf", "MANY.DBK", 2, 300},
+        {"fox.dbf", "FOX.DBF", 3, 7, true},
     };
+    // shapelib writes dBASE III tables; a Visual FoxPro table (version 30h, a 263-byte backlink after
+    // the fields) is written by Python's struct.
+    const char* foxPro = "import struct, sys\n"
+                         "fields = [(b'NAME', b'C', 20), (b'AGE', b'N', 3), (b'NOTE', b'C', 10)]\n"
+                         "header = 32 + 32 * len(fields) + 1 + 263\n"
+                         "out = bytearray(struct.pack('<BBBBIHH', 0x30, 124, 12, 24, 7, header, 34) + bytes(20))\n"
+                         "at = 1\n"
+                         "for name, kind, size in fields:\n"
+                         "    out += name.ljust(11, b'\\0') + kind + struct.pack('<I', at) + bytes([size, 0]) + bytes(14)\n"
+                         "    at += size\n"
+                         "out += b'\\r' + bytes(263)\n"
+                         "for i in range(7): out += b' ' + b'Person'.ljust(20) + b'%3d' % (20 + i) + b'note'.ljust(10)\n"
+                         "open(sys.argv[1], 'wb').write(out + b'\\x1a')\n";
+    tree.file("fox.py", std::string(foxPro));
     for (const auto& t : tables) {
+        if (t.foxPro) {
+            const std::string make = "python3 " + quoted(tree.at("fox.py")) + " " + quoted(tree.at(t.file));
+            ASSERT_EQ(std::system(make.c_str()), 0) << make;
+            fs::remove(tree.at("fox.py"));
+            continue;
+        }
         const std::string path = quoted(tree.at(t.file));
         std::string create = "dbfcreate " + path, values;
         for (int f = 0; f < t.fields; ++f) {

@@ -174,3 +174,16 @@ TEST(ReadRiffTitle, EndsAtTheEndOfTheFile) {
     // The list claims far more than the file holds: the title is read once.
     EXPECT_EQ(riffTitle(b, 0, 100000), "One");
 }
+
+TEST(DispatchTable, NoAnalyserTakesAnEmptyOrAllZeroFile) {
+    for (const std::string& ext : dispatchExtensions()) {
+        for (size_t size : {size_t{0}, size_t{256}, size_t{4096}}) {
+            const FileEntry e = analyseBytes("F." + ext, std::vector<uint8_t>(size, 0));
+            // An empty file holds no binary byte, so it is text; any bytes at all may be a COM program.
+            const char expected = size == 0 && e.kind == kindText ? kindText
+                                  : size > 0 && ext == "COM"       ? kindProgram
+                                                                   : kindNone;
+            EXPECT_EQ(e.kind, expected) << ext << ", " << size << " zero bytes: " << e.typeTag;
+        }
+    }
+}

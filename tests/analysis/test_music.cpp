@@ -179,9 +179,11 @@ TEST(AnalyseMod, SampleSlotsSpeedAndEstimatedTime) {
         {"FLT4 is a 31-sample module", "A.MOD", mod31("FLT4", 4), "MOD ", 31, 30, padded("Space debris")},
         {"other signature: 15 samples", "A.MOD", mod15(8, 0x0F, 2), "MOD ", 15, 20, padded("Old tracker")},
         {"speed 0", "A.MOD", mod31("M.K.", 100, 0x0F, 0), "MOD ", 31, 0, padded("Space debris")},
-        {"a time beyond 32767 s stops there", "A.MOD", mod31("M.K.", 255, 0x0F, 255), "MOD ", 31, 32767,
+        {"a time beyond 32767 s stops there", "A.MOD", mod31("M.K.", 128, 0x0F, 255), "MOD ", 31, 32767,
          padded("Space debris")},
         {"a program named MOD is no module", "A.MOD", Bytes().text("MZ").zeros(2000), nullptr, 0, 0, ""},
+        {"song length 0 is no module", "A.MOD", mod15(0, 0, 0), nullptr, 0, 0, ""},
+        {"song length above 128 is no module", "A.MOD", mod31("M.K.", 129), nullptr, 0, 0, ""},
     };
     for (const MusicCase& c : cases) expectMusic(c);
 }
@@ -189,7 +191,7 @@ TEST(AnalyseMod, SampleSlotsSpeedAndEstimatedTime) {
 TEST(AnalyseMod, BytesAShortFileDoesNotHoldReadAsZero) {
     // Nothing of a module analysed before may become speed or length.
     expectMusic({"a full module", "A.MOD", mod31("M.K.", 100, 0x0F, 2), "MOD ", 31, 250, padded("Space debris")});
-    expectMusic({"a module of 30 bytes", "A.MOD", Bytes().text("Tiny").padTo(30), "MOD ", 15, 0, padded("Tiny")});
+    expectMusic({"a file of 30 bytes", "A.MOD", Bytes().text("Tiny").padTo(30), nullptr, 0, 0, ""});
 }
 
 TEST(AnalyseRol, CountsDistinctInstrumentNames) {
@@ -239,6 +241,15 @@ TEST(AnalyseMidi, TracksAndTheFirstTracksName) {
                                           Bytes().raw({0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20}),
                                           trackName("Lead")}))}),
          "MIDI", 1, 0, padded("Lead")},
+        {"a name after a program change, running status, SysEx and a long delta", "A.MID",
+         join({midiHeader(1), track(join({Bytes().raw({0x00, 0xC0, 0x28, 0x00, 0x90, 0x3C, 0x40, 0x10, 0x3E, 0x40}),
+                                          Bytes().raw({0x00, 0xF0, 0x05, 0x7E, 0x7F, 0x09, 0x01, 0xF7}),
+                                          Bytes().raw({0x00, 0xD0, 0x20, 0x81, 0x00, 0xFF, 0x03, 0x04}).text("Bass")}))}),
+         "MIDI", 1, 0, padded("Bass")},
+        {"running status without a channel message before ends the scan", "A.MID",
+         join({midiHeader(1), track(join({Bytes().raw({0x00, 0x3C, 0x40}), trackName("Lost")}))}), "MIDI", 1, 0, ""},
+        {"a name beyond the track's end is not the track's", "A.MID",
+         join({midiHeader(1), track(notes), trackName("Loose")}), "MIDI", 2, 0, ""},
         {"only the first track's name counts", "A.MID", join({midiHeader(2), plain, named}), "MIDI", 2, 0, ""},
         {"a longer header is skipped by its length", "A.MID", join({midiHeader(1, 10), named}), "MIDI", 1, 0,
          padded("Piano part")},

@@ -157,8 +157,16 @@ TEST(PcPaint, EachFormatGivesItsListingLine) {
         {"run-length bitmap of 8 bits", "B", "DIB", bitmap(40, 16, 16, 8, 1), " BMPW    16 x  16 x 256            RLE  "},
         {"negative compression field is no compression", "B", "BMP", bitmap(40, 16, 16, 4, 0xFFFFFFFF),
          " BMPW    16 x  16 x  16                 "},
-        {"top-down bitmap shows the low half of its height", "B", "BMP", bitmap(40, 16, -48, 1),
-         " BMPW    16 x65488 x   2                 "},
+        {"top-down bitmap", "B", "BMP", bitmap(40, 16, -48, 1), " BMPW    16 x  48 x   2                 "},
+        {"bit fields of 16 bits are uncompressed", "B", "BMP", bitmap(40, 16, 16, 16, 3),
+         " BMPW    16 x  16 x   0     65536       "},
+        {"alpha bit fields are uncompressed", "B", "BMP", bitmap(108, 16, 16, 32, 6),
+         " BMP2    16 x  16 x   0                 "},
+        {"run-length bitmap of 4 bits", "B", "BMP", bitmap(40, 16, 16, 4, 2), " BMPW    16 x  16 x  16            RLE  "},
+        {"JPEG inside a bitmap", "B", "BMP", bitmap(124, 16, 16, 0, 4), " BMP2    16 x  16 x   1            DCT  "},
+        {"PNG inside a bitmap", "B", "BMP", bitmap(124, 16, 16, 0, 5), " BMP2    16 x  16 x   1            LZ7  "},
+        {"OS/2 2.x bitmap with Huffman coding", "B", "BMP", bitmap(64, 16, 16, 1, 3),
+         " BMP2    16 x  16 x   2            Huf  "},
         {"32 bits give no colour figure", "B", "BMP", bitmap(40, 16, 16, 32), " BMPW    16 x  16 x   0                 "},
         {"OS/2 bitmap", "B", "BMP", bitmap(12, 33, 17, 8), " BMPO    33 x  17 x 256                 "},
         {"OS/2 bitmap array", "B", "BMP", bitmapArray(bitmap(12, 33, 17, 4)), " BMPO    33 x  17 x  16                 "},
@@ -176,8 +184,9 @@ TEST(PcPaint, EachFormatGivesItsListingLine) {
         {"Windows icon with a colour count", "I", "ICO", iconFile(1, 48, 48, 16, 22, 8),
          " ICOW    48 x  48 x  16                 "},
         {"Windows cursor", "I", "CUR", iconFile(2, 16, 16, 2, 22, 1), " CURW    16 x  16 x   2                 "},
-        {"icon directory of type 0 writes no tag", "I", "ICO", iconFile(0, 16, 16, 0, 22, 1),
-         "         16 x  16 x   2                 "},
+        {"icon directory of type 0 is no icon", "I", "ICO", iconFile(0, 16, 16, 0, 22, 1), ""},
+        {"icon of 24 bits", "I", "ICO", iconFile(1, 32, 32, 0, 22, 24), " ICOW    32 x  32 x   0  16777216       "},
+        {"icon of 256 x 256 pixels", "I", "ICO", iconFile(1, 0, 0, 0, 22, 32), " ICOW   256 x 256 x   0                 "},
         {"icon bit count beyond the header read is read from the file", "I", "ICW", manyIcons,
          " ICOW    16 x  16 x 256                 "},
         {"icon bit count beyond the end of the file", "I", "ICO",
@@ -231,7 +240,7 @@ TEST(PcPaint, WideAndFilesBbsLines) {
 TEST(PcPaint, AnimatedCursorIsAnAnimationAndOtherPicturesArePictures) {
     EXPECT_EQ(analyseBytes("A.ANI", aniFile({iconFile(2, 32, 32, 2, 22, 1)})).kind, kindAnimation);
     EXPECT_EQ(analyseBytes("B.BMP", bitmap(40, 1, 1, 1)).kind, kindPicture);
-    EXPECT_EQ(analyseBytes("I.ICO", iconFile(0, 16, 16, 0, 22, 1)).kind, kindPicture);
+    EXPECT_EQ(analyseBytes("I.ICO", iconFile(1, 16, 16, 0, 22, 1)).kind, kindPicture);
 }
 
 TEST(PcPaint, AnimatedCursorWalkEndsWhenItCannotMoveOn) {

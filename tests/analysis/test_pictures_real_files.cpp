@@ -136,9 +136,65 @@ TEST(PicturesRealFiles, WindowsIcons) {
     const Listed l = listed(tree, "TRUE.ICO");
     EXPECT_EQ(l.tag, "ICOW");
     EXPECT_EQ(std::to_string(l.width) + " " + std::to_string(l.height), size);
-    // A true-colour icon (32 bits) shows 0 colours: icons give only the 16-bit form and no colour count.
+    // A 32-bit icon shows 0 colours and no count, as a 32-bit bitmap does.
     EXPECT_EQ(l.colours, 0);
     EXPECT_EQ(l.colourCount, 0);
+}
+
+TEST(PicturesRealFiles, BitFieldAndTopDownBitmapsFromImageMagick) {
+    REQUIRE_TOOLS("convert", "identify");
+    TempTree tree;
+    shell(tree.path(), "convert -size 40x30 gradient:red-blue -define bmp:subtype=RGB565 B565.BMP;"
+                       "convert -size 41x29 gradient:red-blue -alpha set -define bmp:format=bmp4 B32.BMP;"
+                       "convert -size 42x28 gradient:red-blue -type TrueColor -define bmp:format=bmp3 B24.BMP");
+    // No common tool writes a top-down bitmap; the same picture with its height negated is one.
+    std::string bytes = commandOutput("cat '" + tree.at("B24.BMP") + "'");
+    const long height = static_cast<unsigned char>(bytes[22]) | static_cast<unsigned char>(bytes[23]) << 8;
+    const uint32_t negated = 0u - static_cast<uint32_t>(height);
+    for (int k = 0; k < 4; ++k) bytes[22 + k] = static_cast<char>(negated >> (8 * k));
+    tree.file("TOPDOWN.BMP", bytes);
+    const struct {
+        const char* name;
+        const char* tag;
+        long bits;
+    } files[] = {{"B565.BMP", "BMP2", 16}, {"B32.BMP", "BMP2", 32}, {"B24.BMP", "BMPW", 24}, {"TOPDOWN.BMP", "BMPW", 24}};
+    for (const auto& f : files) {
+        SCOPED_TRACE(f.name);
+        const std::string report = shell(tree.path(), std::string("identify -format '%w %h %[compression] %z:%[channels]' ") + f.name);
+        const Listed l = listed(tree, f.name);
+        EXPECT_EQ(l.tag, f.tag);
+        EXPECT_EQ(std::to_string(l.width) + " " + std::to_string(l.height), report.substr(0, report.find(' ', report.find(' ') + 1)));
+        EXPECT_EQ(l.colours, coloursOf(f.bits));
+        EXPECT_EQ(l.colourCount, f.bits < 32 ? countOf(f.bits) : 0);
+        // Bit fields (compression 3) are uncompressed pixels.
+        EXPECT_EQ(l.compression, "   ") << report;
+    }
+}
+
+TEST(PicturesRealFiles, TrueColourAndPngCompressedIcons) {
+    REQUIRE_TOOLS("convert", "identify", "icotool");
+    TempTree tree;
+    // A 24-bit bitmap icon, and icons whose 256-pixel image is a PNG file (size bytes 0).
+    shell(tree.path(), "convert -size 32x32 gradient:red-blue -alpha off PNG24:small.png && "
+                       "icotool -c -b 24 -o TRUE24.ICO small.png;"
+                       "convert -size 256x256 gradient:red-blue -define icon:auto-resize=256,48 PALETTE.ICO;"
+                       "convert -size 256x256 plasma:fractal -alpha set -define icon:auto-resize=256 RGBA.ICO");
+    const struct {
+        const char* name;
+        const char* compression;
+    } files[] = {{"TRUE24.ICO", "   "}, {"PALETTE.ICO", "LZ7"}, {"RGBA.ICO", "LZ7"}};
+    for (const auto& f : files) {
+        SCOPED_TRACE(f.name);
+        const std::string listing = shell(tree.path(), std::string("icotool -l ") + f.name);
+        const long bits = fact(listing, "--bit-depth=");
+        const std::string size = shell(tree.path(), std::string("identify -format '%w %h\\n' ") + f.name);
+        const Listed l = listed(tree, f.name);
+        EXPECT_EQ(l.tag, "ICOW");
+        EXPECT_EQ(std::to_string(l.width) + " " + std::to_string(l.height), size.substr(0, size.find('\n')));
+        EXPECT_EQ(l.colours, coloursOf(bits)) << listing;
+        EXPECT_EQ(l.colourCount, bits < 32 ? countOf(bits) : 0) << listing;
+        EXPECT_EQ(l.compression, f.compression);
+    }
 }
 
 TEST(PicturesRealFiles, TiffInBothByteOrdersAndSeveralCompressions) {
@@ -157,9 +213,10 @@ TEST(PicturesRealFiles, TiffInBothByteOrdersAndSeveralCompressions) {
         {"rgb.tif", "-B", "none", "None", "PBi"},
         {"rgb.tif", "-L", "lzw", "LZW", "LZW"},
         {"rgb.tif", "-B", "lzw", "LZW", "LZW"},
-        // PackBits is scheme 32773, which the listing does not name.
-        {"rgb.tif", "-L", "packbits", "PackBits", "   "},
-        {"rgb.tif", "-B", "packbits", "PackBits", "   "},
+        {"rgb.tif", "-L", "packbits", "PackBits", "BRL"},
+        {"rgb.tif", "-B", "packbits", "PackBits", "BRL"},
+        {"rgb.tif", "-L", "zip", "AdobeDeflate", "LZ7"},
+        {"rgb.tif", "-B", "jpeg", "JPEG", "DCT"},
         {"bw.tif", "-B", "g3", "CCITT Group 3", "Fx3"},
         {"bw.tif", "-L", "g4", "CCITT Group 4", "Fx4"},
     };

@@ -124,6 +124,24 @@ TEST_F(RealPrograms, ProgramWithVersionInformationShowsItsFileDescription) {
     }
 }
 
+TEST_F(RealPrograms, VersionResourceBehindAnIconIsFound) {
+    REQUIRE_TOOLS("convert");
+    const std::string description = "Icon First Program";
+    build("convert -size 64x64 plasma:fractal -alpha off -define icon:auto-resize=64,32 APP.ICO");
+    std::string rc = versionResource;
+    rc.replace(rc.find("@DESCRIPTION@"), 13, description);
+    tree.file("icon.rc", "1 ICON \"APP.ICO\"\n" + rc);
+    build(prefix + "windres icon.rc -O coff -o icon.res");
+    build(prefix + "gcc -O2 -o ICON.EXE hello.c icon.res");
+    // objdump's resource tree: the icon types (3, 14) come first, their data before the version's (16).
+    const std::string resources = objdump("-p", "ICON.EXE");
+    const size_t iconType = resources.find("Entry: ID: 0x000003"), versionType = resources.find("Entry: ID: 0x000010");
+    ASSERT_NE(iconType, std::string::npos) << resources;
+    ASSERT_NE(versionType, std::string::npos) << resources;
+    EXPECT_LT(iconType, versionType);
+    EXPECT_EQ(listedInfo({}, "ICON", "EXE"), expectedInfo("ICON.EXE", description, 20));
+}
+
 TEST_F(RealPrograms, LongDescriptionIsCutToTheListingWidth) {
     const std::string description = "Example Works Configuration Utility";  // 35 characters
     resource("tool", description);

@@ -102,9 +102,9 @@ TEST(RasterPictures, SignatureFormatsFillTheirFields) {
          "PIC      LBM      256  03-07-95   1:45p ILBM   320 x 256 x  32            BRL  "},
         {"PBM without compression", "PIC.BBM", padded(iff("PBM ", 320, 200, 8, 0)),
          "PIC      BBM      256  03-07-95   1:45p PBM    320 x 200 x 256                 "},
-        {"24-plane ILBM: 16-bit form only, no second figure", "PIC.IFF", padded(iff("ILBM", 64, 32, 24, 1)),
-         "PIC      IFF      256  03-07-95   1:45p ILBM    64 x  32 x   0            BRL  "},
-        {"FORM of another type", "PIC.IFF", padded(iff("8SVX", 64, 32, 8, 0)), "PIC      IFF      256  03-07-95   1:45p"},
+        {"24-plane ILBM", "PIC.IFF", padded(iff("ILBM", 64, 32, 24, 1)),
+         "PIC      IFF      256  03-07-95   1:45p ILBM    64 x  32 x   0  16777216  BRL  "},
+        {"FORM of another type", "PIC.IFF", padded(iff("ANIM", 64, 32, 8, 0)), "PIC      IFF      256  03-07-95   1:45p"},
         {"ColoRIX with a 256-colour palette, uncompressed", "PIC.RIX", padded(rix(320, 200, 0x00)),
          "PIC      RIX      256  03-07-95   1:45p CRIX   320 x 200 x 256                 "},
         {"ColoRIX with 16 colours, compressed", "PIC.VMG", padded(rix(640, 350, 0x84)),
@@ -117,6 +117,8 @@ TEST(RasterPictures, SignatureFormatsFillTheirFields) {
          "ANIM     FLI      256  03-07-95   1:45p AFLI   320 x 200 x 256                 "},
         {"FLC with depth 8", "ANIM.FLC", padded(fli(0xAF12, 640, 480, 8)),
          "ANIM     FLC      256  03-07-95   1:45p AFLC   640 x 480 x 256                 "},
+        {"FLC with depth 16", "ANIM.FLC", padded(fli(0xAF12, 640, 480, 16)),
+         "ANIM     FLC      256  03-07-95   1:45p AFLC   640 x 480 x   0     65536       "},
         {"FLC with depth 4", "ANIM.FLC", padded(fli(0xAF12, 640, 480, 4)),
          "ANIM     FLC      256  03-07-95   1:45p AFLC   640 x 480 x  16                 "},
         {"FLI without the AFh magic byte", "ANIM.FLI", padded(fli(0x1234, 320, 200, 8)),
@@ -139,7 +141,7 @@ TEST(RasterPictures, SignatureFormatsFillTheirFields) {
         {"PNG grey, 8 bits", "A.PNG", padded(png(100, 50, 8, 0)),
          "A        PNG      256  03-07-95   1:45p PNG    100 x  50 x 256            LZ7GS"},
         {"PNG grey with alpha, 16 bits", "A.PNG", padded(png(100, 50, 16, 4)),
-         "A        PNG      256  03-07-95   1:45p PNG    100 x  50 x   0            LZ7GS"},
+         "A        PNG      256  03-07-95   1:45p PNG    100 x  50 x   0     65536  LZ7GS"},
         {"PNG with an unknown colour type: no colour field", "A.PNG", padded(png(100, 50, 8, 5)),
          "A        PNG      256  03-07-95   1:45p PNG    100 x  50 x   0            LZ7  "},
         {"PNG wider than 16 bits: the low half of the dword", "A.PNG", padded(png(70000, 0x10002, 1, 0)),
@@ -153,10 +155,12 @@ TEST(RasterPictures, SignatureFormatsFillTheirFields) {
     });
 }
 
-TEST(RasterPictures, FormatsWithoutSignatureTakeEveryFile) {
+TEST(RasterPictures, FormatsWithoutSignatureTakePlausibleHeaders) {
     expectLines({
         {"GEM image with 4 planes", "A.IMG", padded(gem(4, 640, 200)),
          "A        IMG      256  03-07-95   1:45p GEM    640 x 200 x  16                 "},
+        {"GEM image with 24 planes", "A.IMG", padded(gem(24, 64, 20)),
+         "A        IMG      256  03-07-95   1:45p GEM     64 x  20 x   0  16777216       "},
         {"CUT picture", "A.CUT", padded(Bytes().u16(320).u16(200)),
          "A        CUT      256  03-07-95   1:45p CUT    320 x 200 x   1                 "},
         {"Targa type 10, 24 bits", "A.TGA", padded(tga(0, 10, 0, 640, 480, 24)),
@@ -188,10 +192,15 @@ TEST(RasterPictures, JpegFrameWalk) {
     Bytes hsi;
     hsi.text("hsi1").padTo(14).be16(30).padTo(32).raw({0xFF, 0xC0}).be16(17).u8(8).be16(240).be16(320).u8(3);
     Bytes noMarkerByte = jpeg(40, 0xC0, 64, 48, 8, 3);
-    noMarkerByte.put8(2, 0x00);  // the walk takes a marker at every step, FFh or not
+    noMarkerByte.put8(40, 0x00);  // the segment after APP0 does not start with FFh
     Bytes emptySegment;
-    // A comment of length 0: the next step reads its length bytes as a marker.
-    emptySegment.raw({0xFF, 0xD8, 0xFF, 0xFE, 0x00, 0x00, 0x00, 0x02, 0xFF, 0xC0}).be16(17).u8(8).be16(10).be16(20).u8(1);
+    emptySegment.raw({0xFF, 0xD8, 0xFF, 0xFE, 0x00, 0x00, 0xFF, 0xC0}).be16(17).u8(8).be16(10).be16(20).u8(1);
+    Bytes tablesFirst;  // Huffman tables (C4h) are no frame; fill bytes may stand before a marker
+    tablesFirst.raw({0xFF, 0xD8, 0xFF, 0xC4}).be16(4).raw({0, 0, 0xFF, 0xFF, 0xC1}).be16(17).u8(8).be16(30).be16(40).u8(3);
+    std::vector<uint8_t> cutFrame = jpeg(1020, 0xC0, 640, 480, 8, 3);
+    cutFrame.resize(1026);
+    Bytes scanFirst;  // a scan before any frame header: no frame
+    scanFirst.raw({0xFF, 0xD8, 0xFF, 0xDA}).be16(8).zeros(6).raw({0xFF, 0xC0}).be16(17).u8(8).be16(30).be16(40).u8(3);
     expectLines({
         {"baseline, three 8-bit components", "A.JPG", jpeg(20, 0xC0, 640, 480, 8, 3),
          "A        JPG     1100  03-07-95   1:45p JPEG   640 x 480 x   0  16777216  DCT  "},
@@ -201,27 +210,41 @@ TEST(RasterPictures, JpegFrameWalk) {
          "A        JPG     1100  03-07-95   1:45p JPEG    64 x  48 x4096            DCTGS"},
         {"frame header past the first 256 bytes", "A.JPG", jpeg(700, 0xC0, 800, 600, 8, 3),
          "A        JPG     1100  03-07-95   1:45p JPEG   800 x 600 x   0  16777216  DCT  "},
-        {"progressive: no C0h marker", "A.JPG", jpeg(20, 0xC2, 640, 480, 8, 3),
-         "A        JPG     1100  03-07-95   1:45p JPEG     0 x   0 x   1            DCT  "},
-        {"frame header beyond the window", "A.JPG", jpeg(1030, 0xC0, 640, 480, 8, 3),
-         "A        JPG     1100  03-07-95   1:45p JPEG     0 x   0 x   1            DCT  "},
+        {"frame header behind a 60 KiB segment", "A.JPG", Bytes(jpeg(60000, 0xC0, 4000, 3000, 8, 3)).padTo(61000),
+         "A        JPG    61000  03-07-95   1:45p JPEG  4000 x3000 x   0  16777216  DCT  "},
+        {"progressive", "A.JPG", jpeg(20, 0xC2, 640, 480, 8, 3),
+         "A        JPG     1100  03-07-95   1:45p JPEG   640 x 480 x   0  16777216  DCP  "},
+        {"hierarchical progressive", "A.JPG", jpeg(20, 0xC6, 64, 48, 8, 1),
+         "A        JPG     1100  03-07-95   1:45p JPEG    64 x  48 x 256            DCPGS"},
+        {"lossless", "A.JPG", jpeg(20, 0xC3, 64, 48, 16, 1),
+         "A        JPG     1100  03-07-95   1:45p JPEG    64 x  48 x   0     65536  DCTGS"},
+        {"extended, after tables and fill bytes", "A.JPG", padded(tablesFirst),
+         "A        JPG      256  03-07-95   1:45p JPEG    40 x  30 x   0  16777216  DCT  "},
         {"HSI header", "A.JPG", padded(hsi),
          "A        JPG      256  03-07-95   1:45p HSIJ   320 x 240 x   0  16777216  DCT  "},
-        {"segment without FFh", "A.JPG", noMarkerByte,
-         "A        JPG     1100  03-07-95   1:45p JPEG    64 x  48 x   0  16777216  DCT  "},
-        {"segment of length 0 still moves on", "A.JPG", padded(emptySegment),
-         "A        JPG      256  03-07-95   1:45p JPEG    20 x  10 x 256            DCTGS"},
-        {"no JPEG at all: the walk runs out of the window", "A.JPG", Bytes().zeros(1100),
+        {"segment without FFh ends the walk", "A.JPG", noMarkerByte,
          "A        JPG     1100  03-07-95   1:45p JPEG     0 x   0 x   1            DCT  "},
+        {"segment of length 0 ends the walk", "A.JPG", padded(emptySegment),
+         "A        JPG      256  03-07-95   1:45p JPEG     0 x   0 x   1            DCT  "},
+        {"scan before a frame", "A.JPG", padded(scanFirst),
+         "A        JPG      256  03-07-95   1:45p JPEG     0 x   0 x   1            DCT  "},
+        {"frame header cut by the end of the file", "A.JPG", cutFrame,
+         "A        JPG     1026  03-07-95   1:45p JPEG     0 x   0 x   1            DCT  "},
     });
 }
 
-TEST(RasterPictures, JpegFrameCutByTheWindowCountsAsNotFound) {
-    // The frame marker sits at 1,020: its size fields would lie at 1,025 and on,
-    // past the bytes read.
-    const std::vector<uint8_t> bytes = jpeg(1020, 0xC0, 640, 480, 8, 3);
-    const FileEntry e = analyseBytes("A.JPG", bytes);
-    EXPECT_EQ(normalLine(e), "A        JPG     1100  03-07-95   1:45p JPEG     0 x   0 x   1            DCT  ");
+TEST(RasterPictures, FilesWithoutTheirFormatsHeaderAreNoPictures) {
+    Bytes text;
+    text.text("These are notes, not a picture.\r\n").padTo(fixtureSize, ' ');
+    Bytes hsiText;
+    hsiText.text("hsv colours and more text in a file").padTo(fixtureSize, ' ');
+    for (const char* name : {"A.JPG", "A.JIF", "A.IMG", "A.CUT", "A.TGA", "A.RAS", "A.ICO", "A.CUR", "A.TIF"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(analyseBytes(name, {}).kind, kindNone) << "empty";
+        EXPECT_EQ(analyseBytes(name, Bytes().zeros(fixtureSize)).kind, kindNone) << "zeros";
+        EXPECT_EQ(analyseBytes(name, text).kind, kindNone) << "text";
+    }
+    EXPECT_EQ(analyseBytes("A.JPG", hsiText).kind, kindNone);
 }
 
 TEST(RasterPictures, ColoRixRowFiresForEveryScExtension) {

@@ -109,39 +109,42 @@ TEST(RealRasterFiles, GifFromTwoTools) {
     }
 }
 
-TEST(RealRasterFiles, JpegBaselineGreyAndProgressive) {
-    REQUIRE_TOOLS("convert", "identify");
+TEST(RealRasterFiles, JpegBaselineGreyExifAndProgressive) {
+    REQUIRE_TOOLS("convert", "identify", "exiftool");
     TempTree tree;
     shell(tree.path(), "convert -size 200x150 gradient:red-blue -depth 8 BASE.JPG");
     shell(tree.path(), "convert -size 120x90 gradient:white-black -colorspace Gray -depth 8 GREY.JPG");
     shell(tree.path(), "convert -size 200x150 gradient:red-blue -depth 8 -interlace JPEG PROG.JPG");
-    auto facts = [&](const std::string& file) {
-        std::istringstream in(shell(tree.path(), "identify -format '%w %h %[colorspace] %z %[interlace]' " + file));
-        long w, h, depth;
-        std::string space, interlace;
-        in >> w >> h >> space >> depth >> interlace;
-        return std::make_tuple(w, h, space, depth, interlace);
+    // A camera's Exif segment: a thumbnail and a long description push the frame header far back.
+    shell(tree.path(), "convert -size 64x48 gradient:red-blue THUMB.JPG && convert -size 640x480 "
+                       "gradient:blue-red -depth 8 EXIF.JPG && exiftool -q -overwrite_original "
+                       "'-ThumbnailImage<=THUMB.JPG' -Make=Camera -ImageDescription=$(printf '%030000d' 0) EXIF.JPG");
+    const struct {
+        const char* base;
+        const char* process;  // exiftool's EncodingProcess
+        const char* tail;
+    } cases[] = {
+        {"BASE", "Baseline DCT, Huffman coding", "DCT"},
+        {"GREY", "Baseline DCT, Huffman coding", "DCTGS"},
+        {"PROG", "Progressive DCT, Huffman coding", "DCP"},
+        {"EXIF", "Baseline DCT, Huffman coding", "DCT"},
     };
-    {
-        auto [w, h, space, depth, interlace] = facts("BASE.JPG");
-        ASSERT_EQ(space, "sRGB");
-        ASSERT_EQ(interlace, "None");
-        expectPicture(listOne(tree, "BASE", "JPG"), "JPEG", w, h, 0, 1L << (3 * depth), "DCT");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.base);
+        const std::string file = std::string(c.base) + ".JPG";
+        const std::string report = shell(tree.path(), "exiftool -s -s -s -ImageWidth -ImageHeight -BitsPerSample "
+                                                      "-ColorComponents -EncodingProcess " + file);
+        std::istringstream in(report);
+        long w = 0, h = 0, bits = 0, components = 0;
+        std::string process;
+        in >> w >> h >> bits >> components >> std::ws;
+        std::getline(in, process);
+        ASSERT_EQ(process, c.process) << report;
+        const long depth = bits * components;
+        expectPicture(listOne(tree, c.base, "JPG"), "JPEG", w, h, depth < 16 ? 1L << depth : 0,
+                      depth < 16 ? 0 : 1L << depth, c.tail);
     }
-    {
-        auto [w, h, space, depth, interlace] = facts("GREY.JPG");
-        ASSERT_EQ(space, "Gray");
-        expectPicture(listOne(tree, "GREY", "JPG"), "JPEG", w, h, 1L << depth, 0, "DCTGS");
-    }
-    {
-        auto [w, h, space, depth, interlace] = facts("PROG.JPG");
-        ASSERT_EQ(interlace, "JPEG");
-        ASSERT_EQ(fileBytes(tree.at("PROG.JPG")).substr(0, 1024).find('\xC0'), std::string::npos)
-            << "the walk could meet a C0h byte by chance";
-        // The walk knows only the baseline frame marker: a progressive file shows 0 x 0, not its real size.
-        expectPicture(listOne(tree, "PROG", "JPG"), "JPEG", 0, 0, 1, 0, "DCT");
-        EXPECT_GT(w * h, 0);
-    }
+    EXPECT_GT(fileBytes(tree.at("EXIF.JPG")).find("\xFF\xC0"), 30000u) << "the frame header lies behind the Exif data";
 }
 
 TEST(RealRasterFiles, PngOfEveryColourType) {
@@ -157,6 +160,8 @@ TEST(RealRasterFiles, PngOfEveryColourType) {
     } cases[] = {
         {"GREY", "convert -size 33x22 gradient:white-black -colorspace Gray -depth 8 -define png:color-type=0", 0, 8,
          256, 0, "LZ7GS"},
+        {"GREY16", "convert -size 33x22 gradient:white-black -colorspace Gray -depth 16 -define png:color-type=0", 0,
+         16, 0, 65536, "LZ7GS"},
         {"RGB", "convert -size 34x21 gradient:red-blue -depth 8 -define png:color-type=2", 2, 8, 0, 16777216, "LZ7"},
         {"PALETTE", "convert -size 35x20 gradient:red-blue -colors 16 -depth 8 -define png:color-type=3 "
                     "-define png:bit-depth=4",
@@ -257,8 +262,21 @@ TEST(RealRasterFiles, IlbmFromPpmtoilbm) {
     expectPicture(listOne(tree, "FEW", "LBM"), "ILBM", w, h, 1L << planes, 0, packed ? "BRL" : "");
     facts("DEEP.IFF", w, h, planes, packed);
     ASSERT_EQ(planes, 24);
-    // The plane count goes through the 16-bit form only: a 24-plane picture shows 0 colours, no second figure.
-    expectPicture(listOne(tree, "DEEP", "IFF"), "ILBM", w, h, 0, 0, packed ? "BRL" : "");
+    expectPicture(listOne(tree, "DEEP", "IFF"), "ILBM", w, h, 0, 1L << planes, packed ? "BRL" : "");
+}
+
+TEST(RealRasterFiles, GemImageFromPbmtogemAndATextFileNamedLikeIt) {
+    REQUIRE_TOOLS("pbmmake", "pbmtogem", "gemtopnm");
+    TempTree tree;
+    shell(tree.path(), "pbmmake -g 40 30 | pbmtogem > BW.IMG");
+    long w = 0, h = 0;
+    ASSERT_EQ(std::sscanf(shell(tree.path(), "gemtopnm BW.IMG | head -2 | tail -1").c_str(), "%ld %ld", &w, &h), 2);
+    expectPicture(listOne(tree, "BW", "IMG"), "GEM ", w, h, 2, 0, "");
+    // Neither a text file nor an empty one has a GEM header.
+    tree.file("README.IMG", std::string("This folder holds the disk images.\r\n"));
+    tree.file("EMPTY.IMG", std::string());
+    EXPECT_EQ(listOne(tree, "README", "IMG").tag, "");
+    EXPECT_EQ(listOne(tree, "EMPTY", "IMG").tag, "");
 }
 
 namespace {
@@ -310,19 +328,33 @@ TEST(RealVideoFiles, AviWithTheSoundStreamFirst) {
     expectPicture(listOne(tree, "SOUND", "AVI"), "AVI ", rate, rate * bits / 8, 0, 1L << bits, "");
 }
 
-TEST(RealVideoFiles, QuickTimeMovie) {
+TEST(RealVideoFiles, QuickTimeMp4AndM4vFromFfmpeg) {
     REQUIRE_TOOLS("ffmpeg", "ffprobe");
     TempTree tree;
-    shell(tree.path(), "ffmpeg -v error -f lavfi -i testsrc=size=176x144:rate=5 -t 1 -c:v mpeg4 MODERN.MOV");
-    const Probe p = probeVideo(tree.path(), "MODERN.MOV");
+    const struct {
+        const char* base;
+        const char* ext;
+        const char* make;
+    } cases[] = {
+        {"MODERN", "MOV", "-f lavfi -i testsrc=size=176x144:rate=5 -t 1 -c:v mpeg4"},
+        {"FAST", "MP4", "-f lavfi -i testsrc=size=320x240:rate=5 -t 1 -c:v mpeg4 -movflags +faststart"},
+        // The sound track first: the frame size comes from the second track.
+        {"SOUND", "MP4", "-f lavfi -i testsrc=size=208x120:rate=5 -f lavfi -i sine -t 1 -map 1:a -map 0:v -c:v mpeg4"},
+        {"ITUNES", "M4V", "-f lavfi -i testsrc=size=160x96:rate=5 -t 1 -c:v mpeg4 -f ipod"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.base);
+        const std::string file = std::string(c.base) + "." + c.ext;
+        shell(tree.path(), std::string("ffmpeg -v error ") + c.make + " " + file);
+        const Probe p = probeVideo(tree.path(), file);
+        ASSERT_GT(p.width, 0);
+        expectPicture(listOne(tree, c.base, c.ext), "QTM ", p.width, p.height, 0, 0, "");
+    }
     const std::string modern = fileBytes(tree.at("MODERN.MOV"));
     ASSERT_EQ(modern.substr(4, 4), "ftyp");
-    // Movies that start with a file type atom, as current tools write them, are not recognised.
-    EXPECT_EQ(listOne(tree, "MODERN", "MOV").tag, "");
-
-    // Without its leading ftyp and wide atoms the movie has the older layout: mdat, then moov.
+    // The same movie in the older layout, mdat first, lists alike.
     const size_t mdat = modern.find("mdat");
     ASSERT_NE(mdat, std::string::npos);
     tree.file("OLDSTYLE.MOV", modern.substr(mdat - 4));
-    expectPicture(listOne(tree, "OLDSTYLE", "MOV"), "QTM ", p.width, p.height, 0, 0, "");
+    expectPicture(listOne(tree, "OLDSTYLE", "MOV"), "QTM ", 176, 144, 0, 0, "");
 }

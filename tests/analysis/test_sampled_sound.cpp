@@ -74,10 +74,12 @@ Bytes& vocType9(Bytes& v, uint32_t size, uint32_t rate, uint8_t bits, uint8_t ch
     return v;
 }
 
+// A chunk padded to an even length, as IFF writers pad them.
 Bytes iffChunk(const std::string& id, const Bytes& body) {
     Bytes c;
     c.text(id).be32(static_cast<uint32_t>(body.size()));
     c.data.insert(c.data.end(), body.data.begin(), body.data.end());
+    if (body.size() % 2 != 0) c.u8(0);
     return c;
 }
 
@@ -271,7 +273,7 @@ TEST(AnalyseVoc, FirstBlockWithATypeAboveTenIsTakenAtTheOffsetsLowByte) {
 TEST(AnalyseIffSound, FormTypesTitlesAndMacSounds) {
     Bytes nameNearEnd = form("8SVX", {iffChunk("VHDR", vhdr(8000, 0, 8000))});
     nameNearEnd.padTo(240).putText(240, "NAME").putBe32(244, 40).putText(248, "Long name reaching on");
-    nameNearEnd.putBe32(16, 240 - 20);
+    nameNearEnd.putBe32(16, 240 - 20).putBe32(4, static_cast<uint32_t>(nameNearEnd.size() - 8));
     Bytes loop = form("8SVX", {iffChunk("VHDR", vhdr(8000, 0, 8000))});
     loop.text("ANNO").be32(0xFFFFFFF8u).text("NAME").be32(4).text("Gone");
     Bytes mac;
@@ -290,8 +292,19 @@ TEST(AnalyseIffSound, FormTypesTitlesAndMacSounds) {
          form("AIFF", {iffChunk("COMM", comm(1, 960000, 0x400F, 0xBB80))}), "AIFF", 1, -100, ""},
         {"AIFF mantissa 0: no time", "A.AIF", form("AIFF", {iffChunk("COMM", comm(2, 441000, 0x400E, 0))}),
          "AIFF", 2, 0, ""},
-        {"AIFF exponent outside 0x40xx: no time", "A.AIF",
-         form("AIFF", {iffChunk("COMM", comm(2, 441000, 0x3FFF, 0x8000))}), "AIFF", 2, 0, ""},
+        {"AIFF at 8000 Hz (exponent 0x400B)", "A.AIF", form("AIFF", {iffChunk("COMM", comm(2, 44100, 0x400B, 0xFA00))}),
+         "AIFF", 2, -55, ""},
+        {"AIFC after COMT and FVER", "A.AIF",
+         form("AIFC", {iffChunk("FVER", Bytes().be32(0xA2805140)), iffChunk("COMT", Bytes().zeros(27)),
+                       iffChunk("NAME", Bytes().text("Bell")), iffChunk("COMM", comm(2, 441000, 0x400E, 0xAC44))}),
+         "AIFC", 2, -100, "Bell"},
+        {"AIFF without a frame count: the sound bytes count them", "A.AIF",
+         form("AIFF", {iffChunk("COMM", comm(2, 0, 0x400E, 0xAC44)), iffChunk("SSND", Bytes().zeros(8 + 17640))}),
+         "AIFF", 2, -1, ""},
+        {"stereo 8SVX", "A.IFF",
+         form("8SVX", {iffChunk("VHDR", vhdr(16000, 0, 8000)), iffChunk("ANNO", Bytes().text("odd")),
+                       iffChunk("CHAN", Bytes().be32(6)), iffChunk("BODY", Bytes().zeros(4))}),
+         "8SVX", 2, -20, ""},
         {"AIFF at 2 Hz: a time beyond 3276.8 s stops there", "A.AIF",
          form("AIFF", {iffChunk("COMM", comm(1, 0xFFFFFFFFu, 0x4000, 0x8000))}), "AIFF", 1, INT16_MIN, ""},
         {"ILBM picture named SND", "A.SND",
@@ -308,7 +321,7 @@ TEST(AnalyseIffSound, FormTypesTitlesAndMacSounds) {
          form("8SVX", {iffChunk("VHDR", vhdr(0, 0, 8000)), iffChunk("BODY", Bytes().zeros(4)),
                        iffChunk("NAME", Bytes().text("Late"))}),
          "8SVX", 1, 0, ""},
-        {"NAME text is cut where the first 256 bytes end", "A.SND", nameNearEnd, "8SVX", 1, -10, "Long nam"},
+        {"NAME text beyond the first 256 bytes", "A.SND", nameNearEnd, "8SVX", 1, -10, "Long name reaching on"},
         {"a chunk size of -8 ends the title walk", "A.SND", loop, "8SVX", 1, -10, ""},
         {"MacBinary sound", "A.SND", mac, "MACS", 1, 0, "Bell ring"},
         {"MacBinary sound effect", "A.SND", macSfx, "MACS", 1, 0, "Pop"},
@@ -324,7 +337,13 @@ TEST(AnalyseAu, EncodingsChannelsAndZeroDivisors) {
         {"mu-law mono counts a byte a sample", "A.AU", au(12000, 1, 8000, 1), "AU  ", 1, -15, ""},
         {"0 channels: no time", "A.AU", au(12000, 2, 8000, 0), "AU  ", 0, 0, ""},
         {"rate 0: no time", "A.AU", au(12000, 3, 0, 1), "AU16", 1, 0, ""},
-        {"an endless size at 1 Hz stops at 3276.8 s", "A.AU", au(0xFFFFFFFFu, 2, 1, 1), "AU  ", 1, INT16_MIN, ""},
+        {"an unknown size is the rest of the file", "A.AU", Bytes(au(0xFFFFFFFFu, 2, 8000, 1)).zeros(16000), "AU  ", 1,
+         -20, ""},
+        {"a size at 1 Hz stops at 3276.8 s", "A.AU", au(0xFFFFFFF0u, 2, 1, 1), "AU  ", 1, INT16_MIN, ""},
+        {"32-bit linear counts four bytes a sample", "A.AU", au(64000, 5, 8000, 1), "AU  ", 1, -20, ""},
+        {"double counts eight bytes a sample", "A.AU", au(64000, 7, 8000, 2), "AU  ", 2, -5, ""},
+        {"A-law counts a byte a sample", "A.AU", au(8000, 27, 8000, 1), "AU  ", 1, -10, ""},
+        {"a .snd file named SND", "A.SND", au(32000, 3, 8000, 2), "AU16", 2, -10, ""},
         {"channel count takes the low 16 bits", "A.AU", au(16000, 2, 8000, 0x10001), "AU  ", 1, -20, ""},
         {"no signature", "A.AU", Bytes().text(".SND").zeros(24), nullptr, 0, 0, ""},
     };

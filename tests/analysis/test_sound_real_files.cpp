@@ -45,10 +45,10 @@ SoundColumns soundColumns(const std::string& line) {
     return c;
 }
 
-// The name sox makes a file under: it knows 8SVX files by their own extension, not .SND.
+// The name sox makes a file under: it knows 8SVX files by their own extension, not .SND or .IFF.
 std::string soxName(const std::string& file) {
-    return file.size() > 4 && file.compare(file.size() - 4, 4, ".snd") == 0 ? file.substr(0, file.size() - 4) + ".8svx"
-                                                                           : file;
+    const std::string ext = file.size() > 4 ? file.substr(file.size() - 4) : "";
+    return ext == ".snd" || ext == ".iff" ? file.substr(0, file.size() - 4) + ".8svx" : file;
 }
 
 // The playing time sox reports: from the header, or by decoding the samples
@@ -69,7 +69,6 @@ struct SoxCase {
     int channels;
     int bits;
     const char* seconds;
-    bool formatCountsChannels;  // 8SVX headers hold no channel count: listed as 1
 };
 
 }  // namespace
@@ -77,31 +76,34 @@ struct SoxCase {
 TEST(SoundRealFiles, SoxFilesShowTheChannelsAndTimeSoxReports) {
     REQUIRE_TOOLS("sox");
     const SoxCase cases[] = {
-        {"w1.wav", "W1       WAV ", "WAVE", 8000, 1, 8, "1.5", true},
-        {"w2.wav", "W2       WAV ", "WAVE", 22050, 2, 16, "2.0", true},
-        {"w3.wav", "W3       WAV ", "WAVE", 44100, 1, 16, "0.7", true},
-        {"w4.wav", "W4       WAV ", "WAVE", 11025, 2, 8, "3.2", true},
-        {"v1.voc", "V1       VOC ", "VOC ", 8000, 1, 8, "1.5", true},
-        {"v2.voc", "V2       VOC ", "VOC ", 10000, 1, 8, "2.5", true},
-        {"v3.voc", "V3       VOC ", "VOC ", 22050, 2, 16, "1.0", true},
-        {"v4.voc", "V4       VOC ", "VOC ", 44100, 1, 16, "0.8", true},
-        {"a1.au", "A1       AU  ", "AU  ", 8000, 1, 8, "1.5", true},
-        {"a2.au", "A2       AU  ", "AU16", 16000, 2, 16, "2.0", true},
-        {"a3.au", "A3       AU  ", "AU16", 22050, 1, 16, "0.3", true},
-        {"f1.aif", "F1       AIF ", "AIFF", 22050, 2, 16, "1.5", true},
-        {"f2.aif", "F2       AIF ", "AIFF", 44100, 1, 8, "2.0", true},
-        {"f3.aif", "F3       AIF ", "AIFF", 8000, 2, 8, "0.6", true},
-        {"s1.snd", "S1       SND ", "8SVX", 8000, 1, 8, "1.5", true},
-        {"s2.snd", "S2       SND ", "8SVX", 16000, 2, 8, "0.9", false},
+        {"w1.wav", "W1       WAV ", "WAVE", 8000, 1, 8, "1.5"},
+        {"w2.wav", "W2       WAV ", "WAVE", 22050, 2, 16, "2.0"},
+        {"w3.wav", "W3       WAV ", "WAVE", 44100, 1, 16, "0.7"},
+        {"w4.wav", "W4       WAV ", "WAVE", 11025, 2, 8, "3.2"},
+        {"v1.voc", "V1       VOC ", "VOC ", 8000, 1, 8, "1.5"},
+        {"v2.voc", "V2       VOC ", "VOC ", 10000, 1, 8, "2.5"},
+        {"v3.voc", "V3       VOC ", "VOC ", 22050, 2, 16, "1.0"},
+        {"v4.voc", "V4       VOC ", "VOC ", 44100, 1, 16, "0.8"},
+        {"a1.au", "A1       AU  ", "AU  ", 8000, 1, 8, "1.5"},
+        {"a2.au", "A2       AU  ", "AU16", 16000, 2, 16, "2.0"},
+        {"a3.au", "A3       AU  ", "AU16", 22050, 1, 16, "0.3"},
+        {"f1.aif", "F1       AIF ", "AIFF", 22050, 2, 16, "1.5"},
+        {"f2.aif", "F2       AIF ", "AIFF", 44100, 1, 8, "2.0"},
+        {"f3.aif", "F3       AIF ", "AIFF", 8000, 2, 8, "0.6"},
+        {"s1.snd", "S1       SND ", "8SVX", 8000, 1, 8, "1.5"},
+        {"s2.snd", "S2       SND ", "8SVX", 16000, 2, 8, "0.9"},
+        {"s3.iff", "S3       IFF ", "8SVX", 8000, 2, 8, "2.0"},
+        {"a4.au", "A4       AU  ", "AU  ", 8000, 1, 32, "2.0"},
+        {"a5.au", "A5       AU  ", "AU  ", 11025, 2, 24, "1.2"},
     };
     TempTree tree;
     std::vector<int> channels;
     std::vector<double> seconds;
     for (const SoxCase& c : cases) {
-        // An empty comment keeps sox from putting a comment chunk before COMM in AIFF files.
+        // sox puts a comment chunk before COMM in AIFF files.
         const std::string made = tree.at(soxName(c.file));
         const std::string make = "sox -n -r " + std::to_string(c.rate) + " -c " + std::to_string(c.channels) +
-                                 " -b " + std::to_string(c.bits) + " --comment '' " + quoted(made) + " synth " +
+                                 " -b " + std::to_string(c.bits) + " " + quoted(made) + " synth " +
                                  c.seconds + " sine 440 2>/dev/null";
         ASSERT_EQ(std::system(make.c_str()), 0) << make;
         channels.push_back(std::atoi(capture("sox --i -c " + quoted(made)).c_str()));
@@ -118,8 +120,50 @@ TEST(SoundRealFiles, SoxFilesShowTheChannelsAndTimeSoxReports) {
         const std::string line = lineOf(r.out, c.nameColumns);
         const SoundColumns listed = soundColumns(line);
         EXPECT_EQ(listed.tag, c.expectedTag) << line;
-        EXPECT_EQ(listed.info, c.formatCountsChannels ? channels[k] : 1) << line;
+        EXPECT_EQ(listed.info, channels[k]) << line;
         EXPECT_EQ(listed.tenths, static_cast<int>(std::lround(seconds[k] * 10))) << line;
+    }
+}
+
+TEST(SoundRealFiles, FfmpegAiffAifcAndAuShowWhatFfprobeReports) {
+    REQUIRE_TOOLS("ffmpeg", "ffprobe");
+    const struct {
+        const char* file;
+        const char* nameColumns;
+        const char* options;
+        const char* tag;
+        const char* title;
+    } cases[] = {
+        {"named.aif", "NAMED    AIF ", "-ac 2 -metadata title='Morning Song'", "AIFF", "Morning Song"},
+        {"plain.aif", "PLAIN    AIF ", "-ac 1 -ar 22050", "AIFF", ""},
+        {"little.aif", "LITTLE   AIF ", "-ac 2 -c:a pcm_s16le", "AIFC", ""},
+        {"float.aif", "FLOAT    AIF ", "-ac 1 -ar 11025 -c:a pcm_f32be -metadata title=Rain", "AIFC", "Rain"},
+        {"mu.au", "MU       AU  ", "-ac 1 -ar 8000 -c:a pcm_mulaw", "AU  ", ""},
+        {"wide.au", "WIDE     AU  ", "-ac 2 -ar 16000 -c:a pcm_s32be", "AU  ", ""},
+        {"double.au", "DOUBLE   AU  ", "-ac 1 -ar 8000 -c:a pcm_f64be", "AU  ", ""},
+    };
+    TempTree tree;
+    for (const auto& c : cases) {
+        const std::string make = std::string("ffmpeg -v error -f lavfi -i sine=d=2.5 ") + c.options + " " +
+                                 quoted(tree.at(c.file));
+        ASSERT_EQ(std::system(make.c_str()), 0) << make;
+    }
+    const RunResult r = runVxdir({}, tree.path());
+    ASSERT_EQ(r.code, 0);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string probe = capture("ffprobe -v error -show_entries stream=channels:format=duration "
+                                          "-of default=nw=1 " + quoted(tree.at(c.file)));
+        const size_t channels = probe.find("channels="), duration = probe.find("duration=");
+        ASSERT_NE(channels, std::string::npos) << probe;
+        ASSERT_NE(duration, std::string::npos) << probe;
+        const std::string line = lineOf(r.out, c.nameColumns);
+        const SoundColumns listed = soundColumns(line);
+        EXPECT_EQ(listed.tag, c.tag) << line;
+        EXPECT_EQ(listed.info, std::atoi(probe.c_str() + channels + 9)) << line;
+        EXPECT_EQ(listed.tenths, static_cast<int>(std::lround(std::atof(probe.c_str() + duration + 9) * 10))) << line;
+        ASSERT_GT(line.size(), 66u) << line;
+        EXPECT_EQ(line.substr(46, 20), (c.title + std::string(20, ' ')).substr(0, 20)) << line;
     }
 }
 
@@ -129,15 +173,18 @@ TEST(SoundRealFiles, Abc2midiFilesShowTheTrackCountAndTitle) {
         const char* stem;
         const char* title;
         std::vector<std::string> voices;
+        const char* before = "";  // lines before the title
     } cases[] = {
         {"one", "Morning Song", {"CDEF GABc|"}},
         {"two", "Two Voices", {"GABc dedB|", "G,2B,2 D2G,2|"}},
         {"three", "Round of Three", {"CDEC CDEC|", "EFG2 EFG2|", "C,4 G,4|"}},
+        // A program and a controller change then come before the track name.
+        {"strings", "Evening Tune", {"CDEF GABc|"}, "%%MIDI program 40\n%%MIDI control 7 100\n"},
     };
     TempTree tree;
     for (const auto& c : cases) {
         std::ofstream abc(tree.at(std::string(c.stem) + ".abc"));
-        abc << "X:1\nT:" << c.title << "\nM:4/4\nL:1/8\nK:C\n";
+        abc << "X:1\n" << c.before << "T:" << c.title << "\nM:4/4\nL:1/8\nK:C\n";
         for (size_t v = 0; v < c.voices.size(); ++v) {
             if (c.voices.size() > 1) abc << "V:" << v + 1 << "\n";
             abc << c.voices[v] << "\n";

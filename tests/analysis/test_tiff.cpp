@@ -117,8 +117,6 @@ TEST(Tiff, EachDirectoryGivesItsListingLine) {
         {"RATIONAL with a zero denominator gives 0, the largest quotient fits",
          Tiff(intel, {{width, tRational, 1, 100}, {length, tRational, 1, 108}}).dwords(100, {5, 0, 0xFFFFFFFF, 1}).b,
          " TIFF     0 x65535 x   0                 "},
-        {"compression 7 is not named", Tiff(intel, {{compression, tShort, 1, 7}}).b,
-         " TIFF     0 x   0 x   0                 "},
         {"empty directory", Tiff(intel, {}).b, " TIFF     0 x   0 x   0                 "},
         {"negative entry count", Tiff(motorola, {{width, tShort, 1, 9}}).count(0x8000).b,
          " TIFM     0 x   0 x   0                 "},
@@ -141,10 +139,14 @@ TEST(Tiff, EachDirectoryGivesItsListingLine) {
 }
 
 TEST(Tiff, CompressionNames) {
-    const char* names[] = {"   ", "PBi", "Huf", "Fx3", "Fx4", "LZW", "DCT", "   "};
-    for (uint32_t scheme = 0; scheme < 8; ++scheme) {
-        const FileEntry e = analyseBytes("T.TIF", Tiff(intel, {{compression, tShort, 1, scheme}}).b);
-        EXPECT_EQ(std::string(e.compression, 3), names[scheme]) << scheme;
+    const struct {
+        uint32_t scheme;
+        const char* name;
+    } cases[] = {{0, "   "}, {1, "PBi"},     {2, "Huf"},     {3, "Fx3"},     {4, "Fx4"}, {5, "LZW"}, {6, "DCT"},
+                 {7, "DCT"}, {8, "LZ7"},     {9, "   "},     {32773, "BRL"}, {32946, "LZ7"}, {34712, "   "}};
+    for (const auto& c : cases) {
+        const FileEntry e = analyseBytes("T.TIF", Tiff(intel, {{compression, tShort, 1, c.scheme}}).b);
+        EXPECT_EQ(std::string(e.compression, 3), c.name) << c.scheme;
     }
 }
 
@@ -153,7 +155,8 @@ TEST(Tiff, WideLineAndOtherFirstBytes) {
     EXPECT_EQ(normalLine(analyseBytes("FAX.TIF", b), true), columns("FAX", b.size()) +
                                                                 " TIFF  1728 x 2200 x    0                Fx3  ");
     EXPECT_EQ(analyseBytes("T.TIF", Bytes().text("GIF89a").zeros(20)).kind, kindNone);
+    // The byte order letter alone is no signature.
     const Bytes text = Bytes().text("It is a text file, not a picture.\r\n");
-    EXPECT_EQ(normalLine(analyseBytes("NOTES.TIF", text)), columns("NOTES", text.size()) +
-                                                               " TIFF     0 x   0 x   0                 ");
+    EXPECT_EQ(normalLine(analyseBytes("NOTES.TIF", text)), columns("NOTES", text.size()));
+    EXPECT_EQ(analyseBytes("T.TIF", Bytes().text("MM").be16(43).zeros(20)).kind, kindNone);
 }

@@ -44,6 +44,8 @@ TEST(VideoClips, AviFieldsAtTheirFixedOffsets) {
         {"first stream is sound: no codec letter, fields read all the same", "CLIP.AVI",
          avi("auds", "cvid", 22050, 44100, 16),
          "CLIP     AVI      256  03-07-95   1:45p AVI  22050 x44100 x   0     65536       "},
+        {"frames stored top-down", "CLIP.AVI", avi("vids", "cvid", 320, static_cast<uint32_t>(-240), 24),
+         "CLIP     AVI      256  03-07-95   1:45p AVIC   320 x 240 x   0  16777216       "},
         {"32-bit frames: the second figure stays blank", "CLIP.AVI", avi("vids", "MRLE", 64, 48, 32),
          "CLIP     AVI      256  03-07-95   1:45p AVIM    64 x  48 x   0                 "},
         {"RIFF WAVE is no clip", "CLIP.AVI", wave, "CLIP     AVI      256  03-07-95   1:45p"},
@@ -65,7 +67,7 @@ TEST(VideoClips, AviCodecLetters) {
     }
 }
 
-TEST(VideoClips, QuickTimeFollowsTheAssumedAtomOrder) {
+TEST(VideoClips, QuickTimeInTheOlderLayout) {
     Bytes moovFirst;
     moovFirst.be32(100).text("moov").be32(108).text("mvhd").padTo(256);
     Bytes noMvhd = quickTime(16, 108, "trak", 160, 120);
@@ -78,9 +80,10 @@ TEST(VideoClips, QuickTimeFollowsTheAssumedAtomOrder) {
          "MOVIE    MOV      316  03-07-95   1:45p QTM    160 x 120 x   0                 "},
         {"a larger movie data atom", "MOVIE.MOV", quickTime(3000, 108, "trak", 640, 480),
          "MOVIE    MOV     3300  03-07-95   1:45p QTM    640 x 480 x   0                 "},
-        {"moov first: not recognised", "MOVIE.MOV", moovFirst, "MOVIE    MOV      256  03-07-95   1:45p"},
+        {"moov first without a track", "MOVIE.MOV", moovFirst,
+         "MOVIE    MOV      256  03-07-95   1:45p QTM      0 x   0 x   0                 "},
         {"moov without mvhd", "MOVIE.MOV", noMvhd,
-         "MOVIE    MOV      316  03-07-95   1:45p QTM      0 x   0 x   0                 "},
+         "MOVIE    MOV      316  03-07-95   1:45p QTM    160 x 120 x   0                 "},
         {"mvhd not followed by a track", "MOVIE.MOV", quickTime(16, 108, "udta", 160, 120),
          "MOVIE    MOV      316  03-07-95   1:45p QTM      0 x   0 x   0                 "},
         {"mdat size past the end of the file", "MOVIE.MOV", quickTime(16, 108, "trak", 160, 120).putBe32(0, 5000),

@@ -52,7 +52,7 @@ TEST(WorkCaps, WalksThroughEndlessZerosStopAndListWhatTheyFound) {
          "TONE     WAV 9223372036854775807  03-07-95   1:45p"},
         {"ANI chunks of size 0", "WAIT.ANI", Bytes().text("RIFF").u32(0x7FFFFFFF).text("ACON"),
          "WAIT     ANI 9223372036854775807  03-07-95   1:45p"},
-        {"ROL notes without duration", "TUNE.ROL", Bytes().padTo(203).putText(203, "Voix 1").put16(218, 0x7FFF),
+        {"ROL notes without duration", "TUNE.ROL", Bytes().u16(0).u16(4).padTo(203).putText(203, "Voix 1").put16(218, 0x7FFF),
          "TUNE     ROL 9223372036854775807  03-07-95   1:45p ROL                          0"},
     };
     for (const CapCase& c : cases) {
