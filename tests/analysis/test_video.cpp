@@ -29,6 +29,27 @@ Bytes quickTime(uint32_t mdatSize, uint32_t mvhdSize, const std::string& trackTy
     return b.padTo(mdatSize + 300);
 }
 
+// An atom of any type around its body.
+Bytes atom(const std::string& type, const Bytes& body) {
+    Bytes a;
+    a.be32(static_cast<uint32_t>(8 + body.size())).text(type);
+    a.data.insert(a.data.end(), body.data.begin(), body.data.end());
+    return a;
+}
+
+Bytes join(std::initializer_list<Bytes> parts) {
+    Bytes all;
+    for (const Bytes& p : parts) all.data.insert(all.data.end(), p.data.begin(), p.data.end());
+    return all;
+}
+
+// A track header of version 0 or 1 (64-bit times and duration) with a 16.16 width and height.
+Bytes trackHeader(uint8_t version, uint32_t w, uint32_t h) {
+    Bytes b;
+    b.u8(version).zeros(3).zeros(version == 1 ? 32 : 20).zeros(52).be32(w << 16).be32(h << 16);
+    return atom("tkhd", b);
+}
+
 }  // namespace
 
 TEST(VideoClips, AviFieldsAtTheirFixedOffsets) {
@@ -65,6 +86,39 @@ TEST(VideoClips, AviCodecLetters) {
         EXPECT_EQ(e.typeTag, c.tag) << c.handler;
         EXPECT_EQ(e.kind, kindAnimation) << c.handler;
     }
+}
+
+TEST(VideoClips, QuickTimeFamilyAtomsFoundWhereverTheyStand) {
+    const Bytes fileType = atom("ftyp", Bytes().text("isom").be32(512).text("isomiso2mp41"));
+    const Bytes sound = atom("trak", trackHeader(0, 0, 0));
+    const Bytes video = atom("trak", trackHeader(0, 1280, 720));
+    const Bytes header = atom("mvhd", Bytes().zeros(100));
+    const Bytes modern = join({fileType, atom("free", {}), atom("mdat", Bytes().zeros(500)),
+                               atom("moov", join({header, sound, video}))});
+    Bytes largeData;  // a movie data atom with a 64-bit size
+    largeData.be32(1).text("mdat").be32(0).be32(16 + 300).zeros(300);
+    const Bytes large = join({fileType, largeData, atom("moov", join({header, atom("trak", trackHeader(1, 320, 240))}))});
+    Bytes tooSmall = join({fileType, atom("moov", join({header, video}))});
+    tooSmall.putBe32(0, 7);  // a size below the header's ends the walk
+    const Bytes moovFirst = join({atom("moov", join({header, video})), atom("mdat", Bytes().zeros(40))});
+    const Bytes noMovie = join({fileType, atom("mdat", Bytes().zeros(40))});
+    const Bytes text = Bytes().text("Notes about the clip.\r\n").padTo(64, ' ');
+    const auto line = [](const char* name, size_t size, const std::string& info) {
+        std::string sizeText = std::to_string(size);
+        return std::string(name) + std::string(13 - std::string(name).size(), ' ') + std::string(8 - sizeText.size(), ' ') +
+               sizeText + "  03-07-95   1:45p" + info;
+    };
+    expectLines({
+        {"ftyp, free, mdat, then moov with a sound track before the picture's", "CLIP.MP4", modern,
+         line("CLIP     MP4", modern.size(), " QTM   1280 x 720 x   0                 ")},
+        {"moov first", "CLIP.M4V", moovFirst, line("CLIP     M4V", moovFirst.size(), " QTM   1280 x 720 x   0                 ")},
+        {"64-bit data size and a version 1 track header", "CLIP.MOV", large,
+         line("CLIP     MOV", large.size(), " QTM    320 x 240 x   0                 ")},
+        {"an atom smaller than its header", "CLIP.MOV", tooSmall,
+         line("CLIP     MOV", tooSmall.size(), " QTM      0 x   0 x   0                 ")},
+        {"no movie atom", "CLIP.MOV", noMovie, line("CLIP     MOV", noMovie.size(), " QTM      0 x   0 x   0                 ")},
+        {"a text file named like a movie", "CLIP.MP4", text, line("CLIP     MP4", text.size(), "")},
+    });
 }
 
 TEST(VideoClips, QuickTimeInTheOlderLayout) {
