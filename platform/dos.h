@@ -1,4 +1,5 @@
-// The DOS services the program relies on, provided on a POSIX host.
+// The DOS services the program relies on, provided on each host: what every
+// host shares is in common/, the host's own code in posix/ or windows/.
 // No other folder calls the host system; everything goes through here.
 #pragma once
 
@@ -54,7 +55,7 @@ std::vector<SearchResult> findEntries(const std::string& dosFolder, const std::v
 // them, without looking at the entries that the folder read shows to be files.
 std::vector<SearchResult> findFolders(const std::string& dosPattern);
 
-struct HostFolder;
+struct WalkFolder;
 
 // The same search in two steps, for a listing that analyses its files: the
 // folder is read at once and yields the names matching the pattern, in
@@ -92,9 +93,8 @@ public:
 private:
     void find(const std::string& dosFolder, const std::vector<std::string>& patterns);
 
-    std::shared_ptr<HostFolder> folder_;
+    std::shared_ptr<WalkFolder> folder_;
     uint8_t searchAttr_;
-    bool pseudo_ = false;
     std::vector<SearchResult> ready_;     // the volume label, "." and "..", which come first
     std::vector<uint32_t> hostEntries_;  // then these entries of the folder
 };
@@ -118,9 +118,10 @@ int64_t freeSpace(const std::string& dosFolder);
 // Volume serial number of a drive (get media ID); false when there is none.
 bool mediaSerial(char drive, uint32_t& serial);
 
-// An absolute host path ("/home/u/pics") as a DOS path on the mapped drive
-// whose folder holds it most specifically, else on C:. False when the host
-// path does not exist.
+// A parameter in the host's own path form as a DOS path: on POSIX an
+// absolute path ("/home/u/pics") on the mapped drive whose folder holds it
+// most specifically, else on C:. False when it is no such path or does not
+// exist; on Windows every path is a DOS path already, so always false.
 bool hostPathToDos(const std::string& hostPath, std::string& dosPath);
 
 // A path typed on the command line, resolved against the host folders. Each
@@ -136,6 +137,7 @@ TypedPath resolveTypedPath(const std::string& typed);
 
 // A parameter starting with "/" that is a host path rather than options:
 // "/" alone, one holding a further "/", or one naming an existing entry.
+// On Windows no parameter is: "/" starts an option.
 bool isHostPathParameter(const std::string& param);
 
 // Text typed in the locale's character set, in the code page (unchanged when
@@ -150,7 +152,8 @@ std::string hostFolderPath(const std::string& dosFolder);
 // Value of an environment variable, empty when absent (at most 255 characters).
 std::string environmentValue(const std::string& name);
 
-// The parameters of the command line, one per argument, as the shell gave them.
+// The parameters of the command line, one per argument, as the shell gave
+// them (on Windows the host's own command line, split by its quoting rules).
 std::vector<std::string> commandParameters(int argc, char** argv);
 
 // Reads the colour file named by DIRCOLOR (a host path): at most maxBytes
@@ -211,15 +214,18 @@ int readKeyBlocking();
 // Non-blocking read of one key; false when none is waiting.
 bool readKeyNoWaitHost(uint8_t& ch);
 
-// The console device ("CON"): the controlling terminal, else standard error.
+// The console device ("CON"): the controlling terminal or console, else
+// standard error.
 void openConsole();
 void writeConsole(const std::string& text);
 void closeConsole();
 
 // Standard output, buffered; bytes from 80h up are converted from the active
 // code page to the locale's character set ("?" for a character it lacks;
-// in the C locale every one). A write that fails ends the program with
-// exitWriteError.
+// in the C locale every one). On Windows a console gets the text as Unicode,
+// files and pipes the code page's bytes, a line feed without carriage return
+// before it written as CR LF, the host's line end. A write that fails ends
+// the program with exitWriteError.
 void writeOutput(const std::string& text);
 // Bytes that are already in the host's form (host names), written unchanged.
 void writeOutputBytes(const std::string& bytes);
@@ -232,8 +238,9 @@ void keepCodePageInFiles();
 // Tests: collect standard output raw into `sink` (nullptr ends capturing).
 void captureOutput(std::string* sink);
 
-// Break handling: SIGINT is noted, and the program ends with code 255 at
-// the next line end of the listing (breakRequested); a key wait ends early.
+// Break handling: SIGINT (on Windows Ctrl-C or Ctrl-Break) is noted, and the
+// program ends with code 255 at the next line end of the listing
+// (breakRequested); a key wait ends early.
 void installBreakHandler();
 bool breakRequested();
 

@@ -8,7 +8,7 @@
 #include <climits>
 #include <cstdlib>
 
-#include "platform/host.h"
+#include "platform/posix/host.h"
 
 namespace {
 
@@ -122,28 +122,6 @@ std::vector<std::string> hostComponents(const std::string& below) {
     return parts;
 }
 
-// Cached folders, most recently used last. The listings of the folders in
-// use stay read for the run: a search, the subdirectory walk and the opens
-// of one pass read a folder once, and its aliases stay the same all along.
-constexpr size_t cachedFolderCount = 16;
-std::vector<std::shared_ptr<HostFolder>> folderCache;
-
-std::shared_ptr<HostFolder> cachedFolder(const std::string& key) {
-    for (size_t i = folderCache.size(); i-- > 0;) {
-        if (folderCache[i]->key != key) continue;
-        std::shared_ptr<HostFolder> found = folderCache[i];
-        folderCache.erase(folderCache.begin() + static_cast<std::ptrdiff_t>(i));
-        folderCache.push_back(found);
-        return found;
-    }
-    return nullptr;
-}
-
-void rememberFolder(const std::shared_ptr<HostFolder>& folder) {
-    if (folderCache.size() >= cachedFolderCount) folderCache.erase(folderCache.begin());
-    folderCache.push_back(folder);
-}
-
 // Opens and reads a folder: the root of a drive by its path, any other
 // relative to its parent's descriptor.
 std::shared_ptr<HostFolder> loadFolder(const std::string& hostPath, int parentFd, const std::string& name) {
@@ -159,6 +137,9 @@ std::shared_ptr<HostFolder> loadFolder(const std::string& hostPath, int parentFd
     folder->listing = fdopendir(fd);
     if (!folder->listing) return folder;  // a folder that cannot be read yields nothing
     folder->readable = true;
+    // Asked here, on the thread that walks, so that the threads looking up
+    // the folder's entries only read the answer.
+    onPseudoFileSystem(*folder);
     std::vector<std::pair<std::string, unsigned char>> found;
     while (dirent* d = readdir(folder->listing)) {
         const std::string n = d->d_name;
@@ -180,12 +161,6 @@ std::shared_ptr<HostFolder> loadFolder(const std::string& hostPath, int parentFd
         folder->byDosName.emplace(e.dos, i);
     }
     return folder;
-}
-
-std::string folderKey(char drive, const std::vector<std::string>& parts, size_t count) {
-    std::string key{drive, ':'};
-    for (size_t i = 0; i < count; ++i) key += "\\" + parts[i];
-    return key;
 }
 
 // The host components of the current directory below a drive's folder;
@@ -252,59 +227,22 @@ const std::string* driveFolder(char drive) {
     return d ? &d->folder : nullptr;
 }
 
-bool splitDosPath(const std::string& dosPath, char& drive, std::vector<std::string>& parts) {
-    std::string rest = dosPath;
-    if (rest.size() >= 2 && rest[1] == ':') {
-        drive = static_cast<char>(upperCaseCodePage(static_cast<uint8_t>(rest[0])));
-        rest.erase(0, 2);
-    } else {
-        drive = currentDrive();
-    }
-    if (!findDrive(drive)) return false;
-    parts.clear();
-    if (rest.empty() || rest[0] != '\\') {
-        const std::string cwd = currentDirectory(drive);
-        if (!cwd.empty()) rest = cwd + "\\" + rest;
-    }
-    size_t start = 0;
-    while (start <= rest.size()) {
-        size_t end = rest.find('\\', start);
-        if (end == std::string::npos) end = rest.size();
-        const std::string part = rest.substr(start, end - start);
-        if (part == "..") {
-            if (!parts.empty()) parts.pop_back();
-        } else if (!part.empty() && part != ".") {
-            parts.push_back(upperCaseCodePage(part));
-        }
-        start = end + 1;
-    }
-    return true;
+bool driveMapped(char drive) { return findDrive(drive) != nullptr; }
+
+std::shared_ptr<WalkFolder> openDriveRoot(char drive) {
+    const Drive* d = findDrive(drive);
+    return d ? loadFolder(d->folder, -1, "") : nullptr;
 }
 
-const HostFolder* mostRecentFolder() { return folderCache.empty() ? nullptr : folderCache.back().get(); }
+std::shared_ptr<WalkFolder> openSubfolder(WalkFolder& parent, const std::string& upperDosName) {
+    auto& folder = static_cast<HostFolder&>(parent);
+    HostEntry* entry = folder.findDos(upperDosName);
+    if (!entry) return nullptr;
+    return loadFolder(childPath(folder.hostPath, entry->host), folder.fd, entry->host);
+}
 
 std::shared_ptr<HostFolder> folderAt(char drive, const std::vector<std::string>& parts, size_t count) {
-    const std::string key = folderKey(drive, parts, count);
-    if (std::shared_ptr<HostFolder> found = cachedFolder(key)) return found;
-    std::shared_ptr<HostFolder> folder;
-    if (count == 0) {
-        const Drive* d = findDrive(drive);
-        if (!d) return nullptr;
-        folder = loadFolder(d->folder, -1, "");
-        if (folder) folder->isRoot = true;
-    } else {
-        std::shared_ptr<HostFolder> parent = folderAt(drive, parts, count - 1);
-        HostEntry* entry = parent ? parent->findDos(parts[count - 1]) : nullptr;
-        if (!entry) return nullptr;
-        // The ancestors stay the most recently used, so that a walk that loads
-        // many subfolders does not read their parents again.
-        for (size_t i = 0; i + 1 < count; ++i) cachedFolder(folderKey(drive, parts, i));
-        folder = loadFolder(childPath(parent->hostPath, entry->host), parent->fd, entry->host);
-    }
-    if (!folder) return nullptr;
-    folder->key = key;
-    rememberFolder(folder);
-    return folder;
+    return std::static_pointer_cast<HostFolder>(walkTo(drive, parts, count));
 }
 
 char currentDrive() {
@@ -339,6 +277,20 @@ bool hostPathOnDrive(const std::string& hostPath, std::string& dosPath) {
 
 }  // namespace
 
+const char hostPathSeparator = '/';
+
+bool isHostPathParameter(const std::string& param) {
+    if (param.empty() || param[0] != '/') return false;
+    struct stat st{};
+    return param == "/" || param.find('/', 1) != std::string::npos || lstat(param.c_str(), &st) == 0;
+}
+
+bool hostPathParts(const std::string& typed, char& drive, std::vector<std::string>& below) {
+    if (!isHostPathParameter(typed)) return false;
+    drive = driveOfHostPath(normalHostPath(typed), below);
+    return true;
+}
+
 char driveOfHostPath(const std::string& normalPath, std::vector<std::string>& below) {
     std::string rest;
     const Drive& d = driveHolding(normalPath, rest);
@@ -356,7 +308,7 @@ bool hostPathToDos(const std::string& hostPath, std::string& dosPath) {
 
 void resetHostState() {
     driveTable.reset();
-    folderCache.clear();
+    forgetFolders();
     resetCodePage();
     resetLocale();
     tzset();

@@ -6,118 +6,43 @@
 
 #include <cerrno>
 #include <cstdint>
-#include <cstring>
 #include <memory>
 #include <string_view>
 
 #include "platform/analysis_file.h"
-#include "platform/host.h"
+#include "platform/common/block_file.h"
+#include "platform/posix/host.h"
 
 namespace {
 
 constexpr int dosErrorTooManyOpenFiles = 4;
 constexpr int readOnlyFlags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
 
-// Keeps the position itself and reads with pread, so a seek costs no system
-// call. The bytes of the last read are kept: a format's walk that reads again
-// inside them, or past the end of a file already read to its end, is served
-// from memory. A walk that keeps reading on from its last block gets ever
-// larger blocks, so walking a long member list costs a few reads, not one per
-// header.
-class HostFile : public AnalysisFile {
+// Reads at a position with pread.
+class HostFile : public BlockFile {
 public:
-    HostFile(int fd, uint64_t size) : fd_(fd), size_(size) {}
+    HostFile(int fd, uint64_t size) : BlockFile(size), fd_(fd) {}
     ~HostFile() override {
         if (fd_ >= 0) ::close(fd_);
     }
-    size_t read(uint8_t* dst, size_t n) override {
-        size_t got = 0;
-        while (got < n) {
-            const uint64_t at = pos_ + got;
-            if (!held(at)) {
-                if (endHeld_ && at >= blockStart_ + blockLength_) break;
-                // Past its budget a walk finds nothing more, as at the end of the file.
-                if (blockReads_ >= maxBlockReads) break;
-                ++blockReads_;
-                if (!fill(at, n - got)) {
-                    ioErrorPending = true;
-                    return 0;
-                }
-                if (!held(at)) break;  // the end of the file
-            }
-            const size_t from = static_cast<size_t>(at - blockStart_);
-            size_t count = blockLength_ - from;
-            if (count > n - got) count = n - got;
-            std::memcpy(dst + got, block_.get() + from, count);
-            got += count;
-        }
-        pos_ += got;
-        return got;
-    }
-    // A position past the end is allowed; the next read then delivers nothing.
-    void seek(uint64_t offset) override {
-        if (offset > static_cast<uint64_t>(INT64_MAX)) ioErrorPending = true;
-        else pos_ = offset;
-    }
-    // The size when opened, as a DOS handle reports it.
-    uint64_t size() override { return size_; }
     void close() override {
         if (fd_ >= 0 && ::close(fd_) != 0) ioErrorPending = true;
         fd_ = -1;
     }
 
-private:
-    // The first block covers what a header read and the walks near it need;
-    // a block read on just after the last one doubles, up to the largest.
-    static constexpr size_t firstBlock = 4096;
-    static constexpr size_t largestBlock = 65536;
-    // The blocks one file's analysis may read: a walk that jumps through a
-    // huge file (sparse, or crafted) costs a few milliseconds, not thousands
-    // of reads; what it found up to there is listed.
-    static constexpr unsigned maxBlockReads = 4096;
-
-    bool held(uint64_t at) const { return at >= blockStart_ && at - blockStart_ < blockLength_; }
-
-    // Reads the block that starts at a position and holds at least `wanted`
-    // bytes (up to the largest block); false when the read fails.
-    bool fill(uint64_t at, size_t wanted) {
-        const bool readingOn = at > blockStart_ && at - blockStart_ <= blockLength_ + blockSize_;
-        blockSize_ = readingOn && blockSize_ < largestBlock ? blockSize_ * 2 : firstBlock;
-        if (blockSize_ < wanted) blockSize_ = wanted < largestBlock ? wanted : largestBlock;
-        // The memory grows with the walk: a header read of a file costs a small block only.
-        if (capacity_ < blockSize_) {
-            block_ = std::make_unique_for_overwrite<uint8_t[]>(blockSize_);
-            capacity_ = blockSize_;
-        }
-        blockStart_ = at;
-        blockLength_ = 0;
-        endHeld_ = false;
-        while (blockLength_ < blockSize_) {
-            const ssize_t r = pread(fd_, block_.get() + blockLength_, blockSize_ - blockLength_,
-                                    static_cast<off_t>(at + blockLength_));
+protected:
+    bool readAt(uint64_t at, uint8_t* dst, size_t n, size_t& got) override {
+        for (;;) {
+            const ssize_t r = pread(fd_, dst, n, static_cast<off_t>(at));
             if (r < 0 && errno == EINTR) continue;
             if (r < 0) return false;
-            blockLength_ += static_cast<size_t>(r);
-            // A short read at the size known from the open is the end; no second
-            // read is spent to hear it again.
-            if (r == 0 || at + blockLength_ >= size_) {
-                endHeld_ = r == 0 || blockLength_ < blockSize_;
-                break;
-            }
+            got = static_cast<size_t>(r);
+            return true;
         }
-        return true;
     }
 
+private:
     int fd_;
-    uint64_t size_;
-    uint64_t pos_ = 0;
-    std::unique_ptr<uint8_t[]> block_;
-    size_t capacity_ = 0;
-    uint64_t blockStart_ = 0;
-    size_t blockLength_ = 0;
-    size_t blockSize_ = 0;
-    bool endHeld_ = false;  // the block ends where the file ended when it was read
-    unsigned blockReads_ = 0;
 };
 
 int dosErrorOf(int error) {

@@ -1,9 +1,8 @@
 // Paths as a user types them: DOS paths with drive letters, 8.3 names and
 // aliases, and host paths with the names a shell shows, resolved against
 // the host folders one component at a time.
-#include <sys/stat.h>
-
-#include "platform/host.h"
+#include "platform/common/folder_walk.h"
+#include "platform/common/layer.h"
 
 namespace {
 
@@ -39,21 +38,17 @@ std::string folded(const std::string& name) {
 
 // The entry that a typed component names: its exact host name, else a DOS
 // name or alias, else the one host name that matches it regardless of case.
-HostEntry* typedEntry(HostFolder& folder, const std::string& typed) {
-    if (HostEntry* exact = folder.findHost(typed)) return exact;
-    if (HostEntry* dos = folder.findDos(dosForm(typed))) return dos;
+const SearchResult* typedEntry(WalkFolder& folder, const std::string& typed) {
+    if (const SearchResult* exact = folder.hostNamed(typed)) return exact;
+    if (const SearchResult* dos = folder.namedEntry(dosForm(typed))) return dos;
     const std::string key = folded(typed);
-    HostEntry* found = nullptr;
-    for (HostEntry& entry : folder.entries) {
-        if (folded(entry.host) != key) continue;
-        if (found) return nullptr;  // two names match: neither is meant
-        found = &entry;
+    size_t found = folder.entryCount();
+    for (size_t i = 0; i < folder.entryCount(); ++i) {
+        if (folded(folder.entryHostName(i)) != key) continue;
+        if (found != folder.entryCount()) return nullptr;  // two names match: neither is meant
+        found = i;
     }
-    return found;
-}
-
-bool isFolderEntry(HostFolder& folder, HostEntry& entry) {
-    return entryInfo(folder, entry) && (entry.info.attr & attrDirectory);
+    return found == folder.entryCount() ? nullptr : folder.lookUp(found, nullptr);
 }
 
 std::vector<std::string> splitDosFolder(const std::string& folder) {
@@ -68,26 +63,13 @@ std::string dosPathOf(char drive, const std::vector<std::string>& parts) {
 
 }  // namespace
 
-std::string typedInCodePage(const std::string& typed) {
-    std::string converted;
-    return localeIsUtf8() && utf8ToCodePage(typed, converted) ? converted : typed;
-}
-
-bool isHostPathParameter(const std::string& param) {
-    if (param.empty() || param[0] != '/') return false;
-    struct stat st{};
-    return param == "/" || param.find('/', 1) != std::string::npos || lstat(param.c_str(), &st) == 0;
-}
-
 TypedPath resolveTypedPath(const std::string& typed) {
-    const bool hostPath = isHostPathParameter(typed);
     char drive = 0;
     std::vector<std::string> parts;  // the DOS components from the drive's folder
     std::vector<std::string> typedParts;
     bool relative = false;
-    if (hostPath) {
-        drive = driveOfHostPath(normalHostPath(typed), typedParts);
-    } else {
+    const bool hostPath = hostPathParts(typed, drive, typedParts);
+    if (!hostPath) {
         std::string rest = typed;
         if (rest.size() >= 2 && rest[1] == ':') {
             drive = static_cast<char>(upperCaseCodePage(static_cast<uint8_t>(rest[0])));
@@ -111,35 +93,32 @@ TypedPath resolveTypedPath(const std::string& typed) {
         const bool last = i + 1 == typedParts.size();
         if (part == "." || part == "..") {
             if (part == ".." && !parts.empty()) parts.pop_back();
-            typedPrefix += part + "/";
+            typedPrefix += part + hostPathSeparator;
             if (last) out.folder = true;
             continue;
         }
-        std::shared_ptr<HostFolder> folder = folderAt(drive, parts, parts.size());
-        HostEntry* entry = folder && folder->readable ? typedEntry(*folder, part) : nullptr;
-        if (last && !out.folder && !(entry && isFolderEntry(*folder, *entry))) {
+        std::shared_ptr<WalkFolder> folder = walkTo(drive, parts, parts.size());
+        const SearchResult* entry = folder && folder->readable ? typedEntry(*folder, part) : nullptr;
+        if (last && !out.folder && !(entry && (entry->attr & attrDirectory))) {
             // The name or pattern to search for in the folder.
-            name = entry ? entry->dos : dosForm(part);
+            name = entry ? entry->name : dosForm(part);
             break;
         }
-        parts.push_back(entry ? entry->dos : dosForm(part));
-        typedPrefix += (entry ? entry->host : part) + "/";
+        parts.push_back(entry ? entry->name : dosForm(part));
+        typedPrefix += (entry ? entry->hostName : part) + hostPathSeparator;
         if (last) out.folder = true;
     }
     out.dosPath = dosPathOf(drive, parts) + "\\" + name;
     if (relative) {
         out.hostPrefix = typedPrefix;
     } else {
-        std::shared_ptr<HostFolder> folder = folderAt(drive, parts, parts.size());
-        out.hostPrefix = folder ? childPath(folder->hostPath, "") : typedPrefix;
+        std::shared_ptr<WalkFolder> folder = walkTo(drive, parts, parts.size());
+        out.hostPrefix = folder ? folder->entryHostPrefix() : typedPrefix;
     }
     return out;
 }
 
 std::string hostFolderPath(const std::string& dosFolder) {
-    char drive = 0;
-    std::vector<std::string> parts;
-    if (!splitDosPath(dosFolder, drive, parts)) return {};
-    std::shared_ptr<HostFolder> folder = folderAt(drive, parts, parts.size());
-    return folder ? folder->hostPath : std::string();
+    std::shared_ptr<WalkFolder> folder = folderOfPath(dosFolder);
+    return folder ? folder->folderHostPath() : std::string();
 }

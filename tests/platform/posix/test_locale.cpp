@@ -50,6 +50,12 @@ TEST_F(Locale, DateOrderSeparatorsAndClockFollowTheFormats) {
                       c.timeFormat, c.decimal, std::string(c.date) + " " + c.time);
 }
 
+// A POSIX host has no DOS code page of its own.
+TEST_F(Locale, WithoutAChoiceTheCodePageIs437) {
+    env.set("VXDIR_CODEPAGE", "");
+    EXPECT_EQ(hostCodePage(), 437);
+}
+
 TEST_F(Locale, TheCLocaleIsTheUnitedStatesRecord) {
     for (const char* name : {"C", "POSIX", "C.UTF-8"}) {
         env.set("LC_ALL", name);

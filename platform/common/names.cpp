@@ -3,12 +3,13 @@
 #include <map>
 #include <unordered_set>
 
-#include "platform/host.h"
+#include "platform/common/layer.h"
 
 namespace {
 
 constexpr size_t baseMax = 8;
 constexpr size_t extensionMax = 3;
+constexpr size_t labelMax = baseMax + extensionMax;
 
 // Characters DOS refuses in a name; control characters and the blank too.
 bool allowedInName(uint8_t c) {
@@ -83,13 +84,17 @@ std::string entryForm(const std::string& name) {
 
 }  // namespace
 
-std::vector<std::string> dosNamesOf(const std::vector<std::string>& hostNames) {
+std::vector<std::string> dosNamesOf(const std::vector<std::string>& hostNames,
+                                    const std::vector<std::string>& volumeNames) {
     std::vector<std::string> dos(hostNames.size());
     std::vector<CodePageName> converted;
     converted.reserve(hostNames.size());
     std::unordered_set<std::string> taken;
+    for (size_t i = 0; i < volumeNames.size() && i < hostNames.size(); ++i)
+        if (!volumeNames[i].empty() && taken.insert(volumeNames[i]).second) dos[i] = volumeNames[i];
     for (size_t i = 0; i < hostNames.size(); ++i) {
         converted.push_back(hostNameToCodePage(hostNames[i]));
+        if (!dos[i].empty()) continue;
         std::string shortName = validShortName(converted.back());
         // The first of names differing only in case keeps it; the others get aliases.
         if (!shortName.empty() && taken.insert(shortName).second) dos[i] = std::move(shortName);
@@ -124,4 +129,12 @@ bool matchesPattern(const std::string& pattern, const std::string& dosName) {
     for (size_t i = 0; i < p.size(); ++i)
         if (p[i] != '?' && p[i] != n[i]) return false;
     return true;
+}
+
+std::string volumeLabelText(const std::string& hostLabel) {
+    std::string label = hostNameToCodePage(hostLabel).text;
+    for (char& c : label)
+        if (static_cast<uint8_t>(c) < 0x20 || c == 0x7F) c = '_';
+    if (label.size() > labelMax) label.resize(labelMax);
+    return label;
 }

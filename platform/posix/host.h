@@ -1,5 +1,5 @@
-// What the files of the DOS-services layer share among themselves, and the
-// few hooks its tests use. The rest of the program includes only dos.h.
+// What the POSIX files of the DOS-services layer share among themselves,
+// and the few hooks its tests use. The rest of the program includes only dos.h.
 #pragma once
 
 #include <dirent.h>
@@ -14,41 +14,8 @@
 #include <vector>
 
 #include "platform/dos.h"
-
-// --- Code page (code_page.cpp) ----------------------------------------------
-
-// Upper case of a code-page character: a to z, and from 80h up the
-// character's Unicode upper case when the code page holds it.
-uint8_t upperCaseCodePage(uint8_t ch);
-std::string upperCaseCodePage(const std::string& text);
-
-// A host name (UTF-8) in the active code page. `exact` is false when a byte
-// sequence was not valid UTF-8 or a character is missing from the code page;
-// each such byte or character stands as "_" in `text`.
-struct CodePageName {
-    std::string text;
-    bool exact = true;
-};
-CodePageName hostNameToCodePage(const std::string& hostName);
-
-// UTF-8 text to the code page; false when it is not valid UTF-8 or a
-// character is missing from the code page.
-bool utf8ToCodePage(const std::string& utf8, std::string& text);
-
-// Code-page text to UTF-8; false when a byte has no character in the code page.
-bool codePageToUtf8(const std::string& text, std::string& utf8);
-
-// Appends text to out, each byte from 80h up as its UTF-8 form ("?" for a
-// byte that the code page leaves undefined).
-void appendAsUtf8(std::string& out, const std::string& text);
-
-// Appends text to out in the locale's character set: bytes below 80h as
-// they are, each byte from 80h up as its character in that set, or "?" when
-// the set lacks it or its bytes would hold one from 80h to 9Fh (C1 control
-// codes for a terminal that honours them).
-void appendInLocaleCharset(std::string& out, const std::string& text);
-
-void resetCodePage();
+#include "platform/common/folder_walk.h"
+#include "platform/common/layer.h"
 
 // --- Locale (environment.cpp) -------------------------------------------------
 
@@ -58,22 +25,13 @@ bool localeIsUtf8();
 // The character set of the user's locale ("ANSI_X3.4-1968" in the C locale).
 const std::string& localeCharset();
 
-// The country record that a strftime date and time format and a decimal
-// point give (the parts of readHostCountry that do not depend on the host).
-HostCountry countryFromFormats(const std::string& dateFormat, const std::string& timeFormat, char decimalPoint);
+// Appends code-page text to out in the locale's character set: bytes below
+// 80h as they are, each byte from 80h up as its character in that set, or
+// "?" when the set lacks it or its bytes would hold one from 80h to 9Fh (C1
+// control codes for a terminal that honours them) (code_page_host.cpp).
+void appendInLocaleCharset(std::string& out, const std::string& text);
 
 void resetLocale();
-
-// --- Names (names.cpp) --------------------------------------------------------
-
-// The DOS names of a folder's host names, which must be in byte order and
-// unique: each valid 8.3 name upper-cased, every other one an alias
-// BASE~N.EXT numbered in that order. Element i belongs to hostNames[i].
-std::vector<std::string> dosNamesOf(const std::vector<std::string>& hostNames);
-
-// DOS wildcard matching of a pattern ("*.TXT", "READ?.*") against an 8.3
-// name, both compared in their 11-character directory-entry form.
-bool matchesPattern(const std::string& pattern, const std::string& dosName);
 
 // --- Time and attributes (search.cpp) ----------------------------------------
 
@@ -101,14 +59,11 @@ struct HostEntry {
 
 // A host folder whose listing has been read, with an open descriptor for
 // the *at calls on its entries.
-struct HostFolder {
-    ~HostFolder();
+struct HostFolder : WalkFolder {
+    ~HostFolder() override;
     std::string hostPath;  // absolute, "/" for the root
-    std::string key;       // DOS path of the folder, upper case, "T:" for a root
     int fd = -1;
     DIR* listing = nullptr;  // owns fd once the folder has been read
-    bool isRoot = false;
-    bool readable = false;
     // Set once the file system has said it keeps no user attributes; the
     // threads that look up entries of the folder read and set it.
     std::atomic<bool> xattrUnsupported = false;
@@ -121,6 +76,20 @@ struct HostFolder {
 
     HostEntry* findDos(const std::string& upperDosName);
     HostEntry* findHost(const std::string& hostName);
+
+    // What the search asks (search.cpp).
+    size_t entryCount() const override { return entries.size(); }
+    const std::string& entryName(size_t i) const override { return entries[i].dos; }
+    const SearchResult* lookUp(size_t i, std::unique_ptr<AnalysisFile>* file) override;
+    bool entryMayBeFolder(size_t i) const override;
+    const SearchResult* namedEntry(const std::string& upperName) override;
+    uint32_t ownTime() override;
+    uint32_t parentTime() override;
+    std::string volumeLabel() override;
+    const std::string& entryHostName(size_t i) const override { return entries[i].host; }
+    const SearchResult* hostNamed(const std::string& hostName) override;
+    std::string folderHostPath() const override { return hostPath; }
+    std::string entryHostPrefix() const override;
 };
 
 // An absolute host path with "//", "." and ".." resolved lexically.
@@ -130,17 +99,9 @@ std::string normalHostPath(const std::string& path);
 // holds every path), and the host names of the path below that folder.
 char driveOfHostPath(const std::string& normalPath, std::vector<std::string>& below);
 
-// A DOS path split into its drive and its components, upper-cased, with
-// "." and ".." applied; a path without drive or root is completed with the
-// current drive and directory. False when the drive is not mapped.
-bool splitDosPath(const std::string& dosPath, char& drive, std::vector<std::string>& parts);
-
-// The folder that the first `count` components name on a drive; nullptr
-// when one is missing or not a folder.
+// The folder that the first `count` components name on a drive (the walk
+// of folder_walk.h); nullptr when one is missing or not a folder.
 std::shared_ptr<HostFolder> folderAt(char drive, const std::vector<std::string>& parts, size_t count);
-
-// The folder used last by folderAt; nullptr before any.
-const HostFolder* mostRecentFolder();
 
 // The host folder of a mapped drive; nullptr when the letter is not mapped.
 const std::string* driveFolder(char drive);

@@ -7,36 +7,11 @@
 
 #include <climits>
 #include <cstdlib>
-#include <map>
 #include <string>
 
-#include "platform/host.h"
+#include "host_variables.h"
+#include "platform/posix/host.h"
 #include "support/run_program.h"
-
-// Sets environment variables for one test and puts the old values back.
-class ScopedEnvironment {
-public:
-    ~ScopedEnvironment() {
-        for (const auto& [name, old] : saved_) {
-            if (old.first) setenv(name.c_str(), old.second.c_str(), 1);
-            else unsetenv(name.c_str());
-        }
-        resetHostState();
-    }
-    // An empty value unsets.
-    void set(const std::string& name, const std::string& value) {
-        if (!saved_.count(name)) {
-            const char* old = std::getenv(name.c_str());
-            saved_[name] = {old != nullptr, old ? old : ""};
-        }
-        if (value.empty()) unsetenv(name.c_str());
-        else setenv(name.c_str(), value.c_str(), 1);
-        resetHostState();
-    }
-
-private:
-    std::map<std::string, std::pair<bool, std::string>> saved_;
-};
 
 // A test on its own tree, mapped to T:, in UTC, code page 437, C locale.
 class PlatformTest : public ::testing::Test {
@@ -59,7 +34,7 @@ protected:
     }
 
     TempTree tree;
-    ScopedEnvironment env;
+    HostVariables env;
 
 private:
     std::string startDir_;

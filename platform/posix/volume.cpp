@@ -5,13 +5,11 @@
 #include <cstdint>
 #include <limits>
 
-#include "platform/host.h"
+#include "platform/posix/host.h"
 
 std::string labelLinkFolder = "/dev/disk/by-label";
 
 namespace {
-
-constexpr size_t labelMax = 11;
 
 int hexDigit(char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -53,21 +51,15 @@ std::string fileSystemLabel(const struct stat& folder) {
         if (stat(childPath(labelLinkFolder, name).c_str(), &device) != 0 || !S_ISBLK(device.st_mode) ||
             device.st_rdev != folder.st_dev)
             continue;
-        label = hostNameToCodePage(unescapeLabel(name)).text;
+        label = volumeLabelText(unescapeLabel(name));
         break;
     }
     closedir(dir);
-    for (char& c : label)
-        if (static_cast<uint8_t>(c) < 0x20 || c == 0x7F) c = '_';
-    if (label.size() > labelMax) label.resize(labelMax);
     return label;
 }
 
 int64_t freeSpace(const std::string& dosFolder) {
-    char drive = 0;
-    std::vector<std::string> parts;
-    if (!splitDosPath(dosFolder.substr(0, dosFolder.rfind('\\') + 1), drive, parts)) return -1;
-    const std::shared_ptr<HostFolder> folder = folderAt(drive, parts, parts.size());
+    const auto folder = std::static_pointer_cast<HostFolder>(folderHolding(dosFolder));
     struct statvfs vfs{};
     if (!folder || fstatvfs(folder->fd, &vfs) != 0) return -1;
     const uint64_t blocks = vfs.f_bavail;

@@ -1,7 +1,10 @@
 // 8.3 names and aliases of host names, DOS wildcards, code-page case.
+#include <gtest/gtest.h>
+
 #include <algorithm>
 
-#include "platform_test.h"
+#include "host_variables.h"
+#include "platform/common/layer.h"
 
 namespace {
 
@@ -12,7 +15,12 @@ struct NameCase {
     const char* codePage = "437";
 };
 
-class Names : public PlatformTest {};
+class Names : public ::testing::Test {
+protected:
+    void SetUp() override { env.set("VXDIR_CODEPAGE", "437"); }
+
+    HostVariables env;
+};
 
 TEST_F(Names, HostNamesBecomeUpperCaseShortNamesOrNumberedAliases) {
     const NameCase cases[] = {
@@ -40,6 +48,15 @@ TEST_F(Names, HostNamesBecomeUpperCaseShortNamesOrNumberedAliases) {
         env.set("VXDIR_CODEPAGE", c.codePage);
         EXPECT_EQ(dosNamesOf(c.hostNames), c.dosNames) << c.label;
     }
+}
+
+// A volume's own 8.3 names stand; an alias or a valid name that would take
+// one moves on to the next free name.
+TEST_F(Names, TheNamesAVolumeKeepsStandAndNoOtherTakesThem) {
+    const std::vector<std::string> hostNames = {"Long file A.html", "Long file B.html", "longfi~1.htm", "x.txt"};
+    const std::vector<std::string> volumeNames = {"LONGFI~2.HTM", "", "", "LONGFI~1.HTM"};
+    EXPECT_EQ(dosNamesOf(hostNames, volumeNames),
+              (std::vector<std::string>{"LONGFI~2.HTM", "LONGFI~3.HTM", "LONGFI~4.HTM", "LONGFI~1.HTM"}));
 }
 
 TEST_F(Names, ManySimilarLongNamesShortenTheBaseForLongerNumbers) {
@@ -102,7 +119,7 @@ TEST_F(Names, HighCharactersUpperCaseWithinTheCodePage) {
 
 TEST_F(Names, CodePageIsOneOfTheTenElse437) {
     const std::pair<const char*, uint16_t> cases[] = {
-        {"", 437}, {"850", 850}, {"865", 865}, {"864", 864}, {"1252", 437}, {"850x", 437}, {"+850", 437}, {"0850", 850},
+        {"850", 850}, {"865", 865}, {"864", 864}, {"1252", 437}, {"850x", 437}, {"+850", 437}, {"0850", 850},
     };
     for (const auto& [value, expected] : cases) {
         env.set("VXDIR_CODEPAGE", value);

@@ -1,24 +1,18 @@
-// The directory search and the attribute query: DOS attributes, times and
-// sizes of host entries.
+// What the search asks of a folder: DOS attributes, times and sizes of
+// host entries, and the files opened for analysis.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <atomic>
 #include <cerrno>
 
-#include "platform/host.h"
+#include "platform/posix/host.h"
 
 namespace {
 
 constexpr uint8_t dosAttribBits = attrReadOnly | attrHidden | attrSystem | attrArchive;
-constexpr uint8_t exclusiveBits = attrHidden | attrSystem | attrDirectory;
-constexpr uint32_t firstDosTime = (1u << 5 | 1u) << 16;  // 1980-01-01 00:00:00
-constexpr uint32_t lastDosTime = 0xFF9FBF7Du;           // 2107-12-31 23:59:58
-constexpr int firstDosYear = 1980;
-constexpr int lastDosYear = 2107;
 
 uint8_t hostAttributes(const struct stat& st, const std::string& hostName) {
     uint8_t attr = 0;
@@ -101,15 +95,6 @@ std::unique_ptr<AnalysisFile> openKnown(const HostFolder& folder, const HostEntr
     return fd < 0 ? nullptr : analysisFileOf(fd, st);
 }
 
-SearchResult dotEntry(const char* name, const struct stat& st) {
-    SearchResult r;
-    r.attr = attrDirectory;
-    r.time = packDosTime(st.st_mtime);
-    r.name = name;
-    r.hostName = name;
-    return r;
-}
-
 // The folder above in the DOS path, for the ".." entry: not the host's
 // "..", which a link would lead elsewhere.
 const struct stat& parentStat(HostFolder& folder) {
@@ -120,32 +105,6 @@ const struct stat& parentStat(HostFolder& folder) {
     if (slash != std::string::npos) stat(slash == 0 ? "/" : folder.hostPath.substr(0, slash).c_str(), &folder.parent);
     return folder.parent;
 }
-
-// The folder part of a search pattern and the pattern itself.
-void splitPattern(const std::string& dosPattern, std::string& folder, std::string& pattern) {
-    const size_t slash = dosPattern.rfind('\\');
-    if (slash != std::string::npos) {
-        folder = dosPattern.substr(0, slash + 1);
-        pattern = dosPattern.substr(slash + 1);
-    } else if (dosPattern.size() >= 2 && dosPattern[1] == ':') {
-        folder = dosPattern.substr(0, 2);
-        pattern = dosPattern.substr(2);
-    } else {
-        folder.clear();
-        pattern = dosPattern;
-    }
-}
-
-std::shared_ptr<HostFolder> folderOfPath(const std::string& dosPath) {
-    char drive = 0;
-    std::vector<std::string> parts;
-    if (!splitDosPath(dosPath, drive, parts)) return nullptr;
-    return folderAt(drive, parts, parts.size());
-}
-
-}  // namespace
-
-namespace {
 
 // Files written together share their second: the last conversion serves
 // again. Each thread keeps its own; a fresh start of the layer (a new TZ)
@@ -161,13 +120,8 @@ thread_local PackedTime lastPacked;
 uint32_t convertDosTime(time_t t) {
     tm local{};
     if (!localtime_r(&t, &local)) return t < 0 ? firstDosTime : lastDosTime;
-    const long year = static_cast<long>(local.tm_year) + 1900;
-    if (year < firstDosYear) return firstDosTime;
-    if (year > lastDosYear) return lastDosTime;
-    const auto date = static_cast<uint32_t>((year - firstDosYear) << 9 | (local.tm_mon + 1) << 5 | local.tm_mday);
-    // A leap second still fits the five bits of two-second units.
-    const auto time = static_cast<uint32_t>(local.tm_hour << 11 | local.tm_min << 5 | local.tm_sec / 2);
-    return date << 16 | time;
+    return packDosFields(static_cast<long>(local.tm_year) + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
+                         local.tm_min, local.tm_sec);
 }
 
 }  // namespace
@@ -229,129 +183,37 @@ bool entryInfo(HostFolder& folder, HostEntry& entry) {
     return true;
 }
 
-FolderSearch::FolderSearch(const std::string& dosPattern, uint8_t searchAttr) : searchAttr_(searchAttr) {
-    std::string folderPath, pattern;
-    splitPattern(dosPattern, folderPath, pattern);
-    find(folderPath, {pattern});
-}
-
-FolderSearch::FolderSearch(const std::string& dosFolder, const std::vector<std::string>& patterns, uint8_t searchAttr)
-    : searchAttr_(searchAttr) {
-    find(dosFolder, patterns);
-}
-
-void FolderSearch::find(const std::string& dosFolder, const std::vector<std::string>& patterns) {
-    auto matches = [&](const std::string& name) {
-        for (const std::string& pattern : patterns)
-            if (matchesPattern(pattern, name)) return true;
-        return false;
-    };
-    folder_ = folderOfPath(dosFolder);
-    if (!folder_ || !folder_->readable) return;
-    if ((searchAttr_ & attrVolume) && folder_->isRoot) {
-        // The label of more than eight characters comes with a point after the eighth.
-        std::string label = fileSystemLabel(folder_->self);
-        if (label.size() > 8) label.insert(8, ".");
-        if (!label.empty() && matches(label)) {
-            SearchResult r;
-            r.attr = attrVolume;
-            r.time = packDosTime(folder_->self.st_mtime);
-            r.name = label;
-            ready_.push_back(r);
-        }
+const SearchResult* HostFolder::lookUp(size_t i, std::unique_ptr<AnalysisFile>* file) {
+    HostEntry& entry = entries[i];
+    const bool open = file && !onPseudoFileSystem(*this);
+    if (open && entry.type == DT_REG && !entry.infoKnown) *file = openFirst(*this, entry);
+    if (!entryInfo(*this, entry)) {
+        if (file) file->reset();
+        return nullptr;
     }
-    if (searchAttr_ == attrVolume) return;
-    if (!folder_->isRoot && (searchAttr_ & attrDirectory)) {
-        if (matches(".")) ready_.push_back(dotEntry(".", folder_->self));
-        if (matches("..")) ready_.push_back(dotEntry("..", parentStat(*folder_)));
-    }
-    for (size_t i = 0; i < folder_->entries.size(); ++i)
-        if (matches(folder_->entries[i].dos)) hostEntries_.push_back(static_cast<uint32_t>(i));
-    // In the order of the names as they are shown, whatever the case of the host names.
-    std::sort(hostEntries_.begin(), hostEntries_.end(),
-              [this](uint32_t a, uint32_t b) { return folder_->entries[a].dos < folder_->entries[b].dos; });
-    pseudo_ = onPseudoFileSystem(*folder_);
+    if (open && !*file && entry.regular) *file = openKnown(*this, entry);
+    return &entry.info;
 }
 
-FolderSearch::~FolderSearch() = default;
-
-const std::string& FolderSearch::name(size_t i) const {
-    return i < ready_.size() ? ready_[i].name : folder_->entries[hostEntries_[i - ready_.size()]].dos;
-}
-
-bool FolderSearch::mayBeFolder(size_t i) const {
-    if (i < ready_.size()) return (ready_[i].attr & attrDirectory) != 0;
-    const unsigned char type = folder_->entries[hostEntries_[i - ready_.size()]].type;
+bool HostFolder::entryMayBeFolder(size_t i) const {
+    const unsigned char type = entries[i].type;
     return type == DT_DIR || type == DT_LNK || type == DT_UNKNOWN;
 }
 
-FolderSearch::Found FolderSearch::fill(size_t i, bool openForAnalysis) {
-    Found found;
-    if (i < ready_.size()) {
-        found.listed = true;
-        found.info = ready_[i];
-        return found;
-    }
-    HostEntry& entry = folder_->entries[hostEntries_[i - ready_.size()]];
-    const bool open = openForAnalysis && !pseudo_;
-    if (open && entry.type == DT_REG && !entry.infoKnown) found.file = openFirst(*folder_, entry);
-    if (!entryInfo(*folder_, entry) || (entry.info.attr & exclusiveBits & ~searchAttr_)) {
-        found.file.reset();
-        return found;
-    }
-    found.listed = true;
-    found.info = entry.info;
-    if (open && !found.file && entry.regular) found.file = openKnown(*folder_, entry);
-    return found;
+const SearchResult* HostFolder::namedEntry(const std::string& upperName) {
+    HostEntry* entry = findDos(upperName);
+    return entry && entryInfo(*this, *entry) ? &entry->info : nullptr;
 }
 
-namespace {
+uint32_t HostFolder::ownTime() { return packDosTime(self.st_mtime); }
 
-std::vector<SearchResult> listedEntries(FolderSearch& search) {
-    std::vector<SearchResult> out;
-    for (size_t i = 0; i < search.count(); ++i) {
-        FolderSearch::Found found = search.fill(i, false);
-        if (found.listed) out.push_back(std::move(found.info));
-    }
-    return out;
+uint32_t HostFolder::parentTime() { return packDosTime(parentStat(*this).st_mtime); }
+
+std::string HostFolder::volumeLabel() { return fileSystemLabel(self); }
+
+const SearchResult* HostFolder::hostNamed(const std::string& hostName) {
+    HostEntry* entry = findHost(hostName);
+    return entry && entryInfo(*this, *entry) ? &entry->info : nullptr;
 }
 
-}  // namespace
-
-std::vector<SearchResult> findEntries(const std::string& dosPattern, uint8_t searchAttr) {
-    FolderSearch search(dosPattern, searchAttr);
-    return listedEntries(search);
-}
-
-std::vector<SearchResult> findEntries(const std::string& dosFolder, const std::vector<std::string>& patterns,
-                                      uint8_t searchAttr) {
-    FolderSearch search(dosFolder, patterns, searchAttr);
-    return listedEntries(search);
-}
-
-std::vector<SearchResult> findFolders(const std::string& dosPattern) {
-    FolderSearch search(dosPattern, attrDirectory);
-    std::vector<SearchResult> out;
-    for (size_t i = 0; i < search.count(); ++i) {
-        if (!search.mayBeFolder(i)) continue;
-        FolderSearch::Found found = search.fill(i, false);
-        if (found.listed && (found.info.attr & attrDirectory)) out.push_back(std::move(found.info));
-    }
-    return out;
-}
-
-bool queryAttributes(const std::string& dosPath, uint8_t& attr) {
-    char drive = 0;
-    std::vector<std::string> parts;
-    if (!splitDosPath(dosPath, drive, parts)) return false;
-    if (parts.empty()) {
-        if (!folderAt(drive, parts, 0)) return false;
-        attr = attrDirectory;
-        return true;
-    }
-    std::shared_ptr<HostFolder> folder = folderAt(drive, parts, parts.size() - 1);
-    HostEntry* entry = folder ? folder->findDos(parts.back()) : nullptr;
-    if (!entry || !entryInfo(*folder, *entry)) return false;
-    attr = entry->info.attr;
-    return true;
-}
+std::string HostFolder::entryHostPrefix() const { return childPath(hostPath, ""); }

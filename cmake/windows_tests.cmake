@@ -1,0 +1,66 @@
+# The tests of the Windows build: the analysers over bytes in memory, the
+# national support and the Win32 backend. Each test program runs as one
+# test, through Wine when cross-built, so the emulator starts once per program.
+enable_testing()
+find_package(GTest QUIET)
+if(NOT GTest_FOUND)
+  set(VXDIR_GTEST_SOURCE /usr/src/googletest CACHE PATH "GoogleTest sources to build for the target")
+  set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+  set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
+  add_subdirectory(${VXDIR_GTEST_SOURCE} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+endif()
+
+add_library(vxdir_test_support STATIC ${CMAKE_SOURCE_DIR}/tests/support/analysis_harness.cpp)
+target_link_libraries(vxdir_test_support PUBLIC vxdir_core GTest::gtest)
+target_include_directories(vxdir_test_support PUBLIC ${CMAKE_SOURCE_DIR}/tests)
+
+file(GLOB analysis_tests CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/analysis/*.cpp)
+# Real files come from Debian tools, which the POSIX build's tests run.
+list(FILTER analysis_tests EXCLUDE REGEX "_real_files\\.cpp$")
+file(GLOB backend_tests CONFIGURE_DEPENDS
+  ${CMAKE_SOURCE_DIR}/tests/platform/common/*.cpp ${CMAKE_SOURCE_DIR}/tests/platform/windows/*.cpp)
+# A second process that holds a file open, for the sharing tests.
+add_executable(hold_file ${CMAKE_SOURCE_DIR}/tests/platform/windows/helpers/hold_file.cpp)
+target_link_options(hold_file PRIVATE -municode)
+set(test_programs analysis national platform_windows)
+set(test_analysis_sources ${analysis_tests})
+set(test_national_sources ${CMAKE_SOURCE_DIR}/tests/console/test_national.cpp)
+set(test_platform_windows_sources ${backend_tests})
+
+# A prefix of the build's own, quiet, without the runtimes Wine would offer to fetch.
+set(wine_environment
+  WINEPREFIX=${CMAKE_BINARY_DIR}/wine-prefix WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml=)
+# The prefix is made once before the tests, not by each of them at the same time.
+if(CMAKE_CROSSCOMPILING_EMULATOR)
+  add_test(NAME wine_prefix COMMAND ${CMAKE_CROSSCOMPILING_EMULATOR} wineboot --init)
+  set_tests_properties(wine_prefix PROPERTIES FIXTURES_SETUP wine ENVIRONMENT "${wine_environment}")
+endif()
+foreach(program ${test_programs})
+  if(NOT test_${program}_sources)
+    continue()
+  endif()
+  add_executable(test_${program} ${test_${program}_sources})
+  target_link_libraries(test_${program} PRIVATE vxdir_test_support GTest::gtest GTest::gtest_main)
+  add_dependencies(test_${program} vxdir)
+  target_compile_definitions(test_${program} PRIVATE VXDIR_BINARY="$<TARGET_FILE:vxdir>")
+  add_test(NAME test_${program} COMMAND test_${program})
+  set_tests_properties(test_${program} PROPERTIES TIMEOUT 600 ENVIRONMENT "${wine_environment}"
+    FIXTURES_REQUIRED wine)
+endforeach()
+if(TARGET test_platform_windows)
+  add_dependencies(test_platform_windows hold_file)
+  target_include_directories(test_platform_windows PRIVATE ${CMAKE_SOURCE_DIR}/tests/platform/common)
+  target_compile_definitions(test_platform_windows PRIVATE VXDIR_HOLD_FILE="$<TARGET_FILE:hold_file>")
+  # Wine takes its time zone from TZ; the daylight-saving test needs one that has it.
+  set_tests_properties(test_platform_windows PROPERTIES ENVIRONMENT "${wine_environment};TZ=Europe/Berlin")
+  # Wine gives a program a console only on a terminal: the console tests run
+  # once more on a pseudo-terminal of their own.
+  find_program(VXDIR_SCRIPT script)
+  if(CMAKE_CROSSCOMPILING_EMULATOR AND VXDIR_SCRIPT)
+    add_test(NAME test_platform_windows_console
+      COMMAND ${CMAKE_SOURCE_DIR}/tests/platform/windows/on_terminal.sh
+        ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:test_platform_windows> --gtest_filter=ConsoleRun.*)
+    set_tests_properties(test_platform_windows_console PROPERTIES TIMEOUT 300 ENVIRONMENT "${wine_environment}"
+      FIXTURES_REQUIRED wine FAIL_REGULAR_EXPRESSION "SKIPPED|FAILED")
+  endif()
+endif()

@@ -1,0 +1,77 @@
+#include "platform/common/block_file.h"
+
+#include <cstring>
+
+namespace {
+
+// The first block covers what a header read and the walks near it need;
+// a block read on just after the last one doubles, up to the largest.
+constexpr size_t firstBlock = 4096;
+constexpr size_t largestBlock = 65536;
+// The blocks one file's analysis may read: a walk that jumps through a huge
+// file (sparse, or crafted) costs a few milliseconds, not thousands of
+// reads; what it found up to there is listed.
+constexpr unsigned maxBlockReads = 4096;
+constexpr uint64_t largestPosition = static_cast<uint64_t>(INT64_MAX);
+
+}  // namespace
+
+BlockFile::BlockFile(uint64_t size) : size_(size) {}
+
+size_t BlockFile::read(uint8_t* dst, size_t n) {
+    size_t got = 0;
+    while (got < n) {
+        const uint64_t at = pos_ + got;
+        if (!held(at)) {
+            if (endHeld_ && at >= blockStart_ + blockLength_) break;
+            // Past its budget a walk finds nothing more, as at the end of the file.
+            if (blockReads_ >= maxBlockReads) break;
+            ++blockReads_;
+            if (!fill(at, n - got)) {
+                ioErrorPending = true;
+                return 0;
+            }
+            if (!held(at)) break;  // the end of the file
+        }
+        const size_t from = static_cast<size_t>(at - blockStart_);
+        size_t count = blockLength_ - from;
+        if (count > n - got) count = n - got;
+        std::memcpy(dst + got, block_.get() + from, count);
+        got += count;
+    }
+    pos_ += got;
+    return got;
+}
+
+void BlockFile::seek(uint64_t offset) {
+    if (offset > largestPosition) ioErrorPending = true;
+    else pos_ = offset;
+}
+
+// Reads the block that starts at a position and holds at least `wanted`
+// bytes (up to the largest block); false when the read fails.
+bool BlockFile::fill(uint64_t at, size_t wanted) {
+    const bool readingOn = at > blockStart_ && at - blockStart_ <= blockLength_ + blockSize_;
+    blockSize_ = readingOn && blockSize_ < largestBlock ? blockSize_ * 2 : firstBlock;
+    if (blockSize_ < wanted) blockSize_ = wanted < largestBlock ? wanted : largestBlock;
+    // The memory grows with the walk: a header read of a file costs a small block only.
+    if (capacity_ < blockSize_) {
+        block_ = std::make_unique_for_overwrite<uint8_t[]>(blockSize_);
+        capacity_ = blockSize_;
+    }
+    blockStart_ = at;
+    blockLength_ = 0;
+    endHeld_ = false;
+    while (blockLength_ < blockSize_) {
+        size_t got = 0;
+        if (!readAt(at + blockLength_, block_.get() + blockLength_, blockSize_ - blockLength_, got)) return false;
+        blockLength_ += got;
+        // A short read at the size known from the open is the end; no second
+        // read is spent to hear it again.
+        if (got == 0 || at + blockLength_ >= size_) {
+            endHeld_ = got == 0 || blockLength_ < blockSize_;
+            break;
+        }
+    }
+    return true;
+}

@@ -1,0 +1,96 @@
+// The walk from a DOS path to a host folder, and the folders kept on the
+// way, over three primitives each host provides.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/analysis_file.h"
+#include "platform/dos.h"
+
+// What the walk and the search know of a folder; each host's folder holds
+// its listing and answers for its entries.
+struct WalkFolder {
+    virtual ~WalkFolder() = default;
+    std::string key;  // DOS path of the folder, upper case, "T:" for a root
+    bool isRoot = false;
+    bool readable = false;  // its listing could be read
+
+    // The entries in directory order, by their DOS names.
+    virtual size_t entryCount() const = 0;
+    virtual const std::string& entryName(size_t i) const = 0;
+    // The search result of an entry; nullptr when it has vanished. With
+    // `file`, a regular file is opened for analysis into it (an empty one is
+    // analysed from no bytes; nullptr when it cannot be opened). Threads may
+    // look up different entries at the same time.
+    virtual const SearchResult* lookUp(size_t i, std::unique_ptr<AnalysisFile>* file) = 0;
+    // False when the folder's listing shows entry i to be neither a folder
+    // nor a link, so that a search for folders need not look it up.
+    virtual bool entryMayBeFolder(size_t i) const = 0;
+    // The entry a DOS name (upper case) names; nullptr when none.
+    virtual const SearchResult* namedEntry(const std::string& upperName) = 0;
+    // The packed DOS times of the folder and of the folder above it in the
+    // DOS path (not the host's "..", which a link would lead elsewhere).
+    virtual uint32_t ownTime() = 0;
+    virtual uint32_t parentTime() = 0;
+    // The label of the volume that holds the folder, in the code page, at
+    // most 11 characters; empty when it has none.
+    virtual std::string volumeLabel() = 0;
+
+    // What typed paths ask. An entry's name in the host folder; the entry of
+    // a host name as the host compares names (exactly, or regardless of case
+    // on Windows), nullptr when none; the folder's host path, and the same
+    // with a closing separator, that the host names of entries follow.
+    virtual const std::string& entryHostName(size_t i) const = 0;
+    virtual const SearchResult* hostNamed(const std::string& hostName) = 0;
+    virtual std::string folderHostPath() const = 0;
+    virtual std::string entryHostPrefix() const = 0;
+};
+
+// --- Host primitives ----------------------------------------------------------
+
+// True when a drive letter is mapped.
+bool driveMapped(char drive);
+
+// The root folder of a mapped drive, its listing read; nullptr when it
+// cannot be opened.
+std::shared_ptr<WalkFolder> openDriveRoot(char drive);
+
+// The subfolder that an entry of a folder names (by its DOS name, upper
+// case), its listing read; nullptr when there is no such entry or it is no
+// folder.
+std::shared_ptr<WalkFolder> openSubfolder(WalkFolder& parent, const std::string& upperDosName);
+
+// A typed parameter in the host's own path form (isHostPathParameter): the
+// drive whose folder holds it and its host names below that folder. False
+// when the parameter is none.
+bool hostPathParts(const std::string& typed, char& drive, std::vector<std::string>& below);
+
+// The separator of the host's paths.
+extern const char hostPathSeparator;
+
+// --- The walk -------------------------------------------------------------------
+
+// A DOS path split into its drive and its components, upper-cased, with
+// "." and ".." applied; a path without drive or root is completed with the
+// current drive and directory. False when the drive is not mapped.
+bool splitDosPath(const std::string& dosPath, char& drive, std::vector<std::string>& parts);
+
+// The folder that the first `count` components name on a drive; nullptr
+// when one is missing or not a folder.
+std::shared_ptr<WalkFolder> walkTo(char drive, const std::vector<std::string>& parts, size_t count);
+
+// The folder a DOS path names whole ("T:\\WORK\\"); nullptr when it names none.
+std::shared_ptr<WalkFolder> folderOfPath(const std::string& dosFolder);
+
+// The folder of a DOS path's folder part ("T:\\WORK\\*.*": T:\\WORK).
+std::shared_ptr<WalkFolder> folderHolding(const std::string& dosPath);
+
+// The folder used last by the walk; nullptr before any.
+const WalkFolder* mostRecentFolder();
+
+// Forgets every folder kept (tests, and a fresh start of the layer).
+void forgetFolders();

@@ -1,0 +1,52 @@
+// What the search asks of a folder, and the DOS time of a host time.
+#include "platform/windows/windows_host.h"
+
+namespace {
+
+// Files written together share their second: the last conversion serves again.
+struct PackedTime {
+    bool known = false;
+    uint64_t ticks = 0;
+    uint32_t packed = 0;
+};
+PackedTime lastPacked;
+
+// Whole seconds of a host time (100 ns ticks).
+constexpr uint64_t ticksPerSecond = 10000000;
+// The host converts times below 2^63 ticks only; one above is past 2107.
+constexpr DWORD beyondConversion = 0x80000000u;
+
+uint32_t convertDosTime(const FILETIME& utc) {
+    SYSTEMTIME universal{}, local{};
+    // The zone's rule for the file's own date, not today's offset, gives a
+    // July file its summer time also when it is listed in winter.
+    if (!FileTimeToSystemTime(&utc, &universal) || !SystemTimeToTzSpecificLocalTime(nullptr, &universal, &local))
+        return utc.dwHighDateTime & beyondConversion ? lastDosTime : firstDosTime;
+    return packDosFields(local.wYear, local.wMonth, local.wDay, local.wHour, local.wMinute, local.wSecond);
+}
+
+}  // namespace
+
+uint32_t packDosTime(const FILETIME& utc) {
+    const uint64_t ticks = (static_cast<uint64_t>(utc.dwHighDateTime) << 32 | utc.dwLowDateTime) / ticksPerSecond;
+    if (!lastPacked.known || lastPacked.ticks != ticks) lastPacked = {true, ticks, convertDosTime(utc)};
+    return lastPacked.packed;
+}
+
+const SearchResult* HostFolder::namedEntry(const std::string& upperName) {
+    const HostEntry* entry = findDos(upperName);
+    return entry ? &entry->info : nullptr;
+}
+
+uint32_t HostFolder::ownTime() { return packDosTime(written); }
+
+uint32_t HostFolder::parentTime() { return packDosTime(parentWrittenTime(*this)); }
+
+std::string HostFolder::volumeLabel() { return volumeLabelOf(hostPath); }
+
+std::string HostFolder::entryHostPrefix() const { return narrow(childPath(hostPath, L"")); }
+
+const SearchResult* HostFolder::hostNamed(const std::string& hostName) {
+    const HostEntry* entry = findHost(widen(hostName));
+    return entry ? &entry->info : nullptr;
+}
