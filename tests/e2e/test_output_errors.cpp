@@ -2,6 +2,7 @@
 // reader that has gone away while SIGPIPE is ignored.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 
 #include "support/run_program.h"
@@ -23,11 +24,11 @@ struct ShellRun {
 // Runs the program in the tree through the shell with the given tail
 // (arguments and redirections); standard error is collected.
 ShellRun runWithShell(const TempTree& tree, const std::string& tail, const std::string& before = "",
-                      const std::string& launcher = "") {
+                      const std::string& launcher = "", const std::map<std::string, std::string>& extraEnv = {}) {
     TempTree scratch;
     const std::string errFile = scratch.at("err");
     const std::string script =
-        "(" + before + vxdirShellCommand(tree.path(), {}, launcher) + " " + tail + ") 2>" + shellQuoted(errFile) + "; echo $?";
+        "(" + before + vxdirShellCommand(tree.path(), extraEnv, launcher) + " " + tail + ") 2>" + shellQuoted(errFile) + "; echo $?";
     const std::string out = commandOutput("bash -c " + shellQuoted(script));
     ShellRun r;
     r.code = std::stoi(out.empty() ? "-1" : out);
@@ -64,8 +65,10 @@ TEST(OutputErrors, AReaderGoneWithSigpipeIgnoredStopsTheListingAtOnce) {
     TempTree scratch;
     const std::string trace = scratch.at("trace");
     // The shell passes the ignored SIGPIPE on to the program; head reads one line and goes.
+    // A sanitizer build's leak check cannot run under ptrace, so it is off for this run.
     const ShellRun r = runWithShell(tree, "/S | head -1 >/dev/null; exit ${PIPESTATUS[0]}", "trap '' PIPE; ",
-                                    "strace -f -qq -e trace=write,getdents64 -o " + shellQuoted(trace));
+                                    "strace -f -qq -e trace=write,getdents64 -o " + shellQuoted(trace),
+                                    {{"ASAN_OPTIONS", "detect_leaks=0"}});
     const std::string log = commandOutput("cat " + shellQuoted(trace));
     if (log.find("PTRACE") != std::string::npos || log.empty()) GTEST_SKIP() << "strace cannot trace here";
     EXPECT_EQ(r.code, writeErrorCode);
