@@ -97,6 +97,45 @@ void analysePkt(AnalysisContext& ctx);
 void analyseMsg(AnalysisContext& ctx);
 void analyseBtm(AnalysisContext& ctx);
 
+// Compressed sound
+void analyseMpegAudio(AnalysisContext& ctx);
+void analyseFlac(AnalysisContext& ctx);
+void analyseOggSound(AnalysisContext& ctx);
+void analyseMpeg4Audio(AnalysisContext& ctx);
+
+// Today's pictures
+void analyseWebp(AnalysisContext& ctx);
+void analysePhotoshop(AnalysisContext& ctx);
+void analyseNetpbm(AnalysisContext& ctx);
+void analyseSgi(AnalysisContext& ctx);
+void analyseMetafile(AnalysisContext& ctx);
+void analyseSvg(AnalysisContext& ctx);
+void analyseHeif(AnalysisContext& ctx);
+void analyseJpeg2000(AnalysisContext& ctx);
+void analyseDds(AnalysisContext& ctx);
+void analyseIcns(AnalysisContext& ctx);
+void analyseXcf(AnalysisContext& ctx);
+
+// Tracker music
+void analyseXm(AnalysisContext& ctx);
+void analyseImpulse(AnalysisContext& ctx);
+void analyseMtm(AnalysisContext& ctx);
+void analyseStm(AnalysisContext& ctx);
+void analyseMed(AnalysisContext& ctx);
+void analyseUlt(AnalysisContext& ctx);
+void analyseFarandole(AnalysisContext& ctx);
+void analyseDsmiAmf(AnalysisContext& ctx);
+void analysePolyTracker(AnalysisContext& ctx);
+void analyseOktalyzer(AnalysisContext& ctx);
+
+// Today's video
+void analyseMatroska(AnalysisContext& ctx);
+void analyseMpegVideo(AnalysisContext& ctx);
+void analyseFlashVideo(AnalysisContext& ctx);
+void analyseAsf(AnalysisContext& ctx);
+void analyseTheora(AnalysisContext& ctx);
+void analyseMovie(AnalysisContext& ctx);
+
 // Today's archives and compressed files
 void analyseRar5(AnalysisContext& ctx);
 void analyseAce(AnalysisContext& ctx);

@@ -159,7 +159,7 @@ bool fatVolume(AnalysisContext& ctx, uint64_t start, bool partitioned) {
             if (known.bytes == bytes) format = known.name;
     std::string method = format + " " + trimmed(b.slice(bootOem, 8));
     if (!label.empty()) method += " " + label;
-    setArchiveEntry(ctx.entry, partitioned ? "HDI " : "FAT ", static_cast<uint32_t>(f.entries), 0, 0, method);
+    setArchiveEntry(ctx.entry, partitioned ? "HDI " : "FAT ", f.entries, 0, 0, method);
     return true;
 }
 
@@ -204,7 +204,7 @@ void analyseIso9660(AnalysisContext& ctx) {
         }
     }
     if (!primary) return;
-    setArchiveEntry(ctx.entry, "ISO ", static_cast<uint32_t>(entries), 0, 0, jolietLabel.empty() ? label : jolietLabel);
+    setArchiveEntry(ctx.entry, "ISO ", entries, 0, 0, jolietLabel.empty() ? label : jolietLabel);
 }
 
 void analyseFatImage(AnalysisContext& ctx) {
@@ -249,6 +249,6 @@ void analyseAdf(AnalysisContext& ctx) {
         }
     }
     const std::string fileSystem = boot.u8(3) & 1 ? "FFS " : "OFS ";
-    setArchiveEntry(ctx.entry, "ADF ", static_cast<uint32_t>(entries), 0, 0,
+    setArchiveEntry(ctx.entry, "ADF ", entries, 0, 0,
                     fileSystem + latin1ToDosText(root.slice(adfNameLength + 1, nameLength), adfNameMax));
 }

@@ -282,9 +282,9 @@ int32_t percentSaved(uint64_t original, uint64_t packed) {
     return static_cast<int32_t>(ratio);
 }
 
-uint16_t memberCount(uint64_t count) {
-    return count > std::numeric_limits<uint16_t>::max() ? std::numeric_limits<uint16_t>::max()
-                                                         : static_cast<uint16_t>(count);
+uint32_t memberCount(uint64_t count) {
+    return count > std::numeric_limits<uint32_t>::max() ? std::numeric_limits<uint32_t>::max()
+                                                         : static_cast<uint32_t>(count);
 }
 
 std::string shortSize(uint64_t bytes) {
@@ -298,7 +298,7 @@ std::string shortSize(uint64_t bytes) {
     return std::to_string(value) + 'E';
 }
 
-void setArchiveEntry(FileEntry& e, const std::string& tag, uint32_t members, uint64_t original, uint64_t packed,
+void setArchiveEntry(FileEntry& e, const std::string& tag, uint64_t members, uint64_t original, uint64_t packed,
                      const std::string& method) {
     e.kind = kindArchive;
     setTypeTag(e, tag);

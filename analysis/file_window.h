@@ -81,13 +81,13 @@ std::string xmlElementText(std::string_view xml, std::string_view tag);
 // extension leave a recognised file to the first that named it.
 bool entryUnclaimed(const AnalysisContext& ctx);
 // Archive entry: kind 24, tag, member count, ratio and method.
-void setArchiveEntry(FileEntry& entry, const std::string& tag, uint32_t members, uint64_t original, uint64_t packed,
+void setArchiveEntry(FileEntry& entry, const std::string& tag, uint64_t members, uint64_t original, uint64_t packed,
                      const std::string& method);
 // An entry of the text, program or font kind with a description, cleaned to the listing's width.
 void setDescribedEntry(AnalysisContext& ctx, uint8_t kind, const std::string& tag, const std::string& description);
 // The ratio in percent of packed against original bytes, rounded; 0 without an original size.
 int32_t percentSaved(uint64_t original, uint64_t packed);
-// A member count for the 16-bit field: larger counts stand at its largest value.
-uint16_t memberCount(uint64_t count);
+// A member count for the 32-bit field: larger counts stand at its largest value.
+uint32_t memberCount(uint64_t count);
 // A byte count in at most five characters: 1234, 12K, 1234K, 12M, 12G.
 std::string shortSize(uint64_t bytes);

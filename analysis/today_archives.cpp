@@ -474,12 +474,6 @@ uint64_t parseNumber(const FileWindow& w, size_t at, size_t length, unsigned bas
     return value;
 }
 
-// The methods Java and Android packages use, named as the ZIP analyser names them.
-const struct {
-    uint16_t number;
-    const char* name;
-} zipMethodNames[] = {{0, "Stored"}, {8, "Deflated"}, {9, "Deflate64"}, {12, "BZip2"}, {14, "LZMA"}, {93, "Zstandard"}, {95, "XZ"}};
-
 std::string sizeWithBound(const std::string& format, uint64_t total, bool boundReached) {
     std::string text = format;
     text.resize(6, ' ');
@@ -497,7 +491,7 @@ void analyseRar5(AnalysisContext& ctx) {
     if (t.files == 0 && !t.headersEncrypted) method = storedMethod;
     if (t.solid) method += " solid";
     if (t.encrypted) method += " encrypted";
-    setArchiveEntry(ctx.entry, "RAR5", static_cast<uint32_t>(t.files), t.original, t.packed, method);
+    setArchiveEntry(ctx.entry, "RAR5", t.files, t.original, t.packed, method);
 }
 
 void analyseAce(AnalysisContext& ctx) {
@@ -520,7 +514,7 @@ void analyseAce(AnalysisContext& ctx) {
         }
         position += 4 + headerSize + added;
     }
-    setArchiveEntry(ctx.entry, "ACE ", static_cast<uint32_t>(files), original, packed, aceMethods[highest]);
+    setArchiveEntry(ctx.entry, "ACE ", files, original, packed, aceMethods[highest]);
 }
 
 void analyseCab(AnalysisContext& ctx) {
@@ -576,7 +570,7 @@ void analyseSevenZip(AnalysisContext& ctx) {
             method = joined(packedHeader.coders) + " packed header";
         }
     }
-    setArchiveEntry(ctx.entry, "7Z  ", static_cast<uint32_t>(f.files), f.original, f.packed, method);
+    setArchiveEntry(ctx.entry, "7Z  ", f.files, f.original, f.packed, method);
 }
 
 void analyseGzip(AnalysisContext& ctx) {
@@ -651,7 +645,7 @@ void analyseXz(AnalysisContext& ctx) {
         for (const auto& known : xzFilters)
             if (known.id == id) method += (method.empty() ? "" : " ") + std::string(known.name);
     }
-    setArchiveEntry(ctx.entry, "XZ  ", static_cast<uint32_t>(streams), original, ctx.fileSize(), method.empty() ? "LZMA2" : method);
+    setArchiveEntry(ctx.entry, "XZ  ", streams, original, ctx.fileSize(), method.empty() ? "LZMA2" : method);
 }
 
 void analyseZstd(AnalysisContext& ctx) {
@@ -686,7 +680,7 @@ void analyseLzip(AnalysisContext& ctx) {
         ++members;
         end -= memberSize;
     }
-    setArchiveEntry(ctx.entry, "LZIP", static_cast<uint32_t>(members), original, ctx.fileSize(), "LZMA");
+    setArchiveEntry(ctx.entry, "LZIP", members, original, ctx.fileSize(), "LZMA");
 }
 
 void analyseCompress(AnalysisContext& ctx) {
@@ -731,7 +725,7 @@ void analyseTar(AnalysisContext& ctx) {
         if (w.size() < tarBlock || allZero(w)) break;  // the end of the archive
     }
     const bool boundReached = members >= tarMembersMax && tarChecksumValid(w);
-    setArchiveEntry(ctx.entry, "TAR ", static_cast<uint32_t>(members), 0, 0, sizeWithBound(format, total, boundReached));
+    setArchiveEntry(ctx.entry, "TAR ", members, 0, 0, sizeWithBound(format, total, boundReached));
 }
 
 void analyseCpio(AnalysisContext& ctx) {
@@ -781,7 +775,7 @@ void analyseCpio(AnalysisContext& ctx) {
         position = (dataAt + dataSize + align - 1) / align * align;
         w = readWindow(ctx, position, 128);
     }
-    setArchiveEntry(ctx.entry, "CPIO", static_cast<uint32_t>(members), 0, 0,
+    setArchiveEntry(ctx.entry, "CPIO", members, 0, 0,
                     sizeWithBound(names[static_cast<int>(layout)], total, !ended && members >= cpioMembersMax));
 }
 
@@ -808,27 +802,16 @@ void analyseAr(AnalysisContext& ctx) {
         position = next;
     }
     if (!dataMember.empty() && dataMember.back() == '/') dataMember.pop_back();  // GNU ar ends short names in "/"
-    if (debian) setArchiveEntry(ctx.entry, "DEB ", static_cast<uint32_t>(members), 0, 0, dataMember);
-    else setArchiveEntry(ctx.entry, "AR  ", static_cast<uint32_t>(members), total, total, std::string(storedMethod));
+    if (debian) setArchiveEntry(ctx.entry, "DEB ", members, 0, 0, dataMember);
+    else setArchiveEntry(ctx.entry, "AR  ", members, total, total, std::string(storedMethod));
 }
 
 void analyseJavaArchive(AnalysisContext& ctx) {
     if (!entryUnclaimed(ctx) || !headerWindow(ctx).matches(0, "PK\x03\x04")) return;
-    const std::vector<ZipMember> members = zipCentralDirectory(ctx);
-    const ZipKind kind = zipKindOf(ctx, members);
+    const ZipKind kind = zipKindOf(ctx, zipCentralDirectory(ctx));
     if (kind != ZipKind::jar && kind != ZipKind::apk) return;
-    // The central directory, not the local headers: Java's tools write the sizes after each member's data.
-    uint64_t original = 0, packed = 0;
-    uint16_t highest = 0;
-    for (const ZipMember& m : members) {
-        original += m.original;
-        packed += m.packed;
-        if (m.method > highest) highest = m.method;
-    }
-    std::string method = "Method " + std::to_string(highest);
-    for (const auto& known : zipMethodNames)
-        if (known.number == highest) method = known.name;
-    method.resize(10, ' ');
-    setArchiveEntry(ctx.entry, kind == ZipKind::apk ? "APK " : "JAR ", static_cast<uint32_t>(members.size()), original,
-                    packed, method);
+    // The ZIP analyser counts from the header it finds in the buffer; only the tag tells the kind.
+    ctx.readAt(0, 0, headerReadSize);
+    analyseZip(ctx);
+    if (ctx.entry.kind == kindArchive) setTypeTag(ctx.entry, kind == ZipKind::apk ? "APK " : "JAR ");
 }

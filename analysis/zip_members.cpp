@@ -15,12 +15,10 @@ constexpr std::string_view centralMark = "PK\x01\x02";
 constexpr std::string_view localMark = "PK\x03\x04";
 
 constexpr size_t endRecordSize = 22;
-constexpr size_t endEntries = 10;          // word: entries in the central directory
 constexpr size_t endDirectorySize = 12;
 constexpr size_t endDirectoryOffset = 16;
 constexpr size_t zip64LocatorSize = 20;
 constexpr size_t locatorEndOffset = 8;     // 64-bit offset of the ZIP64 end record
-constexpr size_t zip64Entries = 32;
 constexpr size_t zip64DirectorySize = 40;
 constexpr size_t zip64DirectoryOffset = 48;
 constexpr uint32_t zip64Marker = 0xFFFFFFFF;

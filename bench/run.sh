@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Benchmark: vxdir against ls -l, ls -lR and file(1) on the same inputs, warm
 # caches, the commands of each input alternating round after round in one run.
-# Run by hand: bench/run.sh [build folder] [large]; "large" adds a folder of
-# 1,000,000 files. Needs python3, strace, file and GNU time (Debian packages
-# python3 strace file time); writes bench/RESULTS.md.
+# Run by hand: bench/run.sh [build folder] [large] [scale]; "large" adds a folder of
+# 1,000,000 files, "scale" the section of bench/scale.sh
+# (two folders of a million files, a chain of 20,000 folders; needs hyperfine).
+# Needs python3, strace, file and GNU time (Debian packages python3 strace file
+# time); writes bench/RESULTS.md.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 build=${1:-$here/../build}
@@ -118,4 +120,7 @@ Targets: (a) at most 0.8 x ls -l with the default threads and 1.3 x on one threa
 file; (b) /S at most 1.0 x ls -lR; at most 4 system calls per analysed file apart from a format's reads; peak
 memory below 16 MiB on (a) and (b); time per file flat from 1,000 files on.
 MD
+for arg in "${@:2}"; do
+  [ "$arg" = scale ] && "$here/scale.sh" "$build" >> "$here/RESULTS.md"
+done
 cat "$here/RESULTS.md"

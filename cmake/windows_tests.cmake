@@ -10,7 +10,8 @@ if(NOT GTest_FOUND)
   add_subdirectory(${VXDIR_GTEST_SOURCE} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
 endif()
 
-add_library(vxdir_test_support STATIC ${CMAKE_SOURCE_DIR}/tests/support/analysis_harness.cpp)
+add_library(vxdir_test_support STATIC ${CMAKE_SOURCE_DIR}/tests/support/analysis_harness.cpp
+  ${CMAKE_SOURCE_DIR}/tests/support/media_lines.cpp)
 target_link_libraries(vxdir_test_support PUBLIC vxdir_core GTest::gtest)
 target_include_directories(vxdir_test_support PUBLIC ${CMAKE_SOURCE_DIR}/tests)
 

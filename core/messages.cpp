@@ -19,6 +19,7 @@ std::string msgBytesFree;
 std::string msgDirMark;
 std::string unitTexts[6];
 std::string msgPressAnyKey;
+std::string msgNoCurrentFolder;
 
 void initMessages() {
     msgInvalidOption = "Invalid option: ";
@@ -43,6 +44,7 @@ void initMessages() {
     unitTexts[4] = " Colum.";
     unitTexts[5] = " Files";
     msgPressAnyKey = "Press any key...";
+    msgNoCurrentFolder = "vxdir: the current folder cannot be read: ";
 }
 
 bool onHostSystem() { return environmentValue("OS") == "QUORBALIX"; }

@@ -25,6 +25,7 @@ extern std::string msgBytesFree;
 extern std::string msgDirMark;
 extern std::string unitTexts[6];
 extern std::string msgPressAnyKey;
+extern std::string msgNoCurrentFolder;
 
 void initMessages();
 // True when the program runs as the host system's own directory command.

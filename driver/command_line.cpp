@@ -11,6 +11,9 @@
 
 namespace {
 
+// The exit code of a path relative to a current folder that the host cannot give.
+constexpr int exitNoCurrentFolder = 5;
+
 // Everything one parameter can change, so that a parameter is applied only
 // when it parses without error.
 struct ParseState {
@@ -131,6 +134,13 @@ bool parseOption(const std::string& param, ParseState& s, ParseError& error, boo
 // folder with its closing "\", then a name of at most 8 characters and an
 // extension of at most 3 ("*" and ".*" when empty).
 ListRequest requestOf(const TypedPath& typed) {
+    // A folder in place of a current one that is gone would list the wrong files.
+    std::string reason;
+    if (typed.fromCurrent && !currentFolderKnown(reason)) {
+        writeConsole(msgNoCurrentFolder + reason + lineEnd);
+        closeConsole();
+        exitProgram(exitNoCurrentFolder);
+    }
     ListRequest request;
     std::string path = completePath(typed.dosPath);
     uint8_t attr = 0;

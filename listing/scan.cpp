@@ -13,11 +13,10 @@
 char driveLetter = 'C';
 std::string volumeLabel;
 uint32_t volumeSerial = 0;
-std::vector<std::string> dirQueue;
+std::deque<std::string> dirQueue;
 int queueCount = 0;
 
 namespace {
-int insertPos = 1;
 
 // The files of a folder are looked up and analysed a batch at a time: enough
 // to keep the threads busy, and a bounded number of results held at once,
@@ -89,19 +88,24 @@ bool printSerialLine(bool clearToEnd) {
 void scanDirectory() {
     entryCount = 0;
     if (recurseSubdirs) {
-        insertPos = 1;
+        // The subfolders go right behind the head in directory order, all at
+        // once: one move of the queue per pass, however many there are.
+        std::vector<std::string> subfolders;
         for (const SearchResult& found : findFolders(dirQueue[0] + "*.*")) {
             // A folder reached through a link is listed, never entered: /S always ends.
             if (found.viaLink || found.name.empty() || found.name[0] == '.') continue;
-            if (queueCount >= maxPendingDirs) {
+            if (queueCount + static_cast<int>(subfolders.size()) >= maxPendingDirs) {
                 writeConsole(msgTooManyDirs + lineEnd);
                 closeConsole();
                 exitProgram(3);
             }
-            dirQueue.insert(dirQueue.begin() + insertPos, dirQueue[0] + found.name + "\\");
-            ++queueCount;
-            ++insertPos;
+            subfolders.push_back(dirQueue[0] + found.name + "\\");
         }
+        // Not with an empty range: the library would move the rest onto itself.
+        if (!subfolders.empty())
+            dirQueue.insert(dirQueue.begin() + 1, std::make_move_iterator(subfolders.begin()),
+                            std::make_move_iterator(subfolders.end()));
+        queueCount += static_cast<int>(subfolders.size());
         std::string dir, name, ext;
         splitPath(listPath, dir, name, ext);
         listDir = dirQueue[0];

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -12,7 +13,7 @@ extern uint32_t volumeSerial;
 
 // Slots 0 .. queueCount-1 hold the folders still to list (slot 0 is the one
 // of the current pass); slot queueCount holds the start folder.
-extern std::vector<std::string> dirQueue;
+extern std::deque<std::string> dirQueue;
 extern int queueCount;
 
 // A guard against running out of memory on a tree without end.

@@ -74,21 +74,49 @@ bool entryBefore(const FileEntry& a, const FileEntry& b) {
     return r;
 }
 
-void quickSort(int lo, int hi) {
+namespace {
+
+// Past this many rounds of partitioning the middle entries were poor pivots
+// (inputs built to make the exchange scheme take quadratic time): the rest
+// of that range is sorted as a heap, in n log n.
+int roundLimit(int count) {
+    int rounds = 0;
+    for (int n = count; n > 1; n /= 2) rounds += 4;  // twice the depth introsort allows: ordinary inputs never get there
+    return rounds;
+}
+
+void heapSort(int lo, int hi) {
+    auto first = entryTable.begin() + lo, last = entryTable.begin() + hi + 1;
+    auto before = [](const std::unique_ptr<FileEntry>& a, const std::unique_ptr<FileEntry>& b) {
+        return entryBefore(*a, *b);
+    };
+    std::make_heap(first, last, before);
+    std::sort_heap(first, last, before);
+}
+
+void sortRange(int lo, int hi, int roundsLeft) {
     while (lo < hi) {
+        if (roundsLeft-- == 0) {
+            heapSort(lo, hi);
+            return;
+        }
         int i, j;
         partitionAt(lo, hi, i, j);
         // The two parts are disjoint, so sorting the smaller one first gives the
         // same order and keeps the depth of recursion below log2 of the count.
         if (j - lo < hi - i) {
-            if (lo < j) quickSort(lo, j);
+            if (lo < j) sortRange(lo, j, roundsLeft);
             lo = i;
         } else {
-            if (i < hi) quickSort(i, hi);
+            if (i < hi) sortRange(i, hi, roundsLeft);
             hi = j;
         }
     }
 }
+
+}  // namespace
+
+void quickSort(int lo, int hi) { sortRange(lo, hi, roundLimit(hi - lo + 1)); }
 
 void sortEntries() {
     if (entryCount > 0) quickSort(0, entryCount - 1);

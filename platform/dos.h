@@ -105,6 +105,11 @@ bool queryAttributes(const std::string& dosPath, uint8_t& attr);
 // The current drive letter ('A'..'Z').
 char currentDrive();
 
+// True when the host can give its current folder; else false with the
+// reason (it was deleted, or a folder above it cannot be read). Nothing that
+// names the current folder can then be listed.
+bool currentFolderKnown(std::string& reason);
+
 // The current directory of a drive, without drive and leading backslash
 // ("WORK\SUB"), empty at the root or for a drive that is not mapped.
 std::string currentDirectory(char drive);
@@ -132,6 +137,7 @@ struct TypedPath {
     std::string dosPath;     // drive and DOS components; a folder ends in "\", else a name or pattern follows
     std::string hostPrefix;  // what host names of the folder's entries are written after ("" or ending in "/")
     bool folder = false;     // names a folder, whose contents are listed
+    bool fromCurrent = false;  // completed from the current folder (no root given)
 };
 TypedPath resolveTypedPath(const std::string& typed);
 

@@ -4,35 +4,81 @@
 
 namespace {
 
-// Cached folders, most recently used last. The listings of the folders in
-// use stay read for the run: a search, the subdirectory walk and the opens
-// of one pass read a folder once, and its aliases stay the same all along.
+// The folders in use, most recently used last. Their listings stay read for
+// the run: a search, the subdirectory walk and the opens of one pass read a
+// folder once, and its aliases stay the same all along. A folder that leaves
+// the cache lets go of its host handle; the folders below it that are still
+// in use keep it known through their `up`.
 constexpr size_t cachedFolderCount = 16;
 std::vector<std::shared_ptr<WalkFolder>> folderCache;
 
-std::shared_ptr<WalkFolder> cachedFolder(const std::string& key) {
-    for (size_t i = folderCache.size(); i-- > 0;) {
-        if (folderCache[i]->key != key) continue;
-        std::shared_ptr<WalkFolder> found = folderCache[i];
-        folderCache.erase(folderCache.begin() + static_cast<std::ptrdiff_t>(i));
-        folderCache.push_back(found);
-        return found;
-    }
-    return nullptr;
+// True when nothing but `holds` references and the folders below hold a
+// folder: no search or open is under way in it.
+bool unused(const std::shared_ptr<WalkFolder>& folder, long holds) {
+    return folder.use_count() - holds - folder->below <= 0;
 }
 
-void rememberFolder(const std::shared_ptr<WalkFolder>& folder) {
-    if (folderCache.size() >= cachedFolderCount) folderCache.erase(folderCache.begin());
+// Leaves the cache: only what a folder below needs to reach it again stays.
+// A folder still in use elsewhere keeps all until it goes.
+void retire(const std::shared_ptr<WalkFolder>& folder) {
+    if (!unused(folder, 1)) return;
+    folder->release();
+    std::string().swap(folder->key);
+}
+
+void remember(const std::shared_ptr<WalkFolder>& folder) {
+    if (folderCache.size() >= cachedFolderCount) {
+        retire(folderCache.front());
+        folderCache.erase(folderCache.begin());
+    }
     folderCache.push_back(folder);
+}
+
+void touch(size_t i) {
+    std::shared_ptr<WalkFolder> found = std::move(folderCache[i]);
+    folderCache.erase(folderCache.begin() + static_cast<std::ptrdiff_t>(i));
+    folderCache.push_back(std::move(found));
 }
 
 std::string folderKey(char drive, const std::vector<std::string>& parts, size_t count) {
     std::string key{drive, ':'};
-    for (size_t i = 0; i < count; ++i) key += "\\" + parts[i];
+    for (size_t i = 0; i < count; ++i) {
+        key += '\\';
+        key += parts[i];
+    }
     return key;
 }
 
+// The number of components that two DOS folder keys ("T:\A\B") share from
+// the start; npos when their drives differ.
+size_t sharedComponents(const std::string& a, const std::string& b) {
+    if (a.size() < 2 || b.size() < 2 || a.compare(0, 2, b, 0, 2) != 0) return std::string::npos;
+    size_t shared = 0;
+    // At i both keys end or hold the backslash before a component.
+    for (size_t i = 2; i < a.size() && i < b.size();) {
+        size_t endA = a.find('\\', i + 1), endB = b.find('\\', i + 1);
+        if (endA == std::string::npos) endA = a.size();
+        if (endB == std::string::npos) endB = b.size();
+        if (endA != endB || a.compare(i, endA - i, b, i, endB - i) != 0) break;
+        ++shared;
+        i = endA;
+    }
+    return shared;
+}
+
 }  // namespace
+
+WalkFolder::~WalkFolder() {
+    if (up) --up->below;
+    // The folders above that only this one holds go one after the other, not
+    // in a recursion as deep as the tree.
+    std::shared_ptr<WalkFolder> above = std::move(up);
+    while (above && above.use_count() == 1) {
+        std::shared_ptr<WalkFolder> next = std::move(above->up);
+        if (next) --next->below;
+        above = std::move(next);
+    }
+}
 
 bool splitDosPath(const std::string& dosPath, char& drive, std::vector<std::string>& parts) {
     std::string rest = dosPath;
@@ -65,23 +111,56 @@ bool splitDosPath(const std::string& dosPath, char& drive, std::vector<std::stri
 
 std::shared_ptr<WalkFolder> walkTo(char drive, const std::vector<std::string>& parts, size_t count) {
     const std::string key = folderKey(drive, parts, count);
-    if (std::shared_ptr<WalkFolder> found = cachedFolder(key)) return found;
-    std::shared_ptr<WalkFolder> folder;
-    if (count == 0) {
-        if (!driveMapped(drive)) return nullptr;
-        folder = openDriveRoot(drive);
-        if (folder) folder->isRoot = true;
-    } else {
-        std::shared_ptr<WalkFolder> parent = walkTo(drive, parts, count - 1);
-        if (!parent) return nullptr;
-        // The ancestors stay the most recently used, so that a walk that loads
-        // many subfolders does not read their parents again.
-        for (size_t i = 0; i + 1 < count; ++i) cachedFolder(folderKey(drive, parts, i));
-        folder = openSubfolder(*parent, parts[count - 1]);
+    for (size_t i = folderCache.size(); i-- > 0;) {
+        if (folderCache[i]->key.size() != key.size() || folderCache[i]->key != key) continue;
+        touch(i);
+        return folderCache.back();
     }
-    if (!folder) return nullptr;
+    // The walk starts from the deepest folder that the most recently used one
+    // shares with the path: a walk of a tree goes from a folder to one below
+    // it or to one below a folder above it, so no path is walked again from
+    // its drive's root, and the steps up add up to the number of folders.
+    std::shared_ptr<WalkFolder> folder;
+    const WalkFolder* from = nullptr;
+    size_t levels = 0;
+    if (!folderCache.empty()) {
+        const std::shared_ptr<WalkFolder>& last = folderCache.back();
+        const size_t shared = sharedComponents(last->key, key);
+        if (shared != std::string::npos) {
+            folder = last;
+            from = last.get();
+            while (folder->depth > shared) {
+                folder = folder->up;
+                ++levels;
+            }
+        }
+    }
+    if (!folder) {
+        if (!driveMapped(drive) || !(folder = openDriveRoot(drive))) return nullptr;
+        folder->isRoot = true;
+    }
+    if (!folder->reopen(from, levels)) return nullptr;
+    // Down by the remaining components; a folder passed on the way that is
+    // not in use lets its handle go once the next one is open.
+    for (size_t i = folder->depth; i < count; ++i) {
+        std::shared_ptr<WalkFolder> next = openSubfolder(*folder, parts[i]);
+        if (next) {
+            next->up = folder;
+            ++folder->below;
+            next->depth = folder->depth + 1;
+        }
+        // Held once here besides the folders below (`next` among them).
+        if (folder->key.empty() && unused(folder, 1)) folder->release();
+        if (!next) return nullptr;
+        folder = std::move(next);
+    }
+    for (size_t i = folderCache.size(); i-- > 0;) {
+        if (folderCache[i] != folder) continue;  // a folder still in the cache, reached by going up
+        touch(i);
+        return folder;
+    }
     folder->key = key;
-    rememberFolder(folder);
+    remember(folder);
     return folder;
 }
 

@@ -13,11 +13,27 @@
 
 // What the walk and the search know of a folder; each host's folder holds
 // its listing and answers for its entries.
+// A folder among those in use (the walk's cache) holds what the host needs
+// to reach its entries (a descriptor); one above a folder in use stays known
+// (listing, identity) but lets that go, so that a tree of any depth takes a
+// bounded number of them.
 struct WalkFolder {
-    virtual ~WalkFolder() = default;
-    std::string key;  // DOS path of the folder, upper case, "T:" for a root
+    virtual ~WalkFolder();
+    std::shared_ptr<WalkFolder> up;  // the folder above in the DOS path; none for a drive's root
+    size_t depth = 0;                // components below the drive's root
+    long below = 0;                  // known folders whose `up` this one is
+    std::string key;  // DOS path of the folder, upper case, "T:" for a root (while in use)
     bool isRoot = false;
     bool readable = false;  // its listing could be read
+
+    // Lets go of what the host holds for the folder while it is not in use.
+    virtual void release() {}
+    // Takes it up again before use; `from` is a folder in use `levels` below
+    // this one, or nullptr. False when the folder is no longer there.
+    virtual bool reopen(const WalkFolder* from, size_t levels) {
+        (void)from, (void)levels;
+        return true;
+    }
 
     // The entries in directory order, by their DOS names.
     virtual size_t entryCount() const = 0;

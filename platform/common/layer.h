@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/dos.h"
@@ -68,6 +69,9 @@ std::string volumeLabelText(const std::string& hostLabel);
 // A volume that keeps 8.3 names of its own gives them in volumeNames (upper
 // case, empty where it keeps none): those stand, and no other name takes them.
 std::vector<std::string> dosNamesOf(const std::vector<std::string>& hostNames,
+                                    const std::vector<std::string>& volumeNames = {});
+// The same over views of the names, for a folder of millions read once.
+std::vector<std::string> dosNamesOf(const std::vector<std::string_view>& hostNames,
                                     const std::vector<std::string>& volumeNames = {});
 
 // DOS wildcard matching of a pattern ("*.TXT", "READ?.*") against an 8.3

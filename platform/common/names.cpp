@@ -1,6 +1,6 @@
 // Host names as DOS 8.3 names, and DOS wildcard matching on them.
 #include <cstring>
-#include <map>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "platform/common/layer.h"
@@ -86,38 +86,49 @@ std::string entryForm(const std::string& name) {
 
 std::vector<std::string> dosNamesOf(const std::vector<std::string>& hostNames,
                                     const std::vector<std::string>& volumeNames) {
+    return dosNamesOf(std::vector<std::string_view>(hostNames.begin(), hostNames.end()), volumeNames);
+}
+
+std::vector<std::string> dosNamesOf(const std::vector<std::string_view>& hostNames,
+                                    const std::vector<std::string>& volumeNames) {
     std::vector<std::string> dos(hostNames.size());
-    std::vector<CodePageName> converted;
-    converted.reserve(hostNames.size());
-    std::unordered_set<std::string> taken;
-    for (size_t i = 0; i < volumeNames.size() && i < hostNames.size(); ++i)
-        if (!volumeNames[i].empty() && taken.insert(volumeNames[i]).second) dos[i] = volumeNames[i];
-    for (size_t i = 0; i < hostNames.size(); ++i) {
-        converted.push_back(hostNameToCodePage(hostNames[i]));
-        if (!dos[i].empty()) continue;
-        std::string shortName = validShortName(converted.back());
-        // The first of names differing only in case keeps it; the others get aliases.
-        if (!shortName.empty() && taken.insert(shortName).second) dos[i] = std::move(shortName);
+    // The names taken, as views of the elements of dos, which stay in place.
+    std::unordered_set<std::string_view> taken;
+    taken.reserve(hostNames.size());
+    for (size_t i = 0; i < volumeNames.size() && i < hostNames.size(); ++i) {
+        dos[i] = volumeNames[i];
+        if (!dos[i].empty() && !taken.insert(dos[i]).second) dos[i].clear();
     }
-    // The next number to try per stem and extension, so that a folder of many
-    // similar long names does not try every number again for each.
-    std::map<std::pair<std::string, std::string>, unsigned> nextNumber;
+    for (size_t i = 0; i < hostNames.size(); ++i) {
+        if (!dos[i].empty()) continue;
+        dos[i] = validShortName(hostNameToCodePage(std::string(hostNames[i])));
+        // The first of names differing only in case keeps it; the others get aliases.
+        if (!dos[i].empty() && !taken.insert(dos[i]).second) dos[i].clear();
+    }
+    // Each alias takes the lowest number free for its leading characters. The
+    // numbers below the next one to try are all taken, per leading characters
+    // (as many as the number leaves room for) and extension: so many long
+    // names that share their first characters take one try each, not a try
+    // for every alias before them.
+    std::unordered_map<std::string, unsigned> nextNumber;
     for (size_t i = 0; i < hostNames.size(); ++i) {
         if (!dos[i].empty()) continue;
         std::string stem, ext;
-        aliasStem(converted[i], stem, ext);
-        unsigned& n = nextNumber[{stem, ext}];
-        if (n == 0) n = 1;
-        // Ends: each entry takes one number, so a free one is at most the entry count away.
-        for (;; ++n) {
+        aliasStem(hostNameToCodePage(std::string(hostNames[i])), stem, ext);
+        // Ends: n only grows, and each number tried and taken raises its counter for good.
+        for (unsigned n = 1;;) {
             const std::string tail = "~" + std::to_string(n);
-            std::string candidate = stem.substr(0, tail.size() < baseMax ? baseMax - tail.size() : 0) + tail;
-            if (!ext.empty()) candidate += "." + ext;
-            if (taken.insert(candidate).second) {
-                dos[i] = std::move(candidate);
-                ++n;
-                break;
+            const std::string prefix = stem.substr(0, tail.size() < baseMax ? baseMax - tail.size() : 0);
+            unsigned& next = nextNumber[prefix + "." + ext];
+            if (next > n) {
+                n = next;
+                continue;
             }
+            dos[i] = prefix + tail;
+            if (!ext.empty()) dos[i] += "." + ext;
+            next = n + 1;
+            if (taken.insert(dos[i]).second) break;
+            ++n;
         }
     }
     return dos;

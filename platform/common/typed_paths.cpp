@@ -68,6 +68,7 @@ TypedPath resolveTypedPath(const std::string& typed) {
     std::vector<std::string> parts;  // the DOS components from the drive's folder
     std::vector<std::string> typedParts;
     bool relative = false;
+    bool fromCurrent = false;
     const bool hostPath = hostPathParts(typed, drive, typedParts);
     if (!hostPath) {
         std::string rest = typed;
@@ -78,26 +79,34 @@ TypedPath resolveTypedPath(const std::string& typed) {
             drive = currentDrive();
             relative = true;
         }
-        if (rest.empty() || !isSeparator(rest[0], false)) parts = splitDosFolder(currentDirectory(drive));
+        fromCurrent = rest.empty() || !isSeparator(rest[0], false);
+        if (fromCurrent) parts = splitDosFolder(currentDirectory(drive));
         else relative = false;
         typedParts = typedComponents(rest, false);
     }
     TypedPath out;
+    out.fromCurrent = fromCurrent;
     // A relative path's host names follow what was typed, so that they work
     // from the current folder; an absolute one's start at its folder's host path.
     std::string typedPrefix;
     out.folder = typedParts.empty() || isSeparator(typed.back(), hostPath);
     std::string name;
+    // From the depth of a folder that is missing, none below it is looked up:
+    // a long path that leads nowhere costs one lookup, not one per component.
+    size_t missingFrom = std::string::npos;
     for (size_t i = 0; i < typedParts.size(); ++i) {
         const std::string& part = typedParts[i];
         const bool last = i + 1 == typedParts.size();
         if (part == "." || part == "..") {
             if (part == ".." && !parts.empty()) parts.pop_back();
+            if (parts.size() < missingFrom) missingFrom = std::string::npos;
             typedPrefix += part + hostPathSeparator;
             if (last) out.folder = true;
             continue;
         }
-        std::shared_ptr<WalkFolder> folder = walkTo(drive, parts, parts.size());
+        std::shared_ptr<WalkFolder> folder =
+            parts.size() >= missingFrom ? nullptr : walkTo(drive, parts, parts.size());
+        if (!folder && missingFrom == std::string::npos) missingFrom = parts.size();
         const SearchResult* entry = folder && folder->readable ? typedEntry(*folder, part) : nullptr;
         if (last && !out.folder && !(entry && (entry->attr & attrDirectory))) {
             // The name or pattern to search for in the folder.

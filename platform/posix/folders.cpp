@@ -5,8 +5,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 
 #include "platform/posix/host.h"
 
@@ -122,52 +124,104 @@ std::vector<std::string> hostComponents(const std::string& below) {
     return parts;
 }
 
-// Opens and reads a folder: the root of a drive by its path, any other
-// relative to its parent's descriptor.
-std::shared_ptr<HostFolder> loadFolder(const std::string& hostPath, int parentFd, const std::string& name) {
-    const int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
-    const int fd = parentFd >= 0 ? openat(parentFd, name.c_str(), flags) : open(hostPath.c_str(), flags);
-    if (fd < 0) return nullptr;
-    auto folder = std::make_shared<HostFolder>();
-    folder->fd = fd;
-    folder->hostPath = hostPath;
-    if (fstat(fd, &folder->self) != 0) return nullptr;
+constexpr int folderFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+
+// Opens an absolute host path, component by component when it is longer
+// than the host takes in one call.
+int openHostFolder(const std::string& path) {
+    const int fd = open(path.c_str(), folderFlags);
+    if (fd >= 0 || errno != ENAMETOOLONG) return fd;
+    int at = open("/", folderFlags);
+    for (const std::string& part : hostComponents(path)) {
+        if (at < 0) return -1;
+        const int next = openat(at, part.c_str(), folderFlags);
+        close(at);
+        at = next;
+    }
+    return at;
+}
+
+bool sameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+void releaseDescriptor(HostFolder& folder) {
+    if (folder.listing) closedir(folder.listing);
+    else if (folder.fd >= 0) close(folder.fd);
+    folder.listing = nullptr;
+    folder.fd = -1;
+}
+
+// The host path of a folder, from the names up to the nearest folder that
+// knows its own path, or to its drive's folder.
+std::string hostPathOf(const HostFolder& folder) {
+    std::vector<const HostFolder*> chain{&folder};
+    while (chain.back()->up && chain.back()->hostPath.empty())
+        chain.push_back(static_cast<const HostFolder*>(chain.back()->up.get()));
+    const HostFolder& top = *chain.back();
+    std::string path = top.hostPath.empty() ? top.host : top.hostPath;
+    for (size_t i = chain.size() - 1; i-- > 0;) {
+        if (path != "/") path += '/';
+        path += chain[i]->host;
+    }
+    return path;
+}
+
+// Reads a folder's listing through its open descriptor.
+void readListing(HostFolder& folder) {
     // The listing's stream stays open with the folder: its descriptor is the
     // one of the *at calls, so no second descriptor is needed to read it.
-    folder->listing = fdopendir(fd);
-    if (!folder->listing) return folder;  // a folder that cannot be read yields nothing
-    folder->readable = true;
+    folder.listing = fdopendir(folder.fd);
+    if (!folder.listing) return;  // a folder that cannot be read yields nothing
+    folder.readable = true;
     // Asked here, on the thread that walks, so that the threads looking up
     // the folder's entries only read the answer.
-    onPseudoFileSystem(*folder);
+    onPseudoFileSystem(folder);
     std::vector<std::pair<std::string, unsigned char>> found;
-    while (dirent* d = readdir(folder->listing)) {
+    while (dirent* d = readdir(folder.listing)) {
         const std::string n = d->d_name;
         if (n == "." || n == "..") continue;
         found.emplace_back(n, d->d_type);
     }
     std::sort(found.begin(), found.end());
-    std::vector<std::string> hostNames;
-    hostNames.reserve(found.size());
-    for (const auto& f : found) hostNames.push_back(f.first);
-    std::vector<std::string> dosNames = dosNamesOf(hostNames);
-    folder->entries.resize(found.size());
-    folder->byDosName.reserve(found.size());
+    folder.entries.resize(found.size());
     for (size_t i = 0; i < found.size(); ++i) {
-        HostEntry& e = folder->entries[i];
-        e.host = std::move(hostNames[i]);
-        e.dos = std::move(dosNames[i]);
-        e.type = found[i].second;
-        folder->byDosName.emplace(e.dos, i);
+        folder.entries[i].host = std::move(found[i].first);
+        folder.entries[i].type = found[i].second;
     }
+    std::vector<std::pair<std::string, unsigned char>>().swap(found);
+    std::vector<std::string_view> hostNames;
+    hostNames.reserve(folder.entries.size());
+    for (const HostEntry& e : folder.entries) hostNames.push_back(e.host);
+    std::vector<std::string> dosNames = dosNamesOf(hostNames);
+    folder.byDosName.resize(folder.entries.size());
+    for (size_t i = 0; i < folder.entries.size(); ++i) {
+        folder.entries[i].dos = std::move(dosNames[i]);
+        folder.byDosName[i] = static_cast<uint32_t>(i);
+    }
+    // An index rather than a hash table: four bytes per entry, for folders of millions.
+    std::sort(folder.byDosName.begin(), folder.byDosName.end(),
+              [&](uint32_t x, uint32_t y) { return folder.entries[x].dos < folder.entries[y].dos; });
+}
+
+// Opens and reads a folder: the root of a drive by its path, any other
+// relative to the open descriptor of the one above.
+std::shared_ptr<HostFolder> loadFolder(const std::string& hostPath, int parentFd, const std::string& name) {
+    const int fd = parentFd >= 0 ? openat(parentFd, name.c_str(), folderFlags) : openHostFolder(hostPath);
+    if (fd < 0) return nullptr;
+    auto folder = std::make_shared<HostFolder>();
+    folder->fd = fd;
+    folder->host = parentFd >= 0 ? name : hostPath;
+    folder->hostPath = hostPath;
+    if (fstat(fd, &folder->self) != 0) return nullptr;
+    readListing(*folder);
     return folder;
 }
 
 // The host components of the current directory below a drive's folder;
-// false when the drive does not hold it.
+// false when the drive does not hold it or the host cannot give it.
 bool currentBelow(const Drive& d, std::vector<std::string>& parts) {
-    char cwd[PATH_MAX];
-    if (!getcwd(cwd, sizeof cwd)) return false;
+    std::string cwd;
+    int error = 0;
+    if (!hostCurrentFolder(cwd, error)) return false;
     const std::string path = normalHostPath(cwd);
     for (const std::string* folder : {&d.real, &d.folder}) {
         const size_t length = heldBy(*folder, path);
@@ -191,7 +245,7 @@ bool dosComponents(char drive, const std::vector<std::string>& hostParts, std::v
         if (entry) {
             dosParts.push_back(entry->dos);
         } else if (lenient) {
-            dosParts.push_back(dosNamesOf({hostParts[i]}).front());
+            dosParts.push_back(dosNamesOf(std::vector<std::string>{hostParts[i]}).front());
         } else {
             return false;
         }
@@ -202,14 +256,54 @@ bool dosComponents(char drive, const std::vector<std::string>& hostParts, std::v
 
 }  // namespace
 
-HostFolder::~HostFolder() {
-    if (listing) closedir(listing);
-    else if (fd >= 0) close(fd);
+HostFolder::~HostFolder() { releaseDescriptor(*this); }
+
+void HostFolder::release() {
+    releaseDescriptor(*this);
+    std::string().swap(hostPath);
+}
+
+// Opens the folder again: from an open folder `levels` below it by "..", or
+// else down from the nearest open folder above by host names, each step
+// checked to reach the same folder as before.
+bool HostFolder::reopen(const WalkFolder* from, size_t levels) {
+    if (hostPath.empty()) hostPath = hostPathOf(*this);
+    if (fd >= 0) return true;
+    const auto* lower = static_cast<const HostFolder*>(from);
+    if (lower && lower->fd >= 0 && levels > 0 && levels * 3 < PATH_MAX) {
+        std::string ups;
+        for (size_t i = 0; i < levels; ++i) ups += "../";
+        const int opened = openat(lower->fd, ups.c_str(), folderFlags);
+        struct stat st{};
+        if (opened >= 0 && fstat(opened, &st) == 0 && sameFile(st, self)) {
+            fd = opened;
+            return true;
+        }
+        if (opened >= 0) close(opened);
+    }
+    std::vector<HostFolder*> chain{this};
+    while (chain.back()->fd < 0 && chain.back()->up) chain.push_back(static_cast<HostFolder*>(chain.back()->up.get()));
+    // A copy of the descriptor above, so that every step closes what it leaves.
+    int at = chain.back()->fd >= 0 ? dup(chain.back()->fd) : openHostFolder(chain.back()->host);
+    for (size_t i = chain.size(); i-- > 0;) {
+        struct stat st{};
+        if (at < 0 || fstat(at, &st) != 0 || !sameFile(st, chain[i]->self)) {
+            if (at >= 0) close(at);
+            return false;
+        }
+        if (i == 0) break;
+        const int next = openat(at, chain[i - 1]->host.c_str(), folderFlags);
+        close(at);
+        at = next;
+    }
+    fd = at;
+    return true;
 }
 
 HostEntry* HostFolder::findDos(const std::string& upperDosName) {
-    auto it = byDosName.find(upperDosName);
-    return it == byDosName.end() ? nullptr : &entries[it->second];
+    auto it = std::lower_bound(byDosName.begin(), byDosName.end(), upperDosName,
+                               [&](uint32_t i, const std::string& name) { return entries[i].dos < name; });
+    return it != byDosName.end() && entries[*it].dos == upperDosName ? &entries[*it] : nullptr;
 }
 
 HostEntry* HostFolder::findHost(const std::string& hostName) {
@@ -238,17 +332,38 @@ std::shared_ptr<WalkFolder> openSubfolder(WalkFolder& parent, const std::string&
     auto& folder = static_cast<HostFolder&>(parent);
     HostEntry* entry = folder.findDos(upperDosName);
     if (!entry) return nullptr;
-    return loadFolder(childPath(folder.hostPath, entry->host), folder.fd, entry->host);
+    const std::string above = folder.hostPath.empty() ? hostPathOf(folder) : folder.hostPath;
+    return loadFolder(childPath(above, entry->host), folder.fd, entry->host);
 }
 
 std::shared_ptr<HostFolder> folderAt(char drive, const std::vector<std::string>& parts, size_t count) {
     return std::static_pointer_cast<HostFolder>(walkTo(drive, parts, count));
 }
 
+bool hostCurrentFolder(std::string& path, int& error) {
+    // Asked without a buffer, the C library gives a path of any length.
+    char* cwd = getcwd(nullptr, 0);
+    if (!cwd) {
+        error = errno;
+        return false;
+    }
+    path = cwd;
+    std::free(cwd);
+    return true;
+}
+
+bool currentFolderKnown(std::string& reason) {
+    std::string path;
+    int error = 0;
+    if (hostCurrentFolder(path, error)) return true;
+    reason = std::strerror(error);
+    return false;
+}
+
 char currentDrive() {
-    char cwd[PATH_MAX];
-    if (!getcwd(cwd, sizeof cwd)) return 'C';
-    std::string below;
+    std::string cwd, below;
+    int error = 0;
+    if (!hostCurrentFolder(cwd, error)) return 'C';
     return driveHolding(normalHostPath(cwd), below).letter;
 }
 

@@ -61,7 +61,8 @@ struct HostEntry {
 // the *at calls on its entries.
 struct HostFolder : WalkFolder {
     ~HostFolder() override;
-    std::string hostPath;  // absolute, "/" for the root
+    std::string host;      // the name in the folder above; for a root, the drive's host folder
+    std::string hostPath;  // absolute, "/" for the root (while in use)
     int fd = -1;
     DIR* listing = nullptr;  // owns fd once the folder has been read
     // Set once the file system has said it keeps no user attributes; the
@@ -69,10 +70,8 @@ struct HostFolder : WalkFolder {
     std::atomic<bool> xattrUnsupported = false;
     int pseudoFileSystem = -1;  // unknown until asked, then 0 or 1
     struct stat self {};
-    bool parentKnown = false;
-    struct stat parent {};  // the folder above in the DOS path, for ".."
     std::vector<HostEntry> entries;  // byte order of the host names
-    std::unordered_map<std::string, size_t> byDosName;
+    std::vector<uint32_t> byDosName;  // indices of `entries` in the byte order of their DOS names
 
     HostEntry* findDos(const std::string& upperDosName);
     HostEntry* findHost(const std::string& hostName);
@@ -90,7 +89,16 @@ struct HostFolder : WalkFolder {
     const SearchResult* hostNamed(const std::string& hostName) override;
     std::string folderHostPath() const override { return hostPath; }
     std::string entryHostPrefix() const override;
+
+    // The descriptor is closed while the folder is not in use, and opened
+    // again (folders.cpp).
+    void release() override;
+    bool reopen(const WalkFolder* from, size_t levels) override;
 };
+
+// The host's current folder as an absolute path (of any length); false with
+// the error number when the host cannot give it (deleted, unreadable).
+bool hostCurrentFolder(std::string& path, int& error);
 
 // An absolute host path with "//", "." and ".." resolved lexically.
 std::string normalHostPath(const std::string& path);

@@ -97,13 +97,8 @@ std::unique_ptr<AnalysisFile> openKnown(const HostFolder& folder, const HostEntr
 
 // The folder above in the DOS path, for the ".." entry: not the host's
 // "..", which a link would lead elsewhere.
-const struct stat& parentStat(HostFolder& folder) {
-    if (folder.parentKnown) return folder.parent;
-    folder.parentKnown = true;
-    folder.parent = folder.self;
-    const size_t slash = folder.hostPath.rfind('/');
-    if (slash != std::string::npos) stat(slash == 0 ? "/" : folder.hostPath.substr(0, slash).c_str(), &folder.parent);
-    return folder.parent;
+const struct stat& parentStat(const HostFolder& folder) {
+    return folder.up ? static_cast<const HostFolder&>(*folder.up).self : folder.self;
 }
 
 // Files written together share their second: the last conversion serves

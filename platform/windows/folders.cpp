@@ -197,7 +197,7 @@ bool dosComponents(char drive, const std::vector<std::wstring>& hostParts, std::
         if (entry) {
             dosParts.push_back(entry->dos);
         } else if (lenient) {
-            dosParts.push_back(dosNamesOf({narrow(hostParts[i])}).front());
+            dosParts.push_back(dosNamesOf(std::vector<std::string>{narrow(hostParts[i])}).front());
         } else {
             return false;
         }
@@ -263,6 +263,14 @@ std::shared_ptr<HostFolder> folderAt(char drive, const std::vector<std::string>&
 
 // The drive whose folder holds the current folder most specifically; C:
 // when none does.
+bool currentFolderKnown(std::string& reason) {
+    // The system holds the current folder open, so it cannot be removed while
+    // it is one; only a failing call leaves it unknown.
+    if (GetCurrentDirectoryW(0, nullptr) != 0) return true;
+    reason = "the system cannot give it";
+    return false;
+}
+
 char currentDrive() {
     const std::wstring cwd = currentHostDirectory();
     char best = 'C';

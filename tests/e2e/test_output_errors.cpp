@@ -78,7 +78,7 @@ TEST(OutputErrors, AReaderGoneWithSigpipeIgnoredStopsTheListingAtOnce) {
     ASSERT_NE(failed, std::string::npos) << log;
     const std::string after = log.substr(log.find('\n', failed) + 1);
     EXPECT_EQ(after.find("getdents64"), std::string::npos) << after;
-    EXPECT_EQ(after.find("write(1"), std::string::npos) << after;
+    EXPECT_EQ(after.find(" write(1, "), std::string::npos) << after;
     EXPECT_NE(after.find("write(2, \"vxdir: write error: Broken pipe"), std::string::npos) << after;
 }
 

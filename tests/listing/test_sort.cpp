@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 #include <pthread.h>
 
+#include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <random>
 #include <string>
 #include <vector>
@@ -261,6 +263,31 @@ TEST(SortDepth, DeepestInputsSortOnASmallStack) {
         ASSERT_EQ(entryCount, count);
         for (int i = 0; i < count; ++i)
             ASSERT_EQ(entryTable[i]->size, static_cast<uint64_t>(i)) << smallest << " " << i;
+    }
+    sortKeys = 0;
+    entryTable.clear();
+    entryCount = 0;
+}
+
+// Inputs that make every partition split off one entry take quadratic time
+// in the exchange scheme alone; past a bound of rounds the rest goes by heap
+// sort. The bound is ten times the time of the same sizes shuffled.
+TEST(SortDepth, DeepestInputsSortInNLogNTime) {
+    constexpr int count = 60000;
+    sortKeys = 0x06;
+    auto secondsToSort = [](const std::vector<EntryData>& items) {
+        fillTable(items);
+        const auto start = std::chrono::steady_clock::now();
+        sortEntries();
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    };
+    std::vector<EntryData> shuffled = middleKillerSizes(count, true);
+    std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(5));
+    const double ordinary = secondsToSort(shuffled);
+    for (bool smallest : {true, false}) {
+        const double deepest = secondsToSort(middleKillerSizes(count, smallest));
+        EXPECT_LT(deepest, 10 * ordinary + 0.05) << smallest;
+        for (int i = 0; i < count; ++i) ASSERT_EQ(entryTable[i]->size, static_cast<uint64_t>(i)) << smallest << " " << i;
     }
     sortKeys = 0;
     entryTable.clear();

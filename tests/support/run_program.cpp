@@ -7,6 +7,7 @@
 #include <unistd.h>
 #include <utime.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -33,6 +34,24 @@ TempTree::~TempTree() {
     }
     chmod(root_.c_str(), 0755);
     std::filesystem::remove_all(root_, ec);
+    // A tree deeper than a host path can be is beyond remove_all; rm walks it by descriptors.
+    if (std::filesystem::exists(root_, ec)) std::system(("rm -rf " + shellQuoted(root_)).c_str());
+}
+
+std::string TempTree::chain(const std::string& relative, int levels, const std::string& name) const {
+    std::filesystem::create_directories(at(relative));
+    int fd = open(at(relative).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    std::string path = at(relative);
+    for (int i = 0; i < levels && fd >= 0; ++i) {
+        mkdirat(fd, name.c_str(), 0755);
+        const int next = openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        close(fd);
+        fd = next;
+        path += "/" + name;
+    }
+    if (fd < 0) throw std::runtime_error("cannot make a chain of folders in " + at(relative));
+    close(fd);
+    return path;
 }
 
 void TempTree::file(const std::string& relative, const std::string& bytes, int64_t mtime) {
@@ -73,6 +92,16 @@ std::map<std::string, std::string> runEnvironment(const std::string& cwd,
     return env;
 }
 
+// chdir, in steps of one component when the path is longer than the host
+// takes in one call.
+bool enterFolder(const std::string& path) {
+    if (chdir(path.c_str()) == 0) return true;
+    if (errno != ENAMETOOLONG || path.empty() || path[0] != '/' || chdir("/") != 0) return false;
+    for (const auto& part : std::filesystem::path(path).relative_path())
+        if (chdir(part.c_str()) != 0) return false;
+    return true;
+}
+
 }  // namespace
 
 std::string shellQuoted(const std::string& text) {
@@ -83,7 +112,8 @@ std::string shellQuoted(const std::string& text) {
 
 std::string vxdirShellCommand(const std::string& cwd, const std::map<std::string, std::string>& extraEnv,
                               const std::string& launcher) {
-    std::string command = "cd " + shellQuoted(cwd) + " && " + (launcher.empty() ? "" : launcher + " ") + "env -i";
+    std::string command = cwd.empty() ? "" : "cd " + shellQuoted(cwd) + " && ";
+    command += (launcher.empty() ? "" : launcher + " ") + "env -i";
     for (const auto& [k, v] : runEnvironment(cwd, extraEnv)) command += " " + shellQuoted(k + "=" + v);
     return command + " " + shellQuoted(VXDIR_BINARY);
 }
@@ -109,7 +139,7 @@ RunResult runVxdir(const std::vector<std::string>& args, const std::string& cwd,
         close(outPipe[0]);
         close(errPipe[0]);
         if (unprivileged && geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(125);
-        if (chdir(cwd.c_str()) != 0) _exit(126);
+        if (!enterFolder(cwd)) _exit(126);
         std::vector<char*> argv;
         static std::string binary = VXDIR_BINARY;
         argv.push_back(binary.data());

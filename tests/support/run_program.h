@@ -32,6 +32,10 @@ public:
     void file(const std::string& relative, const std::string& bytes, int64_t mtime = defaultTime);
     void file(const std::string& relative, const std::vector<uint8_t>& bytes, int64_t mtime = defaultTime);
     void folder(const std::string& relative, int64_t mtime = defaultTime);
+    // Makes `levels` folders named `name`, each in the one before, starting in
+    // relative (made too); returns the host path of the deepest, which may be
+    // longer than a host path can be.
+    std::string chain(const std::string& relative, int levels, const std::string& name = "D") const;
     // Sets the modification time of a path (after writing files into a folder).
     void touch(const std::string& relative, int64_t mtime = defaultTime) const;
 
@@ -42,9 +46,9 @@ private:
     std::string root_;
 };
 
-// Runs the program with args in cwd (host path), stdin from /dev/null and no
-// controlling terminal. The environment holds TZ=UTC, LC_ALL=C, PATH, HOME,
-// the test run's VXDIR_THREADS and TSAN_OPTIONS, and
+// Runs the program with args in cwd (host path, of any length), stdin from
+// /dev/null and no controlling terminal. The environment holds TZ=UTC,
+// LC_ALL=C, PATH, HOME, the test run's VXDIR_THREADS and TSAN_OPTIONS, and
 // VXDIR_DRIVES=T=<cwd> unless extraEnv sets them; an empty value unsets.
 // With unprivileged, a run as root drops to the user nobody, so that files
 // without read permission cannot be read. Standard output is a pipe, or with
@@ -55,7 +59,8 @@ RunResult runVxdir(const std::vector<std::string>& args, const std::string& cwd,
 
 // The shell words that run the program as runVxdir does (same environment,
 // in cwd), for tests that need the shell's redirections and pipes; append the
-// arguments and redirections. A launcher (such as "strace -o log") runs the
+// arguments and redirections. An empty cwd leaves the shell's current folder
+// (VXDIR_DRIVES is then best set in extraEnv). A launcher (such as "strace -o log") runs the
 // program under it.
 std::string vxdirShellCommand(const std::string& cwd, const std::map<std::string, std::string>& extraEnv = {},
                               const std::string& launcher = "");

@@ -136,6 +136,9 @@ TEST_F(Locale, OutputIsInTheLocalesCharacterSetAndNeverHoldsC1Controls) {
 
 TEST_F(Locale, ALatin1LocaleGetsLatin1AndQuestionMarksForTheRest) {
     REQUIRE_TOOLS("localedef", "/usr/share/i18n/locales/de_DE", "/usr/share/i18n/charmaps/ISO-8859-1.gz");
+    // The case table comes from C.UTF-8 once per run, before any LOCPATH of a
+    // test: the C library keeps what it allocates for a LOCPATH search.
+    upperCaseHighChar(0x81);
     TempTree locales;
     const std::string path = buildGermanLocale(locales.path(), "ISO-8859-1");
     ASSERT_FALSE(path.empty()) << "localedef could not build de_DE.ISO-8859-1";

@@ -413,3 +413,23 @@ TEST_F(Search, TheLabelOfTheFileSystemIsTheRootsVolumeEntry) {
 }
 
 }  // namespace
+
+namespace {
+
+class FolderCache : public PlatformTest {};
+
+// A search under way keeps its folder open while other lookups push the
+// folder out of the cache of folders in use.
+TEST_F(FolderCache, AFolderInUseStaysOpenWhenOthersTakeItsPlace) {
+    tree.file("A/ONE.TXT", "1");
+    for (int i = 0; i < 40; ++i) tree.file("F" + std::to_string(i) + "/X.TXT", "x");
+    FolderSearch search("T:\\A\\*.*", attrArchive);
+    for (int i = 0; i < 40; ++i) ASSERT_FALSE(findEntries("T:\\F" + std::to_string(i) + "\\*.*", 0).empty());
+    ASSERT_EQ(search.count(), 1u);
+    const FolderSearch::Found found = search.fill(0, false);
+    EXPECT_TRUE(found.listed);
+    EXPECT_EQ(found.info.name, "ONE.TXT");
+    EXPECT_EQ(found.info.size, 1u);
+}
+
+}  // namespace

@@ -1,0 +1,134 @@
+// Folders at the host's limits: a current folder that is gone or deeper than
+// a host path can be, long chains of folders, huge folders and long paths.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <algorithm>
+#include <functional>
+#include <set>
+#include <string>
+
+#include "support/run_program.h"
+
+namespace {
+
+struct ShellRun {
+    std::string out;
+    std::string err;
+    int code = -1;
+};
+
+// Runs a shell script whose command `vxdir` runs the program as runVxdir
+// does, with drive C: only (the host's root); the script's output on
+// standard output and error come back apart.
+ShellRun runScript(const TempTree& tree, const std::string& script) {
+    TempTree scratch;
+    const std::string vxdir = "vxdir() { " + vxdirShellCommand("", {{"VXDIR_DRIVES", ""}}) + " \"$@\"; }; ";
+    const std::string full = "cd " + shellQuoted(tree.path()) + " && " + vxdir + script;
+    ShellRun r;
+    r.out = commandOutput("bash -c " + shellQuoted(full) + " 2>" + shellQuoted(scratch.at("err")) +
+                          "; echo \"<$?>\"");
+    const size_t mark = r.out.rfind("<");
+    r.code = std::stoi(r.out.substr(mark + 1));
+    r.out.erase(mark);
+    r.err = commandOutput("cat " + shellQuoted(scratch.at("err")));
+    return r;
+}
+
+double secondsOf(const std::function<void()>& run) {
+    const auto start = std::chrono::steady_clock::now();
+    run();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+}  // namespace
+
+TEST(CurrentFolder, AFolderThatIsGoneIsAnErrorAndNothingElseIsListed) {
+    TempTree tree;
+    tree.file("ELSEWHERE/A.TXT", "a");
+    const std::string gone = "mkdir gone && cd gone && rmdir ../gone && ";
+    const std::string message = "vxdir: the current folder cannot be read: No such file or directory\n";
+    for (const char* args : {"", "/S", "/B", "*.TXT", "C:", "SUB\\\\X"}) {
+        const ShellRun r = runScript(tree, gone + "vxdir " + args);
+        EXPECT_EQ(r.code, 5) << args;
+        EXPECT_EQ(r.out, "") << args;
+        EXPECT_EQ(r.err, message) << args;
+    }
+    // A path that does not depend on the current folder is still listed.
+    const ShellRun absolute = runScript(tree, gone + "vxdir /B " + shellQuoted(tree.at("ELSEWHERE")));
+    EXPECT_EQ(absolute.code, 0);
+    EXPECT_EQ(absolute.out, ".\n..\nA.TXT\n");
+}
+
+TEST(CurrentFolder, AFolderDeeperThanAHostPathCanBeIsListedAndWalked) {
+    TempTree tree;
+    // 2,100 levels of "/D" make a path of over 4,200 bytes, beyond the host's 4,096.
+    const std::string deep = tree.chain("TOP", 2100);
+    ASSERT_GT(deep.size(), 4200u);
+    std::string levels;
+    for (int i = 0; i < 2100; ++i) levels += "\\D";
+    // T: on the tree: the DOS path below it is as deep as the host path.
+    const RunResult listed = runVxdir({}, deep, {{"VXDIR_DRIVES", "T=" + tree.path()}});
+    ASSERT_EQ(listed.code, 0) << listed.err;
+    const std::vector<std::string> lines = outputLines(listed.out);
+    ASSERT_EQ(lines.size(), 6u) << listed.out.substr(listed.out.size() > 300 ? listed.out.size() - 300 : 0);
+    EXPECT_EQ(lines[2], " Directory of T:\\TOP" + levels + "\\*.*");
+    EXPECT_EQ(lines[5].substr(0, 24), "    2 file(s), 0 bytes, ");
+    // A drive mapped to a deep folder, and /S from the top of the chain down to its end.
+    const RunResult mapped = runVxdir({"/B"}, deep.substr(0, deep.size() - 2));
+    EXPECT_EQ(mapped.code, 0);
+    EXPECT_EQ(mapped.out, "D\n");
+    tree.file("TOP/D/END.TXT", "end");
+    const RunResult walked = runVxdir({"/S", "/B", "*.TXT"}, tree.at("TOP"));
+    EXPECT_EQ(walked.code, 0);
+    EXPECT_EQ(walked.out, "END.TXT\n");
+    const RunResult folders = runVxdir({"/S", "/B", "/AD"}, tree.at("TOP"));
+    // ".", ".." and D in each level but the last, which has only "." and "..".
+    EXPECT_EQ(outputLines(folders.out).size(), 1u + 2099u * 3u + 2u);
+}
+
+TEST(FolderScale, APathOfSixtyThousandComponentsIsLookedUpWithoutRecursion) {
+    TempTree tree;
+    tree.chain("", 50);
+    std::string path = "D";
+    for (int i = 1; i < 60000; ++i) path += "\\D";
+    const RunResult r = runVxdir({path}, tree.path());
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.out.substr(r.out.size() - 15), "File not found\n");
+}
+
+// The bounds are ten times what a walk that grows linearly takes here, and
+// far below what one that grows with the square or cube does.
+TEST(FolderScale, AChainOfFiveThousandFoldersIsWalkedInLinearTime) {
+    TempTree tree;
+    tree.chain("TOP", 5000);
+    RunResult r;
+    const double seconds = secondsOf([&] { r = runVxdir({"/S", "/B", "/AD"}, tree.at("TOP")); });
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(outputLines(r.out).size(), 1u + 4999u * 3u + 2u);
+    EXPECT_LT(seconds, 20.0);
+}
+
+TEST(FolderScale, TwoHundredThousandNamesSharingTheirStartGetAliasesInLinearTime) {
+    TempTree tree;
+    for (int i = 0; i < 200000; ++i) {
+        const std::string name = tree.at("D" + std::to_string(1000000 + i) + " edited.jpg");
+        const int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+        ASSERT_GE(fd, 0) << name;
+        close(fd);
+    }
+    RunResult r;
+    const double seconds = secondsOf([&] { r = runVxdir({"/B", "/ON"}, tree.path()); });
+    EXPECT_EQ(r.code, 0);
+    const std::vector<std::string> lines = outputLines(r.out);
+    ASSERT_EQ(lines.size(), 200000u);
+    // A hundred names share each six first characters, then fewer as the numbers grow.
+    EXPECT_EQ(lines[0], "D10000~1.JPG");
+    EXPECT_EQ(lines[8], "D10000~9.JPG");
+    EXPECT_EQ(std::set<std::string>(lines.begin(), lines.end()).size(), lines.size());
+    EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '~'), 200000);
+    EXPECT_LT(seconds, 20.0);
+}
