@@ -66,12 +66,14 @@ strace_count() {  # folder, log, args...: all calls, and all but the reads
 mkdir -p "$work/empty"
 read -r base_all base_noread <<<"$(strace_count "$work/empty" "$work/strace0.txt")"
 read -r a_all a_noread <<<"$(strace_count "$work/a" "$work/strace-a.txt")"
+read -r _ a1_noread <<<"$(VXDIR_THREADS=1 strace_count "$work/a" "$work/strace-a1.txt")"
 read -r b_all b_noread <<<"$(strace_count "$work/b" "$work/strace-b.txt" /S)"
 # Per analysed file: the calls beyond those of an empty folder and beyond the
 # two (status and attributes) of each file that is listed without analysis.
 per() { python3 -c 'import sys; print("%.2f" % (float(sys.argv[1]) / float(sys.argv[2])))' "$1" "$2"; }
 sc_a=$(per "$a_all" "$count_a"); sc_a_noread=$(per "$a_noread" "$count_a")
 sc_analysed=$(per "$((a_noread - base_noread - 2 * (count_a - analysed_a)))" "$analysed_a")
+sc_analysed1=$(per "$((a1_noread - base_noread - 2 * (count_a - analysed_a)))" "$analysed_a")
 sc_b=$(per "$b_all" "$count_b"); sc_b_noread=$(per "$b_noread" "$count_b")
 
 m() { get "$work/$1.json" "$2"; }
@@ -105,10 +107,10 @@ Time per file as the folder grows (vxdir with analysis, default threads):
 $scale_rows
 System calls (\`strace -c -f\`, threads included):
 
-| input | per listed file | without read calls | per analysed file, without reads |
-|---|---|---|---|
-| (a) vxdir | $sc_a | $sc_a_noread | $sc_analysed |
-| (b) vxdir /S | $sc_b | $sc_b_noread | |
+| input | per listed file | without read calls | per analysed file, without reads | the same on one thread |
+|---|---|---|---|---|
+| (a) vxdir | $sc_a | $sc_a_noread | $sc_analysed | $sc_analysed1 |
+| (b) vxdir /S | $sc_b | $sc_b_noread | | |
 
 "Per analysed file" is the count without reads, less that of a run in an empty folder ($base_noread calls) and
 less two calls for each of the $((count_a - analysed_a)) files that no analyser reads, over the $analysed_a

@@ -11,7 +11,7 @@ constexpr size_t largestBlock = 65536;
 // The blocks one file's analysis may read: a walk that jumps through a huge
 // file (sparse, or crafted) costs a few milliseconds, not thousands of
 // reads; what it found up to there is listed.
-constexpr unsigned maxBlockReads = 1024;
+constexpr unsigned maxBlockReads = 4096;
 constexpr uint64_t largestPosition = static_cast<uint64_t>(INT64_MAX);
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <regex>
 #include <string>
 
 #include "support/run_program.h"
@@ -25,6 +26,7 @@ void sparseFile(const TempTree& tree, const std::string& name, const std::string
     tree.touch(name);
 }
 
+std::string le16(uint16_t v) { return {char(v), char(v >> 8)}; }
 std::string be32(uint32_t v) { return {char(v >> 24), char(v >> 16), char(v >> 8), char(v)}; }
 std::string le32(uint32_t v) { return {char(v), char(v >> 8), char(v >> 16), char(v >> 24)}; }
 
@@ -52,4 +54,31 @@ TEST(HugeFiles, HeadersBeforeAGigabyteOfZerosAreAnalysedQuickly) {
               std::string::npos)
         << r.out;
     EXPECT_LT(seconds, 5.0);  // milliseconds each; the bound is generous
+}
+
+TEST(HugeFiles, AWalkThatJumpsThroughAHugeFileStopsAtItsReadBudget) {
+    // 6,000 stored members 100,000 bytes apart: every header is a read of its own.
+    constexpr uint32_t members = 6000;
+    constexpr uint32_t spacing = 100000;
+    TempTree tree;
+    const int fd = open(tree.at("PACKED.ZIP").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0);
+    for (uint32_t k = 0; k < members; ++k) {
+        const std::string header = std::string("PK\3\4", 4) + le16(10) + le16(0) + le16(0) + le32(0) + le32(0) +
+                                   le32(spacing - 31) + le32(spacing - 31) + le16(1) + le16(0) + "A";
+        ASSERT_EQ(pwrite(fd, header.data(), header.size(), off_t{k} * spacing), static_cast<ssize_t>(header.size()));
+    }
+    ASSERT_EQ(ftruncate(fd, off_t{members} * spacing), 0);
+    close(fd);
+    tree.touch("PACKED.ZIP");
+    const auto start = std::chrono::steady_clock::now();
+    RunResult r = runVxdir({}, tree.path());
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::smatch count;
+    ASSERT_TRUE(std::regex_search(r.out, count, std::regex("PACKED   ZIP +[0-9]+  03-07-95   1:45p ZIP +([0-9]+) Files")))
+        << r.out;
+    // Listed with the members found before the budget ran out.
+    EXPECT_GT(std::stoul(count[1]), 1000u) << r.out;
+    EXPECT_LT(std::stoul(count[1]), members) << r.out;
+    EXPECT_LT(seconds, 2.0);
 }
