@@ -353,7 +353,7 @@ HostEntry* HostFolder::findHost(const std::string& hostName) {
 }
 
 HostEntry* HostFolder::entryOfDos(const std::string& upperDosName) {
-    if (!listingRead && plainShortName(upperDosName) == upperDosName) {
+    if (!listingRead && fd >= 0 && plainShortName(upperDosName) == upperDosName) {
         for (HostEntry& e : named)
             if (e.dos == upperDosName) return &e;
         const std::string owner = plainNameOwner(*this, upperDosName, "");
@@ -363,7 +363,7 @@ HostEntry* HostFolder::entryOfDos(const std::string& upperDosName) {
 }
 
 HostEntry* HostFolder::entryOfHost(const std::string& hostName) {
-    if (listingRead) return findHost(hostName);
+    if (listingRead || fd < 0) return findHost(hostName);
     // The exact name comes first: when it is not there, the listing is not needed.
     if (hostName.empty() || hostName.find('/') != std::string::npos || !entryExists(fd, hostName)) return nullptr;
     const std::string dos = plainShortName(hostName);
