@@ -187,3 +187,28 @@ TEST(FolderScale, AChainOfTwentyThousandFoldersIsWalkedAtTheSameCostPerFolder) {
     // rm takes a deep chain apart relative to open folders, far quicker than by whole paths.
     commandOutput("rm -rf " + shellQuoted(tree.at("TOP")));
 }
+
+// Names looked up without the folder's listing get the DOS names the
+// listing gives: of names differing only in case the first in byte order
+// keeps the 8.3 name ("Sub" before "sub"), the others take aliases.
+TEST(FolderScale, ANameLookedUpAloneGetsTheDosNameOfTheListing) {
+    TempTree tree;
+    for (const char* name : {"sub/in.txt", "Sub/x.txt", "SUB2/y.txt", "abc/ONE.TXT", "Long Folder Name/l.txt"})
+        tree.file(name, "");
+    const struct {
+        const char* typed;
+        const char* header;
+    } cases[] = {
+        {"sub", "T:\\SUB~1\\*.*"},       {"Sub", "T:\\SUB\\*.*"},
+        {"SUB", "T:\\SUB\\*.*"},         {"SUB~1", "T:\\SUB~1\\*.*"},
+        {"sub2", "T:\\SUB2\\*.*"},       {"abc", "T:\\ABC\\*.*"},
+        {"ABC\\ONE.TXT", "T:\\ABC\\ONE.TXT"}, {"abc/one.txt", "T:\\ABC\\ONE.TXT"},
+        {"long folder name", "T:\\LONGFO~1\\*.*"},
+    };
+    for (const auto& c : cases) {
+        const RunResult r = runVxdir({c.typed}, tree.path());
+        const std::vector<std::string> lines = outputLines(r.out);
+        ASSERT_GE(lines.size(), 3u) << c.typed;
+        EXPECT_EQ(lines[2], std::string(" Directory of ") + c.header) << c.typed;
+    }
+}
