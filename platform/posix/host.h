@@ -8,7 +8,7 @@
 #include <atomic>
 #include <cstdint>
 #include <ctime>
-#include <deque>
+#include <list>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -86,10 +86,11 @@ struct HostFolder : WalkFolder {
     std::vector<HostEntry> entries;  // byte order of the host names
     std::vector<uint32_t> byDosName;  // indices of `entries` in the byte order of their DOS names
     // Entries found by name before the listing was read, whose DOS names
-    // follow from their names (plainShortName); they stay where they are.
-    std::deque<HostEntry> named;
-    // The answers to lookups by name, which stay where they are; a run asks few.
-    std::deque<SearchResult> answers;
+    // follow from their names (plainShortName), and the answers to lookups
+    // by name: few, and they stay where they are. Lists, which take no
+    // memory while empty, as they are in most of a deep tree's folders.
+    std::list<HostEntry> named;
+    std::list<SearchResult> answers;
 
     std::vector<HostEntry>& listed();
     HostEntry* findDos(const std::string& upperDosName);
