@@ -174,8 +174,9 @@ TEST(FolderScale, ANamedFileBelowAHugeFolderIsFoundWithoutReadingItsListing) {
     }
 }
 
-// A walk that rebuilds and splits each folder's path takes about 12 s here
-// (20,000 levels, a path of 40,000 characters); a linear one under a second.
+// A walk that rebuilds and splits each folder's path takes 12 to 14 s here
+// (20,000 levels, a path of 40,000 characters); a linear one half a second,
+// a few seconds under AddressSanitizer.
 TEST(FolderScale, AChainOfTwentyThousandFoldersIsWalkedAtTheSameCostPerFolder) {
     TempTree tree;
     tree.chain("TOP", 20000);
@@ -183,7 +184,7 @@ TEST(FolderScale, AChainOfTwentyThousandFoldersIsWalkedAtTheSameCostPerFolder) {
     const double seconds = secondsOf([&] { r = runVxdir({"/S", "/B", "/AD"}, tree.at("TOP")); });
     EXPECT_EQ(r.code, 0);
     EXPECT_EQ(outputLines(r.out).size(), 1u + 19999u * 3u + 2u);
-    EXPECT_LT(seconds, 8.0);
+    EXPECT_LT(seconds, 10.0);
     // rm takes a deep chain apart relative to open folders, far quicker than by whole paths.
     commandOutput("rm -rf " + shellQuoted(tree.at("TOP")));
 }
