@@ -13,10 +13,6 @@ uint8_t colourRowOf(uint8_t kind) { return kind < 28 ? kindColourRow[kind] : 0; 
 std::vector<std::unique_ptr<FileEntry>> entryTable;
 int entryCount = 0;
 
-void storeText(std::string& field, const std::string& text, size_t max) {
-    field.assign(text, 0, text.size() < max ? text.size() : max);
-}
-
 SparseText& SparseText::operator=(const std::string& text) {
     if (text.empty()) text_.reset();
     else if (text_) *text_ = text;
@@ -29,7 +25,7 @@ const std::string& SparseText::str() const {
     return text_ ? *text_ : none;
 }
 
-void setTypeTag(FileEntry& entry, const std::string& tag) { storeText(entry.typeTag, tag, typeTagMax); }
+void setTypeTag(FileEntry& entry, const std::string& tag) { entry.typeTag = tag; }
 void setDescription(FileEntry& entry, const std::string& text) { entry.description = text.substr(0, descriptionMax); }
 void setMethod(FileEntry& entry, const std::string& text) { entry.method = text.substr(0, methodMax); }
 
@@ -38,7 +34,7 @@ std::unique_ptr<FileEntry> newEntry(const SearchResult& found) {
     entry->attr = found.attr;
     entry->time = found.time;
     entry->size = found.size;
-    storeText(entry->name, found.name, nameMax);
+    entry->name = found.name;
     if (realNames) entry->hostName = found.hostName;
     return entry;
 }

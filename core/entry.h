@@ -5,6 +5,7 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // Entry kinds set by the analysers; kind div 4 is the info group.
@@ -65,15 +66,47 @@ private:
     std::unique_ptr<std::string> text_;  // never empty
 };
 
+// Text of at most Max characters held in place: a string object would take
+// 32 bytes and a name or type tag is short, so a folder of a million files
+// keeps a small table.
+template <size_t Max>
+class ShortText {
+public:
+    ShortText& operator=(std::string_view text) {
+        length_ = static_cast<uint8_t>(text.size() < Max ? text.size() : Max);
+        text.copy(chars_, length_);
+        return *this;
+    }
+    ShortText& operator=(const std::string& text) { return *this = std::string_view(text); }
+    ShortText& operator=(const char* text) { return *this = std::string_view(text); }
+
+    std::string_view view() const { return {chars_, length_}; }
+    operator std::string_view() const { return view(); }
+    operator std::string() const { return std::string(view()); }
+    size_t size() const { return length_; }
+    bool empty() const { return length_ == 0; }
+    char operator[](size_t i) const { return chars_[i]; }
+    const char* begin() const { return chars_; }
+    const char* end() const { return chars_ + length_; }
+
+    friend bool operator==(const ShortText& a, std::string_view b) { return a.view() == b; }
+    friend std::string operator+(const std::string& a, const ShortText& b) { return a + std::string(b.view()); }
+    friend std::ostream& operator<<(std::ostream& out, const ShortText& text) { return out << text.view(); }
+
+private:
+    char chars_[Max] = {};
+    uint8_t length_ = 0;
+};
+
 // One structure holds the fields of every info group; only those of the
 // entry's group mean anything.
 struct FileEntry {
     uint8_t attr = 0;
     uint32_t time = 0;          // DOS date in the high word, time in the low word
     uint64_t size = 0;          // the real size, also beyond 4 GiB
-    std::string name;           // at most 12 characters
+    ShortText<nameMax> name;
     SparseText hostName;        // the name in the host folder, kept under /XL
-    std::string typeTag;        // at most 4 characters
+    ShortText<typeTagMax> typeTag;
     uint8_t kind = kindNone;
 
     // group 1: picture
@@ -112,8 +145,6 @@ inline uint8_t kindGroup(uint8_t kind) { return kind / 4; }
 extern const uint8_t kindColourRow[28];
 uint8_t colourRowOf(uint8_t kind);
 
-// Stores text cut to at most max characters.
-void storeText(std::string& field, const std::string& text, size_t max);
 void setTypeTag(FileEntry& entry, const std::string& tag);
 void setDescription(FileEntry& entry, const std::string& text);
 void setMethod(FileEntry& entry, const std::string& text);

@@ -45,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FileEntry entry;
     entry.attr = attrArchive;
     entry.size = size - fileStart;
-    storeText(entry.name, ext.empty() ? "FUZZ" : "FUZZ." + ext, nameMax);
+    entry.name = ext.empty() ? "FUZZ" : "FUZZ." + ext;
     auto file = memoryAnalysisFile(std::vector<uint8_t>(data + fileStart, data + size));
     analyseOpenFile(entry, *file, options);
     wideOutput = options.wideOutput;  // the listing takes its width from the program-wide option

@@ -16,7 +16,7 @@ constexpr uint8_t tagKeyMask = 0x18, tagAscending = 0x10, tagDescending = 0x18;
 constexpr uint8_t kindKeyMask = 0x60, kindAscending = 0x40, kindDescending = 0x60;
 
 // Byte strings by unsigned code, the shorter first when one begins the other.
-bool textBefore(const std::string& a, const std::string& b) {
+bool textBefore(const std::string_view& a, const std::string_view& b) {
     return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
         return static_cast<unsigned char>(x) < static_cast<unsigned char>(y);
     });
@@ -66,7 +66,7 @@ bool entryBefore(const FileEntry& a, const FileEntry& b) {
     }
     const uint8_t tagKey = sortKeys & tagKeyMask;
     if (tagKey == tagAscending || tagKey == tagDescending)
-        r = refine(r, a.typeTag, b.typeTag, tagKey == tagDescending, textBefore);
+        r = refine(r, a.typeTag.view(), b.typeTag.view(), tagKey == tagDescending, textBefore);
     const uint8_t kindKey = sortKeys & kindKeyMask;
     if (kindKey == kindAscending || kindKey == kindDescending)
         r = refine(r, a.kind, b.kind, kindKey == kindDescending, byteBefore);

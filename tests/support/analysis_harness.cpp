@@ -26,7 +26,7 @@ FileEntry freshEntry(const std::string& name, uint64_t size) {
     FileEntry entry;
     entry.attr = attrArchive;
     entry.size = size;
-    storeText(entry.name, name, nameMax);
+    entry.name = name;
     return entry;
 }
 
