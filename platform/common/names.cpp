@@ -1,7 +1,10 @@
 // Host names as DOS 8.3 names, and DOS wildcard matching on them.
+#include <cstdint>
 #include <cstring>
+#include <functional>
+#include <string_view>
 #include <unordered_map>
-#include <unordered_set>
+#include <vector>
 
 #include "platform/common/layer.h"
 
@@ -82,6 +85,39 @@ std::string entryForm(const std::string& name) {
     return form;
 }
 
+// The DOS names taken in a folder, as indices of the names, which stay in
+// place: a table of open addressing in one block, four bytes a slot, where a
+// set would allocate a node for every name of a folder of millions and leave
+// those nodes to the allocator once freed.
+class TakenNames {
+public:
+    TakenNames(const std::vector<std::string>& names) : names_(names) {
+        size_t size = minSlots;
+        while (size < names.size() * slotsPerName) size *= 2;
+        slots_.assign(size, empty);
+    }
+
+    // False when the name of index i is taken already.
+    bool insert(size_t i) {
+        const std::string_view name = names_[i];
+        const size_t mask = slots_.size() - 1;
+        for (size_t at = std::hash<std::string_view>{}(name) & mask;; at = (at + 1) & mask) {
+            if (slots_[at] == empty) {
+                slots_[at] = static_cast<uint32_t>(i);
+                return true;
+            }
+            if (names_[slots_[at]] == name) return false;
+        }
+    }
+
+private:
+    static constexpr uint32_t empty = UINT32_MAX;
+    static constexpr size_t minSlots = 16;
+    static constexpr size_t slotsPerName = 2;  // at most half full: probes stay short
+    const std::vector<std::string>& names_;
+    std::vector<uint32_t> slots_;
+};
+
 }  // namespace
 
 std::vector<std::string> dosNamesOf(const std::vector<std::string>& hostNames,
@@ -92,18 +128,16 @@ std::vector<std::string> dosNamesOf(const std::vector<std::string>& hostNames,
 std::vector<std::string> dosNamesOf(const std::vector<std::string_view>& hostNames,
                                     const std::vector<std::string>& volumeNames) {
     std::vector<std::string> dos(hostNames.size());
-    // The names taken, as views of the elements of dos, which stay in place.
-    std::unordered_set<std::string_view> taken;
-    taken.reserve(hostNames.size());
+    TakenNames taken(dos);
     for (size_t i = 0; i < volumeNames.size() && i < hostNames.size(); ++i) {
         dos[i] = volumeNames[i];
-        if (!dos[i].empty() && !taken.insert(dos[i]).second) dos[i].clear();
+        if (!dos[i].empty() && !taken.insert(i)) dos[i].clear();
     }
     for (size_t i = 0; i < hostNames.size(); ++i) {
         if (!dos[i].empty()) continue;
         dos[i] = validShortName(hostNameToCodePage(std::string(hostNames[i])));
         // The first of names differing only in case keeps it; the others get aliases.
-        if (!dos[i].empty() && !taken.insert(dos[i]).second) dos[i].clear();
+        if (!dos[i].empty() && !taken.insert(i)) dos[i].clear();
     }
     // Each alias takes the lowest number free for its leading characters. The
     // numbers below the next one to try are all taken, per leading characters
@@ -127,7 +161,7 @@ std::vector<std::string> dosNamesOf(const std::vector<std::string_view>& hostNam
             dos[i] = prefix + tail;
             if (!ext.empty()) dos[i] += "." + ext;
             next = n + 1;
-            if (taken.insert(dos[i]).second) break;
+            if (taken.insert(i)) break;
             ++n;
         }
     }
