@@ -62,7 +62,7 @@ struct WalkFolder {
     // a host name as the host compares names (exactly, or regardless of case
     // on Windows), nullptr when none; the folder's host path, and the same
     // with a closing separator, that the host names of entries follow.
-    virtual const std::string& entryHostName(size_t i) = 0;
+    virtual std::string entryHostName(size_t i) = 0;
     virtual const SearchResult* hostNamed(const std::string& hostName) = 0;
     virtual std::string folderHostPath() const = 0;
     virtual std::string entryHostPrefix() const = 0;

@@ -167,7 +167,7 @@ std::unique_ptr<AnalysisFile> openAnalysisFile(const std::string& dosPath, int, 
     if (entry->infoKnown && entry->info.size == 0) return memoryAnalysisFile({});
     struct stat st{};
     int error = 0;
-    const int fd = openRegular(folder->fd, entry->host.c_str(), st, error);
+    const int fd = openRegular(folder->fd, entry->host, st, error);
     if (fd < 0) {
         dosError = dosErrorOf(error);
         return nullptr;

@@ -165,6 +165,22 @@ std::string hostPathOf(const HostFolder& folder) {
     return path;
 }
 
+// The entries of a listing in byte order of their host names, the names in
+// one block of text: it is written whole before the entries point into it.
+void keepHostNames(HostFolder& folder, const std::vector<std::pair<std::string, unsigned char>>& found) {
+    size_t length = 0;
+    for (const auto& [name, type] : found) length += name.size() + 1;
+    folder.hostNames.reserve(length);
+    for (const auto& [name, type] : found) folder.hostNames.append(name.c_str(), name.size() + 1);
+    folder.entries.resize(found.size());
+    const char* at = folder.hostNames.data();
+    for (size_t i = 0; i < found.size(); ++i) {
+        folder.entries[i].host = at;
+        folder.entries[i].type = found[i].second;
+        at += found[i].first.size() + 1;
+    }
+}
+
 // Reads a folder's listing through its open descriptor.
 void readListing(HostFolder& folder) {
     folder.listingRead = true;
@@ -184,11 +200,7 @@ void readListing(HostFolder& folder) {
         found.emplace_back(n, d->d_type);
     }
     std::sort(found.begin(), found.end());
-    folder.entries.resize(found.size());
-    for (size_t i = 0; i < found.size(); ++i) {
-        folder.entries[i].host = std::move(found[i].first);
-        folder.entries[i].type = found[i].second;
-    }
+    keepHostNames(folder, found);
     std::vector<std::pair<std::string, unsigned char>>().swap(found);
     std::vector<std::string_view> hostNames;
     hostNames.reserve(folder.entries.size());
@@ -244,7 +256,7 @@ HostEntry* namedEntryOf(HostFolder& folder, const std::string& host, const std::
     for (HostEntry& e : folder.named)
         if (e.host == host) return &e;
     HostEntry& e = folder.named.emplace_back();
-    e.host = host;
+    e.host = folder.namedHosts.emplace_back(host).c_str();
     e.dos = dos;
     return &e;
 }
@@ -348,7 +360,7 @@ HostEntry* HostFolder::findDos(const std::string& upperDosName) {
 HostEntry* HostFolder::findHost(const std::string& hostName) {
     listed();
     auto it = std::lower_bound(entries.begin(), entries.end(), hostName,
-                               [](const HostEntry& e, const std::string& n) { return e.host < n; });
+                               [](const HostEntry& e, const std::string& n) { return n.compare(e.host) > 0; });
     return it != entries.end() && it->host == hostName ? &*it : nullptr;
 }
 

@@ -57,8 +57,10 @@ struct EntryFacts {
 };
 
 // One entry of a host folder with its DOS name; `info` is filled on first use.
+// The host name lies in text its folder holds, so that a folder of millions
+// takes no string object and heap block for each.
 struct HostEntry {
-    std::string host;
+    const char* host = "";
     std::string dos;
     unsigned char type = 0;  // d_type of the folder listing
     bool infoKnown = false;
@@ -84,12 +86,14 @@ struct HostFolder : WalkFolder {
     // exactly: a folder passed on the way to another is never read whole.
     bool listingRead = false;
     std::vector<HostEntry> entries;  // byte order of the host names
+    std::string hostNames;           // the host names of `entries`, each ended by a zero
     std::vector<uint32_t> byDosName;  // indices of `entries` in the byte order of their DOS names
     // Entries found by name before the listing was read, whose DOS names
     // follow from their names (plainShortName), and the answers to lookups
     // by name: few, and they stay where they are. Lists, which take no
     // memory while empty, as they are in most of a deep tree's folders.
     std::list<HostEntry> named;
+    std::list<std::string> namedHosts;  // the host names of `named`
     std::list<SearchResult> answers;
 
     std::vector<HostEntry>& listed();
@@ -110,7 +114,7 @@ struct HostFolder : WalkFolder {
     uint32_t ownTime() override;
     uint32_t parentTime() override;
     std::string volumeLabel() override;
-    const std::string& entryHostName(size_t i) override { return listed()[i].host; }
+    std::string entryHostName(size_t i) override { return listed()[i].host; }
     const SearchResult* hostNamed(const std::string& hostName) override;
     std::string folderHostPath() const override { return hostPath; }
     std::string entryHostPrefix() const override;

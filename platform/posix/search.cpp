@@ -14,13 +14,13 @@ namespace {
 
 constexpr uint8_t dosAttribBits = attrReadOnly | attrHidden | attrSystem | attrArchive;
 
-uint8_t hostAttributes(const struct stat& st, const std::string& hostName) {
+uint8_t hostAttributes(const struct stat& st, const char* hostName) {
     uint8_t attr = 0;
     if (S_ISDIR(st.st_mode)) attr |= attrDirectory;
     else if (S_ISREG(st.st_mode)) attr |= attrArchive;
     else attr |= attrSystem;
     if (!(st.st_mode & S_IWUSR)) attr |= attrReadOnly;
-    if (!hostName.empty() && hostName[0] == '.') attr |= attrHidden;
+    if (hostName[0] == '.') attr |= attrHidden;
     return attr;
 }
 
@@ -56,7 +56,7 @@ void setInfo(HostFolder& folder, HostEntry& entry, const struct stat& st, int fd
 // Opens an entry and keeps the descriptor only while it is a regular file:
 // a link or a race may have put something else under the name. -1 when not.
 int openRegularEntry(const HostFolder& folder, const HostEntry& entry, struct stat& st) {
-    const int fd = openEntryForReading(folder.fd, entry.host.c_str());
+    const int fd = openEntryForReading(folder.fd, entry.host);
     if (fd < 0) return -1;
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         close(fd);
@@ -171,14 +171,14 @@ bool entryInfo(HostFolder& folder, HostEntry& entry) {
     struct stat st{};
     // A listing that names the type spares the second look at a non-link.
     const bool maybeLink = entry.type == DT_LNK || entry.type == DT_UNKNOWN;
-    if (fstatat(folder.fd, entry.host.c_str(), &st, maybeLink ? AT_SYMLINK_NOFOLLOW : 0) != 0) {
+    if (fstatat(folder.fd, entry.host, &st, maybeLink ? AT_SYMLINK_NOFOLLOW : 0) != 0) {
         entry.vanished = true;
         return false;
     }
     if (S_ISLNK(st.st_mode)) {
         r.viaLink = true;
         struct stat target{};
-        if (fstatat(folder.fd, entry.host.c_str(), &target, 0) != 0) {
+        if (fstatat(folder.fd, entry.host, &target, 0) != 0) {
             // A dangling link lists as an empty file.
             r.attr = attrArchive;
             if (entry.host[0] == '.') r.attr |= attrHidden;

@@ -83,7 +83,7 @@ struct HostFolder : WalkFolder {
     uint32_t ownTime() override;
     uint32_t parentTime() override;
     std::string volumeLabel() override;
-    const std::string& entryHostName(size_t i) override { return entries[i].host; }
+    std::string entryHostName(size_t i) override { return entries[i].host; }
     const SearchResult* hostNamed(const std::string& hostName) override;
     std::string folderHostPath() const override { return narrow(hostPath); }
     std::string entryHostPrefix() const override;
