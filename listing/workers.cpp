@@ -48,7 +48,8 @@ void WorkerPool::work() {
 }
 
 void WorkerPool::run(size_t count, const std::function<void(size_t)>& job) {
-    const size_t helpers = std::min<size_t>(threads_ - 1, count / jobsPerHelper);
+    const size_t cap = count < largeBatch ? smallBatchHelpers : threads_ - 1;
+    const size_t helpers = std::min<size_t>({threads_ - 1, cap, count / jobsPerHelper});
     if (helpers == 0) {
         for (size_t i = 0; i < count; ++i) job(i);
         return;
