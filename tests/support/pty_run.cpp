@@ -107,10 +107,12 @@ PtyResult runInPty(const std::vector<std::string>& args, const std::string& cwd,
         if (n <= 0) break;
         result.out.append(buf, static_cast<size_t>(n));
     }
-    close(master);
+    // The terminal closes only once the program has ended: a pager that has closed its side but not yet
+    // exited would otherwise be hung up and end by a signal.
     int status = 0;
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
+    close(master);
     result.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return result;
 }
