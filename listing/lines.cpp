@@ -153,8 +153,9 @@ std::string safeHostName(const std::string& name) {
 }
 
 std::string rightAligned(std::string text, size_t width) {
-    if (text.size() < width) text.insert(0, width - text.size(), ' ');
-    return text;
+    if (text.size() >= width) return text;
+    std::string out(width - text.size(), ' ');
+    return out.append(text);
 }
 
 std::string rightAligned(long long value, size_t width) { return rightAligned(std::to_string(value), width); }
