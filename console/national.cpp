@@ -71,11 +71,12 @@ std::string padDecimal(uint32_t value, int count) {
 
 namespace {
 
-// The last two decimal digits of a value, appended: each line of a listing
-// has five of them.
-void appendTwoDigits(std::string& out, uint32_t value) {
-    out += static_cast<char>('0' + value / 10 % 10);
-    out += static_cast<char>('0' + value % 10);
+// The last two decimal digits of a value, written at out: each line of a
+// listing has five of them.
+char* twoDigits(char* out, uint32_t value) {
+    out[0] = static_cast<char>('0' + value / 10 % 10);
+    out[1] = static_cast<char>('0' + value % 10);
+    return out + 2;
 }
 
 }  // namespace
@@ -105,12 +106,13 @@ std::string dateText(const DateTimeRecord& dt) {
         fields[1] = dt.month;
         fields[2] = dt.day;
     }
-    std::string out;
-    for (int i = 0; i < 3; ++i) {
-        if (i > 0) out += CountryInfo.dateSeparator;
-        appendTwoDigits(out, fields[i]);
+    char text[8];
+    char* at = twoDigits(text, fields[0]);
+    for (int i = 1; i < 3; ++i) {
+        *at++ = CountryInfo.dateSeparator;
+        at = twoDigits(at, fields[i]);
     }
-    return out;
+    return std::string(text, at);
 }
 
 std::string timeText(const DateTimeRecord& dt) {
@@ -118,11 +120,11 @@ std::string timeText(const DateTimeRecord& dt) {
     constexpr uint16_t noon = 12;
     const bool clock24 = CountryInfo.timeFormat == 1;
     const uint16_t hour = clock24 ? dt.hour : dt.hour % noon == 0 ? noon : dt.hour % noon;
-    std::string out;
-    appendTwoDigits(out, hour);
-    out += CountryInfo.timeSeparator;
-    appendTwoDigits(out, dt.minute);
-    out += clock24 ? ' ' : dt.hour >= noon ? 'p' : 'a';
-    if (out[0] == '0') out[0] = ' ';
-    return out;
+    char text[6];
+    char* at = twoDigits(text, hour);
+    *at++ = CountryInfo.timeSeparator;
+    at = twoDigits(at, dt.minute);
+    *at++ = clock24 ? ' ' : dt.hour >= noon ? 'p' : 'a';
+    if (text[0] == '0') text[0] = ' ';
+    return std::string(text, at);
 }
