@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """Builds the scale inputs in a folder: (d) 1,000,000 empty files whose long
 names share their first characters ("D0000000 edited.jpg"), (e) 1,000,000
-empty files with valid 8.3 names ("F0000000.DAT"), (f) a chain of 20,000
-nested folders with one file at its end."""
+empty files with valid 8.3 names ("F0000000.DAT") and a folder SUB holding
+ONE.TXT, (f) a chain of 20,000 nested folders with one file at its end."""
 import os
 import sys
 
@@ -21,6 +21,7 @@ def empty_files(folder, names):
 
 empty_files(os.path.join(root, "d"), ("D%07d edited.jpg" % i for i in range(count)))
 empty_files(os.path.join(root, "e"), ("F%07d.DAT" % i for i in range(count)))
+empty_files(os.path.join(root, "e", "SUB"), ["ONE.TXT"])
 
 # The chain is deeper than a host path can be: each level is made relative to the one above.
 os.makedirs(os.path.join(root, "f"), exist_ok=True)

@@ -17,9 +17,21 @@ void storeText(std::string& field, const std::string& text, size_t max) {
     field.assign(text, 0, text.size() < max ? text.size() : max);
 }
 
+SparseText& SparseText::operator=(const std::string& text) {
+    if (text.empty()) text_.reset();
+    else if (text_) *text_ = text;
+    else text_ = std::make_unique<std::string>(text);
+    return *this;
+}
+
+const std::string& SparseText::str() const {
+    static const std::string none;
+    return text_ ? *text_ : none;
+}
+
 void setTypeTag(FileEntry& entry, const std::string& tag) { storeText(entry.typeTag, tag, typeTagMax); }
-void setDescription(FileEntry& entry, const std::string& text) { storeText(entry.description, text, descriptionMax); }
-void setMethod(FileEntry& entry, const std::string& text) { storeText(entry.method, text, methodMax); }
+void setDescription(FileEntry& entry, const std::string& text) { entry.description = text.substr(0, descriptionMax); }
+void setMethod(FileEntry& entry, const std::string& text) { entry.method = text.substr(0, methodMax); }
 
 std::unique_ptr<FileEntry> newEntry(const SearchResult& found) {
     auto entry = std::make_unique<FileEntry>();

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,31 @@ constexpr size_t typeTagMax = 4;
 constexpr size_t descriptionMax = 32;
 constexpr size_t methodMax = 32;
 
+// Text that most entries leave empty, held apart so that an empty one costs
+// a pointer: the table of a folder of a million files stays small.
+class SparseText {
+public:
+    SparseText() = default;
+    SparseText(const SparseText& other) { *this = other.str(); }
+    SparseText& operator=(const SparseText& other) { return *this = other.str(); }
+    SparseText(SparseText&&) = default;
+    SparseText& operator=(SparseText&&) = default;
+    SparseText& operator=(const std::string& text);
+
+    const std::string& str() const;
+    operator const std::string&() const { return str(); }
+    size_t size() const { return str().size(); }
+    bool empty() const { return !text_; }
+    void clear() { text_.reset(); }
+
+    friend bool operator==(const SparseText& a, const std::string& b) { return a.str() == b; }
+    friend bool operator==(const SparseText& a, const char* b) { return a.str() == b; }
+    friend std::ostream& operator<<(std::ostream& out, const SparseText& text) { return out << text.str(); }
+
+private:
+    std::unique_ptr<std::string> text_;  // never empty
+};
+
 // One structure holds the fields of every info group; only those of the
 // entry's group mean anything.
 struct FileEntry {
@@ -46,7 +72,7 @@ struct FileEntry {
     uint32_t time = 0;          // DOS date in the high word, time in the low word
     uint64_t size = 0;          // the real size, also beyond 4 GiB
     std::string name;           // at most 12 characters
-    std::string hostName;       // the name in the host folder, kept under /XL
+    SparseText hostName;        // the name in the host folder, kept under /XL
     std::string typeTag;        // at most 4 characters
     uint8_t kind = kindNone;
 
@@ -59,7 +85,7 @@ struct FileEntry {
     char compression[3] = {0, 0, 0};
 
     // groups 2, 3, 5: sound, text, program
-    std::string description;    // at most 32 characters
+    SparseText description;     // at most 32 characters
     // group 2: sound
     uint16_t soundInfo = 0;
     int16_t duration = 0;       // > 0 seconds; < 0 minus tenths of a second
@@ -76,7 +102,7 @@ struct FileEntry {
     // group 6: archive
     uint32_t fileCount = 0;
     int32_t ratio = 0;          // percent; negative when the archive grew
-    std::string method;         // at most 32 characters
+    SparseText method;          // at most 32 characters
 };
 
 inline uint8_t kindGroup(uint8_t kind) { return kind / 4; }

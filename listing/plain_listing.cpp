@@ -94,7 +94,7 @@ uint64_t printEntries(LineWriter& out) {
             line.row = colourRowOf(entry.kind);
             line.pieces.clear();
             if (bareOutput && realNames) {
-                out.writeLine(line.addHostName(nameCell, safeHostName(hostPrefix + entry.hostName)));
+                out.writeLine(line.addHostName(nameCell, safeHostName(hostPrefix + entry.hostName.str())));
                 ++lineCount;
             } else if (bareOutput) {
                 out.writeLine(line.add(nameCell, safeText(entry.name)));

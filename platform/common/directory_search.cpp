@@ -54,6 +54,7 @@ void addVolumeEntry(WalkFolder& root, const std::vector<std::string>& patterns, 
 }  // namespace
 
 std::shared_ptr<WalkFolder> folderOfPath(const std::string& dosFolder) {
+    if (std::shared_ptr<WalkFolder> known = walkToKnown(dosFolder)) return known;
     char drive = 0;
     std::vector<std::string> parts;
     if (!splitDosPath(dosFolder, drive, parts)) return nullptr;
@@ -113,13 +114,15 @@ FolderSearch::Found FolderSearch::fill(size_t i, bool openForAnalysis) {
         found.info = ready_[i];
         return found;
     }
-    const SearchResult* r = folder_->lookUp(hostEntries_[i - ready_.size()], openForAnalysis ? &found.file : nullptr);
-    if (!r || (r->attr & exclusiveBits & ~searchAttr_)) {
+    const uint32_t entry = hostEntries_[i - ready_.size()];
+    if (!folder_->lookUp(entry, found.info, openForAnalysis ? &found.file : nullptr) ||
+        (found.info.attr & exclusiveBits & ~searchAttr_)) {
         found.file.reset();
         return found;
     }
     found.listed = true;
-    found.info = *r;
+    found.info.name = folder_->entryName(entry);
+    found.info.hostName = folder_->entryHostName(entry);
     return found;
 }
 

@@ -2,6 +2,8 @@
 
 #include "platform/common/layer.h"
 
+#include <string_view>
+
 namespace {
 
 // The folders in use, most recently used last. Their listings stay read for
@@ -66,6 +68,51 @@ size_t sharedComponents(const std::string& a, const std::string& b) {
     return shared;
 }
 
+// The folder in use whose key a path is, moved to the end of the cache;
+// nullptr when none is.
+std::shared_ptr<WalkFolder> cached(std::string_view key) {
+    for (size_t i = folderCache.size(); i-- > 0;) {
+        if (folderCache[i]->key.size() != key.size() || folderCache[i]->key != key) continue;
+        touch(i);
+        return folderCache.back();
+    }
+    return nullptr;
+}
+
+// A component as the keys hold it: upper case, neither "." nor "..".
+bool isKeyComponent(const std::string& name) {
+    return !name.empty() && name != "." && name != ".." && upperCaseCodePage(name) == name;
+}
+
+// Moves the walk one folder down, to the subfolder with a DOS name; a folder
+// passed on the way that is not in use lets its handle go once the next one
+// is open. False when there is no such subfolder.
+bool stepDown(std::shared_ptr<WalkFolder>& folder, const std::string& name) {
+    std::shared_ptr<WalkFolder> next = openSubfolder(*folder, name);
+    if (next) {
+        next->up = folder;
+        ++folder->below;
+        next->depth = folder->depth + 1;
+    }
+    // Held once here besides the folders below (`next` among them).
+    if (folder->key.empty() && unused(folder, 1)) folder->release();
+    if (!next) return false;
+    folder = std::move(next);
+    return true;
+}
+
+// The folder at the end of a walk, kept in use under its key.
+std::shared_ptr<WalkFolder> kept(std::shared_ptr<WalkFolder> folder, std::string key) {
+    for (size_t i = folderCache.size(); i-- > 0;) {
+        if (folderCache[i] != folder) continue;  // a folder still in the cache, reached by going up
+        touch(i);
+        return folder;
+    }
+    folder->key = std::move(key);
+    remember(folder);
+    return folder;
+}
+
 }  // namespace
 
 WalkFolder::~WalkFolder() {
@@ -111,11 +158,7 @@ bool splitDosPath(const std::string& dosPath, char& drive, std::vector<std::stri
 
 std::shared_ptr<WalkFolder> walkTo(char drive, const std::vector<std::string>& parts, size_t count) {
     const std::string key = folderKey(drive, parts, count);
-    for (size_t i = folderCache.size(); i-- > 0;) {
-        if (folderCache[i]->key.size() != key.size() || folderCache[i]->key != key) continue;
-        touch(i);
-        return folderCache.back();
-    }
+    if (std::shared_ptr<WalkFolder> known = cached(key)) return known;
     // The walk starts from the deepest folder that the most recently used one
     // shares with the path: a walk of a tree goes from a folder to one below
     // it or to one below a folder above it, so no path is walked again from
@@ -140,28 +183,25 @@ std::shared_ptr<WalkFolder> walkTo(char drive, const std::vector<std::string>& p
         folder->isRoot = true;
     }
     if (!folder->reopen(from, levels)) return nullptr;
-    // Down by the remaining components; a folder passed on the way that is
-    // not in use lets its handle go once the next one is open.
-    for (size_t i = folder->depth; i < count; ++i) {
-        std::shared_ptr<WalkFolder> next = openSubfolder(*folder, parts[i]);
-        if (next) {
-            next->up = folder;
-            ++folder->below;
-            next->depth = folder->depth + 1;
-        }
-        // Held once here besides the folders below (`next` among them).
-        if (folder->key.empty() && unused(folder, 1)) folder->release();
-        if (!next) return nullptr;
-        folder = std::move(next);
-    }
-    for (size_t i = folderCache.size(); i-- > 0;) {
-        if (folderCache[i] != folder) continue;  // a folder still in the cache, reached by going up
-        touch(i);
-        return folder;
-    }
-    folder->key = key;
-    remember(folder);
-    return folder;
+    // Down by the remaining components.
+    for (size_t i = folder->depth; i < count; ++i)
+        if (!stepDown(folder, parts[i])) return nullptr;
+    return kept(std::move(folder), key);
+}
+
+std::shared_ptr<WalkFolder> walkToKnown(const std::string& dosFolder) {
+    // "T:" alone is the current folder of T:, not its root.
+    if (dosFolder.size() < 3 || dosFolder[1] != ':' || dosFolder[2] != '\\') return nullptr;
+    std::string_view path = dosFolder;
+    if (path.size() > 3 && path.back() == '\\') path.remove_suffix(1);
+    if (path.size() == 3 && path[2] == '\\') path.remove_suffix(1);  // "T:\\", the root, is "T:"
+    if (std::shared_ptr<WalkFolder> known = cached(path)) return known;
+    const size_t slash = path.rfind('\\');
+    if (slash == std::string_view::npos || slash < 2) return nullptr;
+    const std::string name(path.substr(slash + 1));
+    std::shared_ptr<WalkFolder> folder = cached(path.substr(0, slash));
+    if (!folder || !isKeyComponent(name) || !folder->reopen(nullptr, 0) || !stepDown(folder, name)) return nullptr;
+    return kept(std::move(folder), std::string(path));
 }
 
 const WalkFolder* mostRecentFolder() { return folderCache.empty() ? nullptr : folderCache.back().get(); }

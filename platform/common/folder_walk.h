@@ -35,18 +35,20 @@ struct WalkFolder {
         return true;
     }
 
-    // The entries in directory order, by their DOS names.
-    virtual size_t entryCount() const = 0;
-    virtual const std::string& entryName(size_t i) const = 0;
-    // The search result of an entry; nullptr when it has vanished. With
+    // The entries in directory order, by their DOS names; a host may read
+    // the listing only when it is first asked for them.
+    virtual size_t entryCount() = 0;
+    virtual const std::string& entryName(size_t i) = 0;
+    // The search result of an entry into `out`, whose names may be left out
+    // (the listing has them); false when it has vanished. With
     // `file`, a regular file is opened for analysis into it (an empty one is
     // analysed from no bytes; nullptr when it cannot be opened). Threads may
     // look up different entries at the same time.
-    virtual const SearchResult* lookUp(size_t i, std::unique_ptr<AnalysisFile>* file) = 0;
+    virtual bool lookUp(size_t i, SearchResult& out, std::unique_ptr<AnalysisFile>* file) = 0;
     // False when the folder's listing shows entry i to be neither a folder
     // nor a link, so that a search for folders need not look it up.
-    virtual bool entryMayBeFolder(size_t i) const = 0;
-    // The entry a DOS name (upper case) names; nullptr when none.
+    virtual bool entryMayBeFolder(size_t i) = 0;
+    // The entry a DOS name (upper case) names, with its names; nullptr when none.
     virtual const SearchResult* namedEntry(const std::string& upperName) = 0;
     // The packed DOS times of the folder and of the folder above it in the
     // DOS path (not the host's "..", which a link would lead elsewhere).
@@ -60,7 +62,7 @@ struct WalkFolder {
     // a host name as the host compares names (exactly, or regardless of case
     // on Windows), nullptr when none; the folder's host path, and the same
     // with a closing separator, that the host names of entries follow.
-    virtual const std::string& entryHostName(size_t i) const = 0;
+    virtual const std::string& entryHostName(size_t i) = 0;
     virtual const SearchResult* hostNamed(const std::string& hostName) = 0;
     virtual std::string folderHostPath() const = 0;
     virtual std::string entryHostPrefix() const = 0;
@@ -98,6 +100,12 @@ bool splitDosPath(const std::string& dosPath, char& drive, std::vector<std::stri
 // The folder that the first `count` components name on a drive; nullptr
 // when one is missing or not a folder.
 std::shared_ptr<WalkFolder> walkTo(char drive, const std::vector<std::string>& parts, size_t count);
+
+// The folder of a DOS folder path in the walk's key form ("T:\\WORK\\SUB\\", upper
+// case, no "." or ".."), when it or the folder above it is in use: the paths
+// the subdirectory walk builds, found without splitting them, so that a pass
+// costs the same at any depth. nullptr when the path is none of those.
+std::shared_ptr<WalkFolder> walkToKnown(const std::string& dosFolder);
 
 // The folder a DOS path names whole ("T:\\WORK\\"); nullptr when it names none.
 std::shared_ptr<WalkFolder> folderOfPath(const std::string& dosFolder);

@@ -44,6 +44,11 @@ uint32_t unicodeOfCodePage(uint8_t ch);
 
 void resetCodePage();
 
+// True when a character from 80h up has an upper case below 80h (as the
+// Turkish dotless i has "I"), so that a name holding it can share a DOS name
+// with a name in ASCII.
+bool codePageFoldsIntoAscii();
+
 // What the host tells of a code page: the Unicode character of each byte
 // 80h + i (0 where it has none or cannot tell), and the Unicode upper case.
 // The active code page is VXDIR_CODEPAGE, else the host's default.
@@ -73,6 +78,15 @@ std::vector<std::string> dosNamesOf(const std::vector<std::string>& hostNames,
 // The same over views of the names, for a folder of millions read once.
 std::vector<std::string> dosNamesOf(const std::vector<std::string_view>& hostNames,
                                     const std::vector<std::string>& volumeNames = {});
+
+// A host name in ASCII that is a valid 8.3 name, upper-cased; empty for any
+// other. Of the names in a folder that differ from it only in case, the
+// first in byte order has it as its DOS name (unless the code page folds
+// into ASCII), so it is known without the folder's listing.
+std::string plainShortName(const std::string& hostName);
+// The forms of an upper-case ASCII name in every case of its letters, in
+// byte order: the name itself first. At most 2,048 for an 8.3 name.
+std::vector<std::string> caseVariants(const std::string& upperName);
 
 // DOS wildcard matching of a pattern ("*.TXT", "READ?.*") against an 8.3
 // name, both compared in their 11-character directory-entry form.

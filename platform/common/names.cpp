@@ -134,6 +134,26 @@ std::vector<std::string> dosNamesOf(const std::vector<std::string_view>& hostNam
     return dos;
 }
 
+std::string plainShortName(const std::string& hostName) {
+    for (char c : hostName)
+        if (static_cast<uint8_t>(c) >= 0x80) return {};
+    return validShortName(CodePageName{hostName, true});
+}
+
+std::vector<std::string> caseVariants(const std::string& upperName) {
+    std::vector<size_t> letters;
+    for (size_t i = 0; i < upperName.size(); ++i)
+        if (upperName[i] >= 'A' && upperName[i] <= 'Z') letters.push_back(i);
+    // The first letter is the highest bit: counting up goes in byte order,
+    // as an upper-case letter comes before its lower case.
+    const size_t count = size_t{1} << letters.size();
+    std::vector<std::string> variants(count, upperName);
+    for (size_t mask = 0; mask < count; ++mask)
+        for (size_t k = 0; k < letters.size(); ++k)
+            if (mask >> (letters.size() - 1 - k) & 1) variants[mask][letters[k]] += 'a' - 'A';
+    return variants;
+}
+
 bool matchesPattern(const std::string& pattern, const std::string& dosName) {
     const std::string p = entryForm(pattern);
     const std::string n = entryForm(dosName);

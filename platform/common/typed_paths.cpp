@@ -48,7 +48,7 @@ const SearchResult* typedEntry(WalkFolder& folder, const std::string& typed) {
         if (found != folder.entryCount()) return nullptr;  // two names match: neither is meant
         found = i;
     }
-    return found == folder.entryCount() ? nullptr : folder.lookUp(found, nullptr);
+    return found == folder.entryCount() ? nullptr : folder.namedEntry(folder.entryName(found));
 }
 
 std::vector<std::string> splitDosFolder(const std::string& folder) {

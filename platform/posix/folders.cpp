@@ -167,11 +167,13 @@ std::string hostPathOf(const HostFolder& folder) {
 
 // Reads a folder's listing through its open descriptor.
 void readListing(HostFolder& folder) {
-    // The listing's stream stays open with the folder: its descriptor is the
-    // one of the *at calls, so no second descriptor is needed to read it.
-    folder.listing = fdopendir(folder.fd);
-    if (!folder.listing) return;  // a folder that cannot be read yields nothing
-    folder.readable = true;
+    folder.listingRead = true;
+    // The descriptor is a new one when the folder was let go since it was opened.
+    if (!folder.listing && folder.fd >= 0) folder.listing = fdopendir(folder.fd);
+    if (!folder.listing) {
+        folder.readable = false;  // a folder that cannot be read yields nothing
+        return;
+    }
     // Asked here, on the thread that walks, so that the threads looking up
     // the folder's entries only read the answer.
     onPseudoFileSystem(folder);
@@ -214,8 +216,39 @@ std::shared_ptr<HostFolder> loadFolder(const std::string& hostPath, int parentFd
     folder->host = parentFd >= 0 ? name : hostPath;
     folder->hostPath = hostPath;
     if (fstat(fd, &folder->self) != 0) return nullptr;
-    readListing(*folder);
+    // The listing's stream stays open with the folder: its descriptor is the
+    // one of the *at calls, so no second descriptor is needed to read it.
+    folder->listing = fdopendir(fd);
+    folder->readable = folder->listing != nullptr;
     return folder;
+}
+
+bool entryExists(int folderFd, const std::string& name) {
+    struct stat st{};
+    return fstatat(folderFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+// The host name whose DOS name a plain short name is, asked of the host
+// without the listing: the first of its case forms in byte order that
+// exists, as the DOS names go. `until` ends the search at a name known to
+// exist. Empty when only the listing can tell: none exists, or the code
+// page lets names outside ASCII take it too (then only its upper-case form,
+// which comes before all of those, is sure).
+std::string plainNameOwner(const HostFolder& folder, const std::string& dosName, const std::string& until) {
+    if (codePageFoldsIntoAscii()) return entryExists(folder.fd, dosName) ? dosName : std::string();
+    for (const std::string& variant : caseVariants(dosName)) {
+        if (variant == until || entryExists(folder.fd, variant)) return variant;
+    }
+    return {};
+}
+
+HostEntry* namedEntryOf(HostFolder& folder, const std::string& host, const std::string& dos) {
+    for (HostEntry& e : folder.named)
+        if (e.host == host) return &e;
+    HostEntry& e = folder.named.emplace_back();
+    e.host = host;
+    e.dos = dos;
+    return &e;
 }
 
 // The host components of the current directory below a drive's folder;
@@ -243,7 +276,7 @@ bool dosComponents(char drive, const std::vector<std::string>& hostParts, std::v
     std::shared_ptr<HostFolder> folder = folderAt(drive, dosParts, 0);
     if (!folder && !lenient) return false;
     for (size_t i = 0; i < hostParts.size(); ++i) {
-        HostEntry* entry = folder && folder->readable ? folder->findHost(hostParts[i]) : nullptr;
+        HostEntry* entry = folder && folder->readable ? folder->entryOfHost(hostParts[i]) : nullptr;
         if (entry) {
             dosParts.push_back(entry->dos);
         } else if (lenient) {
@@ -302,16 +335,42 @@ bool HostFolder::reopen(const WalkFolder* from, size_t levels) {
     return true;
 }
 
+std::vector<HostEntry>& HostFolder::listed() {
+    if (!listingRead) readListing(*this);
+    return entries;
+}
+
 HostEntry* HostFolder::findDos(const std::string& upperDosName) {
+    listed();
     auto it = std::lower_bound(byDosName.begin(), byDosName.end(), upperDosName,
                                [&](uint32_t i, const std::string& name) { return entries[i].dos < name; });
     return it != byDosName.end() && entries[*it].dos == upperDosName ? &entries[*it] : nullptr;
 }
 
 HostEntry* HostFolder::findHost(const std::string& hostName) {
+    listed();
     auto it = std::lower_bound(entries.begin(), entries.end(), hostName,
                                [](const HostEntry& e, const std::string& n) { return e.host < n; });
     return it != entries.end() && it->host == hostName ? &*it : nullptr;
+}
+
+HostEntry* HostFolder::entryOfDos(const std::string& upperDosName) {
+    if (!listingRead && fd >= 0 && plainShortName(upperDosName) == upperDosName) {
+        for (HostEntry& e : named)
+            if (e.dos == upperDosName) return &e;
+        const std::string owner = plainNameOwner(*this, upperDosName, "");
+        if (!owner.empty()) return namedEntryOf(*this, owner, upperDosName);
+    }
+    return findDos(upperDosName);
+}
+
+HostEntry* HostFolder::entryOfHost(const std::string& hostName) {
+    if (listingRead || fd < 0) return findHost(hostName);
+    // The exact name comes first: when it is not there, the listing is not needed.
+    if (hostName.empty() || hostName.find('/') != std::string::npos || !entryExists(fd, hostName)) return nullptr;
+    const std::string dos = plainShortName(hostName);
+    if (!dos.empty() && plainNameOwner(*this, dos, hostName) == hostName) return namedEntryOf(*this, hostName, dos);
+    return findHost(hostName);
 }
 
 std::string childPath(const std::string& folder, const std::string& name) {
@@ -332,7 +391,7 @@ std::shared_ptr<WalkFolder> openDriveRoot(char drive) {
 
 std::shared_ptr<WalkFolder> openSubfolder(WalkFolder& parent, const std::string& upperDosName) {
     auto& folder = static_cast<HostFolder&>(parent);
-    HostEntry* entry = folder.findDos(upperDosName);
+    HostEntry* entry = folder.entryOfDos(upperDosName);
     if (!entry) return nullptr;
     const std::string above = folder.hostPath.empty() ? hostPathOf(folder) : folder.hostPath;
     return loadFolder(childPath(above, entry->host), folder.fd, entry->host);

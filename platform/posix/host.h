@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstdint>
 #include <ctime>
+#include <list>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -46,6 +47,15 @@ bool parseDosAttrib(const char* value, size_t length, uint8_t& bits);
 
 // --- Drives and folders (folders.cpp) -----------------------------------------
 
+// What a search result tells of an entry besides its names, which the
+// entry holds once: a folder of millions keeps no copies.
+struct EntryFacts {
+    uint8_t attr = 0;
+    bool viaLink = false;
+    uint32_t time = 0;
+    uint64_t size = 0;
+};
+
 // One entry of a host folder with its DOS name; `info` is filled on first use.
 struct HostEntry {
     std::string host;
@@ -54,7 +64,7 @@ struct HostEntry {
     bool infoKnown = false;
     bool vanished = false;   // gone since the listing was read
     bool regular = false;    // a regular file, or a link to one
-    SearchResult info;
+    EntryFacts info;
 };
 
 // A host folder whose listing has been read, with an open descriptor for
@@ -70,22 +80,37 @@ struct HostFolder : WalkFolder {
     std::atomic<bool> xattrUnsupported = false;
     int pseudoFileSystem = -1;  // unknown until asked, then 0 or 1
     struct stat self {};
+    // The listing is read when something asks for more than entries named
+    // exactly: a folder passed on the way to another is never read whole.
+    bool listingRead = false;
     std::vector<HostEntry> entries;  // byte order of the host names
     std::vector<uint32_t> byDosName;  // indices of `entries` in the byte order of their DOS names
+    // Entries found by name before the listing was read, whose DOS names
+    // follow from their names (plainShortName), and the answers to lookups
+    // by name: few, and they stay where they are. Lists, which take no
+    // memory while empty, as they are in most of a deep tree's folders.
+    std::list<HostEntry> named;
+    std::list<SearchResult> answers;
 
+    std::vector<HostEntry>& listed();
     HostEntry* findDos(const std::string& upperDosName);
     HostEntry* findHost(const std::string& hostName);
+    // The entry of a DOS name, or of an exact host name: looked up by name
+    // where the name tells its DOS name (plainShortName), else in the
+    // listing. nullptr when there is none.
+    HostEntry* entryOfDos(const std::string& upperDosName);
+    HostEntry* entryOfHost(const std::string& hostName);
 
     // What the search asks (search.cpp).
-    size_t entryCount() const override { return entries.size(); }
-    const std::string& entryName(size_t i) const override { return entries[i].dos; }
-    const SearchResult* lookUp(size_t i, std::unique_ptr<AnalysisFile>* file) override;
-    bool entryMayBeFolder(size_t i) const override;
+    size_t entryCount() override { return listed().size(); }
+    const std::string& entryName(size_t i) override { return listed()[i].dos; }
+    bool lookUp(size_t i, SearchResult& out, std::unique_ptr<AnalysisFile>* file) override;
+    bool entryMayBeFolder(size_t i) override;
     const SearchResult* namedEntry(const std::string& upperName) override;
     uint32_t ownTime() override;
     uint32_t parentTime() override;
     std::string volumeLabel() override;
-    const std::string& entryHostName(size_t i) const override { return entries[i].host; }
+    const std::string& entryHostName(size_t i) override { return listed()[i].host; }
     const SearchResult* hostNamed(const std::string& hostName) override;
     std::string folderHostPath() const override { return hostPath; }
     std::string entryHostPrefix() const override;

@@ -45,7 +45,7 @@ void applyDosAttrib(HostFolder& folder, const HostEntry& entry, int fd, uint8_t&
 // The info of an entry from the status of what it names (a link's target);
 // fd, when not -1, is the entry opened.
 void setInfo(HostFolder& folder, HostEntry& entry, const struct stat& st, int fd) {
-    SearchResult& r = entry.info;
+    EntryFacts& r = entry.info;
     entry.regular = S_ISREG(st.st_mode);
     r.attr = hostAttributes(st, entry.host);
     applyDosAttrib(folder, entry, fd, r.attr);
@@ -80,8 +80,6 @@ std::unique_ptr<AnalysisFile> openFirst(HostFolder& folder, HostEntry& entry) {
     const int fd = openRegularEntry(folder, entry, st);
     if (fd < 0) return nullptr;
     entry.infoKnown = true;
-    entry.info.name = entry.dos;
-    entry.info.hostName = entry.host;
     setInfo(folder, entry, st, fd);
     return analysisFileOf(fd, st);
 }
@@ -111,6 +109,23 @@ struct PackedTime {
 };
 std::atomic<unsigned> packedGeneration = 1;
 thread_local PackedTime lastPacked;
+
+void copyFacts(const EntryFacts& facts, SearchResult& out) {
+    out.attr = facts.attr;
+    out.viaLink = facts.viaLink;
+    out.time = facts.time;
+    out.size = facts.size;
+}
+
+// An entry's search result with its names, for a lookup by name; the search
+// of a folder takes the names from its listing instead.
+const SearchResult* withNames(HostFolder& folder, const HostEntry& entry) {
+    SearchResult& r = folder.answers.emplace_back();
+    copyFacts(entry.info, r);
+    r.name = entry.dos;
+    r.hostName = entry.host;
+    return &r;
+}
 
 uint32_t convertDosTime(time_t t) {
     tm local{};
@@ -152,9 +167,7 @@ bool parseDosAttrib(const char* value, size_t length, uint8_t& bits) {
 bool entryInfo(HostFolder& folder, HostEntry& entry) {
     if (entry.infoKnown) return !entry.vanished;
     entry.infoKnown = true;
-    SearchResult& r = entry.info;
-    r.name = entry.dos;
-    r.hostName = entry.host;
+    EntryFacts& r = entry.info;
     struct stat st{};
     // A listing that names the type spares the second look at a non-link.
     const bool maybeLink = entry.type == DT_LNK || entry.type == DT_UNKNOWN;
@@ -178,26 +191,27 @@ bool entryInfo(HostFolder& folder, HostEntry& entry) {
     return true;
 }
 
-const SearchResult* HostFolder::lookUp(size_t i, std::unique_ptr<AnalysisFile>* file) {
+bool HostFolder::lookUp(size_t i, SearchResult& out, std::unique_ptr<AnalysisFile>* file) {
     HostEntry& entry = entries[i];
     const bool open = file && !onPseudoFileSystem(*this);
     if (open && entry.type == DT_REG && !entry.infoKnown) *file = openFirst(*this, entry);
     if (!entryInfo(*this, entry)) {
         if (file) file->reset();
-        return nullptr;
+        return false;
     }
     if (open && !*file && entry.regular) *file = openKnown(*this, entry);
-    return &entry.info;
+    copyFacts(entry.info, out);
+    return true;
 }
 
-bool HostFolder::entryMayBeFolder(size_t i) const {
+bool HostFolder::entryMayBeFolder(size_t i) {
     const unsigned char type = entries[i].type;
     return type == DT_DIR || type == DT_LNK || type == DT_UNKNOWN;
 }
 
 const SearchResult* HostFolder::namedEntry(const std::string& upperName) {
-    HostEntry* entry = findDos(upperName);
-    return entry && entryInfo(*this, *entry) ? &entry->info : nullptr;
+    HostEntry* entry = entryOfDos(upperName);
+    return entry && entryInfo(*this, *entry) ? withNames(*this, *entry) : nullptr;
 }
 
 uint32_t HostFolder::ownTime() { return packDosTime(self.st_mtime); }
@@ -207,8 +221,8 @@ uint32_t HostFolder::parentTime() { return packDosTime(parentStat(*this).st_mtim
 std::string HostFolder::volumeLabel() { return fileSystemLabel(self); }
 
 const SearchResult* HostFolder::hostNamed(const std::string& hostName) {
-    HostEntry* entry = findHost(hostName);
-    return entry && entryInfo(*this, *entry) ? &entry->info : nullptr;
+    HostEntry* entry = entryOfHost(hostName);
+    return entry && entryInfo(*this, *entry) ? withNames(*this, *entry) : nullptr;
 }
 
 std::string HostFolder::entryHostPrefix() const { return childPath(hostPath, ""); }

@@ -123,14 +123,15 @@ std::unique_ptr<AnalysisFile> openAnalysisFile(const std::string& dosPath, int m
 
 // As DOS opens a file for the frame: denying writes, and after "access
 // denied" once more denying nothing.
-const SearchResult* HostFolder::lookUp(size_t i, std::unique_ptr<AnalysisFile>* file) {
+bool HostFolder::lookUp(size_t i, SearchResult& out, std::unique_ptr<AnalysisFile>* file) {
     const HostEntry& entry = entries[i];
     if (file && entry.regular) {
         int error = 0;
         *file = openEntry(*this, entry, openReadCompatible, error);
         if (!*file && error == dosErrorAccessDenied) *file = openEntry(*this, entry, openReadDenyNone, error);
     }
-    return &entry.info;
+    out = entry.info;
+    return true;
 }
 
 bool readColourFileBytes(const std::string& name, std::string& bytes, size_t maxBytes) {

@@ -75,15 +75,15 @@ struct HostFolder : WalkFolder {
     HostEntry* findHost(const std::wstring& hostName);
 
     // What the search asks (search.cpp).
-    size_t entryCount() const override { return entries.size(); }
-    const std::string& entryName(size_t i) const override { return entries[i].dos; }
-    const SearchResult* lookUp(size_t i, std::unique_ptr<AnalysisFile>* file) override;
-    bool entryMayBeFolder(size_t i) const override { return !entries[i].regular; }
+    size_t entryCount() override { return entries.size(); }
+    const std::string& entryName(size_t i) override { return entries[i].dos; }
+    bool lookUp(size_t i, SearchResult& out, std::unique_ptr<AnalysisFile>* file) override;
+    bool entryMayBeFolder(size_t i) override { return !entries[i].regular; }
     const SearchResult* namedEntry(const std::string& upperName) override;
     uint32_t ownTime() override;
     uint32_t parentTime() override;
     std::string volumeLabel() override;
-    const std::string& entryHostName(size_t i) const override { return entries[i].host; }
+    const std::string& entryHostName(size_t i) override { return entries[i].host; }
     const SearchResult* hostNamed(const std::string& hostName) override;
     std::string folderHostPath() const override { return narrow(hostPath); }
     std::string entryHostPrefix() const override;

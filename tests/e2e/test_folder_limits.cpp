@@ -132,3 +132,84 @@ TEST(FolderScale, TwoHundredThousandNamesSharingTheirStartGetAliasesInLinearTime
     EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '~'), 200000);
     EXPECT_LT(seconds, 20.0);
 }
+
+// Empty files made relative to an open folder, quicker than one path each.
+void makeEmptyFiles(const std::string& folder, int count) {
+    const int at = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(at, 0) << folder;
+    for (int i = 0; i < count; ++i) {
+        const std::string name = "F" + std::to_string(1000000 + i) + ".DAT";
+        const int fd = openat(at, name.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+        ASSERT_GE(fd, 0) << name;
+        close(fd);
+    }
+    close(at);
+}
+
+// A file named in a folder below a huge one: the huge folder's listing is
+// never read (a listing of 200,000 entries takes hundreds of getdents64
+// calls), whichever way the names are typed.
+TEST(FolderScale, ANamedFileBelowAHugeFolderIsFoundWithoutReadingItsListing) {
+    REQUIRE_TOOLS("strace");
+    TempTree tree;
+    tree.file("big/SUB/one.txt", "one");
+    makeEmptyFiles(tree.at("big"), 200000);
+    TempTree scratch;
+    const std::string trace = scratch.at("trace");
+    const std::string header = " Directory of T:\\BIG\\SUB\\ONE.TXT";
+    const std::string line = "ONE      TXT        3  03-07-95   1:45p PTXT                      ";
+    for (const std::string& typed : {std::string("big/SUB/one.txt"), std::string("BIG\\SUB\\ONE.TXT"),
+                                     std::string("big\\sub\\one.txt"), tree.at("big/SUB/one.txt")}) {
+        const std::string command =
+            vxdirShellCommand(tree.path(), {{"ASAN_OPTIONS", "detect_leaks=0"}},
+                              "strace -f -qq -e trace=getdents64 -o " + shellQuoted(trace)) +
+            " " + shellQuoted(typed);
+        const std::vector<std::string> lines = outputLines(commandOutput(command));
+        const std::string log = commandOutput("cat " + shellQuoted(trace));
+        if (log.find("PTRACE") != std::string::npos || log.empty()) GTEST_SKIP() << "strace cannot trace here";
+        ASSERT_EQ(lines.size(), 5u) << typed;
+        EXPECT_EQ(lines[2], header) << typed;
+        EXPECT_EQ(lines[3], line) << typed;
+        EXPECT_LT(std::count(log.begin(), log.end(), '\n'), 10) << typed;
+    }
+}
+
+// A walk that rebuilds and splits each folder's path takes 12 to 14 s here
+// (20,000 levels, a path of 40,000 characters); a linear one half a second,
+// a few seconds under AddressSanitizer.
+TEST(FolderScale, AChainOfTwentyThousandFoldersIsWalkedAtTheSameCostPerFolder) {
+    TempTree tree;
+    tree.chain("TOP", 20000);
+    RunResult r;
+    const double seconds = secondsOf([&] { r = runVxdir({"/S", "/B", "/AD"}, tree.at("TOP")); });
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(outputLines(r.out).size(), 1u + 19999u * 3u + 2u);
+    EXPECT_LT(seconds, 10.0);
+    // rm takes a deep chain apart relative to open folders, far quicker than by whole paths.
+    commandOutput("rm -rf " + shellQuoted(tree.at("TOP")));
+}
+
+// Names looked up without the folder's listing get the DOS names the
+// listing gives: of names differing only in case the first in byte order
+// keeps the 8.3 name ("Sub" before "sub"), the others take aliases.
+TEST(FolderScale, ANameLookedUpAloneGetsTheDosNameOfTheListing) {
+    TempTree tree;
+    for (const char* name : {"sub/in.txt", "Sub/x.txt", "SUB2/y.txt", "abc/ONE.TXT", "Long Folder Name/l.txt"})
+        tree.file(name, "");
+    const struct {
+        const char* typed;
+        const char* header;
+    } cases[] = {
+        {"sub", "T:\\SUB~1\\*.*"},       {"Sub", "T:\\SUB\\*.*"},
+        {"SUB", "T:\\SUB\\*.*"},         {"SUB~1", "T:\\SUB~1\\*.*"},
+        {"sub2", "T:\\SUB2\\*.*"},       {"abc", "T:\\ABC\\*.*"},
+        {"ABC\\ONE.TXT", "T:\\ABC\\ONE.TXT"}, {"abc/one.txt", "T:\\ABC\\ONE.TXT"},
+        {"long folder name", "T:\\LONGFO~1\\*.*"},
+    };
+    for (const auto& c : cases) {
+        const RunResult r = runVxdir({c.typed}, tree.path());
+        const std::vector<std::string> lines = outputLines(r.out);
+        ASSERT_GE(lines.size(), 3u) << c.typed;
+        EXPECT_EQ(lines[2], std::string(" Directory of ") + c.header) << c.typed;
+    }
+}
