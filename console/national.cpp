@@ -69,6 +69,18 @@ std::string padDecimal(uint32_t value, int count) {
     return out;
 }
 
+namespace {
+
+// The last two decimal digits of a value, written at out: each line of a
+// listing has five of them.
+char* twoDigits(char* out, uint32_t value) {
+    out[0] = static_cast<char>('0' + value / 10 % 10);
+    out[1] = static_cast<char>('0' + value % 10);
+    return out + 2;
+}
+
+}  // namespace
+
 DateTimeRecord unpackDateTime(uint32_t packed) {
     uint16_t date = packed >> 16;
     uint16_t time = packed & 0xFFFF;
@@ -83,30 +95,36 @@ DateTimeRecord unpackDateTime(uint32_t packed) {
 }
 
 std::string dateText(const DateTimeRecord& dt) {
-    const std::string s(1, CountryInfo.dateSeparator);
-    const std::string year = padDecimal(dt.year % 100, 2);
-    const std::string month = padDecimal(dt.month, 2);
-    const std::string day = padDecimal(dt.day, 2);
-    switch (CountryInfo.dateFormat) {
-    case 1: return day + s + month + s + year;
-    case 2: return year + s + month + s + day;
-    // An unknown format is written month first, as the United States record.
-    default: return month + s + day + s + year;
+    const uint32_t year = dt.year % 100;
+    // Month first, also in an unknown format, as the United States record.
+    uint32_t fields[3] = {dt.month, dt.day, year};
+    if (CountryInfo.dateFormat == 1) {
+        fields[0] = dt.day;
+        fields[1] = dt.month;
+    } else if (CountryInfo.dateFormat == 2) {
+        fields[0] = year;
+        fields[1] = dt.month;
+        fields[2] = dt.day;
     }
+    char text[8];
+    char* at = twoDigits(text, fields[0]);
+    for (int i = 1; i < 3; ++i) {
+        *at++ = CountryInfo.dateSeparator;
+        at = twoDigits(at, fields[i]);
+    }
+    return std::string(text, at);
 }
 
 std::string timeText(const DateTimeRecord& dt) {
-    const std::string t(1, CountryInfo.timeSeparator);
-    std::string out;
-    if (CountryInfo.timeFormat == 1) {
-        out = padDecimal(dt.hour, 2) + t + padDecimal(dt.minute, 2) + " ";
-    } else {
-        // Noon to 12:59 is 12 p.m., midnight to 0:59 is 12 a.m.
-        constexpr uint16_t noon = 12;
-        const char letter = dt.hour >= noon ? 'p' : 'a';
-        const uint16_t hour = dt.hour % noon == 0 ? noon : dt.hour % noon;
-        out = padDecimal(hour, 2) + t + padDecimal(dt.minute, 2) + letter;
-    }
-    if (out[0] == '0') out[0] = ' ';
-    return out;
+    // Noon to 12:59 is 12 p.m., midnight to 0:59 is 12 a.m.
+    constexpr uint16_t noon = 12;
+    const bool clock24 = CountryInfo.timeFormat == 1;
+    const uint16_t hour = clock24 ? dt.hour : dt.hour % noon == 0 ? noon : dt.hour % noon;
+    char text[6];
+    char* at = twoDigits(text, hour);
+    *at++ = CountryInfo.timeSeparator;
+    at = twoDigits(at, dt.minute);
+    *at++ = clock24 ? ' ' : dt.hour >= noon ? 'p' : 'a';
+    if (text[0] == '0') text[0] = ' ';
+    return std::string(text, at);
 }

@@ -29,6 +29,13 @@ size_t utf8SequenceLength(const std::string& text, size_t i) {
 
 std::string blanks(size_t n) { return std::string(n, ' '); }
 
+// A name's part with its control characters as "?", blank-filled to its field.
+std::string safePadded(std::string_view part, size_t field) {
+    std::string text = safeText(std::string(part));
+    if (text.size() < field) text.append(field - text.size(), ' ');
+    return text;
+}
+
 std::string withFlag(bool set, const char* letter) { return set ? letter : " "; }
 
 // The name, size, date and time columns.
@@ -46,16 +53,15 @@ void firstPieces(const FileEntry& entry, Line& line) {
     }
     // The base is the text before a point after the first character; ".",
     // ".." and names without extension are all base.
-    std::string base, ext;
-    const size_t point = name.find('.');
-    if (point != std::string::npos && point >= 1) {
-        base = name.substr(0, point < 8 ? point : 8);
-        ext = name.substr(point + 1, 3);
-    } else {
-        base = name.substr(0, 8);
+    const std::string_view whole = name;
+    std::string_view base = whole.substr(0, 8), ext;
+    const size_t point = whole.find('.');
+    if (point != std::string_view::npos && point >= 1) {
+        base = whole.substr(0, point < 8 ? point : 8);
+        ext = whole.substr(point + 1, 3);
     }
-    line.add(nameCell, safeText(base) + blanks(baseField - base.size()));
-    line.add(extensionCell, safeText(ext) + blanks(extensionField - ext.size()));
+    line.add(nameCell, safePadded(base, baseField));
+    line.add(extensionCell, safePadded(ext, extensionField));
     line.add(sizeCell, (entry.attr & attrDirectory) ? msgDirMark : rightAligned(std::to_string(entry.size), sizeField));
     const DateTimeRecord dt = unpackDateTime(entry.time);
     line.add(dateCell, safeText(rightAligned(dateText(dt), dateField)));
@@ -125,11 +131,10 @@ void infoPieces(const FileEntry& e, Line& line) {
 
 }  // namespace
 
-std::string safeText(const std::string& text) {
-    std::string out = text;
-    for (char& c : out)
+std::string safeText(std::string text) {
+    for (char& c : text)
         if (controlChar(static_cast<uint8_t>(c))) c = '?';
-    return out;
+    return text;
 }
 
 std::string safeHostName(const std::string& name) {
@@ -147,9 +152,10 @@ std::string safeHostName(const std::string& name) {
     return out;
 }
 
-std::string rightAligned(const std::string& text, size_t width) {
+std::string rightAligned(std::string text, size_t width) {
     if (text.size() >= width) return text;
-    return std::string(width - text.size(), ' ') + text;
+    std::string out(width - text.size(), ' ');
+    return out.append(text);
 }
 
 std::string rightAligned(long long value, size_t width) { return rightAligned(std::to_string(value), width); }

@@ -63,14 +63,14 @@ struct Line {
 
 // A text taken from a name or a file with every control character (below
 // 20h, and 7Fh) shown as "?", so no file can steer the terminal or break a line.
-std::string safeText(const std::string& text);
+std::string safeText(std::string text);
 
 // A host name as bytes for the output: control characters (also the C1
 // controls, raw or UTF-8 encoded) shown as "?", everything else unchanged.
 std::string safeHostName(const std::string& name);
 
 // Right-aligns text in a field of width characters; a longer text stays whole.
-std::string rightAligned(const std::string& text, size_t width);
+std::string rightAligned(std::string text, size_t width);
 std::string rightAligned(long long value, size_t width);
 
 std::string durationText(int16_t duration);

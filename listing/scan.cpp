@@ -21,7 +21,7 @@ namespace {
 // The files of a folder are looked up and analysed a batch at a time: enough
 // to keep the threads busy, and a bounded number of results held at once,
 // however large the folder.
-constexpr size_t batchSize = 2048;
+constexpr size_t batchSize = WorkerPool::largeBatch;
 
 // A file is opened only when an analyser will read it: under /XX and /XT
 // every file is, else only those of an extension that some analyser reads.

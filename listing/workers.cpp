@@ -9,8 +9,9 @@ unsigned analysisThreadCount() {
     const std::string forced = environmentValue("VXDIR_THREADS");
     char* end = nullptr;
     const unsigned long asked = std::strtoul(forced.c_str(), &end, 10);
+    // The host is asked for its cores only when no count is forced: it reads them from a file.
+    if (!forced.empty() && *end == '\0' && asked >= 1) return asked < maxAnalysisThreads ? asked : maxAnalysisThreads;
     unsigned threads = std::thread::hardware_concurrency();
-    if (!forced.empty() && *end == '\0' && asked >= 1) threads = asked < maxAnalysisThreads ? asked : maxAnalysisThreads;
     if (threads == 0) threads = 1;
     return threads < maxAnalysisThreads ? threads : maxAnalysisThreads;
 }
@@ -48,7 +49,8 @@ void WorkerPool::work() {
 }
 
 void WorkerPool::run(size_t count, const std::function<void(size_t)>& job) {
-    const size_t helpers = std::min<size_t>(threads_ - 1, count / jobsPerHelper);
+    const size_t cap = count < largeBatch ? smallBatchHelpers : threads_ - 1;
+    const size_t helpers = std::min<size_t>({threads_ - 1, cap, count / jobsPerHelper});
     if (helpers == 0) {
         for (size_t i = 0; i < count; ++i) job(i);
         return;

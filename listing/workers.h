@@ -22,6 +22,11 @@ public:
     // starts nor wakes threads it would hardly use, and one of fewer jobs
     // runs on the caller alone.
     static constexpr size_t jobsPerHelper = 16;
+    // A batch below a large folder's full one gets at most so many helpers:
+    // on a folder of about a thousand files more threads cost more in their
+    // start and in the kernel's table of open files than they share.
+    static constexpr size_t smallBatchHelpers = 5;
+    static constexpr size_t largeBatch = 2048;
 
     explicit WorkerPool(unsigned threads) : threads_(threads) {}
     ~WorkerPool();

@@ -1,6 +1,7 @@
 // The active DOS code page: which Unicode character each byte from 80h up
 // shows, upper-casing, and the conversions between host text (UTF-8) and
 // code-page text. The tables are built once from what the host tells.
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -162,8 +163,13 @@ std::string upperCaseCodePage(const std::string& text) {
 }
 
 CodePageName hostNameToCodePage(const std::string& hostName) {
-    const CodePageTables& t = codePage();
     CodePageName out;
+    // Most names are ASCII, which every code page holds as it is.
+    if (std::all_of(hostName.begin(), hostName.end(), [](char c) { return static_cast<uint8_t>(c) < 0x80; })) {
+        out.text = hostName;
+        return out;
+    }
+    const CodePageTables& t = codePage();
     out.text.reserve(hostName.size());
     size_t i = 0;
     while (i < hostName.size()) {

@@ -87,12 +87,15 @@ void FolderSearch::find(const std::string& dosFolder, const std::vector<std::str
         if (matchesAny(patterns, ".")) ready_.push_back(dotEntry(".", folder_->ownTime()));
         if (matchesAny(patterns, "..")) ready_.push_back(dotEntry("..", folder_->parentTime()));
     }
-    // Only the entries a pattern matches are looked at more closely.
+    // Only the entries a pattern matches are looked at more closely; with "*.*" that is all of them.
+    const bool everyName = std::any_of(patterns.begin(), patterns.end(), matchesEveryName);
     for (size_t i = 0; i < folder_->entryCount(); ++i)
-        if (matchesAny(patterns, folder_->entryName(i))) hostEntries_.push_back(static_cast<uint32_t>(i));
-    // In the order of the names as they are shown, whatever the case of the host names.
-    std::sort(hostEntries_.begin(), hostEntries_.end(),
-              [this](uint32_t a, uint32_t b) { return folder_->entryName(a) < folder_->entryName(b); });
+        if (everyName || matchesAny(patterns, folder_->entryName(i))) hostEntries_.push_back(static_cast<uint32_t>(i));
+    // In the order of the names as they are shown, whatever the case of the host names;
+    // names that are their own DOS names are in that order already.
+    const auto shownOrder = [this](uint32_t a, uint32_t b) { return folder_->entryName(a) < folder_->entryName(b); };
+    if (!std::is_sorted(hostEntries_.begin(), hostEntries_.end(), shownOrder))
+        std::sort(hostEntries_.begin(), hostEntries_.end(), shownOrder);
 }
 
 const std::string& FolderSearch::name(size_t i) const {

@@ -91,6 +91,8 @@ std::vector<std::string> caseVariants(const std::string& upperName);
 // DOS wildcard matching of a pattern ("*.TXT", "READ?.*") against an 8.3
 // name, both compared in their 11-character directory-entry form.
 bool matchesPattern(const std::string& pattern, const std::string& dosName);
+// True for a pattern that every name matches ("*.*", "????????.???").
+bool matchesEveryName(const std::string& pattern);
 
 // --- Time (dos_time.cpp) -----------------------------------------------------
 

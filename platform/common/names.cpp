@@ -196,6 +196,8 @@ bool matchesPattern(const std::string& pattern, const std::string& dosName) {
     return true;
 }
 
+bool matchesEveryName(const std::string& pattern) { return entryForm(pattern).find_first_not_of('?') == std::string::npos; }
+
 std::string volumeLabelText(const std::string& hostLabel) {
     std::string label = hostNameToCodePage(hostLabel).text;
     for (char& c : label)

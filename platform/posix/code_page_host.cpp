@@ -56,10 +56,15 @@ void buildLocaleForms(LocaleForms& t) {
 
 void appendInLocaleCharset(std::string& out, const std::string& text) {
     if (localeForms.codePage != hostCodePage() || localeForms.charset != localeCharset()) buildLocaleForms(localeForms);
-    for (char ch : text) {
-        const auto b = static_cast<uint8_t>(ch);
-        if (b < 0x80) out.push_back(ch);
-        else out += localeForms.form[b - 0x80];
+    // ASCII runs, most of a listing, go out whole.
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t run = at;
+        while (run < text.size() && static_cast<uint8_t>(text[run]) < 0x80) ++run;
+        out.append(text, at, run - at);
+        if (run == text.size()) break;
+        out += localeForms.form[static_cast<uint8_t>(text[run]) - 0x80];
+        at = run + 1;
     }
 }
 

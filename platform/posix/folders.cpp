@@ -212,8 +212,10 @@ void readListing(HostFolder& folder) {
         folder.byDosName[i] = static_cast<uint32_t>(i);
     }
     // An index rather than a hash table: four bytes per entry, for folders of millions.
-    std::sort(folder.byDosName.begin(), folder.byDosName.end(),
-              [&](uint32_t x, uint32_t y) { return folder.entries[x].dos < folder.entries[y].dos; });
+    // Names that are their own DOS names are in order already, and are only checked.
+    const auto byDos = [&](uint32_t x, uint32_t y) { return folder.entries[x].dos < folder.entries[y].dos; };
+    if (!std::is_sorted(folder.byDosName.begin(), folder.byDosName.end(), byDos))
+        std::sort(folder.byDosName.begin(), folder.byDosName.end(), byDos);
 }
 
 // Opens and reads a folder: the root of a drive by its path, any other
