@@ -165,19 +165,39 @@ std::string hostPathOf(const HostFolder& folder) {
     return path;
 }
 
-// The entries of a listing in byte order of their host names, the names in
-// one block of text: it is written whole before the entries point into it.
-void keepHostNames(HostFolder& folder, const std::vector<std::pair<std::string, unsigned char>>& found) {
-    size_t length = 0;
-    for (const auto& [name, type] : found) length += name.size() + 1;
-    folder.hostNames.reserve(length);
-    for (const auto& [name, type] : found) folder.hostNames.append(name.c_str(), name.size() + 1);
+// An entry of the listing as read: where its name starts in the folder's
+// block of host names, and its d_type.
+struct ReadName {
+    size_t at;
+    unsigned char type;
+};
+
+// The names of the listing appended to one block of text, each ended by a
+// zero: no string and heap block for each of a folder of millions, which the
+// allocator would keep once freed. The block is complete before the entries
+// point into it.
+std::vector<ReadName> readNames(HostFolder& folder) {
+    std::vector<ReadName> found;
+    while (dirent* d = readdir(folder.listing)) {
+        const std::string_view n = d->d_name;
+        if (n == "." || n == "..") continue;
+        found.push_back({folder.hostNames.size(), d->d_type});
+        folder.hostNames.append(n.data(), n.size() + 1);
+    }
+    folder.hostNames.shrink_to_fit();
+    return found;
+}
+
+// The entries in byte order of their host names, which a folder holds once.
+void keepHostNames(HostFolder& folder, std::vector<ReadName>& found) {
+    const char* text = folder.hostNames.data();
+    std::sort(found.begin(), found.end(), [&](const ReadName& a, const ReadName& b) {
+        return std::strcmp(text + a.at, text + b.at) < 0;
+    });
     folder.entries.resize(found.size());
-    const char* at = folder.hostNames.data();
     for (size_t i = 0; i < found.size(); ++i) {
-        folder.entries[i].host = at;
-        folder.entries[i].type = found[i].second;
-        at += found[i].first.size() + 1;
+        folder.entries[i].host = text + found[i].at;
+        folder.entries[i].type = found[i].type;
     }
 }
 
@@ -193,15 +213,9 @@ void readListing(HostFolder& folder) {
     // Asked here, on the thread that walks, so that the threads looking up
     // the folder's entries only read the answer.
     onPseudoFileSystem(folder);
-    std::vector<std::pair<std::string, unsigned char>> found;
-    while (dirent* d = readdir(folder.listing)) {
-        const std::string n = d->d_name;
-        if (n == "." || n == "..") continue;
-        found.emplace_back(n, d->d_type);
-    }
-    std::sort(found.begin(), found.end());
+    std::vector<ReadName> found = readNames(folder);
     keepHostNames(folder, found);
-    std::vector<std::pair<std::string, unsigned char>>().swap(found);
+    std::vector<ReadName>().swap(found);
     std::vector<std::string_view> hostNames;
     hostNames.reserve(folder.entries.size());
     for (const HostEntry& e : folder.entries) hostNames.push_back(e.host);
