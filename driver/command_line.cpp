@@ -193,19 +193,7 @@ std::string completePath(const std::string& path) {
         const std::string cwd = currentDirectory(drive);
         rest = "\\" + cwd + (cwd.empty() || rest.empty() ? "" : "\\") + rest;
     }
-    std::vector<std::string> parts;
-    size_t start = 0;
-    while (start <= rest.size()) {
-        size_t end = rest.find('\\', start);
-        if (end == std::string::npos) end = rest.size();
-        const std::string part = rest.substr(start, end - start);
-        if (part == "..") {
-            if (!parts.empty()) parts.pop_back();
-        } else if (!part.empty() && part != ".") {
-            parts.push_back(part);
-        }
-        start = end + 1;
-    }
+    const std::vector<std::string> parts = dosPathComponents(rest);
     std::string out(1, drive);
     out += ':';
     for (const std::string& part : parts) out += "\\" + part;

@@ -120,6 +120,10 @@ std::string currentDirectory(char drive);
 // another file system than the root.
 int64_t freeSpace(const std::string& dosFolder);
 
+// The folders a DOS path below its drive names ("WORK\..\SUB\." gives SUB):
+// empty components and "." are dropped, ".." takes back the one before it.
+std::vector<std::string> dosPathComponents(const std::string& path);
+
 // Volume serial number of a drive (get media ID); false when there is none.
 bool mediaSerial(char drive, uint32_t& serial);
 

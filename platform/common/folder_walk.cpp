@@ -127,6 +127,23 @@ WalkFolder::~WalkFolder() {
     }
 }
 
+std::vector<std::string> dosPathComponents(const std::string& path) {
+    std::vector<std::string> parts;
+    size_t start = 0;
+    while (start <= path.size()) {
+        size_t end = path.find('\\', start);
+        if (end == std::string::npos) end = path.size();
+        const std::string part = path.substr(start, end - start);
+        if (part == "..") {
+            if (!parts.empty()) parts.pop_back();
+        } else if (!part.empty() && part != ".") {
+            parts.push_back(part);
+        }
+        start = end + 1;
+    }
+    return parts;
+}
+
 bool splitDosPath(const std::string& dosPath, char& drive, std::vector<std::string>& parts) {
     std::string rest = dosPath;
     if (rest.size() >= 2 && rest[1] == ':') {
@@ -141,18 +158,7 @@ bool splitDosPath(const std::string& dosPath, char& drive, std::vector<std::stri
         const std::string cwd = currentDirectory(drive);
         if (!cwd.empty()) rest = cwd + "\\" + rest;
     }
-    size_t start = 0;
-    while (start <= rest.size()) {
-        size_t end = rest.find('\\', start);
-        if (end == std::string::npos) end = rest.size();
-        const std::string part = rest.substr(start, end - start);
-        if (part == "..") {
-            if (!parts.empty()) parts.pop_back();
-        } else if (!part.empty() && part != ".") {
-            parts.push_back(upperCaseCodePage(part));
-        }
-        start = end + 1;
-    }
+    for (const std::string& part : dosPathComponents(rest)) parts.push_back(upperCaseCodePage(part));
     return true;
 }
 
