@@ -1,5 +1,9 @@
 #include "listing/lines.h"
 
+#include <charconv>
+#include <iterator>
+#include <limits>
+
 #include "console/console.h"
 #include "console/national.h"
 #include "core/messages.h"
@@ -27,68 +31,131 @@ size_t utf8SequenceLength(const std::string& text, size_t i) {
     return length;
 }
 
-std::string blanks(size_t n) { return std::string(n, ' '); }
+void appendBlanks(std::string& out, size_t n) { out.append(n, ' '); }
 
-// A name's part with its control characters as "?", blank-filled to its field.
-std::string safePadded(std::string_view part, size_t field) {
-    std::string text = safeText(std::string(part));
-    if (text.size() < field) text.append(field - text.size(), ' ');
-    return text;
+// Text with its control characters as "?".
+void appendSafe(std::string& out, std::string_view text) {
+    const size_t start = out.size();
+    out.append(text);
+    char* const end = out.data() + out.size();
+    for (char* c = out.data() + start; c != end; ++c)
+        if (controlChar(static_cast<uint8_t>(*c))) *c = '?';
 }
 
-std::string withFlag(bool set, const char* letter) { return set ? letter : " "; }
+// Right-aligns text in a field of width characters; a longer text stays whole.
+void appendRightAligned(std::string& out, std::string_view text, size_t width) {
+    if (text.size() < width) appendBlanks(out, width - text.size());
+    out.append(text);
+}
+
+void appendSafeRightAligned(std::string& out, std::string_view text, size_t width) {
+    if (text.size() < width) appendBlanks(out, width - text.size());
+    appendSafe(out, text);
+}
+
+// A name's part with its control characters as "?", blank-filled to its field.
+void appendSafePadded(std::string& out, std::string_view part, size_t field) {
+    appendSafe(out, part);
+    if (part.size() < field) appendBlanks(out, field - part.size());
+}
+
+// A number in decimal, right-aligned in a field of width characters.
+template <typename Number>
+void appendNumber(std::string& out, Number value, size_t width) {
+    char digits[std::numeric_limits<uint64_t>::digits10 + 2];  // also a sign
+    const char* end = std::to_chars(std::begin(digits), std::end(digits), value).ptr;
+    appendRightAligned(out, std::string_view(digits, static_cast<size_t>(end - digits)), width);
+}
+
+const char* flag(bool set, const char* letter) { return set ? letter : " "; }
 
 // The name, size, date and time columns.
 void firstPieces(const FileEntry& entry, Line& line) {
-    const std::string& name = entry.name;
+    const std::string_view name = entry.name;
     if (descriptIonOutput) {
-        line.add(nameCell, safeText(name));
+        appendSafe(line.newPiece(nameCell), name);
         return;
     }
     if (filesBbsOutput) {
-        std::string text = safeText(name);
-        text.append(filesBbsNameField - (name.size() < filesBbsNameField ? name.size() : filesBbsNameField), ' ');
-        line.add(nameCell, std::move(text));
+        appendSafePadded(line.newPiece(nameCell), name, filesBbsNameField);
         return;
     }
     // The base is the text before a point after the first character; ".",
     // ".." and names without extension are all base.
-    const std::string_view whole = name;
-    std::string_view base = whole.substr(0, 8), ext;
-    const size_t point = whole.find('.');
+    std::string_view base = name.substr(0, 8), ext;
+    const size_t point = name.find('.');
     if (point != std::string_view::npos && point >= 1) {
-        base = whole.substr(0, point < 8 ? point : 8);
-        ext = whole.substr(point + 1, 3);
+        base = name.substr(0, point < 8 ? point : 8);
+        ext = name.substr(point + 1, 3);
     }
-    line.add(nameCell, safePadded(base, baseField));
-    line.add(extensionCell, safePadded(ext, extensionField));
-    line.add(sizeCell, (entry.attr & attrDirectory) ? msgDirMark : rightAligned(std::to_string(entry.size), sizeField));
+    appendSafePadded(line.newPiece(nameCell), base, baseField);
+    appendSafePadded(line.newPiece(extensionCell), ext, extensionField);
+    if (entry.attr & attrDirectory) line.add(sizeCell, msgDirMark);
+    else appendNumber(line.newPiece(sizeCell), entry.size, sizeField);
     const DateTimeRecord dt = unpackDateTime(entry.time);
-    line.add(dateCell, safeText(rightAligned(dateText(dt), dateField)));
-    line.add(timeCell, safeText(rightAligned(timeText(dt), timeField)));
+    appendSafeRightAligned(line.newPiece(dateCell), dateText(dt), dateField);
+    appendSafeRightAligned(line.newPiece(timeCell), timeText(dt), timeField);
 }
 
 void pictureInfo(const FileEntry& e, Line& line) {
     const bool wide = wideOutput;
-    line.add(firstInfoCell, rightAligned(e.width, 6) + " x" + rightAligned(e.height, wide ? 5 : 4) + " x" +
-                                rightAligned(e.colours, wide ? 5 : 4));
+    std::string& size = line.newPiece(firstInfoCell);
+    appendNumber(size, e.width, 6);
+    size += " x";
+    appendNumber(size, e.height, wide ? 5 : 4);
+    size += " x";
+    appendNumber(size, e.colours, wide ? 5 : 4);
     const size_t countField = wide ? 12 : 10;
-    line.add(secondInfoCell, e.colourCount > 0 ? rightAligned(e.colourCount, countField) : blanks(countField));
-    line.add(thirdInfoCell,
-             safeText(rightAligned(std::string(e.compression, 3), wide ? 7 : 5) + std::string(e.imageMark, 2)));
+    std::string& count = line.newPiece(secondInfoCell);
+    if (e.colourCount > 0) appendNumber(count, e.colourCount, countField);
+    else appendBlanks(count, countField);
+    // Both fields are shown whole, also a zero byte in them.
+    std::string& compression = line.newPiece(thirdInfoCell);
+    appendSafeRightAligned(compression, std::string_view(e.compression, sizeof e.compression), wide ? 7 : 5);
+    appendSafe(compression, std::string_view(e.imageMark, sizeof e.imageMark));
 }
 
 void programInfo(const FileEntry& e, size_t d, Line& line) {
-    line.add(firstInfoCell, safeText(rightAligned(e.description, d)));
-    if (e.typeTag == "WIN ") {
-        line.add(secondInfoCell, rightAligned(e.versionMajor, 3) + "." + padDecimal(e.versionMinor, 2) + "  " +
-                                     withFlag(e.programFlags & 2, "3") + withFlag(e.programFlags & 4, "P") +
-                                     withFlag(e.programFlags & 8, "F"));
-    } else if (e.typeTag == "W386") {
-        line.add(secondInfoCell, rightAligned(e.versionMajor, 3) + "." + padDecimal(e.versionMinor, 2) + "  ");
+    appendSafeRightAligned(line.newPiece(firstInfoCell), e.description.str(), d);
+    const bool windows = e.typeTag == "WIN ";
+    if (windows || e.typeTag == "W386") {
+        std::string& version = line.newPiece(secondInfoCell);
+        appendNumber(version, e.versionMajor, 3);
+        version += ".";
+        version += padDecimal(e.versionMinor, 2);
+        version += "  ";
+        if (windows) {
+            version += flag(e.programFlags & 2, "3");
+            version += flag(e.programFlags & 4, "P");
+            version += flag(e.programFlags & 8, "F");
+        }
     } else if (e.typeTag == "OS/2" || e.typeTag == "PM/2") {
-        line.add(secondInfoCell, blanks(8) + withFlag(e.programFlags & 1, "L"));
+        std::string& os2 = line.newPiece(secondInfoCell);
+        appendBlanks(os2, 8);
+        os2 += flag(e.programFlags & 1, "L");
     }
+}
+
+void appendDuration(std::string& out, int16_t duration) {
+    if (duration > 0) {
+        appendNumber(out, duration / 60, 4);
+        out += ":";
+        out += padDecimal(duration % 60, 2);
+    } else if (duration < 0) {
+        const int t = -static_cast<int>(duration);
+        appendNumber(out, t / 600, 4);
+        out += ":";
+        out += padDecimal((t / 10) % 60, 2);
+        out += CountryInfo.decimalSeparator;
+        out += padDecimal(t % 10, 1);
+    }
+}
+
+// A count right-aligned in its field and its unit.
+void addCount(Line& line, Cell cell, uint32_t count, size_t width, const std::string& unit) {
+    std::string& text = line.newPiece(cell);
+    appendNumber(text, count, width);
+    text += unit;
 }
 
 // The info columns of the entry's group.
@@ -99,31 +166,34 @@ void infoPieces(const FileEntry& e, Line& line) {
         pictureInfo(e, line);
         break;
     case groupSound:
-        line.add(firstInfoCell, safeText(rightAligned(e.description, d)));
-        line.add(secondInfoCell, rightAligned(e.soundInfo, 4));
-        line.add(thirdInfoCell, durationText(e.duration));
+        appendSafeRightAligned(line.newPiece(firstInfoCell), e.description.str(), d);
+        appendNumber(line.newPiece(secondInfoCell), e.soundInfo, 4);
+        appendDuration(line.newPiece(thirdInfoCell), e.duration);
         break;
     case groupText:
-        line.add(firstInfoCell, safeText(rightAligned(e.description, d)));
+        appendSafeRightAligned(line.newPiece(firstInfoCell), e.description.str(), d);
         break;
     case groupTable:
         if (e.kind == kindTable) {
-            line.add(firstInfoCell, rightAligned(e.columns, 4) + unitTexts[2]);
-            line.add(secondInfoCell, rightAligned(e.rows, 6) + unitTexts[1]);
+            addCount(line, firstInfoCell, e.columns, 4, unitTexts[2]);
+            addCount(line, secondInfoCell, e.rows, 6, unitTexts[1]);
         } else if (e.kind == kindWorksheet) {
-            line.add(firstInfoCell, rightAligned(e.columns, 4) + unitTexts[4]);
-            line.add(secondInfoCell, rightAligned(e.rows, 6) + unitTexts[3]);
+            addCount(line, firstInfoCell, e.columns, 4, unitTexts[4]);
+            addCount(line, secondInfoCell, e.rows, 6, unitTexts[3]);
         }
         break;
     case groupProgram:
         programInfo(e, d, line);
         break;
-    case groupArchive:
-        line.add(firstInfoCell, rightAligned(e.fileCount, 4) + unitTexts[5]);
+    case groupArchive: {
+        addCount(line, firstInfoCell, e.fileCount, 4, unitTexts[5]);
         // The colour listing has one blank more after the percent sign.
-        line.add(secondInfoCell, rightAligned(e.ratio, 4) + " % ", 1);
-        line.add(thirdInfoCell, safeText(e.method));
+        std::string& ratio = line.newPiece(secondInfoCell, 1);
+        appendNumber(ratio, e.ratio, 4);
+        ratio += " % ";
+        appendSafe(line.newPiece(thirdInfoCell), e.method.str());
         break;
+    }
     default:
         break;
     }
@@ -152,30 +222,12 @@ std::string safeHostName(const std::string& name) {
     return out;
 }
 
-std::string rightAligned(std::string text, size_t width) {
-    if (text.size() >= width) return text;
-    std::string out(width - text.size(), ' ');
-    return out.append(text);
-}
-
-std::string rightAligned(long long value, size_t width) { return rightAligned(std::to_string(value), width); }
-
-std::string durationText(int16_t duration) {
-    if (duration > 0) return rightAligned(duration / 60, 4) + ":" + padDecimal(duration % 60, 2);
-    if (duration < 0) {
-        int t = -static_cast<int>(duration);
-        return rightAligned(t / 600, 4) + ":" + padDecimal((t / 10) % 60, 2) +
-               std::string(1, CountryInfo.decimalSeparator) + padDecimal(t % 10, 1);
-    }
-    return {};
-}
-
 void entryPieces(const FileEntry& entry, Line& line) {
     line.row = colourRowOf(entry.kind);
-    line.pieces.clear();
+    line.clear();
     firstPieces(entry, line);
     if (entry.kind == kindNone) return;
-    line.add(tagCell, safeText(rightAligned(entry.typeTag, tagField)));
+    appendSafeRightAligned(line.newPiece(tagCell), entry.typeTag, tagField);
     infoPieces(entry, line);
 }
 
@@ -185,12 +237,14 @@ std::string volumeText() {
 }
 
 std::string summaryText(uint64_t totalBytes) {
-    return rightAligned(entryCount, 5) + msgFileCount + std::to_string(totalBytes) + msgBytes +
-           std::to_string(freeSpace(listPath)) + msgBytesFree;
+    std::string text;
+    appendNumber(text, entryCount, 5);
+    return text + msgFileCount + std::to_string(totalBytes) + msgBytes + std::to_string(freeSpace(listPath)) +
+           msgBytesFree;
 }
 
 void LineWriter::write(const Line& line) {
-    for (const Piece& piece : line.pieces) {
+    for (const Piece& piece : line.pieces()) {
         if (!piece.hostBytes) {
             appendPiece(line.row, piece, pending_);
             continue;
@@ -218,7 +272,7 @@ void LineWriter::endPass() {
 
 std::string LineWriter::textOf(const Line& line) const {
     std::string out;
-    for (const Piece& piece : line.pieces) appendPiece(line.row, piece, out);
+    for (const Piece& piece : line.pieces()) appendPiece(line.row, piece, out);
     return out;
 }
 

@@ -4,7 +4,9 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/entry.h"
@@ -47,18 +49,39 @@ struct Piece {
     bool hostBytes = false;  // a host name: written as its bytes, not from the code page
 };
 
-struct Line {
+// The pieces of a line. A listing builds the line of every entry in one
+// Line, whose pieces keep their strings from line to line: building a line
+// takes no heap block.
+class Line {
+public:
     uint8_t row = plainRow;  // the row of the colour table
-    std::vector<Piece> pieces;
 
-    Line& add(Cell cell, std::string text, uint8_t colourGap = 0) {
-        pieces.push_back({cell, std::move(text), colourGap, false});
+    // Drops the pieces; the row stays.
+    void clear() { count_ = 0; }
+    // A new piece, empty, whose text the caller fills.
+    std::string& newPiece(Cell cell, uint8_t colourGap = 0) {
+        if (count_ == pieces_.size()) pieces_.emplace_back();
+        Piece& piece = pieces_[count_++];
+        piece.cell = cell;
+        piece.text.clear();
+        piece.colourGap = colourGap;
+        piece.hostBytes = false;
+        return piece.text;
+    }
+    Line& add(Cell cell, std::string_view text, uint8_t colourGap = 0) {
+        newPiece(cell, colourGap).assign(text);
         return *this;
     }
-    Line& addHostName(Cell cell, std::string bytes) {
-        pieces.push_back({cell, std::move(bytes), 0, true});
+    Line& addHostName(Cell cell, std::string_view bytes) {
+        add(cell, bytes);
+        pieces_[count_ - 1].hostBytes = true;
         return *this;
     }
+    std::span<const Piece> pieces() const { return {pieces_.data(), count_}; }
+
+private:
+    std::vector<Piece> pieces_;  // the first count_ are the line's
+    size_t count_ = 0;
 };
 
 // A text taken from a name or a file with every control character (below
@@ -68,12 +91,6 @@ std::string safeText(std::string text);
 // A host name as bytes for the output: control characters (also the C1
 // controls, raw or UTF-8 encoded) shown as "?", everything else unchanged.
 std::string safeHostName(const std::string& name);
-
-// Right-aligns text in a field of width characters; a longer text stays whole.
-std::string rightAligned(std::string text, size_t width);
-std::string rightAligned(long long value, size_t width);
-
-std::string durationText(int16_t duration);
 
 // The pieces of an entry's line in the current format: normal,
 // descript.ion or files.bbs, then its type tag and info columns.

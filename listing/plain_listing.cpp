@@ -92,7 +92,7 @@ uint64_t printEntries(LineWriter& out) {
         const bool skipped = (descriptIonOutput || filesBbsOutput) && (entry.name == "." || entry.name == "..");
         if (!skipped) {
             line.row = colourRowOf(entry.kind);
-            line.pieces.clear();
+            line.clear();
             if (bareOutput && realNames) {
                 out.writeLine(line.addHostName(nameCell, safeHostName(hostPrefix + entry.hostName.str())));
                 ++lineCount;
@@ -106,7 +106,7 @@ uint64_t printEntries(LineWriter& out) {
                     column = 0;
                     ++lineCount;
                 } else {
-                    line.pieces.clear();
+                    line.clear();
                     out.write(line.add(noCell, std::string(wideNameField - entry.name.size(), ' ')));
                 }
             } else {
@@ -123,10 +123,10 @@ uint64_t printEntries(LineWriter& out) {
     }
     // The summary (and a short last row's line end) in the summary's colour.
     line.row = plainRow;
-    line.pieces.clear();
+    line.clear();
     out.write(line.add(summaryCell, ""));
     if (wideList && column > 0) {
-        line.pieces.clear();
+        line.clear();
         out.writeLine(line.add(nameCell, ""));
     }
     return totalBytes;
