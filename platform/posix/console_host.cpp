@@ -20,6 +20,8 @@ std::string outputBuffer;
 bool codePageFiles = false;
 std::string* captureSink = nullptr;
 constexpr size_t outputFlushSize = 64 * 1024;
+// Room for a buffer that is about to be flushed and a few lines past it.
+constexpr size_t outputBufferRoom = outputFlushSize + 4 * 1024;
 constexpr uint8_t escapeKey = 0x1B;
 constexpr uint8_t specialKey = 0;
 // How long the rest of a key's escape sequence or UTF-8 character may take to follow.
@@ -63,12 +65,34 @@ int writeAll(int fd, const char* data, size_t n) {
     std::exit(exitWriteError);
 }
 
+// True when no byte of text is 80h or above. Almost every line of a listing
+// is ASCII, so the bytes are looked at eight at a time.
+bool allAscii(const std::string& text) {
+    constexpr uint64_t highBits = 0x8080808080808080;
+    size_t i = 0;
+    for (uint64_t word; i + sizeof word <= text.size(); i += sizeof word) {
+        std::memcpy(&word, text.data() + i, sizeof word);
+        if (word & highBits) return false;
+    }
+    for (; i < text.size(); ++i)
+        if (static_cast<uint8_t>(text[i]) >= 0x80) return false;
+    return true;
+}
+
 // Code-page text in the locale's character set: no byte from 80h to 9Fh may
 // reach a terminal unless it belongs to a UTF-8 character, for a terminal
 // that honours 8-bit control codes would take it for one (9Bh is CSI).
+// ASCII is the same in every set the locale may have.
 void appendOutput(std::string& out, const std::string& text) {
-    if (localeIsUtf8()) appendAsUtf8(out, text);
+    if (allAscii(text)) out += text;
+    else if (localeIsUtf8()) appendAsUtf8(out, text);
     else appendInLocaleCharset(out, text);
+}
+
+// The output buffer takes its room at the first write: growing step by step
+// copied what it held at each step.
+void reserveOutputBuffer() {
+    if (outputBuffer.capacity() < outputBufferRoom) outputBuffer.reserve(outputBufferRoom);
 }
 
 // A break is taken at the next line end (or key wait), so no line and no
@@ -218,6 +242,7 @@ void writeOutput(const std::string& text) {
         captureSink->append(text);
         return;
     }
+    reserveOutputBuffer();
     if (codePageFiles) outputBuffer += text;
     else appendOutput(outputBuffer, text);
     if (outputBuffer.size() >= outputFlushSize) flushOutput();
@@ -228,6 +253,7 @@ void writeOutputBytes(const std::string& bytes) {
         captureSink->append(bytes);
         return;
     }
+    reserveOutputBuffer();
     outputBuffer += bytes;
     if (outputBuffer.size() >= outputFlushSize) flushOutput();
 }

@@ -123,8 +123,12 @@ TEST_F(Locale, OutputIsInTheLocalesCharacterSetAndNeverHoldsC1Controls) {
         {"C.UTF-8", "437", "CAF\x90 \x82t\xe9 \xb3\xc4\xda\r\n", "CAF\xc3\x89 \xc3\xa9t\xce\x98 \xe2\x94\x82\xe2\x94\x80\xe2\x94\x8c\r\n"},
         {"C.UTF-8", "850", "\x9b\x9d \xb5\xd5 \xe9", "\xc3\xb8\xc3\x98 \xc3\x81\xc4\xb1 \xc3\x9a"},
         {"C.UTF-8", "437", "plain ASCII\r\n", "plain ASCII\r\n"},
+        // A line is looked at eight bytes at a time: one high byte further on, or in the last few, counts too.
+        {"C.UTF-8", "437", "sixteen bytes on\x82 and more", "sixteen bytes on\xc3\xa9 and more"},
+        {"C.UTF-8", "437", "ten bytes\x82", "ten bytes\xc3\xa9"},
         // Outside ASCII the C locale has no characters; 9Bh alone would be CSI.
         {"C", "437", "CAF\x90 \x82\x9b[2J\r\n", "CAF? ??[2J\r\n"},
+        {"C", "437", "eight by\x9b[2J", "eight by?[2J"},
         {"POSIX", "850", "\x9b\x9d", "??"},
     };
     for (const Case& c : cases) {
