@@ -1,5 +1,6 @@
 #include "listing/lines.h"
 
+#include <array>
 #include <charconv>
 #include <iterator>
 #include <limits>
@@ -17,7 +18,16 @@ constexpr uint8_t deleteChar = 0x7F;
 constexpr uint8_t utf8C1Lead = 0xC2;  // U+0080 to U+009F are C2 80 to C2 9F
 constexpr uint8_t firstC1 = 0x80, lastC1 = 0x9F;
 
-bool controlChar(uint8_t c) { return c < 0x20 || c == deleteChar; }
+constexpr bool controlChar(uint8_t c) { return c < 0x20 || c == deleteChar; }
+
+// Each byte as a listing shows it: a control character as "?". A look-up
+// per byte, for every name and text of every line passes through it.
+constexpr auto shownBytes = [] {
+    std::array<char, 256> shown{};
+    for (size_t c = 0; c < shown.size(); ++c)
+        shown[c] = controlChar(static_cast<uint8_t>(c)) ? '?' : static_cast<char>(c);
+    return shown;
+}();
 
 // The length of the valid UTF-8 sequence at text[i], or 1 for a byte that
 // starts none (an ASCII byte, or a stray byte of another character set).
@@ -38,8 +48,7 @@ void appendSafe(std::string& out, std::string_view text) {
     const size_t start = out.size();
     out.append(text);
     char* const end = out.data() + out.size();
-    for (char* c = out.data() + start; c != end; ++c)
-        if (controlChar(static_cast<uint8_t>(*c))) *c = '?';
+    for (char* c = out.data() + start; c != end; ++c) *c = shownBytes[static_cast<uint8_t>(*c)];
 }
 
 // Right-aligns text in a field of width characters; a longer text stays whole.
@@ -202,8 +211,7 @@ void infoPieces(const FileEntry& e, Line& line) {
 }  // namespace
 
 std::string safeText(std::string text) {
-    for (char& c : text)
-        if (controlChar(static_cast<uint8_t>(c))) c = '?';
+    for (char& c : text) c = shownBytes[static_cast<uint8_t>(c)];
     return text;
 }
 
