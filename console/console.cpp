@@ -34,10 +34,10 @@ ColourCell ColourTable[colourRows][colourCells] = {
 static_assert(sizeof(ColourCell) == 11, "a colour cell is 11 bytes in the colour file");
 static_assert(sizeof(ColourTable) == 693, "the colour file is 7 records of 99 bytes");
 
-std::string colourCell(int row, int cell) {
+std::string_view colourCell(int row, int cell) {
     const ColourCell& c = ColourTable[row][cell];
     // The file's length byte is not validated; a cell never shows more than it holds.
-    return std::string(c.text, c.length <= colourCellMax ? c.length : colourCellMax);
+    return std::string_view(c.text, c.length <= colourCellMax ? c.length : colourCellMax);
 }
 
 bool outputIsConsole() { return stdoutIsConsole(); }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 extern uint8_t screenRows;
 extern uint8_t screenCols;
@@ -21,8 +22,8 @@ struct ColourCell {
 };
 extern ColourCell ColourTable[colourRows][colourCells];
 
-// The sequence of cell (row, cell).
-std::string colourCell(int row, int cell);
+// The sequence of cell (row, cell), as the table holds it.
+std::string_view colourCell(int row, int cell);
 
 void detectScreen();
 bool outputIsConsole();

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "core/entry.h"
 #include "listing/lines.h"
@@ -12,14 +13,14 @@
 class PlainWriter : public LineWriter {
 public:
     // The descript.ion and files.bbs lines end as DOS text does.
-    explicit PlainWriter(const char* end) : end_(end) {}
+    explicit PlainWriter(std::string_view end) : end_(end) {}
 
 protected:
     void appendPiece(uint8_t row, const Piece& piece, std::string& out) const override;
     void appendLineEnd(std::string& out) const override;
 
 private:
-    const char* end_;
+    std::string_view end_;
 };
 
 // The whole line of an entry in the current format, plain (without line end).
