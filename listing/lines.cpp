@@ -43,29 +43,40 @@ size_t utf8SequenceLength(const std::string& text, size_t i) {
 
 void appendBlanks(std::string& out, size_t n) { out.append(n, ' '); }
 
-// Text with its control characters as "?".
-void appendSafe(std::string& out, std::string_view text) {
+// The blanks before a text right-aligned in a field of width characters; a
+// longer text stays whole.
+size_t blanksBefore(size_t textLength, size_t width) { return textLength < width ? width - textLength : 0; }
+
+// Adds a field of width blanks, or as many as the text has characters when
+// it is longer, for the text to be written into: the piece grows once per
+// field. Returns where the field starts.
+char* appendField(std::string& out, size_t textLength, size_t width) {
     const size_t start = out.size();
-    out.append(text);
-    char* const end = out.data() + out.size();
-    for (char* c = out.data() + start; c != end; ++c) *c = shownBytes[static_cast<uint8_t>(*c)];
+    appendBlanks(out, textLength + blanksBefore(textLength, width));
+    return out.data() + start;
 }
 
-// Right-aligns text in a field of width characters; a longer text stays whole.
-void appendRightAligned(std::string& out, std::string_view text, size_t width) {
-    if (text.size() < width) appendBlanks(out, width - text.size());
-    out.append(text);
+// Writes text at "to" with its control characters as "?".
+void copySafe(std::string_view text, char* to) {
+    for (const char c : text) *to++ = shownBytes[static_cast<uint8_t>(c)];
 }
+
+void appendRightAligned(std::string& out, std::string_view text, size_t width) {
+    char* field = appendField(out, text.size(), width);
+    text.copy(field + blanksBefore(text.size(), width), text.size());
+}
+
+// Text with its control characters as "?": alone, right-aligned, or
+// blank-filled to its field as a name's part.
+void appendSafe(std::string& out, std::string_view text) { copySafe(text, appendField(out, text.size(), 0)); }
 
 void appendSafeRightAligned(std::string& out, std::string_view text, size_t width) {
-    if (text.size() < width) appendBlanks(out, width - text.size());
-    appendSafe(out, text);
+    char* field = appendField(out, text.size(), width);
+    copySafe(text, field + blanksBefore(text.size(), width));
 }
 
-// A name's part with its control characters as "?", blank-filled to its field.
 void appendSafePadded(std::string& out, std::string_view part, size_t field) {
-    appendSafe(out, part);
-    if (part.size() < field) appendBlanks(out, field - part.size());
+    copySafe(part, appendField(out, part.size(), field));
 }
 
 // A number in decimal, right-aligned in a field of width characters.
