@@ -13,7 +13,7 @@ uint8_t colourRowOf(uint8_t kind) { return kind < 28 ? kindColourRow[kind] : 0; 
 std::vector<std::unique_ptr<FileEntry>> entryTable;
 int entryCount = 0;
 
-SparseText& SparseText::operator=(const std::string& text) {
+SparseText& SparseText::operator=(std::string_view text) {
     if (text.empty()) text_.reset();
     else if (text_) *text_ = text;
     else text_ = std::make_unique<std::string>(text);
@@ -26,8 +26,11 @@ const std::string& SparseText::str() const {
 }
 
 void setTypeTag(FileEntry& entry, const std::string& tag) { entry.typeTag = tag; }
-void setDescription(FileEntry& entry, const std::string& text) { entry.description = text.substr(0, descriptionMax); }
-void setMethod(FileEntry& entry, const std::string& text) { entry.method = text.substr(0, methodMax); }
+// The texts are cut in place: a copy of a longer text cost a heap block.
+void setDescription(FileEntry& entry, const std::string& text) {
+    entry.description = std::string_view(text).substr(0, descriptionMax);
+}
+void setMethod(FileEntry& entry, const std::string& text) { entry.method = std::string_view(text).substr(0, methodMax); }
 
 std::unique_ptr<FileEntry> newEntry(const SearchResult& found) {
     auto entry = std::make_unique<FileEntry>();

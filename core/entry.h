@@ -50,7 +50,7 @@ public:
     SparseText& operator=(const SparseText& other) { return *this = other.str(); }
     SparseText(SparseText&&) = default;
     SparseText& operator=(SparseText&&) = default;
-    SparseText& operator=(const std::string& text);
+    SparseText& operator=(std::string_view text);
 
     const std::string& str() const;
     operator const std::string&() const { return str(); }
