@@ -1,5 +1,7 @@
 #include "core/entry.h"
 
+#include <mutex>
+
 #include "core/options.h"
 #include "platform/dos.h"
 
@@ -9,6 +11,59 @@ const uint8_t kindColourRow[28] = {
 };
 
 uint8_t colourRowOf(uint8_t kind) { return kind < 28 ? kindColourRow[kind] : 0; }
+
+namespace {
+
+// The slots for entries, taken by the threads that analyse a folder's files
+// and given back by the one that lists them. A block's slots are used in
+// turn, so a short listing touches little of it.
+class EntryPool {
+public:
+    void* take() {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        if (Slot* slot = free_) {
+            free_ = slot->next;
+            return slot;
+        }
+        if (unused_ == blockEnd_) {
+            blocks_.push_back(std::make_unique_for_overwrite<Slot[]>(slotsPerBlock));
+            unused_ = blocks_.back().get();
+            blockEnd_ = unused_ + slotsPerBlock;
+        }
+        return unused_++;
+    }
+    void give(void* entry) {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        Slot* slot = static_cast<Slot*>(entry);
+        slot->next = free_;
+        free_ = slot;
+    }
+
+private:
+    union Slot {
+        Slot* next;  // while free
+        alignas(FileEntry) unsigned char bytes[sizeof(FileEntry)];
+    };
+    static constexpr size_t slotsPerBlock = 1024;
+
+    std::mutex mutex_;
+    std::vector<std::unique_ptr<Slot[]>> blocks_;
+    Slot* free_ = nullptr;  // the slots given back
+    Slot* unused_ = nullptr;
+    Slot* blockEnd_ = nullptr;
+};
+
+// Never destroyed: an entry held by an object of any file may be freed at exit.
+EntryPool& entryPool() {
+    static EntryPool& pool = *new EntryPool;
+    return pool;
+}
+
+}  // namespace
+
+void* FileEntry::operator new(size_t) { return entryPool().take(); }
+
+void FileEntry::operator delete(void* entry) { entryPool().give(entry); }
 
 std::vector<std::unique_ptr<FileEntry>> entryTable;
 int entryCount = 0;

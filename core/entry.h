@@ -136,6 +136,11 @@ struct FileEntry {
     uint32_t fileCount = 0;
     int32_t ratio = 0;          // percent; negative when the archive grew
     SparseText method;          // at most 32 characters
+
+    // Entries are made and freed by the thousand, a folder at a time: they
+    // take slots of larger blocks, and a freed slot serves the next entry.
+    static void* operator new(size_t size);
+    static void operator delete(void* entry);
 };
 
 inline uint8_t kindGroup(uint8_t kind) { return kind / 4; }
