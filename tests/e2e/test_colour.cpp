@@ -213,6 +213,21 @@ TEST_F(ColourLine, EveryColumnGetsItsCellOfTheEntrysRow) {
     }
 }
 
+TEST_F(ColourLine, ALineBuiltWhereAnotherWasHoldsItsOwnPiecesOnly) {
+    // A listing builds every entry's line in one Line: each case follows one
+    // with more pieces and one with fewer, the archive's extra blank among them.
+    const std::vector<ColourCase> cases = lineCases();
+    std::vector<const ColourCase*> order;
+    for (const ColourCase& c : cases) order.push_back(&c);
+    for (auto c = cases.rbegin(); c != cases.rend(); ++c) order.push_back(&*c);
+    Line line;
+    for (const ColourCase* c : order) {
+        wideOutput = c->wide;
+        entryPieces(c->entry, line);
+        EXPECT_EQ(ColourWriter().textOf(line), c->expected) << c->what;
+    }
+}
+
 TEST_F(ColourLine, WithoutItsCellsTheLineIsThePlainLine) {
     static const std::regex markers("<[0-6]\\.[0-8]>");
     for (const ColourCase& c : lineCases()) {
