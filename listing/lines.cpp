@@ -61,6 +61,7 @@ void copySafe(std::string_view text, char* to) {
     for (const char c : text) *to++ = shownBytes[static_cast<uint8_t>(c)];
 }
 
+// Text right-aligned in a field of width characters.
 void appendRightAligned(std::string& out, std::string_view text, size_t width) {
     char* field = appendField(out, text.size(), width);
     text.copy(field + blanksBefore(text.size(), width), text.size());
@@ -129,7 +130,7 @@ void pictureInfo(const FileEntry& e, Line& line) {
     std::string& count = line.newPiece(secondInfoCell);
     if (e.colourCount > 0) appendNumber(count, e.colourCount, countField);
     else appendBlanks(count, countField);
-    // Both fields are shown whole, also a zero byte in them.
+    // All three and two bytes are shown, a zero byte among them as "?".
     std::string& compression = line.newPiece(thirdInfoCell);
     appendSafeRightAligned(compression, std::string_view(e.compression, sizeof e.compression), wide ? 7 : 5);
     appendSafe(compression, std::string_view(e.imageMark, sizeof e.imageMark));
