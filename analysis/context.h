@@ -5,7 +5,9 @@
 //
 // Every access to the buffer goes through the readers below: a byte outside
 // the buffer reads as zero, so an offset taken from a file can never reach
-// memory beyond it.
+// memory beyond it. The buffer holds this file's bytes up to the furthest
+// byte its reads and writes reached; every byte past that reads as zero, so
+// nothing of another file is ever seen and a fresh context costs no zeroing.
 #pragma once
 
 #include <array>
@@ -37,7 +39,7 @@ AnalysisOptions programAnalysisOptions();
 
 class AnalysisContext {
 public:
-    // The buffer starts zeroed: nothing of another file is ever seen.
+    // The buffer starts reading as zero throughout.
     AnalysisContext(FileEntry& entry, AnalysisFile& file, const AnalysisOptions& options);
     AnalysisContext(const AnalysisContext&) = delete;
     AnalysisContext& operator=(const AnalysisContext&) = delete;
@@ -99,8 +101,19 @@ public:
     void setColoursFromBits(uint32_t bits);
 
 private:
+    // Byte k of a field at offset, zero outside what the buffer holds.
+    uint8_t heldByte(size_t offset, size_t k) const;
+    // Makes the buffer hold at least its first `end` bytes, zeroing those it
+    // gains, so that a write at end - 1 leaves no unwritten byte before it.
+    void holdUpTo(size_t end);
+    // Makes bytes from..to of the buffer read as zero.
+    void zeroRange(size_t from, size_t to);
+
     AnalysisFile& file_;
-    uint8_t buffer_[headerBufSize] = {};
+    // Bytes 0..held_-1 are this file's bytes or zeros; no byte past them is
+    // ever read from the buffer, so they need no initial value.
+    size_t held_ = 0;
+    uint8_t buffer_[headerBufSize];
 };
 
 // --- Pure helpers ---------------------------------------------------------------
