@@ -1,6 +1,7 @@
 // Windows of the analysed file, texts from files, and today's entries.
 #include "analysis/file_window.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -53,8 +54,9 @@ uint64_t FileWindow::base128(size_t& offset, bool& ok, size_t maxBytes) const {
 FileWindow FileWindow::part(size_t offset, size_t length) const {
     FileWindow w;
     w.start = start + offset;
-    const std::string bytesThere = slice(offset, length);
-    w.bytes.assign(bytesThere.begin(), bytesThere.end());
+    const size_t from = std::min(offset, bytes.size());
+    const size_t count = std::min(length, bytes.size() - from);
+    w.bytes.assign(bytes.begin() + from, bytes.begin() + from + count);
     return w;
 }
 

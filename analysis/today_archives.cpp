@@ -1,6 +1,7 @@
 // Today's archives and compressed files: RAR 5, ACE, CAB, 7z, gzip, bzip2,
 // xz, zstd, lzip, compress, tar, cpio, ar and Debian packages, and the ZIP
 // archives known by their members (Java and Android packages).
+#include <numeric>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -437,8 +438,10 @@ uint64_t tarNumber(const FileWindow& w, size_t at, size_t length) {
 // The header checksum: the byte sum with the checksum field taken as blanks.
 bool tarChecksumValid(const FileWindow& w) {
     if (!w.holds(0, tarBlock)) return false;
-    uint64_t sum = 0;
-    for (size_t k = 0; k < tarBlock; ++k) sum += k >= tarChecksum && k < tarChecksum + 8 ? ' ' : w.u8(k);
+    const auto sumOf = [&](size_t from, size_t to) {
+        return std::accumulate(w.bytes.begin() + from, w.bytes.begin() + to, uint64_t{0});
+    };
+    const uint64_t sum = sumOf(0, tarChecksum) + 8 * ' ' + sumOf(tarChecksum + 8, tarBlock);
     return sum == tarNumber(w, tarChecksum, 8);
 }
 
