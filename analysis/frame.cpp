@@ -181,9 +181,9 @@ const DispatchRow dispatchTable[] = {
     {{"PSF", "PSU"}, analysePsf, wholeExtension, bySignatureToo},
 };
 
-bool hasScPrefix(const std::string& ext) { return ext.size() >= 2 && ext.compare(0, 2, "SC") == 0; }
+bool hasScPrefix(std::string_view ext) { return ext.size() >= 2 && ext.substr(0, 2) == "SC"; }
 
-bool rowFires(const DispatchRow& row, const std::string& ext, bool recognised) {
+bool rowFires(const DispatchRow& row, std::string_view ext, bool recognised) {
     if (row.rule == scPrefix && hasScPrefix(ext)) return true;
     if (row.rule == onlyUnrecognised && recognised) return false;
     for (std::string_view candidate : row.extensions)
@@ -191,24 +191,37 @@ bool rowFires(const DispatchRow& row, const std::string& ext, bool recognised) {
     return false;
 }
 
+// The longest extension a name carries, and so the longest the table names.
+constexpr size_t extensionMax = 3;
+
+// An extension of up to three characters as one number, its length in the
+// top byte, so that looking it up hashes no text.
+uint32_t extensionKey(std::string_view ext) {
+    uint32_t key = static_cast<uint32_t>(ext.size()) << 24;
+    for (size_t k = 0; k < ext.size() && k < extensionMax; ++k)
+        key |= static_cast<uint32_t>(static_cast<uint8_t>(ext[k])) << (16 - 8 * k);
+    return key;
+}
+
 // The rows that may fire for an extension, in table order, looked up once
 // instead of comparing the extension with every row's list for every file.
-const std::vector<const DispatchRow*>& candidateRows(const std::string& ext) {
-    static const std::unordered_map<std::string_view, std::vector<const DispatchRow*>> byExtension = [] {
-        std::unordered_map<std::string_view, std::vector<const DispatchRow*>> index;
+const std::vector<const DispatchRow*>& candidateRows(std::string_view ext) {
+    static const std::unordered_map<uint32_t, std::vector<const DispatchRow*>> byExtension = [] {
+        std::unordered_map<uint32_t, std::vector<const DispatchRow*>> index;
         for (const DispatchRow& row : dispatchTable)
             for (std::string_view candidate : row.extensions) {
-                std::vector<const DispatchRow*>& rows = index[candidate];
+                std::vector<const DispatchRow*>& rows = index[extensionKey(candidate)];
                 if (rows.empty() || rows.back() != &row) rows.push_back(&row);
             }
         return index;
     }();
     static const std::vector<const DispatchRow*> none;
-    auto found = byExtension.find(ext);
+    if (ext.size() > extensionMax) return none;
+    auto found = byExtension.find(extensionKey(ext));
     return found == byExtension.end() ? none : found->second;
 }
 
-void runRows(AnalysisContext& ctx, const std::string& ext) {
+void runRows(AnalysisContext& ctx, std::string_view ext) {
     // The "SC" prefix rule puts its row among the others: those few extensions are matched row by row.
     if (hasScPrefix(ext)) {
         for (const DispatchRow& row : dispatchTable)
@@ -217,6 +230,13 @@ void runRows(AnalysisContext& ctx, const std::string& ext) {
     }
     for (const DispatchRow* row : candidateRows(ext))
         if (row->rule != onlyUnrecognised || ctx.entry.kind == kindNone) row->analyser(ctx);
+}
+
+// What entryExtension returns, as a view into the name.
+std::string_view extensionOf(std::string_view name) {
+    const size_t p = name.find('.');
+    if (p == std::string_view::npos || p == 0) return {};
+    return name.substr(p + 1, extensionMax);
 }
 
 void writeTrace(const AnalysisOptions& options, const std::string& text) {
@@ -243,16 +263,12 @@ std::vector<std::string> dispatchExtensions() {
     return all;
 }
 
-std::string entryExtension(const std::string& name) {
-    size_t p = name.find('.');
-    if (p == std::string::npos || p == 0) return {};
-    return name.substr(p + 1, 3);
-}
+std::string entryExtension(const std::string& name) { return std::string(extensionOf(name)); }
 
 void runAnalysers(AnalysisContext& ctx) {
     ctx.readIntoBuffer(0, headerReadSize);
     writeTrace(ctx.options, "...read");
-    runRows(ctx, entryExtension(ctx.entry.name));
+    runRows(ctx, extensionOf(ctx.entry.name));
     if (ctx.options.extraTests) {
         if (ctx.entry.kind == kindNone) analyseExecutable(ctx);
         if (ctx.entry.kind == kindNone) analyseText(ctx);
@@ -261,7 +277,7 @@ void runAnalysers(AnalysisContext& ctx) {
     }
 }
 
-bool extensionAnalysed(const std::string& ext) { return hasScPrefix(ext) || !candidateRows(ext).empty(); }
+bool extensionAnalysed(std::string_view ext) { return hasScPrefix(ext) || !candidateRows(ext).empty(); }
 
 void analyseOpenFile(FileEntry& entry, AnalysisFile& file, const AnalysisOptions& options) {
     AnalysisContext ctx(entry, file, options);
