@@ -116,6 +116,38 @@ private:
     uint8_t buffer_[headerBufSize];
 };
 
+// The readers of single fields are inline: analysers call them for nearly
+// every byte they test. Tested by subtraction so that no offset taken from a
+// file can wrap around.
+inline uint8_t AnalysisContext::heldByte(size_t offset, size_t k) const {
+    // held_ never exceeds the buffer; bounding it again lets the compiler see that too.
+    const size_t held = held_ < headerBufSize ? held_ : headerBufSize;
+    if (offset >= held || held - offset <= k) return 0;
+    return buffer_[offset + k];
+}
+
+inline uint8_t AnalysisContext::byteAt(size_t offset) const { return heldByte(offset, 0); }
+
+inline uint16_t AnalysisContext::wordAt(size_t offset) const {
+    return static_cast<uint16_t>(heldByte(offset, 0) | heldByte(offset, 1) << 8);
+}
+
+inline uint16_t AnalysisContext::bigEndianWordAt(size_t offset) const {
+    return static_cast<uint16_t>(heldByte(offset, 0) << 8 | heldByte(offset, 1));
+}
+
+inline uint32_t AnalysisContext::dwordAt(size_t offset) const {
+    return heldByte(offset, 0) | static_cast<uint32_t>(heldByte(offset, 1)) << 8 |
+           static_cast<uint32_t>(heldByte(offset, 2)) << 16 | static_cast<uint32_t>(heldByte(offset, 3)) << 24;
+}
+
+inline uint32_t AnalysisContext::bigEndianDwordAt(size_t offset) const {
+    return static_cast<uint32_t>(heldByte(offset, 0)) << 24 | static_cast<uint32_t>(heldByte(offset, 1)) << 16 |
+           static_cast<uint32_t>(heldByte(offset, 2)) << 8 | heldByte(offset, 3);
+}
+
+inline uint32_t AnalysisContext::readLE24(size_t offset) const { return dwordAt(offset) & 0xFFFFFF; }
+
 // --- Pure helpers ---------------------------------------------------------------
 // A description cut at its first NUL and to 20 characters (32 when wide),
 // padded with blanks to that width.

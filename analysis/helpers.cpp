@@ -27,12 +27,6 @@ AnalysisOptions programAnalysisOptions() {
 AnalysisContext::AnalysisContext(FileEntry& fileEntry, AnalysisFile& file, const AnalysisOptions& analysisOptions)
     : entry(fileEntry), options(analysisOptions), file_(file) {}
 
-// Tested by subtraction so that no offset taken from a file can wrap around.
-uint8_t AnalysisContext::heldByte(size_t offset, size_t k) const {
-    if (offset >= held_ || held_ - offset <= k) return 0;
-    return buffer_[offset + k];
-}
-
 void AnalysisContext::holdUpTo(size_t end) {
     if (end <= held_) return;
     std::memset(buffer_ + held_, 0, end - held_);
@@ -44,25 +38,6 @@ void AnalysisContext::zeroRange(size_t from, size_t to) {
     if (to >= held_) held_ = std::min(held_, from);
     else std::memset(buffer_ + from, 0, to - from);
 }
-
-uint8_t AnalysisContext::byteAt(size_t offset) const { return heldByte(offset, 0); }
-
-uint16_t AnalysisContext::wordAt(size_t offset) const {
-    return static_cast<uint16_t>(heldByte(offset, 0) | heldByte(offset, 1) << 8);
-}
-
-uint16_t AnalysisContext::bigEndianWordAt(size_t offset) const {
-    return static_cast<uint16_t>(heldByte(offset, 0) << 8 | heldByte(offset, 1));
-}
-
-uint32_t AnalysisContext::dwordAt(size_t offset) const {
-    return heldByte(offset, 0) | static_cast<uint32_t>(heldByte(offset, 1)) << 8 |
-           static_cast<uint32_t>(heldByte(offset, 2)) << 16 | static_cast<uint32_t>(heldByte(offset, 3)) << 24;
-}
-
-uint32_t AnalysisContext::bigEndianDwordAt(size_t offset) const { return swapLong(dwordAt(offset)); }
-
-uint32_t AnalysisContext::readLE24(size_t offset) const { return dwordAt(offset) & 0xFFFFFF; }
 
 bool AnalysisContext::bytesEqual(size_t offset, const void* other, size_t lastIndex) const {
     const auto* b = static_cast<const uint8_t*>(other);
