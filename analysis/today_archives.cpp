@@ -438,10 +438,10 @@ uint64_t tarNumber(const FileWindow& w, size_t at, size_t length) {
 // The header checksum: the byte sum with the checksum field taken as blanks.
 bool tarChecksumValid(const FileWindow& w) {
     if (!w.holds(0, tarBlock)) return false;
-    const auto sumOf = [&](size_t from, size_t to) {
-        return std::accumulate(w.bytes.begin() + from, w.bytes.begin() + to, uint64_t{0});
-    };
-    const uint64_t sum = sumOf(0, tarChecksum) + 8 * ' ' + sumOf(tarChecksum + 8, tarBlock);
+    // The whole block summed at once (at most 512 x 255), then the field's own bytes taken back out.
+    const auto begin = w.bytes.begin();
+    const unsigned field = std::accumulate(begin + tarChecksum, begin + tarChecksum + 8, 0u);
+    const unsigned sum = std::accumulate(begin, begin + tarBlock, 0u) - field + 8 * ' ';
     return sum == tarNumber(w, tarChecksum, 8);
 }
 
