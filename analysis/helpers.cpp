@@ -156,12 +156,9 @@ void AnalysisContext::setColoursFromBits(uint32_t bits) {
 }
 
 std::string cleanDescription(const std::string& text, bool wide) {
-    std::string t = text.substr(0, 32);
-    size_t p = t.find('\0');
-    if (p == std::string::npos) p = t.size();
-    if (!wide && p > 20) p = 20;
-    t.resize(p);
-    t.resize(wide ? 32 : 20, ' ');
+    const size_t width = wide ? 32 : 20;
+    std::string t(width, ' ');
+    text.copy(t.data(), std::min({text.find('\0'), text.size(), width}));
     return t;
 }
 
