@@ -1,7 +1,9 @@
 // The analysis frame and its dispatch table.
 #include "analysis/frame.h"
 
+#include <algorithm>
 #include <initializer_list>
+#include <span>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -203,22 +205,45 @@ uint32_t extensionKey(std::string_view ext) {
     return key;
 }
 
+// One extension a row names, by its key.
+struct IndexEntry {
+    uint32_t key;
+    const DispatchRow* row;
+};
+using Candidates = std::span<const IndexEntry>;
+
 // The rows that may fire for an extension, in table order, looked up once
 // instead of comparing the extension with every row's list for every file.
-const std::vector<const DispatchRow*>& candidateRows(std::string_view ext) {
-    static const std::unordered_map<uint32_t, std::vector<const DispatchRow*>> byExtension = [] {
-        std::unordered_map<uint32_t, std::vector<const DispatchRow*>> index;
+// The table's (extension, row) pairs are sorted into one array, and each
+// extension finds its run of them through a map: no allocation per row.
+Candidates candidateRows(std::string_view ext) {
+    static const std::vector<IndexEntry> entries = [] {
+        std::vector<IndexEntry> pairs;
         for (const DispatchRow& row : dispatchTable)
-            for (std::string_view candidate : row.extensions) {
-                std::vector<const DispatchRow*>& rows = index[extensionKey(candidate)];
-                if (rows.empty() || rows.back() != &row) rows.push_back(&row);
-            }
-        return index;
+            for (std::string_view candidate : row.extensions) pairs.push_back({extensionKey(candidate), &row});
+        // Stable: the rows of one extension stay in table order.
+        std::stable_sort(pairs.begin(), pairs.end(),
+                         [](const IndexEntry& a, const IndexEntry& b) { return a.key < b.key; });
+        // A row that names an extension twice runs once.
+        pairs.erase(std::unique(pairs.begin(), pairs.end(),
+                                [](const IndexEntry& a, const IndexEntry& b) { return a.key == b.key && a.row == b.row; }),
+                    pairs.end());
+        return pairs;
     }();
-    static const std::vector<const DispatchRow*> none;
-    if (ext.size() > extensionMax) return none;
+    static const std::unordered_map<uint32_t, Candidates> byExtension = [] {
+        std::unordered_map<uint32_t, Candidates> runs;
+        runs.reserve(entries.size());
+        for (auto first = entries.begin(); first != entries.end();) {
+            auto last = first;
+            while (last != entries.end() && last->key == first->key) ++last;
+            runs.emplace(first->key, Candidates(first, last));
+            first = last;
+        }
+        return runs;
+    }();
+    if (ext.size() > extensionMax) return {};
     auto found = byExtension.find(extensionKey(ext));
-    return found == byExtension.end() ? none : found->second;
+    return found == byExtension.end() ? Candidates() : found->second;
 }
 
 void runRows(AnalysisContext& ctx, std::string_view ext) {
@@ -228,8 +253,8 @@ void runRows(AnalysisContext& ctx, std::string_view ext) {
             if (rowFires(row, ext, ctx.entry.kind != kindNone)) row.analyser(ctx);
         return;
     }
-    for (const DispatchRow* row : candidateRows(ext))
-        if (row->rule != onlyUnrecognised || ctx.entry.kind == kindNone) row->analyser(ctx);
+    for (const IndexEntry& entry : candidateRows(ext))
+        if (entry.row->rule != onlyUnrecognised || ctx.entry.kind == kindNone) entry.row->analyser(ctx);
 }
 
 // What entryExtension returns, as a view into the name.
