@@ -63,6 +63,9 @@ public:
     std::string textAt(size_t offset, size_t maxLength) const;
     // Exactly `length` bytes at offset (zero bytes included), cut at the buffer's end.
     std::string bytesAt(size_t offset, size_t length) const;
+    // The bytes at offset that this file's reads and writes put into the
+    // buffer, at most maxLength of them; every byte past them reads as zero.
+    std::string_view heldBytes(size_t offset, size_t maxLength) const;
     // Overwrites a byte of the buffer; an offset outside it is ignored.
     void putByte(size_t offset, uint8_t value);
     // Zeroes the buffer from offset to its end, so that nothing past what the

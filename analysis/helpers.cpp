@@ -53,13 +53,9 @@ bool AnalysisContext::matchesText(size_t offset, std::string_view text) const {
 }
 
 std::string AnalysisContext::textAt(size_t offset, size_t maxLength) const {
-    std::string out;
     // Past what is held every byte is zero: the text ends there at the latest.
-    if (offset >= held_) return out;
-    if (maxLength > held_ - offset) maxLength = held_ - offset;
-    for (size_t k = 0; k < maxLength && buffer_[offset + k] != 0; ++k)
-        out.push_back(static_cast<char>(buffer_[offset + k]));
-    return out;
+    const std::string_view held = heldBytes(offset, maxLength);
+    return std::string(held.substr(0, held.find('\0')));
 }
 
 std::string AnalysisContext::bytesAt(size_t offset, size_t length) const {
@@ -68,6 +64,11 @@ std::string AnalysisContext::bytesAt(size_t offset, size_t length) const {
     std::string out(length, '\0');
     if (offset < held_) std::memcpy(out.data(), buffer_ + offset, std::min(length, held_ - offset));
     return out;
+}
+
+std::string_view AnalysisContext::heldBytes(size_t offset, size_t maxLength) const {
+    if (offset >= held_) return {};
+    return {reinterpret_cast<const char*>(buffer_ + offset), std::min(maxLength, held_ - offset)};
 }
 
 void AnalysisContext::putByte(size_t offset, uint8_t value) {
