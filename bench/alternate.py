@@ -1,6 +1,10 @@
 #!/usr/bin/env python3
 """Times commands in one run in which they alternate: round after round, each
 command once, so that a slow spell of the machine falls on all of them alike.
+Each round takes the commands in an order of its own (shuffled from a fixed
+seed), so that no command always runs right after the same one: a command
+that follows one which fills the caches with other data would otherwise
+always start colder than the rest.
 (Peak memory is measured apart, with GNU time: a child of this script would
 count the script's own memory from before its exec.)
 
@@ -11,6 +15,7 @@ environment. Output goes to /dev/null. Writes the median wall time in seconds of
 label."""
 import json
 import os
+import random
 import shlex
 import statistics
 import subprocess
@@ -40,8 +45,9 @@ def main():
     rest = sys.argv[sys.argv.index("--") + 1:]
     commands = [(rest[i], *parse(rest[i + 1])) for i in range(0, len(rest), 2)]
     times = {label: [] for label, _, _ in commands}
+    order = random.Random(1)
     for round_number in range(warmup + rounds):
-        for label, words, env in commands:
+        for label, words, env in order.sample(commands, len(commands)):
             seconds = run_once(words, env, folder)
             if round_number >= warmup:
                 times[label].append(seconds)

@@ -77,6 +77,10 @@ sc_analysed1=$(per "$((a1_noread - base_noread - 2 * (count_a - analysed_a)))" "
 sc_b=$(per "$b_all" "$count_b"); sc_b_noread=$(per "$b_noread" "$count_b")
 
 m() { get "$work/$1.json" "$2"; }
+# The measurements recorded by hand below the marker line are kept; the run's own tables replace the rest.
+marker="## Earlier measurements"
+history=""
+[ -f "$here/RESULTS.md" ] && history=$(sed -n "/^$marker/,\$p" "$here/RESULTS.md")
 cat > "$here/RESULTS.md" <<MD
 # Benchmark results
 
@@ -123,4 +127,5 @@ MD
 for arg in "${@:2}"; do
   [ "$arg" = scale ] && "$here/scale.sh" "$build" >> "$here/RESULTS.md"
 done
+[ -n "$history" ] && printf '\n%s\n' "$history" >> "$here/RESULTS.md"
 cat "$here/RESULTS.md"

@@ -76,7 +76,7 @@ FolderSearch::FolderSearch(const std::string& dosFolder, const std::vector<std::
     find(dosFolder, patterns);
 }
 
-FolderSearch::~FolderSearch() = default;
+FolderSearch::~FolderSearch() { closeDeferredFiles(); }
 
 void FolderSearch::find(const std::string& dosFolder, const std::vector<std::string>& patterns) {
     folder_ = folderOfPath(dosFolder);

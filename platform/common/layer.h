@@ -94,6 +94,13 @@ bool matchesPattern(const std::string& pattern, const std::string& dosName);
 // True for a pattern that every name matches ("*.*", "????????.???").
 bool matchesEveryName(const std::string& pattern);
 
+// --- Analysed files (each host's files.cpp) ------------------------------------
+
+// Closes the analysed files whose closing the host put off to close several
+// with one call, so that all of a folder's files are closed once its search
+// has ended.
+void closeDeferredFiles();
+
 // --- Time (dos_time.cpp) -----------------------------------------------------
 
 // A local date and time as the packed DOS date (high word) and time (low

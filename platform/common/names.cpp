@@ -1,6 +1,6 @@
 // Host names as DOS 8.3 names, and DOS wildcard matching on them.
+#include <array>
 #include <cstdint>
-#include <cstring>
 #include <functional>
 #include <string_view>
 #include <unordered_map>
@@ -15,22 +15,28 @@ constexpr size_t extensionMax = 3;
 constexpr size_t labelMax = baseMax + extensionMax;
 
 // Characters DOS refuses in a name; control characters and the blank too.
-bool allowedInName(uint8_t c) {
-    if (c <= 0x20 || c == 0x7F) return false;
-    return std::strchr("\"*+,./:;<=>?[\\]|", c) == nullptr;
-}
+constexpr std::array<bool, 256> refusedInName = [] {
+    std::array<bool, 256> refused{};
+    for (size_t c = 0; c <= 0x20; ++c) refused[c] = true;
+    refused[0x7F] = true;
+    for (char c : std::string_view("\"*+,./:;<=>?[\\]|")) refused[static_cast<uint8_t>(c)] = true;
+    return refused;
+}();
+
+bool allowedInName(uint8_t c) { return !refusedInName[c]; }
 
 // The name as a valid 8.3 name in upper case, or empty when it is none.
 std::string validShortName(const CodePageName& name) {
     if (!name.exact) return {};
-    const std::string up = upperCaseCodePage(name.text);
+    std::string up = upperCaseCodePage(name.text);
     const size_t point = up.find('.');
-    const std::string base = up.substr(0, point);
-    const std::string ext = point == std::string::npos ? "" : up.substr(point + 1);
-    if (base.empty() || base.size() > baseMax) return {};
-    if (point != std::string::npos && (ext.empty() || ext.size() > extensionMax)) return {};
-    for (char c : base + ext)
-        if (!allowedInName(static_cast<uint8_t>(c))) return {};
+    const size_t baseLength = point == std::string::npos ? up.size() : point;
+    const size_t extLength = point == std::string::npos ? 0 : up.size() - point - 1;
+    if (baseLength == 0 || baseLength > baseMax) return {};
+    if (point != std::string::npos && (extLength == 0 || extLength > extensionMax)) return {};
+    // Every character but the point between base and extension; a second point fails.
+    for (size_t i = 0; i < up.size(); ++i)
+        if (i != point && !allowedInName(static_cast<uint8_t>(up[i]))) return {};
     return up;
 }
 

@@ -1,13 +1,17 @@
 // Files read by the program: the file being analysed and the colour file.
 // Only regular files are opened, so a FIFO or a device never blocks a read.
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/vfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string_view>
+#include <vector>
 
 #include "platform/analysis_file.h"
 #include "platform/common/block_file.h"
@@ -18,15 +22,71 @@ namespace {
 constexpr int dosErrorTooManyOpenFiles = 4;
 constexpr int readOnlyFlags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
 
-// Reads at a position with pread.
+// The descriptors of analysed files, closed a run at a time. The files of a
+// folder are opened one after another and each gets the lowest free number,
+// so their numbers run on and one close_range call ends a whole run: a
+// listed file then costs three calls besides its reads, not four. Only the
+// numbers handed in are ever closed: a run never spans one that is still in
+// use or not ours.
+class DeferredCloser {
+public:
+    void closeLater(int fd) {
+        std::vector<int> full;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            held_.push_back(fd);
+            if (held_.size() < heldMax()) return;
+            full.swap(held_);
+        }
+        closeRuns(full);
+    }
+
+    void closeAll() {
+        std::vector<int> all;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            all.swap(held_);
+        }
+        closeRuns(all);
+    }
+
+private:
+    // Held descriptors are a small part of the open-file limit, so a folder's
+    // listing never runs short of them; more than 64 save nothing further.
+    static size_t heldMax() {
+        static const size_t most = [] {
+            constexpr size_t mostWorthHolding = 64;
+            rlimit limit{};
+            if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return mostWorthHolding;
+            return std::clamp<size_t>(static_cast<size_t>(limit.rlim_cur) / 8, 1, mostWorthHolding);
+        }();
+        return most;
+    }
+
+    static void closeRuns(std::vector<int>& fds) {
+        std::sort(fds.begin(), fds.end());
+        for (size_t first = 0; first < fds.size();) {
+            size_t last = first;
+            while (last + 1 < fds.size() && fds[last + 1] == fds[last] + 1) ++last;
+            if (last == first || close_range(static_cast<unsigned>(fds[first]), static_cast<unsigned>(fds[last]), 0) != 0)
+                for (size_t k = first; k <= last; ++k) ::close(fds[k]);
+            first = last + 1;
+        }
+    }
+
+    std::mutex mutex_;
+    std::vector<int> held_;
+};
+DeferredCloser deferredCloser;
+
+// Reads at a position with pread. The descriptor of a file opened read-only
+// is closed later with others: such a close reports no error worth showing.
 class HostFile : public BlockFile {
 public:
     HostFile(int fd, uint64_t size) : BlockFile(size), fd_(fd) {}
-    ~HostFile() override {
-        if (fd_ >= 0) ::close(fd_);
-    }
+    ~HostFile() override { close(); }
     void close() override {
-        if (fd_ >= 0 && ::close(fd_) != 0) ioErrorPending = true;
+        if (fd_ >= 0) deferredCloser.closeLater(fd_);
         fd_ = -1;
     }
 
@@ -105,8 +165,19 @@ constexpr long pseudoFileSystems[] = {
 }  // namespace
 
 int openEntryForReading(int folderFd, const char* name) {
-    return folderFd >= 0 ? openat(folderFd, name, readOnlyFlags) : open(name, readOnlyFlags);
+    const auto openIt = [&] { return folderFd >= 0 ? openat(folderFd, name, readOnlyFlags) : open(name, readOnlyFlags); };
+    const int fd = openIt();
+    // Descriptors held for closing may be what the limit lacks.
+    if (fd < 0 && (errno == EMFILE || errno == ENFILE)) {
+        deferredCloser.closeAll();
+        return openIt();
+    }
+    return fd;
 }
+
+void closeFileLater(int fd) { deferredCloser.closeLater(fd); }
+
+void closeDeferredFiles() { deferredCloser.closeAll(); }
 
 std::unique_ptr<AnalysisFile> hostAnalysisFile(int fd, uint64_t size) { return std::make_unique<HostFile>(fd, size); }
 

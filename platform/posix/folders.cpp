@@ -166,11 +166,21 @@ std::string hostPathOf(const HostFolder& folder) {
 }
 
 // An entry of the listing as read: where its name starts in the folder's
-// block of host names, and its d_type.
+// block of host names, its d_type, and its first eight bytes as one number
+// whose order is theirs, so that most comparisons of the sort compare one
+// number each.
 struct ReadName {
     size_t at;
+    uint64_t lead;
     unsigned char type;
 };
+
+uint64_t leadingBytes(std::string_view name) {
+    uint64_t lead = 0;
+    for (size_t k = 0; k < sizeof lead; ++k)
+        lead = lead << 8 | (k < name.size() ? static_cast<uint8_t>(name[k]) : 0);
+    return lead;
+}
 
 // The names of the listing appended to one block of text, each ended by a
 // zero: no string and heap block for each of a folder of millions, which the
@@ -181,7 +191,7 @@ std::vector<ReadName> readNames(HostFolder& folder) {
     while (dirent* d = readdir(folder.listing)) {
         const std::string_view n = d->d_name;
         if (n == "." || n == "..") continue;
-        found.push_back({folder.hostNames.size(), d->d_type});
+        found.push_back({folder.hostNames.size(), leadingBytes(n), d->d_type});
         folder.hostNames.append(n.data(), n.size() + 1);
     }
     folder.hostNames.shrink_to_fit();
@@ -192,6 +202,7 @@ std::vector<ReadName> readNames(HostFolder& folder) {
 void keepHostNames(HostFolder& folder, std::vector<ReadName>& found) {
     const char* text = folder.hostNames.data();
     std::sort(found.begin(), found.end(), [&](const ReadName& a, const ReadName& b) {
+        if (a.lead != b.lead) return a.lead < b.lead;
         return std::strcmp(text + a.at, text + b.at) < 0;
     });
     folder.entries.resize(found.size());

@@ -167,6 +167,10 @@ int openEntryForReading(int folderFd, const char* name);
 // descriptor from then on.
 std::unique_ptr<AnalysisFile> hostAnalysisFile(int fd, uint64_t size);
 
+// Closes the descriptor of a file opened read-only for analysis, now or
+// together with others (closeDeferredFiles).
+void closeFileLater(int fd);
+
 // True when a folder lies on a pseudo file system (proc, sysfs, ...), whose
 // files are listed but never opened: reading one can take data away from
 // another reader. Asked of the host once per folder.

@@ -68,7 +68,7 @@ int openRegularEntry(const HostFolder& folder, const HostEntry& entry, struct st
 // An empty file is analysed from no bytes: there is nothing to read.
 std::unique_ptr<AnalysisFile> analysisFileOf(int fd, const struct stat& st) {
     if (st.st_size > 0) return hostAnalysisFile(fd, static_cast<uint64_t>(st.st_size));
-    close(fd);
+    closeFileLater(fd);
     return memoryAnalysisFile({});
 }
 

@@ -134,6 +134,9 @@ bool HostFolder::lookUp(size_t i, SearchResult& out, std::unique_ptr<AnalysisFil
     return true;
 }
 
+// Each handle is closed as its file's analysis ends: nothing is put off.
+void closeDeferredFiles() {}
+
 bool readColourFileBytes(const std::string& name, std::string& bytes, size_t maxBytes) {
     uint64_t size = 0;
     DWORD error = 0;

@@ -1,11 +1,12 @@
 // Which files a listing opens and how it asks for their attributes, seen
 // through strace: files no analyser reads, empty files and the files of a
 // pseudo file system stay closed, and a file that is opened is not looked up
-// by name as well.
+// by name as well, and analysed files are closed a run at a time.
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <fstream>
+#include <map>
 #include <set>
 
 #include "support/run_program.h"
@@ -79,4 +80,91 @@ TEST(SystemCalls, NothingOnAPseudoFileSystemIsOpened) {
     Traced traced = traceListing("/proc/sys/kernel", "/XX /XT", logs.at("trace.log"));
     EXPECT_NE(traced.out.find("HOSTNAME...not opened\n"), std::string::npos) << traced.out;
     EXPECT_TRUE(traced.opened.empty()) << *traced.opened.begin();
+}
+
+namespace {
+
+// What strace shows of the descriptors of analysed files: when each was
+// opened and closed (by close or as part of a close_range run), in the order
+// of the log, and how many calls closed them.
+struct Closing {
+    size_t opened = 0;
+    size_t closeCalls = 0;     // calls that closed at least one analysed file
+    size_t leftOpen = 0;       // analysed files never closed
+    size_t openAcrossFolders = 0;  // analysed files of a folder still open when the next folder's are opened
+};
+
+Closing traceClosing(const std::string& folder, const std::string& args, const std::string& log,
+                     const std::string& threads) {
+    const std::string command = "cd '" + folder + "' && env TZ=UTC LC_ALL=C VXDIR_THREADS=" + threads +
+                                " VXDIR_DRIVES='T=" + folder + "' strace -qq -f -e trace=openat,close,close_range -o '" +
+                                log + "' " VXDIR_BINARY " " + args + " > /dev/null";
+    commandOutput(command);
+    std::ifstream in(log);
+    Closing c;
+    std::map<int, std::string> open;  // descriptor -> the folder of its file
+    std::string lastFolder;
+    const auto closeRange = [&](int first, int last) {
+        bool any = false;
+        for (auto it = open.lower_bound(first); it != open.end() && it->first <= last;) {
+            it = open.erase(it);
+            any = true;
+        }
+        if (any) ++c.closeCalls;
+    };
+    std::map<std::string, std::string> unfinished;  // a thread's call that strace showed in two parts
+    for (std::string line; std::getline(in, line);) {
+        const std::string pid = line.substr(0, line.find(' '));
+        if (const size_t cut = line.find(" <unfinished ...>"); cut != std::string::npos) {
+            unfinished[pid] = line.substr(0, cut);
+            continue;
+        }
+        if (const size_t resumed = line.find(" resumed>"); resumed != std::string::npos)
+            line = unfinished[pid] + line.substr(resumed + 9);
+        const size_t result = line.rfind("= ");
+        if (result == std::string::npos) continue;
+        const int value = std::atoi(line.c_str() + result + 2);
+        if (line.find("openat(") != std::string::npos && line.find("O_NOCTTY") != std::string::npos && value >= 0) {
+            const std::string name = quotedName(line);
+            const std::string fileFolder = name.substr(0, 1);  // files are named after their folder's letter
+            if (fileFolder != lastFolder) {
+                for (const auto& [fd, owner] : open)
+                    if (owner != fileFolder) ++c.openAcrossFolders;
+                lastFolder = fileFolder;
+            }
+            open[value] = fileFolder;
+            ++c.opened;
+        } else if (const size_t at = line.find("close_range("); at != std::string::npos) {
+            int first = 0, last = 0;
+            if (std::sscanf(line.c_str() + at, "close_range(%d, %d", &first, &last) == 2) closeRange(first, last);
+        } else if (const size_t at2 = line.find("close("); at2 != std::string::npos) {
+            const int fd = std::atoi(line.c_str() + at2 + 6);
+            closeRange(fd, fd);
+        }
+    }
+    c.leftOpen = open.size();
+    std::remove(log.c_str());
+    return c;
+}
+
+}  // namespace
+
+TEST(SystemCalls, AnalysedFilesAreClosedARunAtATimeAndAllBeforeTheNextFolder) {
+    REQUIRE_TOOLS("strace");
+    TempTree tree;
+    const std::string gif("GIF89a\x10\x00\x10\x00\xf7\x00\x00", 13);
+    constexpr int filesPerFolder = 120;
+    for (int i = 0; i < filesPerFolder; ++i) {
+        tree.file("list/A" + std::to_string(i) + ".GIF", gif);
+        tree.file("list/SUB/B" + std::to_string(i) + ".GIF", gif);
+    }
+    for (const char* threads : {"1", "8"}) {
+        const Closing c = traceClosing(tree.at("list"), "/S", tree.at("trace.log"), threads);
+        SCOPED_TRACE(std::string("threads ") + threads);
+        EXPECT_EQ(c.opened, 2u * filesPerFolder);
+        EXPECT_EQ(c.leftOpen, 0u);
+        EXPECT_EQ(c.openAcrossFolders, 0u);
+        // One call for many files, not one for each.
+        EXPECT_LE(c.closeCalls, c.opened / 4);
+    }
 }
