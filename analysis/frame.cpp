@@ -2,10 +2,10 @@
 #include "analysis/frame.h"
 
 #include <algorithm>
+#include <bit>
 #include <initializer_list>
 #include <span>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "analysis/analysers.h"
@@ -212,38 +212,70 @@ struct IndexEntry {
 };
 using Candidates = std::span<const IndexEntry>;
 
-// The rows that may fire for an extension, in table order, looked up once
+// The rows that may fire for an extension, in table order, found once
 // instead of comparing the extension with every row's list for every file.
-// The table's (extension, row) pairs are sorted into one array, and each
-// extension finds its run of them through a map: no allocation per row.
-Candidates candidateRows(std::string_view ext) {
-    static const std::vector<IndexEntry> entries = [] {
-        std::vector<IndexEntry> pairs;
+// The table's (extension, row) pairs are sorted into one array, and an
+// open-addressed table of the extensions, a power of two in size and at most
+// half full, finds an extension's run of them with a multiplication and a
+// probe or two: no division, no list allocated per extension. Built at
+// start-up and never changed after.
+class DispatchIndex {
+public:
+    DispatchIndex() {
         for (const DispatchRow& row : dispatchTable)
-            for (std::string_view candidate : row.extensions) pairs.push_back({extensionKey(candidate), &row});
+            for (std::string_view candidate : row.extensions) entries_.push_back({extensionKey(candidate), &row});
         // Stable: the rows of one extension stay in table order.
-        std::stable_sort(pairs.begin(), pairs.end(),
+        std::stable_sort(entries_.begin(), entries_.end(),
                          [](const IndexEntry& a, const IndexEntry& b) { return a.key < b.key; });
         // A row that names an extension twice runs once.
-        pairs.erase(std::unique(pairs.begin(), pairs.end(),
-                                [](const IndexEntry& a, const IndexEntry& b) { return a.key == b.key && a.row == b.row; }),
-                    pairs.end());
-        return pairs;
-    }();
-    static const std::unordered_map<uint32_t, Candidates> byExtension = [] {
-        std::unordered_map<uint32_t, Candidates> runs;
-        runs.reserve(entries.size());
-        for (auto first = entries.begin(); first != entries.end();) {
-            auto last = first;
-            while (last != entries.end() && last->key == first->key) ++last;
-            runs.emplace(first->key, Candidates(first, last));
+        entries_.erase(std::unique(entries_.begin(), entries_.end(),
+                                   [](const IndexEntry& a, const IndexEntry& b) { return a.key == b.key && a.row == b.row; }),
+                       entries_.end());
+        std::vector<Slot> runs;
+        for (size_t first = 0; first < entries_.size();) {
+            size_t last = first;
+            while (last < entries_.size() && entries_[last].key == entries_[first].key) ++last;
+            runs.push_back({entries_[first].key, static_cast<uint32_t>(first), static_cast<uint32_t>(last - first)});
             first = last;
         }
-        return runs;
-    }();
+        // Twice the slots of the extensions, and at least two, so that the shift stays below 32.
+        slots_.resize(std::bit_ceil(std::max<size_t>(2 * runs.size(), 2)));
+        shift_ = hashBits - std::countr_zero(slots_.size());
+        for (const Slot& run : runs) {
+            size_t at = home(run.key);
+            while (slots_[at].count != 0) at = (at + 1) & (slots_.size() - 1);
+            slots_[at] = run;
+        }
+    }
+
+    Candidates find(uint32_t key) const {
+        // A free slot ends every search: at most half the slots are taken.
+        for (size_t at = home(key);; at = (at + 1) & (slots_.size() - 1)) {
+            const Slot& slot = slots_[at];
+            if (slot.count == 0) return {};
+            if (slot.key == key) return Candidates(entries_.data() + slot.first, slot.count);
+        }
+    }
+
+private:
+    struct Slot {
+        uint32_t key = 0;
+        uint32_t first = 0;
+        uint32_t count = 0;  // 0: a free slot
+    };
+    static constexpr int hashBits = 32;
+    // The top bits of the key times 2^32 / golden ratio: keys that differ in any byte spread over the slots.
+    size_t home(uint32_t key) const { return static_cast<uint32_t>(key * 0x9E3779B9u) >> shift_; }
+
+    std::vector<IndexEntry> entries_;
+    std::vector<Slot> slots_;
+    int shift_ = 0;
+};
+
+Candidates candidateRows(std::string_view ext) {
+    static const DispatchIndex index;
     if (ext.size() > extensionMax) return {};
-    auto found = byExtension.find(extensionKey(ext));
-    return found == byExtension.end() ? Candidates() : found->second;
+    return index.find(extensionKey(ext));
 }
 
 void runRows(AnalysisContext& ctx, std::string_view ext) {
