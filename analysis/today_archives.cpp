@@ -439,14 +439,14 @@ uint64_t tarNumber(const FileWindow& w, size_t at, size_t length) {
 bool tarChecksumValid(const FileWindow& w) {
     if (!w.holds(0, tarBlock)) return false;
     // The whole block summed at once (at most 512 x 255), then the field's own bytes taken back out.
-    const auto begin = w.bytes.begin();
+    const auto begin = w.bytes().begin();
     const unsigned field = std::accumulate(begin + tarChecksum, begin + tarChecksum + 8, 0u);
     const unsigned sum = std::accumulate(begin, begin + tarBlock, 0u) - field + 8 * ' ';
     return sum == tarNumber(w, tarChecksum, 8);
 }
 
 bool allZero(const FileWindow& w) {
-    for (uint8_t b : w.bytes)
+    for (uint8_t b : w.bytes())
         if (b != 0) return false;
     return true;
 }
