@@ -312,6 +312,12 @@ std::vector<int> dispatchRows(const std::string& ext, bool recognised) {
     return rows;
 }
 
+std::vector<int> indexedRows(std::string_view ext) {
+    std::vector<int> rows;
+    for (const IndexEntry& entry : candidateRows(ext)) rows.push_back(static_cast<int>(entry.row - dispatchTable) + 1);
+    return rows;
+}
+
 std::vector<std::string> dispatchExtensions() {
     std::vector<std::string> all;
     for (const DispatchRow& row : dispatchTable)

@@ -43,3 +43,7 @@ std::vector<std::string> dispatchExtensions();
 // The dispatch rows (numbered from 1) that fire for an extension, for a file
 // that no earlier row recognised or that one did.
 std::vector<int> dispatchRows(const std::string& ext, bool recognised);
+
+// The rows (numbered from 1) that the dispatch index finds for an extension,
+// as the frame looks them up for each file.
+std::vector<int> indexedRows(std::string_view ext);

@@ -162,6 +162,17 @@ TEST(DispatchTable, RowsThatFireForAnExtension) {
     EXPECT_EQ(dispatchRows("XYZ", false), Rows{});
 }
 
+TEST(DispatchTable, TheIndexFindsTheRowsOfEveryExtensionAndNoOthers) {
+    // Row by row, a row with the "SC" prefix rule fires for more than its own extensions.
+    for (const std::string& ext : dispatchExtensions()) {
+        if (ext.compare(0, 2, "SC") != 0) {
+            EXPECT_EQ(indexedRows(ext), dispatchRows(ext, false)) << ext;
+        }
+    }
+    for (const char* unknown : {"", "XYZ", "gif", "GI", "GIFF", "TXT2", "\xFF\xFF\xFF"})
+        EXPECT_EQ(indexedRows(unknown), std::vector<int>{}) << unknown;
+}
+
 namespace {
 
 // A DOS program header: "MZ" and a relocation table at 40h.
