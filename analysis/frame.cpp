@@ -264,8 +264,9 @@ private:
         uint32_t count = 0;  // 0: a free slot
     };
     static constexpr int hashBits = 32;
-    // The top bits of the key times 2^32 / golden ratio: keys that differ in any byte spread over the slots.
-    size_t home(uint32_t key) const { return static_cast<uint32_t>(key * 0x9E3779B9u) >> shift_; }
+    static constexpr uint32_t goldenRatioStep = 0x9E3779B9;  // 2^32 divided by the golden ratio
+    // The top bits of the key times the step: keys that differ in any byte spread over the slots.
+    size_t home(uint32_t key) const { return static_cast<uint32_t>(key * goldenRatioStep) >> shift_; }
 
     std::vector<IndexEntry> entries_;
     std::vector<Slot> slots_;
