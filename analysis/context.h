@@ -5,7 +5,9 @@
 //
 // Every access to the buffer goes through the readers below: a byte outside
 // the buffer reads as zero, so an offset taken from a file can never reach
-// memory beyond it.
+// memory beyond it. The buffer holds this file's bytes up to the furthest
+// byte its reads and writes reached; every byte past that reads as zero, so
+// nothing of another file is ever seen and a fresh context costs no zeroing.
 #pragma once
 
 #include <array>
@@ -37,7 +39,7 @@ AnalysisOptions programAnalysisOptions();
 
 class AnalysisContext {
 public:
-    // The buffer starts zeroed: nothing of another file is ever seen.
+    // The buffer starts reading as zero throughout.
     AnalysisContext(FileEntry& entry, AnalysisFile& file, const AnalysisOptions& options);
     AnalysisContext(const AnalysisContext&) = delete;
     AnalysisContext& operator=(const AnalysisContext&) = delete;
@@ -61,6 +63,9 @@ public:
     std::string textAt(size_t offset, size_t maxLength) const;
     // Exactly `length` bytes at offset (zero bytes included), cut at the buffer's end.
     std::string bytesAt(size_t offset, size_t length) const;
+    // The bytes at offset that this file's reads and writes put into the
+    // buffer, at most maxLength of them; every byte past them reads as zero.
+    std::string_view heldBytes(size_t offset, size_t maxLength) const;
     // Overwrites a byte of the buffer; an offset outside it is ignored.
     void putByte(size_t offset, uint8_t value);
     // Zeroes the buffer from offset to its end, so that nothing past what the
@@ -99,9 +104,52 @@ public:
     void setColoursFromBits(uint32_t bits);
 
 private:
+    // Byte k of a field at offset, zero outside what the buffer holds.
+    uint8_t heldByte(size_t offset, size_t k) const;
+    // Makes the buffer hold at least its first `end` bytes, zeroing those it
+    // gains, so that a write at end - 1 leaves no unwritten byte before it.
+    void holdUpTo(size_t end);
+    // Makes bytes from..to of the buffer read as zero.
+    void zeroRange(size_t from, size_t to);
+
     AnalysisFile& file_;
-    uint8_t buffer_[headerBufSize] = {};
+    // Bytes 0..held_-1 are this file's bytes or zeros; no byte past them is
+    // ever read from the buffer, so they need no initial value.
+    size_t held_ = 0;
+    uint8_t buffer_[headerBufSize];
 };
+
+// The readers of single fields are inline: analysers call them for nearly
+// every byte they test. Tested by subtraction so that no offset taken from a
+// file can wrap around.
+inline uint8_t AnalysisContext::heldByte(size_t offset, size_t k) const {
+    // held_ never exceeds the buffer; bounding it again lets the compiler see that too.
+    const size_t held = held_ < headerBufSize ? held_ : headerBufSize;
+    if (offset >= held || held - offset <= k) return 0;
+    return buffer_[offset + k];
+}
+
+inline uint8_t AnalysisContext::byteAt(size_t offset) const { return heldByte(offset, 0); }
+
+inline uint16_t AnalysisContext::wordAt(size_t offset) const {
+    return static_cast<uint16_t>(heldByte(offset, 0) | heldByte(offset, 1) << 8);
+}
+
+inline uint16_t AnalysisContext::bigEndianWordAt(size_t offset) const {
+    return static_cast<uint16_t>(heldByte(offset, 0) << 8 | heldByte(offset, 1));
+}
+
+inline uint32_t AnalysisContext::dwordAt(size_t offset) const {
+    return heldByte(offset, 0) | static_cast<uint32_t>(heldByte(offset, 1)) << 8 |
+           static_cast<uint32_t>(heldByte(offset, 2)) << 16 | static_cast<uint32_t>(heldByte(offset, 3)) << 24;
+}
+
+inline uint32_t AnalysisContext::bigEndianDwordAt(size_t offset) const {
+    return static_cast<uint32_t>(heldByte(offset, 0)) << 24 | static_cast<uint32_t>(heldByte(offset, 1)) << 16 |
+           static_cast<uint32_t>(heldByte(offset, 2)) << 8 | heldByte(offset, 3);
+}
+
+inline uint32_t AnalysisContext::readLE24(size_t offset) const { return dwordAt(offset) & 0xFFFFFF; }
 
 // --- Pure helpers ---------------------------------------------------------------
 // A description cut at its first NUL and to 20 characters (32 when wide),

@@ -44,8 +44,11 @@ bool isPlainText(AnalysisContext& ctx) {
     const uint64_t size = ctx.fileSize();
     const size_t n = size < textTestLength ? static_cast<size_t>(size) : textTestLength;
     if (isUtf16Text(ctx, n)) return true;
-    for (size_t k = 0; k < n; ++k)
-        if (ctx.byteAt(k) <= lastBinaryCode) return false;
+    // A byte the buffer does not hold reads as zero, a binary code.
+    const std::string_view bytes = ctx.heldBytes(0, n);
+    if (bytes.size() < n) return false;
+    for (char c : bytes)
+        if (static_cast<uint8_t>(c) <= lastBinaryCode) return false;
     return true;
 }
 

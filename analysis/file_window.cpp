@@ -1,6 +1,7 @@
 // Windows of the analysed file, texts from files, and today's entries.
 #include "analysis/file_window.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -19,30 +20,24 @@ uint32_t FileWindow::be32(size_t offset) const { return static_cast<uint32_t>(be
 uint64_t FileWindow::be64(size_t offset) const { return static_cast<uint64_t>(be32(offset)) << 32 | be32(offset + 4); }
 
 bool FileWindow::matches(size_t offset, std::string_view text) const {
-    if (!holds(offset, text.size())) return false;
-    for (size_t k = 0; k < text.size(); ++k)
-        if (bytes[offset + k] != static_cast<uint8_t>(text[k])) return false;
-    return true;
+    return holds(offset, text.size()) && view().substr(offset, text.size()) == text;
 }
 
 std::string FileWindow::text(size_t offset, size_t maxLength) const {
-    std::string out;
-    for (size_t k = 0; k < maxLength && offset < bytes.size() && bytes.size() - offset > k && bytes[offset + k] != 0;
-         ++k)
-        out.push_back(static_cast<char>(bytes[offset + k]));
-    return out;
+    if (offset >= size_) return {};
+    const std::string_view there = view().substr(offset, maxLength);
+    return std::string(there.substr(0, there.find('\0')));
 }
 
 std::string FileWindow::slice(size_t offset, size_t length) const {
-    if (offset >= bytes.size()) return {};
-    if (length > bytes.size() - offset) length = bytes.size() - offset;
-    return std::string(reinterpret_cast<const char*>(bytes.data() + offset), length);
+    if (offset >= size_) return {};
+    return std::string(view().substr(offset, length));
 }
 
 uint64_t FileWindow::base128(size_t& offset, bool& ok, size_t maxBytes) const {
     uint64_t value = 0;
-    for (size_t k = 0; k < maxBytes && k < 10 && offset < bytes.size(); ++k) {
-        const uint8_t b = bytes[offset++];
+    for (size_t k = 0; k < maxBytes && k < 10 && offset < size_; ++k) {
+        const uint8_t b = held_[offset++];
         value |= static_cast<uint64_t>(b & 0x7F) << (7 * k);
         if ((b & 0x80) == 0) return value;
     }
@@ -50,31 +45,36 @@ uint64_t FileWindow::base128(size_t& offset, bool& ok, size_t maxBytes) const {
     return 0;
 }
 
-FileWindow FileWindow::part(size_t offset, size_t length) const {
-    FileWindow w;
-    w.start = start + offset;
-    const std::string bytesThere = slice(offset, length);
-    w.bytes.assign(bytesThere.begin(), bytesThere.end());
+FileWindow FileWindow::copyOf(uint64_t at, std::span<const uint8_t> bytes) {
+    FileWindow w(at, bytes.size());
+    std::copy(bytes.begin(), bytes.end(), w.held_.get());
     return w;
 }
 
+FileWindow FileWindow::part(size_t offset, size_t length) const {
+    const size_t from = std::min(offset, size_);
+    return copyOf(start + offset, bytes().subspan(from, std::min(length, size_ - from)));
+}
+
 size_t FileWindow::find(std::string_view needle, size_t from) const {
-    if (from >= bytes.size()) return std::string_view::npos;
-    const std::string_view all(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    return all.find(needle, from);
+    if (from >= size_) return std::string_view::npos;
+    return view().find(needle, from);
 }
 
 FileWindow readWindow(AnalysisContext& ctx, uint64_t offset, size_t count) {
-    FileWindow w;
-    w.start = offset;
     const uint64_t size = ctx.fileSize();
     // An empty window reads nothing: no read is made into memory that does not exist.
-    if (offset >= size || count == 0) return w;
+    if (offset >= size || count == 0) {
+        FileWindow none;
+        none.start = offset;
+        return none;
+    }
     if (count > windowMax) count = windowMax;
     if (count > size - offset) count = static_cast<size_t>(size - offset);
-    w.bytes.resize(count);
+    FileWindow w(offset, count);
     ctx.seek(offset);
-    w.bytes.resize(ctx.readBytes(w.bytes.data(), count));
+    // A short read leaves the window holding only what the file delivered.
+    w.size_ = ctx.readBytes(w.held_.get(), count);
     return w;
 }
 

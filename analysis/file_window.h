@@ -8,21 +8,30 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <span>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "analysis/context.h"
 #include "core/entry.h"
 
-struct FileWindow {
-    uint64_t start = 0;          // file offset of the first byte held
-    std::vector<uint8_t> bytes;  // what the file delivered there
+class FileWindow {
+public:
+    uint64_t start = 0;  // file offset of the first byte held
 
-    size_t size() const { return bytes.size(); }
+    FileWindow() = default;
+    // A window of its own holding a copy of bytes that start at a file offset.
+    static FileWindow copyOf(uint64_t at, std::span<const uint8_t> bytes);
+
+    size_t size() const { return size_; }
+    // What the file delivered there.
+    std::span<const uint8_t> bytes() const { return {held_.get(), size_}; }
+    // The same bytes as characters.
+    std::string_view view() const { return {reinterpret_cast<const char*>(held_.get()), size_}; }
     // True when the n bytes at offset are all held.
-    bool holds(size_t offset, size_t n) const { return offset <= bytes.size() && bytes.size() - offset >= n; }
-    uint8_t u8(size_t offset) const { return offset < bytes.size() ? bytes[offset] : 0; }
+    bool holds(size_t offset, size_t n) const { return offset <= size_ && size_ - offset >= n; }
+    uint8_t u8(size_t offset) const { return offset < size_ ? held_[offset] : 0; }
     uint16_t le16(size_t offset) const;
     uint32_t le32(size_t offset) const;
     uint64_t le64(size_t offset) const;
@@ -43,6 +52,15 @@ struct FileWindow {
     uint64_t base128(size_t& offset, bool& ok, size_t maxBytes = 10) const;
     // Offset of the first occurrence of needle at or after from; npos when none.
     size_t find(std::string_view needle, size_t from = 0) const;
+
+private:
+    friend FileWindow readWindow(AnalysisContext& ctx, uint64_t offset, size_t count);
+    // Made without zeroing: a window is read or copied into as soon as it is made.
+    FileWindow(uint64_t at, size_t count)
+        : start(at), held_(std::make_unique_for_overwrite<uint8_t[]>(count)), size_(count) {}
+
+    std::unique_ptr<uint8_t[]> held_;
+    size_t size_ = 0;
 };
 
 // The largest block any of today's analysers reads at once (a window at a

@@ -1,9 +1,11 @@
 // The analysis frame and its dispatch table.
 #include "analysis/frame.h"
 
+#include <algorithm>
+#include <bit>
 #include <initializer_list>
+#include <span>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "analysis/analysers.h"
@@ -181,9 +183,9 @@ const DispatchRow dispatchTable[] = {
     {{"PSF", "PSU"}, analysePsf, wholeExtension, bySignatureToo},
 };
 
-bool hasScPrefix(const std::string& ext) { return ext.size() >= 2 && ext.compare(0, 2, "SC") == 0; }
+bool hasScPrefix(std::string_view ext) { return ext.size() >= 2 && ext.substr(0, 2) == "SC"; }
 
-bool rowFires(const DispatchRow& row, const std::string& ext, bool recognised) {
+bool rowFires(const DispatchRow& row, std::string_view ext, bool recognised) {
     if (row.rule == scPrefix && hasScPrefix(ext)) return true;
     if (row.rule == onlyUnrecognised && recognised) return false;
     for (std::string_view candidate : row.extensions)
@@ -191,32 +193,108 @@ bool rowFires(const DispatchRow& row, const std::string& ext, bool recognised) {
     return false;
 }
 
-// The rows that may fire for an extension, in table order, looked up once
-// instead of comparing the extension with every row's list for every file.
-const std::vector<const DispatchRow*>& candidateRows(const std::string& ext) {
-    static const std::unordered_map<std::string_view, std::vector<const DispatchRow*>> byExtension = [] {
-        std::unordered_map<std::string_view, std::vector<const DispatchRow*>> index;
-        for (const DispatchRow& row : dispatchTable)
-            for (std::string_view candidate : row.extensions) {
-                std::vector<const DispatchRow*>& rows = index[candidate];
-                if (rows.empty() || rows.back() != &row) rows.push_back(&row);
-            }
-        return index;
-    }();
-    static const std::vector<const DispatchRow*> none;
-    auto found = byExtension.find(ext);
-    return found == byExtension.end() ? none : found->second;
+// The longest extension a name carries, and so the longest the table names.
+constexpr size_t extensionMax = 3;
+
+// An extension of up to three characters as one number, its length in the
+// top byte, so that looking it up hashes no text.
+uint32_t extensionKey(std::string_view ext) {
+    uint32_t key = static_cast<uint32_t>(ext.size()) << 24;
+    for (size_t k = 0; k < ext.size() && k < extensionMax; ++k)
+        key |= static_cast<uint32_t>(static_cast<uint8_t>(ext[k])) << (16 - 8 * k);
+    return key;
 }
 
-void runRows(AnalysisContext& ctx, const std::string& ext) {
+// One extension a row names, by its key.
+struct IndexEntry {
+    uint32_t key;
+    const DispatchRow* row;
+};
+using Candidates = std::span<const IndexEntry>;
+
+// The rows that may fire for an extension, in table order, found once
+// instead of comparing the extension with every row's list for every file.
+// The table's (extension, row) pairs are sorted into one array, and an
+// open-addressed table of the extensions, a power of two in size and at most
+// half full, finds an extension's run of them with a multiplication and a
+// probe or two: no division, no list allocated per extension. Built at
+// start-up and never changed after.
+class DispatchIndex {
+public:
+    DispatchIndex() {
+        for (const DispatchRow& row : dispatchTable)
+            for (std::string_view candidate : row.extensions) entries_.push_back({extensionKey(candidate), &row});
+        // Stable: the rows of one extension stay in table order.
+        std::stable_sort(entries_.begin(), entries_.end(),
+                         [](const IndexEntry& a, const IndexEntry& b) { return a.key < b.key; });
+        // A row that names an extension twice runs once.
+        entries_.erase(std::unique(entries_.begin(), entries_.end(),
+                                   [](const IndexEntry& a, const IndexEntry& b) { return a.key == b.key && a.row == b.row; }),
+                       entries_.end());
+        std::vector<Slot> runs;
+        for (size_t first = 0; first < entries_.size();) {
+            size_t last = first;
+            while (last < entries_.size() && entries_[last].key == entries_[first].key) ++last;
+            runs.push_back({entries_[first].key, static_cast<uint32_t>(first), static_cast<uint32_t>(last - first)});
+            first = last;
+        }
+        // Twice the slots of the extensions, and at least two, so that the shift stays below 32.
+        slots_.resize(std::bit_ceil(std::max<size_t>(2 * runs.size(), 2)));
+        shift_ = hashBits - std::countr_zero(slots_.size());
+        for (const Slot& run : runs) {
+            size_t at = home(run.key);
+            while (slots_[at].count != 0) at = (at + 1) & (slots_.size() - 1);
+            slots_[at] = run;
+        }
+    }
+
+    Candidates find(uint32_t key) const {
+        // A free slot ends every search: at most half the slots are taken.
+        for (size_t at = home(key);; at = (at + 1) & (slots_.size() - 1)) {
+            const Slot& slot = slots_[at];
+            if (slot.count == 0) return {};
+            if (slot.key == key) return Candidates(entries_.data() + slot.first, slot.count);
+        }
+    }
+
+private:
+    struct Slot {
+        uint32_t key = 0;
+        uint32_t first = 0;
+        uint32_t count = 0;  // 0: a free slot
+    };
+    static constexpr int hashBits = 32;
+    static constexpr uint32_t goldenRatioStep = 0x9E3779B9;  // 2^32 divided by the golden ratio
+    // The top bits of the key times the step: keys that differ in any byte spread over the slots.
+    size_t home(uint32_t key) const { return static_cast<uint32_t>(key * goldenRatioStep) >> shift_; }
+
+    std::vector<IndexEntry> entries_;
+    std::vector<Slot> slots_;
+    int shift_ = 0;
+};
+
+Candidates candidateRows(std::string_view ext) {
+    static const DispatchIndex index;
+    if (ext.size() > extensionMax) return {};
+    return index.find(extensionKey(ext));
+}
+
+void runRows(AnalysisContext& ctx, std::string_view ext) {
     // The "SC" prefix rule puts its row among the others: those few extensions are matched row by row.
     if (hasScPrefix(ext)) {
         for (const DispatchRow& row : dispatchTable)
             if (rowFires(row, ext, ctx.entry.kind != kindNone)) row.analyser(ctx);
         return;
     }
-    for (const DispatchRow* row : candidateRows(ext))
-        if (row->rule != onlyUnrecognised || ctx.entry.kind == kindNone) row->analyser(ctx);
+    for (const IndexEntry& entry : candidateRows(ext))
+        if (entry.row->rule != onlyUnrecognised || ctx.entry.kind == kindNone) entry.row->analyser(ctx);
+}
+
+// What entryExtension returns, as a view into the name.
+std::string_view extensionOf(std::string_view name) {
+    const size_t p = name.find('.');
+    if (p == std::string_view::npos || p == 0) return {};
+    return name.substr(p + 1, extensionMax);
 }
 
 void writeTrace(const AnalysisOptions& options, const std::string& text) {
@@ -235,6 +313,12 @@ std::vector<int> dispatchRows(const std::string& ext, bool recognised) {
     return rows;
 }
 
+std::vector<int> indexedRows(std::string_view ext) {
+    std::vector<int> rows;
+    for (const IndexEntry& entry : candidateRows(ext)) rows.push_back(static_cast<int>(entry.row - dispatchTable) + 1);
+    return rows;
+}
+
 std::vector<std::string> dispatchExtensions() {
     std::vector<std::string> all;
     for (const DispatchRow& row : dispatchTable)
@@ -243,16 +327,12 @@ std::vector<std::string> dispatchExtensions() {
     return all;
 }
 
-std::string entryExtension(const std::string& name) {
-    size_t p = name.find('.');
-    if (p == std::string::npos || p == 0) return {};
-    return name.substr(p + 1, 3);
-}
+std::string entryExtension(const std::string& name) { return std::string(extensionOf(name)); }
 
 void runAnalysers(AnalysisContext& ctx) {
     ctx.readIntoBuffer(0, headerReadSize);
     writeTrace(ctx.options, "...read");
-    runRows(ctx, entryExtension(ctx.entry.name));
+    runRows(ctx, extensionOf(ctx.entry.name));
     if (ctx.options.extraTests) {
         if (ctx.entry.kind == kindNone) analyseExecutable(ctx);
         if (ctx.entry.kind == kindNone) analyseText(ctx);
@@ -261,7 +341,7 @@ void runAnalysers(AnalysisContext& ctx) {
     }
 }
 
-bool extensionAnalysed(const std::string& ext) { return hasScPrefix(ext) || !candidateRows(ext).empty(); }
+bool extensionAnalysed(std::string_view ext) { return hasScPrefix(ext) || !candidateRows(ext).empty(); }
 
 void analyseOpenFile(FileEntry& entry, AnalysisFile& file, const AnalysisOptions& options) {
     AnalysisContext ctx(entry, file, options);

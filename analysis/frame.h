@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "analysis/context.h"
@@ -26,7 +27,7 @@ void analyseFoundFile(FileEntry& entry, AnalysisFile* file, const AnalysisOption
 
 // True when an analyser reads files of an extension, so that without /XX a
 // file of any other extension need not be opened at all.
-bool extensionAnalysed(const std::string& ext);
+bool extensionAnalysed(std::string_view ext);
 
 // Runs the analysers on an open file for its entry in a context of its own.
 // The caller opens and closes the file.
@@ -42,3 +43,7 @@ std::vector<std::string> dispatchExtensions();
 // The dispatch rows (numbered from 1) that fire for an extension, for a file
 // that no earlier row recognised or that one did.
 std::vector<int> dispatchRows(const std::string& ext, bool recognised);
+
+// The rows (numbered from 1) that the dispatch index finds for an extension,
+// as the frame looks them up for each file.
+std::vector<int> indexedRows(std::string_view ext);

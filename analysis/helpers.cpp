@@ -27,86 +27,75 @@ AnalysisOptions programAnalysisOptions() {
 AnalysisContext::AnalysisContext(FileEntry& fileEntry, AnalysisFile& file, const AnalysisOptions& analysisOptions)
     : entry(fileEntry), options(analysisOptions), file_(file) {}
 
-namespace {
-
-// Byte k of a field at offset; tested by subtraction so that no offset taken
-// from a file can wrap around, and zero outside the buffer.
-uint8_t fieldByte(const uint8_t* buffer, size_t offset, size_t k) {
-    if (offset >= headerBufSize || headerBufSize - offset <= k) return 0;
-    return buffer[offset + k];
+void AnalysisContext::holdUpTo(size_t end) {
+    if (end <= held_) return;
+    std::memset(buffer_ + held_, 0, end - held_);
+    held_ = end;
 }
 
-}  // namespace
-
-uint8_t AnalysisContext::byteAt(size_t offset) const { return fieldByte(buffer_, offset, 0); }
-
-uint16_t AnalysisContext::wordAt(size_t offset) const {
-    return static_cast<uint16_t>(fieldByte(buffer_, offset, 0) | fieldByte(buffer_, offset, 1) << 8);
+void AnalysisContext::zeroRange(size_t from, size_t to) {
+    // A range that reaches the end of what is held need only move that end back.
+    if (to >= held_) held_ = std::min(held_, from);
+    else std::memset(buffer_ + from, 0, to - from);
 }
-
-uint16_t AnalysisContext::bigEndianWordAt(size_t offset) const {
-    return static_cast<uint16_t>(fieldByte(buffer_, offset, 0) << 8 | fieldByte(buffer_, offset, 1));
-}
-
-uint32_t AnalysisContext::dwordAt(size_t offset) const {
-    return fieldByte(buffer_, offset, 0) | static_cast<uint32_t>(fieldByte(buffer_, offset, 1)) << 8 |
-           static_cast<uint32_t>(fieldByte(buffer_, offset, 2)) << 16 |
-           static_cast<uint32_t>(fieldByte(buffer_, offset, 3)) << 24;
-}
-
-uint32_t AnalysisContext::bigEndianDwordAt(size_t offset) const { return swapLong(dwordAt(offset)); }
-
-uint32_t AnalysisContext::readLE24(size_t offset) const { return dwordAt(offset) & 0xFFFFFF; }
 
 bool AnalysisContext::bytesEqual(size_t offset, const void* other, size_t lastIndex) const {
     const auto* b = static_cast<const uint8_t*>(other);
     for (size_t k = 0; k <= lastIndex; ++k)
-        if (fieldByte(buffer_, offset, k) != b[k]) return false;
+        if (heldByte(offset, k) != b[k]) return false;
     return true;
 }
 
 bool AnalysisContext::matchesText(size_t offset, std::string_view text) const {
     for (size_t k = 0; k < text.size(); ++k)
-        if (fieldByte(buffer_, offset, k) != static_cast<uint8_t>(text[k])) return false;
+        if (heldByte(offset, k) != static_cast<uint8_t>(text[k])) return false;
     return true;
 }
 
 std::string AnalysisContext::textAt(size_t offset, size_t maxLength) const {
-    std::string out;
-    if (offset >= headerBufSize) return out;
-    if (maxLength > headerBufSize - offset) maxLength = headerBufSize - offset;
-    for (size_t k = 0; k < maxLength && buffer_[offset + k] != 0; ++k)
-        out.push_back(static_cast<char>(buffer_[offset + k]));
-    return out;
+    // Past what is held every byte is zero: the text ends there at the latest.
+    const std::string_view held = heldBytes(offset, maxLength);
+    return std::string(held.substr(0, held.find('\0')));
 }
 
 std::string AnalysisContext::bytesAt(size_t offset, size_t length) const {
     if (offset >= headerBufSize) return {};
     if (length > headerBufSize - offset) length = headerBufSize - offset;
-    return std::string(reinterpret_cast<const char*>(buffer_ + offset), length);
+    std::string out(length, '\0');
+    if (offset < held_) std::memcpy(out.data(), buffer_ + offset, std::min(length, held_ - offset));
+    return out;
+}
+
+std::string_view AnalysisContext::heldBytes(size_t offset, size_t maxLength) const {
+    if (offset >= held_) return {};
+    return {reinterpret_cast<const char*>(buffer_ + offset), std::min(maxLength, held_ - offset)};
 }
 
 void AnalysisContext::putByte(size_t offset, uint8_t value) {
-    if (offset < headerBufSize) buffer_[offset] = value;
+    if (offset >= headerBufSize) return;
+    holdUpTo(offset + 1);
+    buffer_[offset] = value;
 }
 
-void AnalysisContext::clearFrom(size_t offset) {
-    if (offset < headerBufSize) std::memset(buffer_ + offset, 0, headerBufSize - offset);
-}
+void AnalysisContext::clearFrom(size_t offset) { held_ = std::min(held_, offset); }
 
 void AnalysisContext::seek(uint64_t offset) { file_.seek(offset); }
 
 size_t AnalysisContext::readIntoBuffer(size_t bufOffset, size_t count) {
     if (bufOffset >= headerBufSize) return 0;
     if (count > headerBufSize - bufOffset) count = headerBufSize - bufOffset;
-    return readBytes(buffer_ + bufOffset, count);
+    holdUpTo(bufOffset);
+    const size_t got = file_.read(buffer_ + bufOffset, count);
+    held_ = std::max(held_, bufOffset + got);
+    zeroRange(bufOffset + got, bufOffset + count);
+    return got;
 }
 
 size_t AnalysisContext::readAt(uint64_t offset, size_t bufOffset, size_t count) {
     seek(offset);
     // Nothing lies at or past the end: no read is spent on it, the range reads as zero.
     if (offset < fileSize()) return readIntoBuffer(bufOffset, count);
-    if (bufOffset < headerBufSize) std::memset(buffer_ + bufOffset, 0, std::min(count, headerBufSize - bufOffset));
+    if (bufOffset < headerBufSize) zeroRange(bufOffset, bufOffset + std::min(count, headerBufSize - bufOffset));
     return 0;
 }
 
@@ -168,12 +157,9 @@ void AnalysisContext::setColoursFromBits(uint32_t bits) {
 }
 
 std::string cleanDescription(const std::string& text, bool wide) {
-    std::string t = text.substr(0, 32);
-    size_t p = t.find('\0');
-    if (p == std::string::npos) p = t.size();
-    if (!wide && p > 20) p = 20;
-    t.resize(p);
-    t.resize(wide ? 32 : 20, ' ');
+    const size_t width = wide ? 32 : 20;
+    std::string t(width, ' ');
+    text.copy(t.data(), std::min({text.find('\0'), text.size(), width}));
     return t;
 }
 

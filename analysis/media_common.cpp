@@ -268,7 +268,7 @@ bool lastOggGranule(AnalysisContext& ctx, uint32_t serial, uint64_t& granule) {
     // when no page of the stream ends in it.
     for (size_t count : {oggShortEndWindow, windowMax}) {
         const FileWindow tail = tailWindow(ctx, count);
-        const std::string_view bytes(reinterpret_cast<const char*>(tail.bytes.data()), tail.size());
+        const std::string_view bytes = tail.view();
         for (size_t k = bytes.rfind("OggS"); k != std::string_view::npos; k = k ? bytes.rfind("OggS", k - 1) : k - 1) {
             if (!tail.holds(k, oggPageHeader) || tail.u8(k + oggVersion) != 0 || tail.le32(k + oggSerial) != serial)
                 continue;

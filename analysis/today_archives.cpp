@@ -1,6 +1,7 @@
 // Today's archives and compressed files: RAR 5, ACE, CAB, 7z, gzip, bzip2,
 // xz, zstd, lzip, compress, tar, cpio, ar and Debian packages, and the ZIP
 // archives known by their members (Java and Android packages).
+#include <numeric>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -437,13 +438,15 @@ uint64_t tarNumber(const FileWindow& w, size_t at, size_t length) {
 // The header checksum: the byte sum with the checksum field taken as blanks.
 bool tarChecksumValid(const FileWindow& w) {
     if (!w.holds(0, tarBlock)) return false;
-    uint64_t sum = 0;
-    for (size_t k = 0; k < tarBlock; ++k) sum += k >= tarChecksum && k < tarChecksum + 8 ? ' ' : w.u8(k);
+    // The whole block summed at once (at most 512 x 255), then the field's own bytes taken back out.
+    const auto begin = w.bytes().begin();
+    const unsigned field = std::accumulate(begin + tarChecksum, begin + tarChecksum + 8, 0u);
+    const unsigned sum = std::accumulate(begin, begin + tarBlock, 0u) - field + 8 * ' ';
     return sum == tarNumber(w, tarChecksum, 8);
 }
 
 bool allZero(const FileWindow& w) {
-    for (uint8_t b : w.bytes)
+    for (uint8_t b : w.bytes())
         if (b != 0) return false;
     return true;
 }

@@ -125,21 +125,17 @@ struct PdfFile {
     FileWindow table;  // the cross-reference table that startxref names, read once
     bool tableRead = false;
 
-    std::string_view view(const FileWindow& w) const {
-        return {reinterpret_cast<const char*>(w.bytes.data()), w.bytes.size()};
-    }
-
     // The offset of object n from the classic cross-reference table that startxref names.
     uint64_t tableOffset(uint64_t n) {
         if (!tableRead) {
             tableRead = true;
-            const std::string_view t = view(tail);
+            const std::string_view t = tail.view();
             const size_t mark = t.rfind("startxref");
             uint64_t xref = 0;
             size_t after = mark + 9;
             if (mark != std::string_view::npos && pdfNumber(t, after, xref)) table = readWindow(ctx, xref, windowMax);
         }
-        const std::string_view x = view(table);
+        const std::string_view x = table.view();
         if (x.substr(0, 4) != "xref") return 0;
         size_t at = 4;
         for (size_t sub = 0; sub < xrefSubsectionsMax; ++sub) {
@@ -163,10 +159,10 @@ struct PdfFile {
         const uint64_t offset = tableOffset(n);
         if (offset != 0) {
             const FileWindow w = readWindow(ctx, offset, pdfObjectWindow);
-            if (w.matches(0, head)) return objectText(view(w), 0);
+            if (w.matches(0, head)) return objectText(w.view(), 0);
         }
         for (const FileWindow* w : {&tail, &start}) {
-            const std::string_view v = view(*w);
+            const std::string_view v = w->view();
             for (size_t at = v.rfind(head); at != std::string_view::npos; at = at == 0 ? std::string_view::npos : v.rfind(head, at - 1))
                 if (at == 0 || !isDigit(static_cast<uint8_t>(v[at - 1]))) return objectText(v, at);
         }
@@ -181,7 +177,7 @@ struct PdfFile {
     // The trailer's (or cross-reference stream's) reference for a key, the latest first.
     uint64_t trailerReference(std::string_view key) const {
         for (const FileWindow* w : {&tail, &start}) {
-            const std::string_view v = view(*w);
+            const std::string_view v = w->view();
             for (size_t at = v.rfind(key); at != std::string_view::npos; at = at == 0 ? std::string_view::npos : v.rfind(key, at - 1))
                 if (const uint64_t n = pdfReference(v, key, at)) return n;
         }
@@ -223,8 +219,6 @@ bool looksLikeText(std::string_view bytes) {
     }
     return true;
 }
-
-std::string_view viewOf(const FileWindow& w) { return {reinterpret_cast<const char*>(w.bytes.data()), w.bytes.size()}; }
 
 // A window of text cut before a UTF-8 sequence that the window's end splits.
 std::string_view wholeUtf8(std::string_view text) {
@@ -331,7 +325,7 @@ void analyseEpsBinary(AnalysisContext& ctx) {
     std::string title;
     const size_t at = ps.find("%%Title:");
     if (at != std::string_view::npos) {
-        const std::string_view rest = viewOf(ps).substr(at + 8);
+        const std::string_view rest = ps.view().substr(at + 8);
         title = latin1ToDosText(collapseBlanks(rest.substr(0, rest.find_first_of("\r\n"))), descriptionMax);
     }
     setDescribedEntry(ctx, kindText, "EPS ", title);
@@ -357,9 +351,9 @@ void analyseXml(AnalysisContext& ctx) {
     const FileWindow w = readWindow(ctx, 0, textWindow);
     if (!entryUnclaimed(ctx)) return;
     std::string text;
-    if (w.u8(0) == 0xFF && w.u8(1) == 0xFE) text = utf16ToDosText(viewOf(w).substr(2), false, textWindow);
-    else if (w.u8(0) == 0xFE && w.u8(1) == 0xFF) text = utf16ToDosText(viewOf(w).substr(2), true, textWindow);
-    else text = std::string(viewOf(w).substr(w.matches(0, utf8Mark) ? utf8Mark.size() : 0));
+    if (w.u8(0) == 0xFF && w.u8(1) == 0xFE) text = utf16ToDosText(w.view().substr(2), false, textWindow);
+    else if (w.u8(0) == 0xFE && w.u8(1) == 0xFF) text = utf16ToDosText(w.view().substr(2), true, textWindow);
+    else text = std::string(w.view().substr(w.matches(0, utf8Mark) ? utf8Mark.size() : 0));
     const size_t first = text.find_first_not_of(" \t\r\n");
     if (first == std::string::npos || text[first] != '<' || !looksLikeText(text)) return;
     const std::string root = xmlRootName(text);
@@ -369,8 +363,8 @@ void analyseXml(AnalysisContext& ctx) {
 
 void analyseMarkdown(AnalysisContext& ctx) {
     const FileWindow w = readWindow(ctx, 0, textWindow);
-    if (!entryUnclaimed(ctx) || !looksLikeText(viewOf(w))) return;
-    const std::string_view text = wholeUtf8(viewOf(w).substr(w.matches(0, utf8Mark) ? utf8Mark.size() : 0));
+    if (!entryUnclaimed(ctx) || !looksLikeText(w.view())) return;
+    const std::string_view text = wholeUtf8(w.view().substr(w.matches(0, utf8Mark) ? utf8Mark.size() : 0));
     std::string heading, previous;
     size_t start = 0;
     // A block of metadata between two "---" lines may stand first; it holds no heading.
@@ -404,7 +398,7 @@ void analyseMarkdown(AnalysisContext& ctx) {
 void analyseUnicodeText(AnalysisContext& ctx) {
     if (!replaceablePlainText(ctx)) return;
     const FileWindow w = readWindow(ctx, 0, textWindow);
-    const std::string_view bytes = viewOf(w);
+    const std::string_view bytes = w.view();
     if (w.u8(0) == 0xFF && w.u8(1) == 0xFE) {
         const std::string text = utf16ToDosText(bytes.substr(2), false, textWindow);
         if (looksLikeText(text)) setDescribedEntry(ctx, kindText, "UT16", firstLine(text));

@@ -87,8 +87,8 @@ void analyseWoff(AnalysisContext& ctx) {
         if (packed == original) table = bytes;
         // A table that would inflate beyond the cap is refused: the font is listed without its name.
         else if (packed > original || !inflateBounded(bytes, true, original, table)) break;
-        FileWindow w;
-        w.bytes.assign(table.begin(), table.end());  // the inflated table, read through the same bounded readers
+        // The inflated table, read through the same bounded readers.
+        const FileWindow w = FileWindow::copyOf(0, {reinterpret_cast<const uint8_t*>(table.data()), table.size()});
         name = fontFullName(w);
         break;
     }

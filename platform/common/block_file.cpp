@@ -4,9 +4,7 @@
 
 namespace {
 
-// The first block covers what a header read and the walks near it need;
-// a block read on just after the last one doubles, up to the largest.
-constexpr size_t firstBlock = 4096;
+// A block read on just after the last one doubles, up to the largest.
 constexpr size_t largestBlock = 65536;
 // The blocks one file's analysis may read: a walk that jumps through a huge
 // file (sparse, or crafted) costs a few milliseconds, not thousands of
@@ -36,7 +34,7 @@ size_t BlockFile::read(uint8_t* dst, size_t n) {
         const size_t from = static_cast<size_t>(at - blockStart_);
         size_t count = blockLength_ - from;
         if (count > n - got) count = n - got;
-        std::memcpy(dst + got, block_.get() + from, count);
+        std::memcpy(dst + got, block_ + from, count);
         got += count;
     }
     pos_ += got;
@@ -54,9 +52,10 @@ bool BlockFile::fill(uint64_t at, size_t wanted) {
     const bool readingOn = at > blockStart_ && at - blockStart_ <= blockLength_ + blockSize_;
     blockSize_ = readingOn && blockSize_ < largestBlock ? blockSize_ * 2 : firstBlock;
     if (blockSize_ < wanted) blockSize_ = wanted < largestBlock ? wanted : largestBlock;
-    // The memory grows with the walk: a header read of a file costs a small block only.
+    // The memory grows with the walk: a header read of a file costs the first block only.
     if (capacity_ < blockSize_) {
-        block_ = std::make_unique_for_overwrite<uint8_t[]>(blockSize_);
+        largerBlock_ = std::make_unique_for_overwrite<uint8_t[]>(blockSize_);
+        block_ = largerBlock_.get();
         capacity_ = blockSize_;
     }
     blockStart_ = at;
@@ -64,7 +63,7 @@ bool BlockFile::fill(uint64_t at, size_t wanted) {
     endHeld_ = false;
     while (blockLength_ < blockSize_) {
         size_t got = 0;
-        if (!readAt(at + blockLength_, block_.get() + blockLength_, blockSize_ - blockLength_, got)) return false;
+        if (!readAt(at + blockLength_, block_ + blockLength_, blockSize_ - blockLength_, got)) return false;
         blockLength_ += got;
         // A short read at the size known from the open is the end; no second
         // read is spent to hear it again.

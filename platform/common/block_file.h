@@ -15,6 +15,9 @@
 class BlockFile : public AnalysisFile {
 public:
     explicit BlockFile(uint64_t size);
+    // The block may lie in the object itself.
+    BlockFile(const BlockFile&) = delete;
+    BlockFile& operator=(const BlockFile&) = delete;
     size_t read(uint8_t* dst, size_t n) override;
     // A position past the end is allowed; the next read then delivers nothing.
     void seek(uint64_t offset) override;
@@ -30,10 +33,17 @@ private:
     bool held(uint64_t at) const { return at >= blockStart_ && at - blockStart_ < blockLength_; }
     bool fill(uint64_t at, size_t wanted);
 
+    // The first block covers what a header read and the walks near it need.
+    // It lives in the object: a file whose walk stays inside it costs no
+    // allocation of its own.
+    static constexpr size_t firstBlock = 4096;
+
     uint64_t size_;
     uint64_t pos_ = 0;
-    std::unique_ptr<uint8_t[]> block_;
-    size_t capacity_ = 0;
+    uint8_t firstBlock_[firstBlock];
+    std::unique_ptr<uint8_t[]> largerBlock_;
+    uint8_t* block_ = firstBlock_;
+    size_t capacity_ = firstBlock;
     uint64_t blockStart_ = 0;
     size_t blockLength_ = 0;
     size_t blockSize_ = 0;

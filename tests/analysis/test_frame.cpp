@@ -112,6 +112,28 @@ TEST(AnalysisContext, ReadsPastTheEndOfTheFileGiveZeroBytes) {
     EXPECT_EQ(f.ctx.byteAt(150), 0x01);
 }
 
+TEST(AnalysisContext, BytesNoReadOrWriteReachedReadAsZero) {
+    FileInContext f("SHORT.BIN", std::vector<uint8_t>(300, 0x01));
+    AnalysisContext& ctx = f.ctx;
+    EXPECT_EQ(ctx.byteAt(0), 0x00);  // nothing read yet
+    EXPECT_EQ(ctx.bytesAt(0, 4), std::string(4, '\0'));
+    ASSERT_EQ(ctx.readAt(0, 0, 300), 300u);
+    ctx.clearFrom(100);
+    EXPECT_EQ(ctx.byteAt(99), 0x01);
+    EXPECT_EQ(ctx.byteAt(150), 0x00);
+    EXPECT_EQ(ctx.textAt(90, 50), std::string(10, '\x01'));
+    EXPECT_EQ(ctx.bytesAt(95, 10), std::string(5, '\x01') + std::string(5, '\0'));
+    // A write past the cleared bytes leaves those before it zero.
+    ctx.putByte(200, 0x07);
+    EXPECT_EQ(ctx.byteAt(150), 0x00);
+    EXPECT_EQ(ctx.wordAt(199), 0x0700);
+    // So does a read into the buffer past them.
+    ASSERT_EQ(ctx.readAt(0, 1000, 10), 10u);
+    EXPECT_EQ(ctx.dwordAt(997), 0x01000000u);
+    EXPECT_EQ(ctx.byteAt(500), 0x00);
+    EXPECT_EQ(ctx.byteAt(200), 0x07);
+}
+
 TEST(AnalysisContext, ShortFileAfterALongOneOfTheSameFormatShowsOnlyItsOwnBytes) {
     Bytes gif;
     gif.text("GIF89a").u16(640).u16(480).u8(0xF7).padTo(800, 0x55);
@@ -138,6 +160,17 @@ TEST(DispatchTable, RowsThatFireForAnExtension) {
     EXPECT_EQ(dispatchRows("", false), Rows{});
     EXPECT_EQ(dispatchRows("gif", false), Rows{});  // names arrive upper-cased and compare as they are
     EXPECT_EQ(dispatchRows("XYZ", false), Rows{});
+}
+
+TEST(DispatchTable, TheIndexFindsTheRowsOfEveryExtensionAndNoOthers) {
+    // Row by row, a row with the "SC" prefix rule fires for more than its own extensions.
+    for (const std::string& ext : dispatchExtensions()) {
+        if (ext.compare(0, 2, "SC") != 0) {
+            EXPECT_EQ(indexedRows(ext), dispatchRows(ext, false)) << ext;
+        }
+    }
+    for (const char* unknown : {"", "XYZ", "gif", "GI", "GIFF", "TXT2", "\xFF\xFF\xFF"})
+        EXPECT_EQ(indexedRows(unknown), std::vector<int>{}) << unknown;
 }
 
 namespace {
