@@ -10,10 +10,13 @@ const char eraseToEnd[] = "\x1b[K";
 
 void ColourWriter::finishPass() { writeOutput(startColour); }
 
-void ColourWriter::appendPiece(uint8_t row, const Piece& piece, std::string& out) const {
-    if (piece.cell != noCell) out += colourCell(row, piece.cell);
-    out += piece.text;
-    out.append(piece.colourGap, ' ');
+void ColourWriter::appendPieces(const Line& line, std::string& out) const {
+    for (size_t i = 0; i < line.count(); ++i) {
+        const Piece& piece = line.piece(i);
+        if (piece.cell != noCell) out += colourCell(line.row, piece.cell);
+        out += line.pieceText(i);
+        out.append(piece.colourGap, ' ');
+    }
 }
 
 void ColourWriter::appendLineEnd(std::string& out) const {

@@ -11,7 +11,8 @@ class ColourWriter : public LineWriter {
 protected:
     // Every pass ends in the colours the terminal had.
     void finishPass() override;
-    void appendPiece(uint8_t row, const Piece& piece, std::string& out) const override;
+    // Each piece's text after the sequence of its cell.
+    void appendPieces(const Line& line, std::string& out) const override;
     // Erase to the end of the line before its end, so that the background
     // colour does not run on to the edge.
     void appendLineEnd(std::string& out) const override;

@@ -264,16 +264,11 @@ std::string summaryText(uint64_t totalBytes) {
 }
 
 void LineWriter::write(const Line& line) {
-    for (const Piece& piece : line.pieces()) {
-        if (!piece.hostBytes) {
-            appendPiece(line.row, piece, pending_);
-            continue;
-        }
-        // The cell's sequence is text like any other; the name's bytes go out as they are.
-        appendPiece(line.row, Piece{piece.cell, {}, 0, false}, pending_);
-        flushPending();
-        writeOutputBytes(piece.text);
-    }
+    appendPieces(line, pending_);
+    if (line.hostName().empty()) return;
+    // The host name's cell is text like any other; its bytes go out as they are.
+    flushPending();
+    writeOutputBytes(line.hostName());
 }
 
 void LineWriter::endLine() {
@@ -292,7 +287,8 @@ void LineWriter::endPass() {
 
 std::string LineWriter::textOf(const Line& line) const {
     std::string out;
-    for (const Piece& piece : line.pieces()) appendPiece(line.row, piece, out);
+    appendPieces(line, out);
+    out += line.hostName();
     return out;
 }
 

@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstdint>
-#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -41,47 +40,60 @@ constexpr size_t descriptionField = 22;    // 34 with the wider output
 constexpr size_t wideDescriptionField = 34;
 constexpr size_t wideNameField = 16;       // a column of the wide list
 
-// One piece of a line: its text, already in its field, and its cell.
+// One piece of a line: its cell, and where its text, already in its field,
+// starts in the text of the line; it runs to the start of the next piece.
 struct Piece {
     Cell cell = noCell;
-    std::string text;
-    uint8_t colourGap = 0;   // blanks that the colour listing writes after the text
-    bool hostBytes = false;  // a host name: written as its bytes, not from the code page
+    uint8_t colourGap = 0;  // blanks that the colour listing writes after the text
+    size_t start = 0;
 };
 
-// The pieces of a line. A listing builds the line of every entry in one
-// Line, whose pieces keep their strings from line to line: building a line
-// takes no heap block.
+// A line: the texts of its pieces one after the other, and the cell of each.
+// A listing builds the line of every entry in one Line, whose text keeps
+// its room from line to line; a plain line is written as that one text.
 class Line {
 public:
     uint8_t row = plainRow;  // the row of the colour table
 
     // Drops the pieces; the row stays.
-    void clear() { count_ = 0; }
-    // A new piece, empty, whose text the caller fills.
+    void clear() {
+        text_.clear();
+        pieces_.clear();
+        hostName_.clear();
+    }
+    // Starts a piece and returns the text of the line: the piece's text is
+    // what the caller appends to it before the next piece starts.
     std::string& newPiece(Cell cell, uint8_t colourGap = 0) {
-        if (count_ == pieces_.size()) pieces_.emplace_back();
-        Piece& piece = pieces_[count_++];
-        piece.cell = cell;
-        piece.text.clear();
-        piece.colourGap = colourGap;
-        piece.hostBytes = false;
-        return piece.text;
+        pieces_.push_back({cell, colourGap, text_.size()});
+        return text_;
     }
     Line& add(Cell cell, std::string_view text, uint8_t colourGap = 0) {
-        newPiece(cell, colourGap).assign(text);
+        newPiece(cell, colourGap).append(text);
         return *this;
     }
+    // The last piece: a host name, written as its bytes, not from the code
+    // page. It adds its cell to the line, and no text.
     Line& addHostName(Cell cell, std::string_view bytes) {
-        add(cell, bytes);
-        pieces_[count_ - 1].hostBytes = true;
+        newPiece(cell);
+        hostName_ = bytes;
         return *this;
     }
-    std::span<const Piece> pieces() const { return {pieces_.data(), count_}; }
+
+    size_t count() const { return pieces_.size(); }
+    const Piece& piece(size_t i) const { return pieces_[i]; }
+    std::string_view pieceText(size_t i) const {
+        const size_t end = i + 1 < pieces_.size() ? pieces_[i + 1].start : text_.size();
+        return std::string_view(text_).substr(pieces_[i].start, end - pieces_[i].start);
+    }
+    // The texts of all pieces, the host name apart.
+    std::string_view text() const { return text_; }
+    // The bytes of a host name that ends the line; empty when none does.
+    const std::string& hostName() const { return hostName_; }
 
 private:
-    std::vector<Piece> pieces_;  // the first count_ are the line's
-    size_t count_ = 0;
+    std::string text_;
+    std::vector<Piece> pieces_;
+    std::string hostName_;
 };
 
 // A text taken from a name or a file with every control character (below
@@ -101,8 +113,9 @@ std::string volumeText();
 // The summary line of a pass: entries, bytes, free space.
 std::string summaryText(uint64_t totalBytes);
 
-// Writes lines to standard output, a piece at a time; a line is handed to
-// the host whole, and a break (Ctrl-C) ends the program at a line end.
+// Writes lines to standard output, or the pieces of a line before the rest;
+// a line is handed to the host whole, and a break (Ctrl-C) ends the program
+// at a line end.
 class LineWriter {
 public:
     virtual ~LineWriter() = default;
@@ -119,7 +132,8 @@ public:
 
 protected:
     virtual void finishPass() {}
-    virtual void appendPiece(uint8_t row, const Piece& piece, std::string& out) const = 0;
+    // The pieces of a line, each as this writer writes it.
+    virtual void appendPieces(const Line& line, std::string& out) const = 0;
     virtual void appendLineEnd(std::string& out) const = 0;
 
 private:

@@ -8,7 +8,7 @@
 #include "listing/scan.h"
 #include "platform/dos.h"
 
-void PlainWriter::appendPiece(uint8_t, const Piece& piece, std::string& out) const { out += piece.text; }
+void PlainWriter::appendPieces(const Line& line, std::string& out) const { out += line.text(); }
 
 void PlainWriter::appendLineEnd(std::string& out) const { out += end_; }
 

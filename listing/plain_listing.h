@@ -16,7 +16,8 @@ public:
     explicit PlainWriter(std::string_view end) : end_(end) {}
 
 protected:
-    void appendPiece(uint8_t row, const Piece& piece, std::string& out) const override;
+    // The texts of the pieces follow one another in the line.
+    void appendPieces(const Line& line, std::string& out) const override;
     void appendLineEnd(std::string& out) const override;
 
 private:
