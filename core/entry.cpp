@@ -1,5 +1,6 @@
 #include "core/entry.h"
 
+#include <cstring>
 #include <mutex>
 
 #include "core/options.h"
@@ -69,15 +70,22 @@ std::vector<std::unique_ptr<FileEntry>> entryTable;
 int entryCount = 0;
 
 SparseText& SparseText::operator=(std::string_view text) {
-    if (text.empty()) text_.reset();
-    else if (text_) *text_ = text;
-    else text_ = std::make_unique<std::string>(text);
+    if (text.empty()) {
+        block_.reset();
+        return *this;
+    }
+    const size_t length = text.size();
+    block_ = std::make_unique_for_overwrite<char[]>(sizeof length + length);
+    std::memcpy(block_.get(), &length, sizeof length);
+    text.copy(block_.get() + sizeof length, length);
     return *this;
 }
 
-const std::string& SparseText::str() const {
-    static const std::string none;
-    return text_ ? *text_ : none;
+std::string_view SparseText::view() const {
+    if (!block_) return {};
+    size_t length;
+    std::memcpy(&length, block_.get(), sizeof length);
+    return std::string_view(block_.get() + sizeof length, length);
 }
 
 void setTypeTag(FileEntry& entry, const std::string& tag) { entry.typeTag = tag; }

@@ -42,28 +42,29 @@ constexpr size_t descriptionMax = 32;
 constexpr size_t methodMax = 32;
 
 // Text that most entries leave empty, held apart so that an empty one costs
-// a pointer: the table of a folder of a million files stays small.
+// a pointer: the table of a folder of a million files stays small. A text
+// takes one heap block, its length and then its characters.
 class SparseText {
 public:
     SparseText() = default;
-    SparseText(const SparseText& other) { *this = other.str(); }
-    SparseText& operator=(const SparseText& other) { return *this = other.str(); }
+    SparseText(const SparseText& other) { *this = other.view(); }
+    SparseText& operator=(const SparseText& other) { return *this = other.view(); }
     SparseText(SparseText&&) = default;
     SparseText& operator=(SparseText&&) = default;
     SparseText& operator=(std::string_view text);
 
-    const std::string& str() const;
-    operator const std::string&() const { return str(); }
-    size_t size() const { return str().size(); }
-    bool empty() const { return !text_; }
-    void clear() { text_.reset(); }
+    std::string_view view() const;
+    std::string str() const { return std::string(view()); }
+    operator std::string_view() const { return view(); }
+    size_t size() const { return view().size(); }
+    bool empty() const { return !block_; }
+    void clear() { block_.reset(); }
 
-    friend bool operator==(const SparseText& a, const std::string& b) { return a.str() == b; }
-    friend bool operator==(const SparseText& a, const char* b) { return a.str() == b; }
-    friend std::ostream& operator<<(std::ostream& out, const SparseText& text) { return out << text.str(); }
+    friend bool operator==(const SparseText& a, std::string_view b) { return a.view() == b; }
+    friend std::ostream& operator<<(std::ostream& out, const SparseText& text) { return out << text.view(); }
 
 private:
-    std::unique_ptr<std::string> text_;  // never empty
+    std::unique_ptr<char[]> block_;  // none while the text is empty
 };
 
 // Text of at most Max characters held in place: a string object would take

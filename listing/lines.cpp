@@ -137,7 +137,7 @@ void pictureInfo(const FileEntry& e, Line& line) {
 }
 
 void programInfo(const FileEntry& e, size_t d, Line& line) {
-    appendSafeRightAligned(line.newPiece(firstInfoCell), e.description.str(), d);
+    appendSafeRightAligned(line.newPiece(firstInfoCell), e.description.view(), d);
     const bool windows = e.typeTag == "WIN ";
     if (windows || e.typeTag == "W386") {
         std::string& version = line.newPiece(secondInfoCell);
@@ -187,12 +187,12 @@ void infoPieces(const FileEntry& e, Line& line) {
         pictureInfo(e, line);
         break;
     case groupSound:
-        appendSafeRightAligned(line.newPiece(firstInfoCell), e.description.str(), d);
+        appendSafeRightAligned(line.newPiece(firstInfoCell), e.description.view(), d);
         appendNumber(line.newPiece(secondInfoCell), e.soundInfo, 4);
         appendDuration(line.newPiece(thirdInfoCell), e.duration);
         break;
     case groupText:
-        appendSafeRightAligned(line.newPiece(firstInfoCell), e.description.str(), d);
+        appendSafeRightAligned(line.newPiece(firstInfoCell), e.description.view(), d);
         break;
     case groupTable:
         if (e.kind == kindTable) {
@@ -212,7 +212,7 @@ void infoPieces(const FileEntry& e, Line& line) {
         std::string& ratio = line.newPiece(secondInfoCell, 1);
         appendNumber(ratio, e.ratio, 4);
         ratio += " % ";
-        appendSafe(line.newPiece(thirdInfoCell), e.method.str());
+        appendSafe(line.newPiece(thirdInfoCell), e.method.view());
         break;
     }
     default:

@@ -111,8 +111,8 @@ uint64_t printEntries(LineWriter& out) {
                 }
             } else {
                 entryPieces(entry, line);
-                if (hostNameColumn && entry.hostName != entry.name)
-                    line.addHostName(nameCell, " " + safeHostName(entry.hostName));
+                if (hostNameColumn && entry.hostName.view() != entry.name.view())
+                    line.addHostName(nameCell, " " + safeHostName(entry.hostName.str()));
                 out.writeLine(line);
                 ++lineCount;
             }

@@ -201,6 +201,10 @@ std::vector<ColourCase> lineCases() {
     cases.push_back({"archive: one blank more after the percent sign", e, false,
                      firstColumns(6, "PACK     ", "ZIP ", "    9000") + mark(6, 5) + " ZIP " + mark(6, 6) +
                          "  12 Files" + mark(6, 7) + "  57 %  " + mark(6, 8) + "Deflated"});
+    e.method = std::string("Sto\0red", 7);
+    cases.push_back({"a method holds a zero byte and the text after it", e, false,
+                     firstColumns(6, "PACK     ", "ZIP ", "    9000") + mark(6, 5) + " ZIP " + mark(6, 6) +
+                         "  12 Files" + mark(6, 7) + "  57 %  " + mark(6, 8) + "Sto?red"});
     return cases;
 }
 
