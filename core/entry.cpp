@@ -74,10 +74,12 @@ SparseText& SparseText::operator=(std::string_view text) {
         block_.reset();
         return *this;
     }
+    // The new block is filled before the old one goes: the text may be a view of it.
     const size_t length = text.size();
-    block_ = std::make_unique_for_overwrite<char[]>(sizeof length + length);
-    std::memcpy(block_.get(), &length, sizeof length);
-    text.copy(block_.get() + sizeof length, length);
+    auto block = std::make_unique_for_overwrite<char[]>(sizeof length + length);
+    std::memcpy(block.get(), &length, sizeof length);
+    text.copy(block.get() + sizeof length, length);
+    block_ = std::move(block);
     return *this;
 }
 
