@@ -13,6 +13,13 @@ const uint8_t kindColourRow[28] = {
 
 uint8_t colourRowOf(uint8_t kind) { return kind < 28 ? kindColourRow[kind] : 0; }
 
+#if defined(__SANITIZE_ADDRESS__)
+// Under AddressSanitizer every entry is a heap block of its own, so that a use
+// of an entry after it was freed is caught as for any other object.
+void* FileEntry::operator new(size_t size) { return ::operator new(size); }
+
+void FileEntry::operator delete(void* entry) { ::operator delete(entry); }
+#else
 namespace {
 
 // The slots for entries, taken by the threads that analyse a folder's files
@@ -65,6 +72,7 @@ EntryPool& entryPool() {
 void* FileEntry::operator new(size_t) { return entryPool().take(); }
 
 void FileEntry::operator delete(void* entry) { entryPool().give(entry); }
+#endif
 
 std::vector<std::unique_ptr<FileEntry>> entryTable;
 int entryCount = 0;

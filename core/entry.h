@@ -101,7 +101,7 @@ private:
 
 // One structure holds the fields of every info group; only those of the
 // entry's group mean anything.
-struct FileEntry {
+struct FileEntry final {
     uint8_t attr = 0;
     uint32_t time = 0;          // DOS date in the high word, time in the low word
     uint64_t size = 0;          // the real size, also beyond 4 GiB
