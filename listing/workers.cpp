@@ -5,15 +5,36 @@
 
 #include "platform/dos.h"
 
+namespace {
+
+// Each thread holds the file it analyses open, beside the folders of the walk,
+// the standard streams and the files whose closing is put off (an eighth of
+// the limit at most): a low limit of open files gets fewer threads, so that
+// no file goes unanalysed for want of a descriptor.
+unsigned threadsTheOpenFileLimitAllows(unsigned threads) {
+    constexpr size_t filesBesideTheThreads = 16, filesPerThread = 2;
+    const size_t limit = openFileLimit();
+    const size_t room = limit - limit / 8;
+    if (room <= filesBesideTheThreads + filesPerThread) return 1;
+    const size_t allowed = (room - filesBesideTheThreads) / filesPerThread;
+    return allowed < threads ? static_cast<unsigned>(allowed) : threads;
+}
+
+}  // namespace
+
 unsigned analysisThreadCount() {
     const std::string forced = environmentValue("VXDIR_THREADS");
     char* end = nullptr;
     const unsigned long asked = std::strtoul(forced.c_str(), &end, 10);
-    // The host is asked for its cores only when no count is forced: it reads them from a file.
-    if (!forced.empty() && *end == '\0' && asked >= 1) return asked < maxAnalysisThreads ? asked : maxAnalysisThreads;
-    unsigned threads = std::thread::hardware_concurrency();
-    if (threads == 0) threads = 1;
-    return threads < maxAnalysisThreads ? threads : maxAnalysisThreads;
+    unsigned threads = maxAnalysisThreads;
+    if (!forced.empty() && *end == '\0' && asked >= 1) {
+        if (asked < threads) threads = static_cast<unsigned>(asked);
+    } else {
+        // The host is asked for its cores only when no count is forced: it reads them from a file.
+        const unsigned cores = std::thread::hardware_concurrency();
+        if (cores < threads) threads = cores == 0 ? 1 : cores;
+    }
+    return threadsTheOpenFileLimitAllows(threads);
 }
 
 WorkerPool::~WorkerPool() {

@@ -166,6 +166,10 @@ std::string environmentValue(const std::string& name);
 // them (on Windows the host's own command line, split by its quoting rules).
 std::vector<std::string> commandParameters(int argc, char** argv);
 
+// How many files the host lets the program have open at once; SIZE_MAX
+// where it sets no such limit.
+size_t openFileLimit();
+
 // Reads the colour file named by DIRCOLOR (a host path): at most maxBytes
 // bytes; false when it cannot be opened. Only a regular file is read, so a
 // FIFO or device never blocks.

@@ -54,12 +54,7 @@ private:
     // Held descriptors are a small part of the open-file limit, so a folder's
     // listing never runs short of them; more than 64 save nothing further.
     static size_t heldMax() {
-        static const size_t most = [] {
-            constexpr size_t mostWorthHolding = 64;
-            rlimit limit{};
-            if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return mostWorthHolding;
-            return std::clamp<size_t>(static_cast<size_t>(limit.rlim_cur) / 8, 1, mostWorthHolding);
-        }();
+        static const size_t most = std::clamp<size_t>(openFileLimit() / 8, 1, 64);
         return most;
     }
 
@@ -176,6 +171,12 @@ int openEntryForReading(int folderFd, const char* name) {
 }
 
 void closeFileLater(int fd) { deferredCloser.closeLater(fd); }
+
+size_t openFileLimit() {
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return SIZE_MAX;
+    return static_cast<size_t>(limit.rlim_cur);
+}
 
 void closeDeferredFiles() { deferredCloser.closeAll(); }
 

@@ -137,6 +137,9 @@ bool HostFolder::lookUp(size_t i, SearchResult& out, std::unique_ptr<AnalysisFil
 // Each handle is closed as its file's analysis ends: nothing is put off.
 void closeDeferredFiles() {}
 
+// Win32 sets no small limit on the handles of a process.
+size_t openFileLimit() { return SIZE_MAX; }
+
 bool readColourFileBytes(const std::string& name, std::string& bytes, size_t maxBytes) {
     uint64_t size = 0;
     DWORD error = 0;

@@ -33,8 +33,9 @@ void writeSeedFolder(TempTree& tree) {
 
 // Lists the tree with a number of threads and a limit on open descriptors;
 // the free space, which other programs change meanwhile, is masked.
-std::string listing(const TempTree& tree, const std::string& args, int threads) {
-    const std::string command = "ulimit -n 64 && cd '" + tree.path() + "' && env TZ=UTC LC_ALL=C VXDIR_DRIVES='T=" +
+std::string listing(const TempTree& tree, const std::string& args, int threads, int openFileLimit = 64) {
+    const std::string command = "ulimit -n " + std::to_string(openFileLimit) + " && cd '" + tree.path() +
+                                "' && env TZ=UTC LC_ALL=C VXDIR_DRIVES='T=" +
                                 tree.path() + "' VXDIR_THREADS=" + std::to_string(threads) + " " VXDIR_BINARY " " + args;
     int status = -1;
     std::string out = commandOutput(command, &status);
@@ -54,4 +55,14 @@ TEST(Threads, ManyThreadsListAFolderOfEveryKindAsOneDoes) {
         // closed before the next is opened, or analyses would go missing.
         EXPECT_EQ(listing(tree, args, 8), one) << args;
     }
+}
+
+TEST(Threads, ALowLimitOfOpenFilesGetsFewerThreadsAndTheSameListing) {
+    TempTree tree;
+    writeSeedFolder(tree);
+    const std::string one = listing(tree, "/XX", 1);
+    // Ten descriptors leave no room for eight files open at once beside the
+    // standard streams and the folders: threads that found none would leave
+    // their files unanalysed.
+    EXPECT_EQ(listing(tree, "/XX", 8, 10), one);
 }
