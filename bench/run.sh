@@ -50,11 +50,14 @@ files_c=$(cd "$work/c" && ls | tr '\n' ' ')
 alternate 21 3 "$work/c" "$work/c.json" -- vx "$vxdir" ls "ls -l" file "file $files_c"
 echo "timing (d) ..."
 scale_rows=""
+mkdir -p "$work/empty"
 for dir in $(ls "$work/d" | sort -n); do
-  alternate 5 1 "$work/d/$dir" "$work/d$dir.json" -- vx "$vxdir" ls "ls -l"
-  vx=$(get "$work/d$dir.json" vx); ls_=$(get "$work/d$dir.json" ls)
+  # The listing of an empty folder alongside: its time is the start-up and end that every run pays once.
+  alternate 5 1 "$work/d/$dir" "$work/d$dir.json" -- vx "$vxdir" ls "ls -l" start "$vxdir $work/empty"
+  vx=$(get "$work/d$dir.json" vx); ls_=$(get "$work/d$dir.json" ls); start=$(get "$work/d$dir.json" start)
   per=$(python3 -c 'import sys; print("%.2f" % (float(sys.argv[1]) * 1e6 / int(sys.argv[2])))' "$vx" "$dir")
-  scale_rows="$scale_rows| (d) $dir files | $vx | $per | $(ratio "$vx" "$ls_") | $(peak "$work/d/$dir" "$vxdir") | $(peak "$work/d/$dir" ls -l) |
+  beyond=$(python3 -c 'import sys; print("%.2f" % ((float(sys.argv[1]) - float(sys.argv[2])) * 1e6 / int(sys.argv[3])))' "$vx" "$start" "$dir")
+  scale_rows="$scale_rows| (d) $dir files | $vx | $per | $beyond | $(ratio "$vx" "$ls_") | $(peak "$work/d/$dir" "$vxdir") | $(peak "$work/d/$dir" ls -l) |
 "
 done
 
@@ -63,7 +66,6 @@ strace_count() {  # folder, log, args...: all calls, and all but the reads
   (cd "$dir" && strace -c -f -o "$log" "$vxdir" "$@" > /dev/null)
   awk '/^100.00/ {total = $4} $NF == "read" || $NF == "pread64" {reads += $4} END {print total, total - reads}' "$log"
 }
-mkdir -p "$work/empty"
 read -r base_all base_noread <<<"$(strace_count "$work/empty" "$work/strace0.txt")"
 read -r a_all a_noread <<<"$(strace_count "$work/a" "$work/strace-a.txt")"
 read -r _ a1_noread <<<"$(VXDIR_THREADS=1 strace_count "$work/a" "$work/strace-a1.txt")"
@@ -106,8 +108,8 @@ with VXDIR_THREADS=1.
 
 Time per file as the folder grows (vxdir with analysis, default threads):
 
-| input | median (s) | per file (µs) | ratio to ls -l | peak memory (KiB) | ls -l peak memory (KiB) |
-|---|---|---|---|---|---|
+| input | median (s) | per file (µs) | per file beyond an empty folder's run (µs) | ratio to ls -l | peak memory (KiB) | ls -l peak memory (KiB) |
+|---|---|---|---|---|---|---|
 $scale_rows
 System calls (\`strace -c -f\`, threads included):
 
