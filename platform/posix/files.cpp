@@ -52,9 +52,12 @@ public:
 
 private:
     // Held descriptors are a small part of the open-file limit, so a folder's
-    // listing never runs short of them; more than 64 save nothing further.
+    // listing never runs short of them. And with the analysis threads and the
+    // folders they stay below 64 in all: the kernel's first table holds 64
+    // descriptors, and a process with threads that outgrows it waits for an
+    // RCU grace period while the table is replaced, milliseconds at a time.
     static size_t heldMax() {
-        static const size_t most = std::clamp<size_t>(openFileLimit() / 8, 1, 64);
+        static const size_t most = std::clamp<size_t>(openFileLimit() / 8, 1, 32);
         return most;
     }
 
