@@ -7,16 +7,13 @@
 
 namespace {
 
-// Each thread holds the file it analyses open, beside the folders of the walk,
-// the standard streams and the files whose closing is put off (an eighth of
-// the limit at most): a low limit of open files gets fewer threads, so that
-// no file goes unanalysed for want of a descriptor.
+// Each thread holds the file it analyses open: a low limit of open files
+// gets fewer threads, so that no file goes unanalysed for want of a
+// descriptor. Half the room: a walk deeper than the host's reserve holds
+// more folders open.
 unsigned threadsTheOpenFileLimitAllows(unsigned threads) {
-    constexpr size_t filesBesideTheThreads = 16, filesPerThread = 2;
-    const size_t limit = openFileLimit();
-    const size_t room = limit - limit / 8;
-    if (room <= filesBesideTheThreads + filesPerThread) return 1;
-    const size_t allowed = (room - filesBesideTheThreads) / filesPerThread;
+    const size_t allowed = analysisFileRoom() / 2;
+    if (allowed == 0) return 1;
     return allowed < threads ? static_cast<unsigned>(allowed) : threads;
 }
 

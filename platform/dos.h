@@ -166,9 +166,11 @@ std::string environmentValue(const std::string& name);
 // them (on Windows the host's own command line, split by its quoting rules).
 std::vector<std::string> commandParameters(int argc, char** argv);
 
-// How many files the host lets the program have open at once; SIZE_MAX
-// where it sets no such limit.
-size_t openFileLimit();
+// How many files the analysis may have open at once: the host's limit of
+// open files less the descriptors it holds to close together and a reserve
+// for the standard streams and the folders of a walk; SIZE_MAX where the
+// host sets no such limit.
+size_t analysisFileRoom();
 
 // Reads the colour file named by DIRCOLOR (a host path): at most maxBytes
 // bytes; false when it cannot be opened. Only a regular file is read, so a

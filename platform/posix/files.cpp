@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdint>
 #include <memory>
@@ -22,6 +23,25 @@ namespace {
 constexpr int dosErrorTooManyOpenFiles = 4;
 constexpr int readOnlyFlags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
 
+size_t openFileLimit() {
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return SIZE_MAX;
+    return static_cast<size_t>(limit.rlim_cur);
+}
+
+// Descriptors held for closing together: a small part of the open-file limit,
+// so a folder's listing never runs short of them, and at most 32, so that with
+// the analysis threads and the folders they stay below 64 in all. The
+// kernel's first table holds 64 descriptors, and a process with threads that
+// outgrows it waits for an RCU grace period while the table is replaced,
+// milliseconds at a time.
+constexpr size_t mostHeldForClosing = 32;
+
+size_t heldForClosing() {
+    static const size_t most = std::clamp<size_t>(openFileLimit() / 8, 1, mostHeldForClosing);
+    return most;
+}
+
 // The descriptors of analysed files, closed a run at a time. The files of a
 // folder are opened one after another and each gets the lowest free number,
 // so their numbers run on and one close_range call ends a whole run: a
@@ -31,49 +51,47 @@ constexpr int readOnlyFlags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
 class DeferredCloser {
 public:
     void closeLater(int fd) {
-        std::vector<int> full;
+        Held full;
         {
             std::lock_guard<std::mutex> lock(mutex_);
-            held_.push_back(fd);
-            if (held_.size() < heldMax()) return;
-            full.swap(held_);
+            held_.fds[held_.count++] = fd;
+            if (held_.count < heldForClosing()) return;
+            full = held_;
+            held_.count = 0;
         }
-        closeRuns(full);
+        full.closeRuns();
     }
 
     void closeAll() {
-        std::vector<int> all;
+        Held all;
         {
             std::lock_guard<std::mutex> lock(mutex_);
-            all.swap(held_);
+            all = held_;
+            held_.count = 0;
         }
-        closeRuns(all);
+        all.closeRuns();
     }
 
 private:
-    // Held descriptors are a small part of the open-file limit, so a folder's
-    // listing never runs short of them. And with the analysis threads and the
-    // folders they stay below 64 in all: the kernel's first table holds 64
-    // descriptors, and a process with threads that outgrows it waits for an
-    // RCU grace period while the table is replaced, milliseconds at a time.
-    static size_t heldMax() {
-        static const size_t most = std::clamp<size_t>(openFileLimit() / 8, 1, 32);
-        return most;
-    }
+    struct Held {
+        std::array<int, mostHeldForClosing> fds;
+        size_t count = 0;
 
-    static void closeRuns(std::vector<int>& fds) {
-        std::sort(fds.begin(), fds.end());
-        for (size_t first = 0; first < fds.size();) {
-            size_t last = first;
-            while (last + 1 < fds.size() && fds[last + 1] == fds[last] + 1) ++last;
-            if (last == first || close_range(static_cast<unsigned>(fds[first]), static_cast<unsigned>(fds[last]), 0) != 0)
-                for (size_t k = first; k <= last; ++k) ::close(fds[k]);
-            first = last + 1;
+        void closeRuns() {
+            std::sort(fds.begin(), fds.begin() + count);
+            for (size_t first = 0; first < count;) {
+                size_t last = first;
+                while (last + 1 < count && fds[last + 1] == fds[last] + 1) ++last;
+                if (last == first ||
+                    close_range(static_cast<unsigned>(fds[first]), static_cast<unsigned>(fds[last]), 0) != 0)
+                    for (size_t k = first; k <= last; ++k) ::close(fds[k]);
+                first = last + 1;
+            }
         }
-    }
+    };
 
     std::mutex mutex_;
-    std::vector<int> held_;
+    Held held_;
 };
 DeferredCloser deferredCloser;
 
@@ -175,10 +193,13 @@ int openEntryForReading(int folderFd, const char* name) {
 
 void closeFileLater(int fd) { deferredCloser.closeLater(fd); }
 
-size_t openFileLimit() {
-    rlimit limit{};
-    if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return SIZE_MAX;
-    return static_cast<size_t>(limit.rlim_cur);
+size_t analysisFileRoom() {
+    // The standard streams, the folders of a walk, the console and the colour file.
+    constexpr size_t reserve = 16;
+    const size_t limit = openFileLimit();
+    if (limit == SIZE_MAX) return SIZE_MAX;
+    const size_t used = heldForClosing() + reserve;
+    return limit > used ? limit - used : 0;
 }
 
 void closeDeferredFiles() { deferredCloser.closeAll(); }

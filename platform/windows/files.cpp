@@ -138,7 +138,7 @@ bool HostFolder::lookUp(size_t i, SearchResult& out, std::unique_ptr<AnalysisFil
 void closeDeferredFiles() {}
 
 // Win32 sets no small limit on the handles of a process.
-size_t openFileLimit() { return SIZE_MAX; }
+size_t analysisFileRoom() { return SIZE_MAX; }
 
 bool readColourFileBytes(const std::string& name, std::string& bytes, size_t maxBytes) {
     uint64_t size = 0;
