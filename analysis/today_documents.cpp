@@ -1,7 +1,6 @@
 // Today's documents: PDF, EPS with a binary header, office documents (Office
 // Open XML, OpenDocument, EPUB), XML, Markdown and Unicode text. The title goes
 // into the description.
-#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -9,6 +8,7 @@
 #include "analysis/file_window.h"
 #include "analysis/frame.h"
 #include "analysis/zip_members.h"
+#include "platform/dos.h"
 
 namespace {
 
@@ -240,21 +240,6 @@ std::string firstLine(std::string_view text) {
     return {};
 }
 
-// True when a byte of the text is 80h or above; eight bytes at a time, for
-// an ASCII file's window is searched to its end.
-bool holdsBeyondAscii(std::string_view text) {
-    constexpr uint64_t highBits = 0x8080808080808080;
-    size_t at = 0;
-    for (; at + sizeof(uint64_t) <= text.size(); at += sizeof(uint64_t)) {
-        uint64_t word = 0;
-        std::memcpy(&word, text.data() + at, sizeof word);
-        if (word & highBits) return true;
-    }
-    for (; at < text.size(); ++at)
-        if (static_cast<uint8_t>(text[at]) >= 0x80) return true;
-    return false;
-}
-
 bool replaceablePlainText(const AnalysisContext& ctx) {
     const FileEntry& e = ctx.entry;
     return e.kind == kindNone || (e.kind == kindText && e.typeTag == "PTXT");
@@ -412,6 +397,6 @@ void analyseUnicodeText(AnalysisContext& ctx) {
     // UTF-8: its mark, or characters beyond ASCII that are all well-formed.
     const std::string_view text = wholeUtf8(bytes);
     const bool marked = w.matches(0, utf8Mark);
-    if ((!marked && !holdsBeyondAscii(text)) || !isValidUtf8(text) || !looksLikeText(text)) return;
+    if ((!marked && !holdsHighBytes(text)) || !isValidUtf8(text) || !looksLikeText(text)) return;
     setDescribedEntry(ctx, kindText, "UTF8", utf8ToDosText(firstLine(text), descriptionMax));
 }

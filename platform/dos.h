@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/analysis_file.h"
@@ -203,6 +204,11 @@ uint8_t upperCaseHighChar(uint8_t ch);
 // The code-page character that shows a Unicode character, as names are
 // converted; "?" when the code page lacks it.
 char codePageCharacter(uint32_t unicode);
+
+// True when some byte of text is 80h or above, outside ASCII, which every
+// code page and character set holds alike. Texts are mostly ASCII, so the
+// bytes are looked at eight at a time.
+bool holdsHighBytes(std::string_view text);
 
 // --- Console and output -------------------------------------------------------
 

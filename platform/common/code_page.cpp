@@ -1,7 +1,6 @@
 // The active DOS code page: which Unicode character each byte from 80h up
 // shows, upper-casing, and the conversions between host text (UTF-8) and
 // code-page text. The tables are built once from what the host tells.
-#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -151,6 +150,18 @@ char codePageCharacter(uint32_t unicode) {
     return found == t.byteOf.end() ? '?' : static_cast<char>(found->second);
 }
 
+bool holdsHighBytes(std::string_view text) {
+    constexpr uint64_t highBits = 0x8080808080808080;
+    size_t at = 0;
+    for (uint64_t word = 0; at + sizeof word <= text.size(); at += sizeof word) {
+        std::memcpy(&word, text.data() + at, sizeof word);
+        if (word & highBits) return true;
+    }
+    for (; at < text.size(); ++at)
+        if (static_cast<uint8_t>(text[at]) >= 0x80) return true;
+    return false;
+}
+
 uint8_t upperCaseCodePage(uint8_t ch) {
     if (ch >= 'a' && ch <= 'z') return static_cast<uint8_t>(ch - 'a' + 'A');
     return upperCaseHighChar(ch);
@@ -165,7 +176,7 @@ std::string upperCaseCodePage(const std::string& text) {
 CodePageName hostNameToCodePage(const std::string& hostName) {
     CodePageName out;
     // Most names are ASCII, which every code page holds as it is.
-    if (std::all_of(hostName.begin(), hostName.end(), [](char c) { return static_cast<uint8_t>(c) < 0x80; })) {
+    if (!holdsHighBytes(hostName)) {
         out.text = hostName;
         return out;
     }

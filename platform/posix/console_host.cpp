@@ -65,26 +65,12 @@ int writeAll(int fd, const char* data, size_t n) {
     std::exit(exitWriteError);
 }
 
-// True when no byte of text is 80h or above. Almost every line of a listing
-// is ASCII, so the bytes are looked at eight at a time.
-bool allAscii(const std::string& text) {
-    constexpr uint64_t highBits = 0x8080808080808080;
-    size_t i = 0;
-    for (uint64_t word; i + sizeof word <= text.size(); i += sizeof word) {
-        std::memcpy(&word, text.data() + i, sizeof word);
-        if (word & highBits) return false;
-    }
-    for (; i < text.size(); ++i)
-        if (static_cast<uint8_t>(text[i]) >= 0x80) return false;
-    return true;
-}
-
 // Code-page text in the locale's character set: no byte from 80h to 9Fh may
 // reach a terminal unless it belongs to a UTF-8 character, for a terminal
 // that honours 8-bit control codes would take it for one (9Bh is CSI).
 // ASCII is the same in every set the locale may have.
 void appendOutput(std::string& out, const std::string& text) {
-    if (allAscii(text)) out += text;
+    if (!holdsHighBytes(text)) out += text;
     else if (localeIsUtf8()) appendAsUtf8(out, text);
     else appendInLocaleCharset(out, text);
 }
