@@ -3,6 +3,7 @@
 // the tools themselves report about the files.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <regex>
@@ -171,29 +172,42 @@ TEST(PicturesRealFiles, BitFieldAndTopDownBitmapsFromImageMagick) {
     }
 }
 
+// Whether the icon's first image, the one the listing shows, is a whole PNG
+// file: the directory's first entry gives the image's offset, and a PNG image
+// starts with the PNG signature where a bitmap image starts with its header.
+bool firstIconImageIsPng(const TempTree& tree, const std::string& name) {
+    const std::string bytes = commandOutput("cat '" + tree.at(name) + "'");
+    constexpr size_t firstEntryOffset = 6 + 12;  // the directory header, then the entry's offset field
+    if (bytes.size() < firstEntryOffset + 4) return false;
+    uint32_t offset = 0;
+    for (int k = 3; k >= 0; --k) offset = offset << 8 | static_cast<unsigned char>(bytes[firstEntryOffset + k]);
+    return offset < bytes.size() && bytes.compare(offset, 4, "\x89PNG") == 0;
+}
+
 TEST(PicturesRealFiles, TrueColourAndPngCompressedIcons) {
     REQUIRE_TOOLS("convert", "identify", "icotool");
     TempTree tree;
-    // A 24-bit bitmap icon, and icons whose 256-pixel image is a PNG file (size bytes 0).
+    // A 24-bit bitmap icon; icons that ImageMagick writes, whose 256-pixel
+    // image is a PNG or a bitmap depending on its version; and an icon whose
+    // image icotool stores as a raw PNG file (-r) whatever its version.
     shell(tree.path(), "convert -size 32x32 gradient:red-blue -alpha off PNG24:small.png && "
                        "icotool -c -b 24 -o TRUE24.ICO small.png;"
                        "convert -size 256x256 gradient:red-blue -define icon:auto-resize=256,48 PALETTE.ICO;"
-                       "convert -size 256x256 plasma:fractal -alpha set -define icon:auto-resize=256 RGBA.ICO");
-    const struct {
-        const char* name;
-        const char* compression;
-    } files[] = {{"TRUE24.ICO", "   "}, {"PALETTE.ICO", "LZ7"}, {"RGBA.ICO", "LZ7"}};
-    for (const auto& f : files) {
-        SCOPED_TRACE(f.name);
-        const std::string listing = shell(tree.path(), std::string("icotool -l ") + f.name);
+                       "convert -size 256x256 plasma:fractal -alpha set -define icon:auto-resize=256 RGBA.ICO;"
+                       "convert -size 256x256 plasma:fractal -alpha set PNG32:big.png && "
+                       "icotool -c -r big.png -o RAWPNG.ICO");
+    ASSERT_TRUE(firstIconImageIsPng(tree, "RAWPNG.ICO"));
+    for (const char* name : {"TRUE24.ICO", "PALETTE.ICO", "RGBA.ICO", "RAWPNG.ICO"}) {
+        SCOPED_TRACE(name);
+        const std::string listing = shell(tree.path(), std::string("icotool -l ") + name);
         const long bits = fact(listing, "--bit-depth=");
-        const std::string size = shell(tree.path(), std::string("identify -format '%w %h\\n' ") + f.name);
-        const Listed l = listed(tree, f.name);
+        const std::string size = shell(tree.path(), std::string("identify -format '%w %h\\n' ") + name);
+        const Listed l = listed(tree, name);
         EXPECT_EQ(l.tag, "ICOW");
         EXPECT_EQ(std::to_string(l.width) + " " + std::to_string(l.height), size.substr(0, size.find('\n')));
         EXPECT_EQ(l.colours, coloursOf(bits)) << listing;
         EXPECT_EQ(l.colourCount, bits < 32 ? countOf(bits) : 0) << listing;
-        EXPECT_EQ(l.compression, f.compression);
+        EXPECT_EQ(l.compression, firstIconImageIsPng(tree, name) ? "LZ7" : "   ");
     }
 }
 
