@@ -8,7 +8,7 @@
 
 #include "analysis/frame/analysers.h"
 #include "analysis/frame/context.h"
-#include "analysis/containers/iso_bmff.h"
+#include "analysis/frame/media_entry.h"
 
 namespace {
 

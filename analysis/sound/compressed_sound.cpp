@@ -4,10 +4,12 @@
 #include <string>
 #include <string_view>
 
+#include "analysis/containers/iso_bmff.h"
+#include "analysis/containers/ogg.h"
 #include "analysis/frame/analysers.h"
 #include "analysis/frame/context.h"
 #include "analysis/frame/file_window.h"
-#include "analysis/containers/iso_bmff.h"
+#include "analysis/frame/media_entry.h"
 
 namespace {
 
