@@ -5,9 +5,8 @@
 #include <limits>
 #include <string>
 
-#include "analysis/frame/analysers.h"
-#include "analysis/frame/frame.h"
 #include "analysis/containers/zip_directory.h"
+#include "analysis/frame/analysers.h"
 
 namespace {
 

@@ -6,7 +6,6 @@
 
 #include "analysis/frame/analysers.h"
 #include "analysis/frame/file_window.h"
-#include "analysis/frame/frame.h"
 
 namespace {
 

@@ -4,7 +4,6 @@
 #include <string>
 
 #include "analysis/frame/analysers.h"
-#include "analysis/frame/frame.h"
 
 namespace {
 

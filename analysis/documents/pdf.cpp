@@ -1,20 +1,12 @@
-// Today's documents: PDF, EPS with a binary header, office documents (Office
-// Open XML, OpenDocument, EPUB), XML, Markdown and Unicode text. The title goes
-// into the description.
+// PDF documents: the trailer or cross-reference stream leads to the
+// document information, whose title goes into the description.
 #include <string>
 #include <string_view>
 
 #include "analysis/frame/analysers.h"
 #include "analysis/frame/file_window.h"
-#include "analysis/frame/frame.h"
-#include "analysis/containers/zip_directory.h"
-#include "platform/dos.h"
 
 namespace {
-
-constexpr size_t textWindow = 4096;  // bytes of a text file searched for its title
-
-// --- PDF -------------------------------------------------------------------------
 
 constexpr size_t pdfWindow = 16 * 1024;    // read at the file's start and at its end
 constexpr size_t pdfObjectWindow = 4096;   // read at an object's offset
@@ -185,92 +177,6 @@ struct PdfFile {
     }
 };
 
-// --- Office documents ------------------------------------------------------------
-
-const struct {
-    ZipKind kind;
-    const char* tag;
-    const char* metadata;  // member holding the title; empty for EPUB, which names its own
-} officeKinds[] = {
-    {ZipKind::docx, "DOCX", "docProps/core.xml"}, {ZipKind::xlsx, "XLSX", "docProps/core.xml"},
-    {ZipKind::pptx, "PPTX", "docProps/core.xml"}, {ZipKind::odt, "ODT ", "meta.xml"},
-    {ZipKind::ods, "ODS ", "meta.xml"},           {ZipKind::odp, "ODP ", "meta.xml"},
-    {ZipKind::odg, "ODG ", "meta.xml"},           {ZipKind::epub, "EPUB", ""},
-};
-
-// EPUB: the container names the package document, which holds the title.
-std::string epubPackage(AnalysisContext& ctx, const std::vector<ZipMember>& members) {
-    std::string container;
-    const ZipMember* c = findZipMember(members, "META-INF/container.xml");
-    if (!c || !readZipMember(ctx, *c, container)) return {};
-    const size_t at = container.find("full-path=\"");
-    if (at == std::string::npos) return {};
-    const size_t end = container.find('"', at + 11);
-    return end == std::string::npos ? std::string() : container.substr(at + 11, end - at - 11);
-}
-
-// --- Plain texts -----------------------------------------------------------------
-
-// Text without the control characters that no text file holds (tabs, line and page breaks pass).
-bool looksLikeText(std::string_view bytes) {
-    for (char ch : bytes) {
-        const auto c = static_cast<uint8_t>(ch);
-        if (c < 0x09 || (c > 0x0D && c < 0x20 && c != 0x1A && c != 0x1B)) return false;
-    }
-    return true;
-}
-
-// A window of text cut before a UTF-8 sequence that the window's end splits.
-std::string_view wholeUtf8(std::string_view text) {
-    size_t end = text.size();
-    for (size_t back = 0; back < 3 && end > 0 && (static_cast<uint8_t>(text[end - 1]) & 0xC0) == 0x80; ++back) --end;
-    if (end > 0 && static_cast<uint8_t>(text[end - 1]) >= 0xC0) return text.substr(0, end - 1);
-    return text;
-}
-
-std::string firstLine(std::string_view text) {
-    size_t at = 0;
-    while (at < text.size()) {
-        size_t end = text.find_first_of("\r\n", at);
-        if (end == std::string_view::npos) end = text.size();
-        const std::string line = collapseBlanks(text.substr(at, end - at));
-        if (!line.empty()) return line;
-        at = end + 1;
-    }
-    return {};
-}
-
-bool replaceablePlainText(const AnalysisContext& ctx) {
-    const FileEntry& e = ctx.entry;
-    return e.kind == kindNone || (e.kind == kindText && e.typeTag == "PTXT");
-}
-
-constexpr std::string_view utf8Mark = "\xEF\xBB\xBF";
-
-// The root element's name: after the declaration, comments, processing instructions and the doctype.
-std::string xmlRootName(std::string_view x) {
-    size_t at = 0;
-    for (int steps = 0; steps < 64; ++steps) {
-        at = x.find('<', at);
-        if (at == std::string_view::npos || at + 1 >= x.size()) return {};
-        const std::string_view rest = x.substr(at);
-        size_t end;
-        if (rest.substr(0, 4) == "<!--") end = x.find("-->", at);
-        else if (rest.substr(0, 2) == "<?") end = x.find("?>", at);
-        else if (rest.substr(0, 2) == "<!") {
-            const size_t subset = x.find('[', at), close = x.find('>', at);
-            end = subset != std::string_view::npos && subset < close ? x.find("]>", subset) : close;
-        } else {
-            size_t n = at + 1;
-            while (n < x.size() && x[n] != ' ' && x[n] != '>' && x[n] != '/' && x[n] != '\t' && x[n] != '\r' && x[n] != '\n') ++n;
-            return std::string(x.substr(at + 1, n - at - 1));
-        }
-        if (end == std::string_view::npos) return {};
-        at = end + 1;
-    }
-    return {};
-}
-
 }  // namespace
 
 void analysePdf(AnalysisContext& ctx) {
@@ -299,104 +205,4 @@ void analysePdf(AnalysisContext& ctx) {
         }
     }
     setDescribedEntry(ctx, kindText, "PDF ", collapseBlanks(text));
-}
-
-void analyseEpsBinary(AnalysisContext& ctx) {
-    const FileWindow h = headerWindow(ctx);
-    if (!entryUnclaimed(ctx) || h.be32(0) != 0xC5D0D3C6) return;
-    constexpr size_t postScriptStart = 4, postScriptLength = 8;
-    const uint32_t length = h.le32(postScriptLength);
-    const FileWindow ps = readWindow(ctx, h.le32(postScriptStart), length < textWindow ? length : textWindow);
-    std::string title;
-    const size_t at = ps.find("%%Title:");
-    if (at != std::string_view::npos) {
-        const std::string_view rest = ps.view().substr(at + 8);
-        title = latin1ToDosText(collapseBlanks(rest.substr(0, rest.find_first_of("\r\n"))), descriptionMax);
-    }
-    setDescribedEntry(ctx, kindText, "EPS ", title);
-}
-
-void analyseOfficeDocument(AnalysisContext& ctx) {
-    if (!entryUnclaimed(ctx) || !headerWindow(ctx).matches(0, "PK\x03\x04")) return;
-    const std::vector<ZipMember> members = zipCentralDirectory(ctx);
-    const ZipKind kind = zipKindOf(ctx, members);
-    for (const auto& office : officeKinds) {
-        if (office.kind != kind) continue;
-        const std::string metadata = *office.metadata ? std::string(office.metadata) : epubPackage(ctx, members);
-        std::string xml, title;
-        // A metadata member beyond the cap is refused: the document is listed without its title.
-        if (const ZipMember* m = findZipMember(members, metadata); m && readZipMember(ctx, *m, xml))
-            title = utf8ToDosText(collapseBlanks(xmlElementText(xml, "dc:title")), descriptionMax);
-        setDescribedEntry(ctx, kindText, office.tag, title);
-        return;
-    }
-}
-
-void analyseXml(AnalysisContext& ctx) {
-    const FileWindow w = readWindow(ctx, 0, textWindow);
-    if (!entryUnclaimed(ctx)) return;
-    std::string text;
-    if (w.u8(0) == 0xFF && w.u8(1) == 0xFE) text = utf16ToDosText(w.view().substr(2), false, textWindow);
-    else if (w.u8(0) == 0xFE && w.u8(1) == 0xFF) text = utf16ToDosText(w.view().substr(2), true, textWindow);
-    else text = std::string(w.view().substr(w.matches(0, utf8Mark) ? utf8Mark.size() : 0));
-    const size_t first = text.find_first_not_of(" \t\r\n");
-    if (first == std::string::npos || text[first] != '<' || !looksLikeText(text)) return;
-    const std::string root = xmlRootName(text);
-    if (root.empty()) return;
-    setDescribedEntry(ctx, kindText, "XML ", utf8ToDosText(root, descriptionMax));
-}
-
-void analyseMarkdown(AnalysisContext& ctx) {
-    const FileWindow w = readWindow(ctx, 0, textWindow);
-    if (!entryUnclaimed(ctx) || !looksLikeText(w.view())) return;
-    const std::string_view text = wholeUtf8(w.view().substr(w.matches(0, utf8Mark) ? utf8Mark.size() : 0));
-    std::string heading, previous;
-    size_t start = 0;
-    // A block of metadata between two "---" lines may stand first; it holds no heading.
-    if (text.substr(0, 4) == "---\n" || text.substr(0, 5) == "---\r\n") {
-        const size_t close = text.find("\n---", 3);
-        if (close != std::string_view::npos) start = text.find('\n', close + 4);
-        if (start == std::string_view::npos) start = text.size();
-    }
-    for (size_t at = start; at < text.size() && heading.empty();) {
-        size_t end = text.find('\n', at);
-        if (end == std::string_view::npos) end = text.size();
-        const std::string line = collapseBlanks(text.substr(at, end - at));
-        at = end + 1;
-        if (line.size() > 1 && line[0] == '#') {
-            const size_t marks = line.find_first_not_of('#');
-            if (marks <= 6 && marks != std::string::npos && line[marks] == ' ') {
-                heading = line.substr(marks + 1);
-                const size_t closing = heading.find_last_not_of("# ");
-                if (closing != std::string::npos && closing + 1 < heading.size() && heading[closing + 1] == ' ')
-                    heading.resize(closing + 1);  // the optional closing marks
-            }
-        } else if (!previous.empty() && !line.empty() && line.find_first_not_of(line[0] == '=' ? "=" : "-") == std::string::npos &&
-                   (line[0] == '=' || line[0] == '-')) {
-            heading = previous;  // a line underlined with "=" or "-"
-        }
-        previous = line;
-    }
-    setDescribedEntry(ctx, kindText, "MD  ", utf8ToDosText(heading, descriptionMax));
-}
-
-void analyseUnicodeText(AnalysisContext& ctx) {
-    if (!replaceablePlainText(ctx)) return;
-    const FileWindow w = readWindow(ctx, 0, textWindow);
-    const std::string_view bytes = w.view();
-    if (w.u8(0) == 0xFF && w.u8(1) == 0xFE) {
-        const std::string text = utf16ToDosText(bytes.substr(2), false, textWindow);
-        if (looksLikeText(text)) setDescribedEntry(ctx, kindText, "UT16", firstLine(text));
-        return;
-    }
-    if (w.u8(0) == 0xFE && w.u8(1) == 0xFF) {
-        const std::string text = utf16ToDosText(bytes.substr(2), true, textWindow);
-        if (looksLikeText(text)) setDescribedEntry(ctx, kindText, "UT16", firstLine(text));
-        return;
-    }
-    // UTF-8: its mark, or characters beyond ASCII that are all well-formed.
-    const std::string_view text = wholeUtf8(bytes);
-    const bool marked = w.matches(0, utf8Mark);
-    if ((!marked && !holdsHighBytes(text)) || !isValidUtf8(text) || !looksLikeText(text)) return;
-    setDescribedEntry(ctx, kindText, "UTF8", utf8ToDosText(firstLine(text), descriptionMax));
 }

@@ -1,11 +1,10 @@
-// Today's fonts: web fonts (WOFF, WOFF2), X11 bitmap fonts (PCF, BDF) and
+// Fonts: web fonts (WOFF, WOFF2), X11 bitmap fonts (PCF, BDF) and
 // Linux console fonts (PSF 1 and 2). The font's name goes into the description.
 #include <string>
 #include <string_view>
 
 #include "analysis/frame/analysers.h"
 #include "analysis/frame/file_window.h"
-#include "analysis/frame/frame.h"
 #include "analysis/read/inflate.h"
 
 namespace {

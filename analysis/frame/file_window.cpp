@@ -1,4 +1,4 @@
-// Windows of the analysed file, texts from files, and today's entries.
+// Windows of the analysed file, texts from files, and the entries filled from them.
 #include "analysis/frame/file_window.h"
 
 #include <algorithm>

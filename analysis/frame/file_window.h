@@ -1,5 +1,5 @@
 // Blocks of the analysed file held in memory, read through bounded readers,
-// and the texts and entries that today's formats fill from them.
+// and the texts and entries that the analysers fill from them.
 //
 // A window is a copy of some bytes of the file: every reader checks its
 // offset against the bytes held (by subtraction), and a byte outside reads as
@@ -63,7 +63,7 @@ private:
     size_t size_ = 0;
 };
 
-// The largest block any of today's analysers reads at once (a window at a
+// The largest block any analyser reads at once (a window at a
 // file's end included).
 constexpr size_t windowMax = 64 * 1024;
 

@@ -107,7 +107,7 @@ const DispatchRow dispatchTable[] = {
     {{"T64"}, analyseT64, wholeExtension},
     {{"D64"}, analyseD64, wholeExtension},
     {{"BTM"}, analyseBtm, wholeExtension},
-    // Today's media: compressed sound, tracker music, pictures and video.
+    // Media: compressed sound, tracker music, pictures and video.
     // Longer host extensions arrive cut to three characters (song.flac lists
     // as SONG~1.FLA); rows sharing an extension tell their files apart by
     // signature, and the first that recognises a file keeps it.
@@ -143,7 +143,7 @@ const DispatchRow dispatchTable[] = {
     {{"ASF", "WMV", "WMA"}, analyseAsf, onlyUnrecognised, bySignatureToo},
     {{"OGV", "OGG"}, analyseTheora, onlyUnrecognised, bySignatureToo},
     {{"3GP", "3G2"}, analyseMovie, onlyUnrecognised, bySignatureToo},
-    // Today's archives, programs, documents and fonts.
+    // Archives, programs, documents and fonts.
     {{"RAR"}, analyseRar5, wholeExtension, bySignatureToo},
     {{"ACE"}, analyseAce, wholeExtension, bySignatureToo},
     {{"CAB"}, analyseCab, wholeExtension, bySignatureToo},

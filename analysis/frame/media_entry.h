@@ -33,7 +33,7 @@ int16_t mediaDuration(double seconds);
 
 // Starts a sound entry (kind sound or music) with tag, no title, no count, no time.
 void startMediaSound(FileEntry& e, uint8_t kind, std::string_view tag);
-// A width or height for the listing's 16-bit fields: today's pictures may
+// A width or height for the listing's 16-bit fields: pictures may
 // pass 65535, the most those hold.
 uint16_t clampedSize(uint64_t v);
 

@@ -1,7 +1,8 @@
-// Tracker modules of the 1990s: Fast Tracker XM, Impulse Tracker, MultiTracker,
-// Scream Tracker 2, MED and OctaMED, UltraTracker, Farandole, DSMI AMF,
-// PolyTracker and Oktalyzer. Each shows its song title and channel count;
-// none of these headers states a playing time.
+// Tracker modules: Protracker MOD (15 and 31 samples), Composer 669, Scream
+// Tracker 2 and 3, Fast Tracker XM, Impulse Tracker, MultiTracker, MED and
+// OctaMED, UltraTracker, Farandole, DSMI AMF, PolyTracker and Oktalyzer. Each
+// shows its song title and its samples or channels; only MOD states a playing time.
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -9,6 +10,7 @@
 #include "analysis/frame/analysers.h"
 #include "analysis/frame/context.h"
 #include "analysis/frame/media_entry.h"
+#include "analysis/music/music_entry.h"
 
 namespace {
 
@@ -94,7 +96,86 @@ constexpr uint64_t oktFirstChunk = 8;
 constexpr size_t oktChannelSplits = 4;  // CMOD: one word a channel pair, 1 when it is split in two
 constexpr int maxOktChunks = 16;
 
+// --- MOD -----------------------------------------------------------------------
+
+constexpr size_t modNameLength = 20;
+constexpr size_t modArea = 256;
+constexpr size_t modAreaRead = 140;
+constexpr uint64_t modBase31 = 950;
+constexpr uint64_t modBase15 = 470;
+constexpr uint8_t modMostOrders = 128;
+constexpr size_t modSignature = 130;  // file offset 1080 in a 31-sample module
+constexpr size_t modFirstEffect = 136;
+constexpr size_t modFirstParameter = 137;
+constexpr uint8_t modSetSpeed = 0xF;
+constexpr double modDefaultSpeed = 6;
+constexpr double modSecondsPerOrder = 1.25;  // per position at speed 1
+constexpr double longestSeconds = 32767;
+
+// The area bytes that the last read delivered; the rest reads as zero, so a
+// module shorter than its analysis reads has no song length and default speed.
+struct ModArea {
+    const AnalysisContext& ctx;
+    size_t got = 0;
+    uint8_t at(size_t k) const { return k < got ? ctx.byteAt(modArea + k) : 0; }
+    bool spells(size_t k, std::string_view text) const {
+        return got >= k && got - k >= text.size() && ctx.matchesText(modArea + k, text);
+    }
+};
+
+ModArea readModArea(AnalysisContext& ctx, uint64_t base) {
+    ctx.seek(base);
+    return ModArea{ctx, ctx.readIntoBuffer(modArea, modAreaRead)};
+}
+
+// --- 669 and S3M -----------------------------------------------------------------
+
+constexpr size_t s669Message = 2;
+constexpr size_t s669Samples = 0x6E;
+constexpr size_t s3mSignature = 0x2C;
+constexpr size_t s3mNameLength = 28;
+constexpr size_t s3mInstruments = 0x22;
+
 }  // namespace
+
+void analyseMod(AnalysisContext& ctx) {
+    if (ctx.wordAt(0) == 0x5A4D) {  // "MZ": a program named .MOD
+        analyseExecutable(ctx);
+        return;
+    }
+    // No signature in a 15-sample module: its song length must lie between 1 and 128 orders.
+    const std::string name = ctx.bytesAt(0, modNameLength);
+    const ModArea first = readModArea(ctx, modBase31);
+    const bool samples31 = first.spells(modSignature, "M.K.") || first.spells(modSignature, "FLT4");
+    const ModArea area = samples31 ? first : readModArea(ctx, modBase15);
+    if (area.at(0) == 0 || area.at(0) > modMostOrders) return;
+    FileEntry& e = ctx.entry;
+    startMusicEntry(e, "MOD ");
+    setDescription(e, ctx.cleanDescription(name));
+    e.soundInfo = samples31 ? 31 : 15;
+    const double speed =
+        (area.at(modFirstEffect) & 0x0F) == modSetSpeed ? area.at(modFirstParameter) : modDefaultSpeed;
+    const double seconds = std::round(area.at(0) * modSecondsPerOrder * speed);
+    // A time beyond 32767 s is stored as 32767 s, the most the field holds.
+    e.duration = static_cast<int16_t>(seconds < longestSeconds ? seconds : longestSeconds);
+}
+
+void analyse669(AnalysisContext& ctx) {
+    const bool extended = ctx.matchesText(0, "JN");
+    if (!extended && !ctx.matchesText(0, "if")) return;
+    FileEntry& e = ctx.entry;
+    startMusicEntry(e, extended ? "669E" : "669 ");
+    setDescription(e, ctx.cleanDescription(ctx.bytesAt(s669Message, titleLength)));
+    e.soundInfo = ctx.byteAt(s669Samples);
+}
+
+void analyseS3m(AnalysisContext& ctx) {
+    if (!ctx.matchesText(s3mSignature, "SCRM")) return;
+    FileEntry& e = ctx.entry;
+    startMusicEntry(e, "S3M ");
+    setDescription(e, ctx.cleanDescription(ctx.bytesAt(0, s3mNameLength)));
+    e.soundInfo = ctx.wordAt(s3mInstruments);
+}
 
 void analyseXm(AnalysisContext& ctx) {
     if (!ctx.matchesText(0, xmSignature)) return;

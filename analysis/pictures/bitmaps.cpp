@@ -7,7 +7,6 @@
 #include <string>
 
 #include "analysis/frame/analysers.h"
-#include "analysis/frame/frame.h"
 #include "console/national.h"
 
 namespace {

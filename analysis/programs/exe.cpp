@@ -6,7 +6,6 @@
 #include <string_view>
 
 #include "analysis/frame/analysers.h"
-#include "analysis/frame/frame.h"
 #include "console/national.h"
 #include "core/messages.h"
 

@@ -5,7 +5,6 @@
 
 #include "analysis/frame/analysers.h"
 #include "analysis/programs/exe.h"
-#include "analysis/frame/frame.h"
 
 namespace {
 

@@ -5,7 +5,6 @@
 #include <string>
 
 #include "analysis/frame/analysers.h"
-#include "analysis/frame/frame.h"
 
 namespace {
 

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "analysis/frame/analysers.h"
-#include "analysis/frame/frame.h"
 
 namespace {
 

@@ -1,10 +1,9 @@
-// Compressed sound: MPEG audio (layers I to III) with ID3 tags, FLAC, the
-// Ogg codecs Vorbis, Opus, FLAC and Speex, and MPEG-4 audio (M4A, M4B).
+// Compressed sound: MPEG audio (layers I to III) with ID3 tags, FLAC, and the
+// Ogg codecs Vorbis, Opus, FLAC and Speex, which share the ID3 and FLAC readers.
 #include <cstdint>
 #include <string>
 #include <string_view>
 
-#include "analysis/containers/iso_bmff.h"
 #include "analysis/containers/ogg.h"
 #include "analysis/frame/analysers.h"
 #include "analysis/frame/context.h"
@@ -407,12 +406,4 @@ void analyseOggSound(AnalysisContext& ctx) {
         const double samples = opus ? (granule > preSkip ? static_cast<double>(granule - preSkip) : 0) : static_cast<double>(granule);
         e.duration = mediaDuration(samples / rate);
     }
-}
-
-void analyseMpeg4Audio(AnalysisContext& ctx) {
-    constexpr size_t majorBrand = 8;
-    if (!ctx.matchesText(4, "ftyp")) return;
-    static constexpr std::string_view brands[] = {"M4A ", "M4B ", "M4P "};
-    for (std::string_view b : brands)
-        if (ctx.matchesText(majorBrand, b)) describeIsoSound(ctx, b);
 }
