@@ -93,15 +93,13 @@ void analyseLzh(AnalysisContext& ctx);
 void analyseZoo(AnalysisContext& ctx);
 void analyseSqz(AnalysisContext& ctx);
 void analyseRar(AnalysisContext& ctx);
-void analyseGl(AnalysisContext& ctx);
-void analyseT64(AnalysisContext& ctx);
-void analyseD64(AnalysisContext& ctx);
 void analyseGzip(AnalysisContext& ctx);
 void analyseBzip2(AnalysisContext& ctx);
 void analyseXz(AnalysisContext& ctx);
 void analyseZstd(AnalysisContext& ctx);
 void analyseLzip(AnalysisContext& ctx);
 void analyseCompress(AnalysisContext& ctx);
+void analyseGl(AnalysisContext& ctx);
 void analyseJavaArchive(AnalysisContext& ctx);
 void analyseRar5(AnalysisContext& ctx);
 void analyseSevenZip(AnalysisContext& ctx);
@@ -110,6 +108,8 @@ void analyseCpio(AnalysisContext& ctx);
 void analyseAr(AnalysisContext& ctx);
 
 // Disk images (analysis/disk_images/)
+void analyseT64(AnalysisContext& ctx);
+void analyseD64(AnalysisContext& ctx);
 void analyseIso9660(AnalysisContext& ctx);
 void analyseFatImage(AnalysisContext& ctx);
 void analyseAdf(AnalysisContext& ctx);
@@ -143,15 +143,15 @@ void analyseBdf(AnalysisContext& ctx);
 void analysePsf(AnalysisContext& ctx);
 
 // Documents (analysis/documents/)
-void analyseWordDoc(AnalysisContext& ctx);
-void analyseHelp(AnalysisContext& ctx);
-void analyseText(AnalysisContext& ctx);
+void analyseEpsBinary(AnalysisContext& ctx);
 void analysePkt(AnalysisContext& ctx);
 void analyseMsg(AnalysisContext& ctx);
-void analyseBtm(AnalysisContext& ctx);
-void analyseEpsBinary(AnalysisContext& ctx);
+void analyseHelp(AnalysisContext& ctx);
 void analyseOfficeDocument(AnalysisContext& ctx);
 void analysePdf(AnalysisContext& ctx);
+void analyseText(AnalysisContext& ctx);
+void analyseBtm(AnalysisContext& ctx);
+void analyseWordDoc(AnalysisContext& ctx);
 void analyseXml(AnalysisContext& ctx);
 void analyseMarkdown(AnalysisContext& ctx);
 void analyseUnicodeText(AnalysisContext& ctx);
