@@ -1,4 +1,4 @@
-// Today's formats that no free tool writes (RAR 5, ACE, Amiga disks, Mach-O,
+// Formats that no free tool writes (RAR 5, ACE, Amiga disks, Mach-O,
 // DEX, .NET, binary EPS headers, PSF 2), and the bounds every walk and
 // inflation keeps, on fixtures built in code from the formats' descriptions.
 #include <gtest/gtest.h>

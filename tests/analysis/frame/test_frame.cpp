@@ -151,7 +151,7 @@ TEST(DispatchTable, RowsThatFireForAnExtension) {
     EXPECT_EQ(dispatchRows("SCX", false), Rows{12});       // the "SC" prefix alone
     EXPECT_EQ(dispatchRows("SCR", false), (Rows{12, 28}));  // then the executable row while unrecognised
     EXPECT_EQ(dispatchRows("SCR", true), Rows{12});
-    // Word, then text, then the row of today's office documents (DOCX cut to three characters).
+    // Word, then text, then the row of office documents (DOCX cut to three characters).
     const Rows doc = dispatchRows("DOC", false);
     ASSERT_EQ(doc.size(), 3u);
     EXPECT_EQ(Rows(doc.begin(), doc.begin() + 2), (Rows{52, 54}));

@@ -1,4 +1,4 @@
-// Choosing among today's media analysers: extensions that two formats share
+// Choosing among the media analysers: extensions that two formats share
 // (WEB for WebP and WebM, AVI for AVI and AVIF, OGG for Ogg sound and
 // Theora), files that no analyser of their extension recognises, and the /XX
 // pass that names files by signature alone.

@@ -1,4 +1,4 @@
-// Today's pictures built in code: the formats no Debian tool writes (GIMP
+// Pictures built in code: the formats no Debian tool writes (GIMP
 // images, Windows metafiles) and the damaged or unusual headers that the
 // tools never make.
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-// Today's pictures made on the spot by cwebp, img2webp, ImageMagick, netpbm,
+// Pictures made on the spot by cwebp, img2webp, ImageMagick, netpbm,
 // heif-enc, avifenc, opj_compress and png2icns (SVG written as text), listed
 // by the built program and checked against the size, depth and channels
 // that ImageMagick's identify reports for them.

@@ -1,4 +1,4 @@
-// Today's archives, disk images, programs, documents and fonts made by the
+// Archives, disk images, programs, documents and fonts made by the
 // real tools, listed by the built program and checked against what each tool
 // itself reports about the file.
 #include <gtest/gtest.h>
