@@ -54,7 +54,8 @@ TEST(HugeFiles, HeadersBeforeAGigabyteOfZerosAreAnalysedQuickly) {
     // 11 GiB in all; a walk through the zeros would take some 180,000 reads
     // of 64 KiB. The analyses read about 1,100 times and 7 MB together.
     REQUIRE_TOOLS("strace");
-    const ReadCount reads = readsOf({}, tree.path());
+    const ReadCount reads = readsOf({}, tree.path(), {}, tree.path());
+    EXPECT_GT(reads.calls, 11u);
     EXPECT_LT(reads.calls, 4000u);
     EXPECT_LT(reads.bytes, 32u << 20);
 }
@@ -75,7 +76,7 @@ TEST(HugeFiles, AWalkThatJumpsThroughAHugeFileStopsAtItsReadBudget) {
     close(fd);
     tree.touch("PACKED.ZIP");
     REQUIRE_TOOLS("strace");
-    const ReadCount r = readsOf({}, tree.path());
+    const ReadCount r = readsOf({}, tree.path(), {}, "PACKED.ZIP");
     std::smatch count;
     ASSERT_TRUE(std::regex_search(r.out, count, std::regex("PACKED   ZIP +[0-9]+  03-07-95   1:45p ZIP +([0-9]+) Files")))
         << r.out;
@@ -83,6 +84,7 @@ TEST(HugeFiles, AWalkThatJumpsThroughAHugeFileStopsAtItsReadBudget) {
     EXPECT_GT(std::stoul(count[1]), 1000u) << r.out;
     EXPECT_LT(std::stoul(count[1]), members) << r.out;
     // The file is 600 MB; the budget stops the walk after about 4,100 reads and 17 MB.
+    EXPECT_GT(r.calls, 1000u);
     EXPECT_LT(r.calls, 4500u);
     EXPECT_LT(r.bytes, 24u << 20);
 }

@@ -208,7 +208,8 @@ TEST(ArchivesRealFiles, ZipOfTwoThousandMembers) {
     EXPECT_EQ(infoColumns(r.out, "MANY.ZIP"), archiveInfo("ZIP ", f));
     // The central directory is read in a few large reads, not a read per member.
     REQUIRE_TOOLS("strace");
-    const ReadCount reads = readsOf({}, tree.path());
+    const ReadCount reads = readsOf({}, tree.path(), {}, "many.zip");
+    EXPECT_GT(reads.calls, 0u);
     EXPECT_LT(reads.calls, 64u);
 }
 
