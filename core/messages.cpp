@@ -95,9 +95,25 @@ void showHelp() {
     closeConsole();
 }
 
+namespace {
+
+constexpr char deleteChar = 0x7F;
+
+std::string visibleText(std::string text) {
+    for (char& c : text)
+        if (static_cast<unsigned char>(c) < 0x20 || c == deleteChar) c = '?';
+    return text;
+}
+
+}  // namespace
+
+void showDiagnostic(const std::string& text) {
+    flushOutput();
+    writeError(visibleText(text) + lineEnd);
+}
+
 void showUsageError(const std::string& text) {
-    writeConsole(text + lineEnd);
-    writeConsole(lineEnd);
-    writeOutput(usageLine() + lineEnd + usageTail + lineEnd);
+    showDiagnostic(text);
+    writeError(std::string(lineEnd) + usageLine() + lineEnd + usageTail + lineEnd);
     closeConsole();
 }

@@ -237,10 +237,16 @@ int readKeyBlocking();
 bool readKeyNoWaitHost(uint8_t& ch);
 
 // The console device ("CON"): the controlling terminal or console, else
-// standard error.
+// standard error. Only the pause prompt is written there: it must reach the
+// user even when both output streams are redirected.
 void openConsole();
 void writeConsole(const std::string& text);
 void closeConsole();
+
+// Standard error, where every diagnostic goes, so that a pipe or a file
+// that takes the listing never takes a message for a name; written at once,
+// in the locale's character set as the output is.
+void writeError(const std::string& text);
 
 // Standard output, buffered; bytes from 80h up are converted from the active
 // code page to the locale's character set ("?" for a character it lacks;

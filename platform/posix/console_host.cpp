@@ -218,6 +218,12 @@ void writeConsole(const std::string& text) {
     writeAll(consoleFd, converted.data(), converted.size());
 }
 
+void writeError(const std::string& text) {
+    std::string converted;
+    appendOutput(converted, text);
+    writeAll(STDERR_FILENO, converted.data(), converted.size());
+}
+
 void closeConsole() {
     if (consoleFd > STDERR_FILENO) close(consoleFd);
     consoleFd = -1;
