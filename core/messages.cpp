@@ -20,6 +20,7 @@ std::string msgDirMark;
 std::string unitTexts[6];
 std::string msgPressAnyKey;
 std::string msgNoCurrentFolder;
+std::string msgColourFileRefused;
 
 void initMessages() {
     msgInvalidOption = "Invalid option: ";
@@ -45,6 +46,7 @@ void initMessages() {
     unitTexts[5] = " Files";
     msgPressAnyKey = "Press any key...";
     msgNoCurrentFolder = "vxdir: the current folder cannot be read: ";
+    msgColourFileRefused = "vxdir: DIRCOLOR names no regular file, so it is not read: ";
 }
 
 bool onHostSystem() { return environmentValue("OS") == "QUORBALIX"; }

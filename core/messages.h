@@ -26,6 +26,7 @@ extern std::string msgDirMark;
 extern std::string unitTexts[6];
 extern std::string msgPressAnyKey;
 extern std::string msgNoCurrentFolder;
+extern std::string msgColourFileRefused;
 
 void initMessages();
 // True when the program runs as the host system's own directory command.

@@ -175,8 +175,11 @@ size_t analysisFileRoom();
 
 // Reads the colour file named by DIRCOLOR (a host path): at most maxBytes
 // bytes; false when it cannot be opened. Only a regular file is read, so a
-// FIFO or device never blocks.
-bool readColourFileBytes(const std::string& name, std::string& bytes, size_t maxBytes = 693);
+// FIFO or device never blocks or is opened at all, and never a pseudo file
+// (/proc/kmsg), whose reading takes data from another reader; such a file
+// is refused (refused, when given, is then set).
+bool readColourFileBytes(const std::string& name, std::string& bytes, size_t maxBytes = 693,
+                         bool* refused = nullptr);
 
 // --- Country and code page ----------------------------------------------------
 

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstdio>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -135,33 +136,6 @@ int dosErrorOf(int error) {
     }
 }
 
-// Opens fd-relative or by path and keeps the descriptor only for a regular file.
-int openRegular(int folderFd, const char* name, struct stat& st, int& error) {
-    const int fd = openEntryForReading(folderFd, name);
-    if (fd < 0) {
-        error = errno;
-        return -1;
-    }
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        error = EACCES;  // DOS denies access to a directory or device opened as a file
-        return -1;
-    }
-    return fd;
-}
-
-// A listing opens the files of one folder after another. The folder of the
-// last open by an absolute path serves again while the path's folder part is
-// the same text and that folder is still the most recently used one, so the
-// path is not split and walked again for every file.
-struct LastOpenFolder {
-    std::string folderPart;
-    std::weak_ptr<HostFolder> folder;
-};
-LastOpenFolder lastOpen;
-
-bool isAbsoluteDosPath(const std::string& path) { return path.size() >= 3 && path[1] == ':' && path[2] == '\\'; }
-
 // The statfs types of the pseudo file systems.
 constexpr long pseudoFileSystems[] = {
     0x9fa0,      // proc
@@ -178,15 +152,73 @@ constexpr long pseudoFileSystems[] = {
     0x65735543,  // fusectl
 };
 
+// Keeps an open descriptor only while it names a regular file.
+int keptIfRegular(int fd, struct stat& st) {
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) return fd;
+    ::close(fd);
+    errno = EACCES;  // DOS denies access to a directory or device opened as a file
+    return -1;
+}
+
+bool pseudoFileSystemOf(int fd) {
+    struct statfs fs{};
+    if (fstatfs(fd, &fs) != 0) return false;
+    for (long type : pseudoFileSystems)
+        if (static_cast<long>(fs.f_type) == type) return true;
+    return false;
+}
+
+// A listing opens the files of one folder after another. The folder of the
+// last open by an absolute path serves again while the path's folder part is
+// the same text and that folder is still the most recently used one, so the
+// path is not split and walked again for every file.
+struct LastOpenFolder {
+    std::string folderPart;
+    std::weak_ptr<HostFolder> folder;
+};
+LastOpenFolder lastOpen;
+
+bool isAbsoluteDosPath(const std::string& path) { return path.size() >= 3 && path[1] == ':' && path[2] == '\\'; }
+
+
 }  // namespace
 
-int openEntryForReading(int folderFd, const char* name) {
-    const auto openIt = [&] { return folderFd >= 0 ? openat(folderFd, name, readOnlyFlags) : open(name, readOnlyFlags); };
+int openEntryForReading(int folderFd, const char* name, int flags) {
+    flags |= readOnlyFlags;
+    const auto openIt = [&] { return folderFd >= 0 ? openat(folderFd, name, flags) : open(name, flags); };
     const int fd = openIt();
     // Descriptors held for closing may be what the limit lacks.
     if (fd < 0 && (errno == EMFILE || errno == ENFILE)) {
         deferredCloser.closeAll();
         return openIt();
+    }
+    return fd;
+}
+
+int openRegularEntry(int folderFd, const char* name, bool listedRegular, struct stat& st) {
+    if (listedRegular) {
+        const int fd = openEntryForReading(folderFd, name, O_NOFOLLOW);
+        return fd < 0 ? -1 : keptIfRegular(fd, st);
+    }
+    const int pathFd = openEntryForReading(folderFd, name, O_PATH);
+    if (pathFd < 0) return -1;
+    struct stat found{};
+    if (fstat(pathFd, &found) != 0 || !S_ISREG(found.st_mode) || pseudoFileSystemOf(pathFd)) {
+        ::close(pathFd);
+        errno = EACCES;
+        return -1;
+    }
+    // The descriptor's own link in /proc reopens the very file checked.
+    char self[sizeof "/proc/self/fd/" + 12];
+    std::snprintf(self, sizeof self, "/proc/self/fd/%d", pathFd);
+    const int fd = openEntryForReading(-1, self);
+    ::close(pathFd);
+    if (fd < 0) return -1;
+    if (keptIfRegular(fd, st) < 0) return -1;
+    if (st.st_dev != found.st_dev || st.st_ino != found.st_ino) {
+        ::close(fd);
+        errno = EACCES;
+        return -1;
     }
     return fd;
 }
@@ -207,14 +239,7 @@ void closeDeferredFiles() { deferredCloser.closeAll(); }
 std::unique_ptr<AnalysisFile> hostAnalysisFile(int fd, uint64_t size) { return std::make_unique<HostFile>(fd, size); }
 
 bool onPseudoFileSystem(HostFolder& folder) {
-    if (folder.pseudoFileSystem < 0) {
-        struct statfs fs{};
-        bool pseudo = false;
-        if (fstatfs(folder.fd, &fs) == 0)
-            for (long type : pseudoFileSystems)
-                if (static_cast<long>(fs.f_type) == type) pseudo = true;
-        folder.pseudoFileSystem = pseudo ? 1 : 0;
-    }
+    if (folder.pseudoFileSystem < 0) folder.pseudoFileSystem = pseudoFileSystemOf(folder.fd) ? 1 : 0;
     return folder.pseudoFileSystem == 1;
 }
 
@@ -262,20 +287,21 @@ std::unique_ptr<AnalysisFile> openAnalysisFile(const std::string& dosPath, int, 
     }
     if (entry->infoKnown && entry->info.size == 0) return memoryAnalysisFile({});
     struct stat st{};
-    int error = 0;
-    const int fd = openRegular(folder->fd, entry->host, st, error);
+    const int fd = openRegularEntry(folder->fd, entry->host, shownAsFile(*entry), st);
     if (fd < 0) {
-        dosError = dosErrorOf(error);
+        dosError = dosErrorOf(errno);
         return nullptr;
     }
     return std::make_unique<HostFile>(fd, static_cast<uint64_t>(st.st_size));
 }
 
-bool readColourFileBytes(const std::string& name, std::string& bytes, size_t maxBytes) {
+bool readColourFileBytes(const std::string& name, std::string& bytes, size_t maxBytes, bool* refused) {
     struct stat st{};
-    int error = 0;
-    const int fd = openRegular(-1, name.c_str(), st, error);
-    if (fd < 0) return false;
+    const int fd = openRegularEntry(-1, name.c_str(), false, st);
+    if (fd < 0) {
+        if (refused) *refused = errno == EACCES;
+        return false;
+    }
     bytes.assign(maxBytes, '\0');
     size_t got = 0;
     while (got < maxBytes) {

@@ -62,3 +62,17 @@ TEST(Messages, DiagnosticsGoToStandardErrorOnly) {
     EXPECT_EQ(piped.out, "");
     EXPECT_EQ(piped.err, "Invalid option: Z\n\n" + usage);
 }
+
+TEST(Messages, AColourFileThatIsNoRegularFileIsRefusedOnceWithAMessage) {
+    TempTree tree;
+    tree.file("SUB/A.TXT", "a");
+    for (const char* name : {"/proc/kmsg", "/dev/null", "/proc/self/environ"}) {
+        PtyResult r = runInPty({"/S"}, tree.path(), {{"DIRCOLOR", name}});
+        EXPECT_EQ(r.code, 0) << name;
+        const std::string message = std::string("vxdir: DIRCOLOR names no regular file, so it is not read: ") + name + "\n";
+        const size_t first = r.out.find(message);
+        EXPECT_NE(first, std::string::npos) << name << ": " << r.out;
+        EXPECT_EQ(r.out.find(message, first + 1), std::string::npos) << name;  // once, not per folder
+        EXPECT_NE(r.out.find("TXT", first), std::string::npos) << name;  // and the listing goes on
+    }
+}
