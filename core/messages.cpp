@@ -21,6 +21,7 @@ std::string unitTexts[6];
 std::string msgPressAnyKey;
 std::string msgNoCurrentFolder;
 std::string msgColourFileRefused;
+std::string msgResourcesShort;
 
 void initMessages() {
     msgInvalidOption = "Invalid option: ";
@@ -47,6 +48,7 @@ void initMessages() {
     msgPressAnyKey = "Press any key...";
     msgNoCurrentFolder = "vxdir: the current folder cannot be read: ";
     msgColourFileRefused = "vxdir: DIRCOLOR names no regular file, so it is not read: ";
+    msgResourcesShort = "vxdir: resources ran short: the listing is incomplete";
 }
 
 bool onHostSystem() { return environmentValue("OS") == "QUORBALIX"; }

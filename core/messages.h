@@ -27,6 +27,7 @@ extern std::string unitTexts[6];
 extern std::string msgPressAnyKey;
 extern std::string msgNoCurrentFolder;
 extern std::string msgColourFileRefused;
+extern std::string msgResourcesShort;
 
 void initMessages();
 // True when the program runs as the host system's own directory command.

@@ -279,5 +279,12 @@ bool breakRequested();
 // message "vxdir: write error: <reason>" goes to standard error.
 constexpr int exitWriteError = 4;
 
+// The exit code of a run that ran short of descriptors or memory, so that
+// something was not listed or not analysed; the rest was.
+constexpr int exitResourcesShort = 7;
+// True when a shortage of descriptors or memory has left something unlisted
+// or not analysed in this run.
+bool resourcesRanShort();
+
 // Ends the program: flushes output, restores the terminal, exits with code.
 [[noreturn]] void exitProgram(int code);

@@ -1,5 +1,6 @@
 // Files read by the program: the file being analysed and the colour file.
 // Only regular files are opened, so a FIFO or a device never blocks a read.
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/vfs.h>
@@ -38,8 +39,33 @@ size_t openFileLimit() {
 // milliseconds at a time.
 constexpr size_t mostHeldForClosing = 32;
 
+// The descriptors open now, as /proc/self/fd lists them; the standard
+// streams alone where it cannot be read.
+size_t openDescriptorCount() {
+    constexpr size_t standardStreams = 3;
+    DIR* listing = opendir("/proc/self/fd");
+    if (!listing) return standardStreams;
+    size_t count = 0;
+    while (const dirent* entry = readdir(listing))
+        if (entry->d_name[0] != '.') ++count;
+    closedir(listing);
+    return count > 0 ? count - 1 : 0;  // less the listing's own
+}
+
+// The descriptors free under the limit when first asked: a program may
+// inherit hundreds open from its parent, so the limit alone says little.
+size_t freeDescriptors() {
+    static const size_t free = [] {
+        const size_t limit = openFileLimit();
+        if (limit == SIZE_MAX) return SIZE_MAX;
+        const size_t open = openDescriptorCount();
+        return limit > open ? limit - open : size_t{0};
+    }();
+    return free;
+}
+
 size_t heldForClosing() {
-    static const size_t most = std::clamp<size_t>(openFileLimit() / 8, 1, mostHeldForClosing);
+    static const size_t most = std::clamp<size_t>(freeDescriptors() / 8, 1, mostHeldForClosing);
     return most;
 }
 
@@ -63,7 +89,8 @@ public:
         full.closeRuns();
     }
 
-    void closeAll() {
+    // False when none was held.
+    bool closeAll() {
         Held all;
         {
             std::lock_guard<std::mutex> lock(mutex_);
@@ -71,6 +98,7 @@ public:
             held_.count = 0;
         }
         all.closeRuns();
+        return all.count > 0;
     }
 
 private:
@@ -183,16 +211,11 @@ bool isAbsoluteDosPath(const std::string& path) { return path.size() >= 3 && pat
 
 }  // namespace
 
+bool freeADescriptor() { return deferredCloser.closeAll() || letGoOfIdleFolder(); }
+
 int openEntryForReading(int folderFd, const char* name, int flags) {
     flags |= readOnlyFlags;
-    const auto openIt = [&] { return folderFd >= 0 ? openat(folderFd, name, flags) : open(name, flags); };
-    const int fd = openIt();
-    // Descriptors held for closing may be what the limit lacks.
-    if (fd < 0 && (errno == EMFILE || errno == ENFILE)) {
-        deferredCloser.closeAll();
-        return openIt();
-    }
-    return fd;
+    return withFreeDescriptor([&] { return folderFd >= 0 ? openat(folderFd, name, flags) : open(name, flags); });
 }
 
 int openRegularEntry(int folderFd, const char* name, bool listedRegular, struct stat& st) {
@@ -226,12 +249,12 @@ int openRegularEntry(int folderFd, const char* name, bool listedRegular, struct 
 void closeFileLater(int fd) { deferredCloser.closeLater(fd); }
 
 size_t analysisFileRoom() {
-    // The standard streams, the folders of a walk, the console and the colour file.
+    // The folders of a walk, the console and the colour file.
     constexpr size_t reserve = 16;
-    const size_t limit = openFileLimit();
-    if (limit == SIZE_MAX) return SIZE_MAX;
+    const size_t free = freeDescriptors();
+    if (free == SIZE_MAX) return SIZE_MAX;
     const size_t used = heldForClosing() + reserve;
-    return limit > used ? limit - used : 0;
+    return free > used ? free - used : 0;
 }
 
 void closeDeferredFiles() { deferredCloser.closeAll(); }

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdint>
 #include <ctime>
 #include <list>
@@ -158,6 +159,27 @@ extern std::string labelLinkFolder;
 bool entryInfo(HostFolder& folder, HostEntry& entry);
 
 // --- Files (files.cpp) ----------------------------------------------------------
+
+// Frees one descriptor for an open that found none free (EMFILE, ENFILE):
+// closes those held for closing, else lets an idle folder of the walk go.
+// False when nothing is left to free.
+bool freeADescriptor();
+
+// Runs an open (or dup) until it gets a descriptor or nothing more can be
+// freed for it; then the shortage is noted and -1 returned with errno set.
+template <typename Open>
+int withFreeDescriptor(Open open) {
+    for (;;) {
+        const int fd = open();
+        if (fd >= 0 || (errno != EMFILE && errno != ENFILE)) return fd;
+        const int error = errno;
+        if (!freeADescriptor()) {
+            noteResourceShortage();
+            errno = error;
+            return -1;
+        }
+    }
+}
 
 // Opens an entry of a folder (folderFd -1: a path) read-only, so that
 // neither a FIFO nor a device blocks the open or becomes the controlling
