@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 #include "platform/posix/host.h"
 
@@ -285,6 +286,10 @@ void openConsole() {
     // console, or any file opened later, would take its number.
     const int mode = fcntl(STDOUT_FILENO, F_GETFL);
     if (mode < 0 || (mode & O_ACCMODE) == O_RDONLY) failOutput(EBADF);
+    // The time zone's file is read now, while descriptors are free: read at
+    // the first date, after the walk took the last of them, it would fail
+    // and every time would silently be shown in UTC.
+    tzset();
     consoleFd = open("/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC);
     if (consoleFd < 0) consoleFd = STDERR_FILENO;
 }

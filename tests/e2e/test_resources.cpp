@@ -4,6 +4,8 @@
 
 #include <sys/wait.h>
 
+#include <map>
+
 #include "support/run_program.h"
 
 namespace {
@@ -16,11 +18,13 @@ struct LimitedRun {
 // Runs the program as runVxdir does, after shell commands that set limits
 // (ulimit) or open descriptors that it inherits. What the test itself
 // inherited (from ctest, say) is closed first: the setup alone says what is open.
-LimitedRun runLimited(const std::string& setup, const std::vector<std::string>& args, const std::string& cwd) {
+LimitedRun runLimited(const std::string& setup, const std::vector<std::string>& args, const std::string& cwd,
+                      std::map<std::string, std::string> env = {}) {
+    env["ASAN_OPTIONS"] = "detect_leaks=0";
     TempTree scratch;
     const std::string closeInherited =
         "for fd in /proc/$$/fd/*; do fd=${fd##*/}; [ \"$fd\" -gt 2 ] && eval \"exec $fd>&-\"; done 2>/dev/null";
-    std::string command = closeInherited + "; " + setup + "; " + vxdirShellCommand(cwd, {{"ASAN_OPTIONS", "detect_leaks=0"}});
+    std::string command = closeInherited + "; " + setup + "; " + vxdirShellCommand(cwd, env);
     for (const std::string& arg : args) command += " " + shellQuoted(arg);
     command += " 2>" + shellQuoted(scratch.at("err"));
     LimitedRun r;
@@ -57,24 +61,27 @@ TEST(Resources, FewDescriptorsStillListEveryFolderAndFile) {
     const std::string gif("GIF89a\x10\x00\x10\x00\x80\x00\x00", 13);
     for (int i = 0; i < 116; ++i) tree.file("FILES/F" + std::to_string(100 + i) + ".GIF", gif);
 
+    // The time zone is read from a file too: without a descriptor for it every time would be UTC.
+    const std::map<std::string, std::string> newYork = {{"TZ", "America/New_York"}};
     const struct {
         std::string setup;
         std::vector<std::string> args;
         std::string folder;
+        std::map<std::string, std::string> env;
     } cases[] = {
-        {"ulimit -n 16", {"/S", "/B"}, "CHAIN"},
-        {"ulimit -n 16", {"/S"}, "CHAIN"},
-        {"ulimit -n 5", {}, "FILES"},
-        {"ulimit -n 5", {"/S"}, "CHAIN"},
-        {inherited(1010), {}, "FILES"},
-        {inherited(1010), {"/S"}, "CHAIN"},
+        {"ulimit -n 16", {"/S", "/B"}, "CHAIN", {}},
+        {"ulimit -n 16", {"/S"}, "CHAIN", newYork},
+        {"ulimit -n 5", {}, "FILES", newYork},
+        {"ulimit -n 5", {"/S"}, "CHAIN", {}},
+        {inherited(1010), {}, "FILES", {}},
+        {inherited(1010), {"/S"}, "CHAIN", {}},
     };
     for (const auto& c : cases) {
-        const RunResult whole = runVxdir(c.args, tree.at(c.folder));
+        const RunResult whole = runVxdir(c.args, tree.at(c.folder), c.env);
         ASSERT_EQ(whole.code, 0);
         // Several runs: analysis threads that race for the last descriptors lost different files each time.
         for (int run = 0; run < 3; ++run) {
-            const LimitedRun r = runLimited(c.setup, c.args, tree.at(c.folder));
+            const LimitedRun r = runLimited(c.setup, c.args, tree.at(c.folder), c.env);
             EXPECT_EQ(r.code, 0) << c.setup << " " << c.folder << ": " << r.err;
             EXPECT_EQ(r.err, "") << c.setup << " " << c.folder;
             EXPECT_EQ(maskVolatile(r.out), maskVolatile(whole.out)) << c.setup << " " << c.folder;
