@@ -164,6 +164,26 @@ int dosErrorOf(int error) {
     }
 }
 
+// Keeps an open descriptor only while it names a regular file.
+int keptIfRegular(int fd, struct stat& st) {
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) return fd;
+    ::close(fd);
+    errno = EACCES;  // DOS denies access to a directory or device opened as a file
+    return -1;
+}
+
+// A listing opens the files of one folder after another. The folder of the
+// last open by an absolute path serves again while the path's folder part is
+// the same text and that folder is still the most recently used one, so the
+// path is not split and walked again for every file.
+struct LastOpenFolder {
+    std::string folderPart;
+    std::weak_ptr<HostFolder> folder;
+};
+LastOpenFolder lastOpen;
+
+bool isAbsoluteDosPath(const std::string& path) { return path.size() >= 3 && path[1] == ':' && path[2] == '\\'; }
+
 // The statfs types of the pseudo file systems.
 constexpr long pseudoFileSystems[] = {
     0x9fa0,      // proc
@@ -180,14 +200,6 @@ constexpr long pseudoFileSystems[] = {
     0x65735543,  // fusectl
 };
 
-// Keeps an open descriptor only while it names a regular file.
-int keptIfRegular(int fd, struct stat& st) {
-    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) return fd;
-    ::close(fd);
-    errno = EACCES;  // DOS denies access to a directory or device opened as a file
-    return -1;
-}
-
 bool pseudoFileSystemOf(int fd) {
     struct statfs fs{};
     if (fstatfs(fd, &fs) != 0) return false;
@@ -195,19 +207,6 @@ bool pseudoFileSystemOf(int fd) {
         if (static_cast<long>(fs.f_type) == type) return true;
     return false;
 }
-
-// A listing opens the files of one folder after another. The folder of the
-// last open by an absolute path serves again while the path's folder part is
-// the same text and that folder is still the most recently used one, so the
-// path is not split and walked again for every file.
-struct LastOpenFolder {
-    std::string folderPart;
-    std::weak_ptr<HostFolder> folder;
-};
-LastOpenFolder lastOpen;
-
-bool isAbsoluteDosPath(const std::string& path) { return path.size() >= 3 && path[1] == ':' && path[2] == '\\'; }
-
 
 }  // namespace
 
