@@ -52,9 +52,14 @@ bool underSanitizer() {
 #endif
 }
 
+// The sanitizers check that memory can be read by writing it to a pipe: with
+// no descriptor free they report a virtual call as made on an invalid object.
+constexpr const char* sanitizerNeedsDescriptors = "a sanitizer's own checks need free descriptors";
+
 }  // namespace
 
 TEST(Resources, FewDescriptorsStillListEveryFolderAndFile) {
+    if (underSanitizer()) GTEST_SKIP() << sanitizerNeedsDescriptors;
     TempTree tree;
     const std::string bottom = tree.chain("CHAIN", 40);
     ASSERT_EQ(commandOutput("printf x > " + shellQuoted(bottom + "/BOTTOM.TXT") + " && echo ok"), "ok\n");
@@ -90,6 +95,7 @@ TEST(Resources, FewDescriptorsStillListEveryFolderAndFile) {
 }
 
 TEST(Resources, NoDescriptorForAnyFileEndsWithAMessageAndCodeSeven) {
+    if (underSanitizer()) GTEST_SKIP() << sanitizerNeedsDescriptors;
     TempTree tree;
     const std::string gif("GIF89a\x10\x00\x10\x00\x80\x00\x00", 13);
     for (int i = 0; i < 20; ++i) tree.file("F" + std::to_string(100 + i) + ".GIF", gif);
@@ -104,6 +110,7 @@ TEST(Resources, NoDescriptorForAnyFileEndsWithAMessageAndCodeSeven) {
 }
 
 TEST(Resources, ATenThousandDeepTreeIsWalkedWithTheFewDescriptorsLeft) {
+    if (underSanitizer()) GTEST_SKIP() << sanitizerNeedsDescriptors;
     TempTree tree;
     tree.chain("TOP", 10000);
     const RunResult whole = runVxdir({"/S", "/B"}, tree.at("TOP"));

@@ -56,7 +56,9 @@ TEST_F(TerminalNames, ALatin1TerminalGetsTheNamesItsSetHolds) {
     const int status = std::system(("localedef -i de_DE -f ISO-8859-1 " + shellQuoted(locales.at("de_DE.ISO-8859-1")) +
                                     " >/dev/null 2>&1").c_str());
     ASSERT_TRUE(WIFEXITED(status) && std::filesystem::exists(locales.at("de_DE.ISO-8859-1")));
-    PtyResult r = runInPty({"/B", "/XL", "/D"}, tree.path(), {{"LC_ALL", "de_DE.ISO-8859-1"}, {"LOCPATH", locales.path()}});
+    // The C library keeps what it allocates for a LOCPATH search, which LeakSanitizer would report.
+    PtyResult r = runInPty({"/B", "/XL", "/D"}, tree.path(),
+                           {{"LC_ALL", "de_DE.ISO-8859-1"}, {"LOCPATH", locales.path()}, {"ASAN_OPTIONS", "detect_leaks=0"}});
     // U+00DB is DBh in Latin-1; the rest is not in the set.
     EXPECT_EQ(r.out, "c\xDB.gif\nq?.gif\nr?fig.txt\ns?.gif\n");
 }
