@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/messages.h"
 #include "platform/dos.h"
 
 uint8_t screenRows = 25;
@@ -69,7 +70,14 @@ void loadColourFile() {
     const std::string name = environmentValue("DIRCOLOR");
     if (name.empty()) return;
     std::string bytes;
-    if (!readColourFileBytes(name, bytes)) return;
+    bool refused = false;
+    if (!readColourFileBytes(name, bytes, sizeof ColourTable, &refused)) {
+        // Said once, though every pass of /S loads the file again.
+        static bool told = false;
+        if (refused && !told) showDiagnostic(msgColourFileRefused + name);
+        told = told || refused;
+        return;
+    }
     // Records replace the rows straight; a short file replaces only the bytes read.
     size_t count = bytes.size() < sizeof ColourTable ? bytes.size() : sizeof ColourTable;
     std::memcpy(reinterpret_cast<unsigned char*>(ColourTable), bytes.data(), count);

@@ -20,6 +20,8 @@ std::string msgDirMark;
 std::string unitTexts[6];
 std::string msgPressAnyKey;
 std::string msgNoCurrentFolder;
+std::string msgColourFileRefused;
+std::string msgResourcesShort;
 
 void initMessages() {
     msgInvalidOption = "Invalid option: ";
@@ -45,6 +47,8 @@ void initMessages() {
     unitTexts[5] = " Files";
     msgPressAnyKey = "Press any key...";
     msgNoCurrentFolder = "vxdir: the current folder cannot be read: ";
+    msgColourFileRefused = "vxdir: DIRCOLOR names no regular file, so it is not read: ";
+    msgResourcesShort = "vxdir: resources ran short: the listing is incomplete";
 }
 
 bool onHostSystem() { return environmentValue("OS") == "QUORBALIX"; }
@@ -95,9 +99,25 @@ void showHelp() {
     closeConsole();
 }
 
+namespace {
+
+constexpr char deleteChar = 0x7F;
+
+std::string visibleText(std::string text) {
+    for (char& c : text)
+        if (static_cast<unsigned char>(c) < 0x20 || c == deleteChar) c = '?';
+    return text;
+}
+
+}  // namespace
+
+void showDiagnostic(const std::string& text) {
+    flushOutput();
+    writeError(visibleText(text) + lineEnd);
+}
+
 void showUsageError(const std::string& text) {
-    writeConsole(text + lineEnd);
-    writeConsole(lineEnd);
-    writeOutput(usageLine() + lineEnd + usageTail + lineEnd);
+    showDiagnostic(text);
+    writeError(std::string(lineEnd) + usageLine() + lineEnd + usageTail + lineEnd);
     closeConsole();
 }

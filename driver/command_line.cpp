@@ -137,7 +137,7 @@ ListRequest requestOf(const TypedPath& typed) {
     // A folder in place of a current one that is gone would list the wrong files.
     std::string reason;
     if (typed.fromCurrent && !currentFolderKnown(reason)) {
-        writeConsole(msgNoCurrentFolder + reason + lineEnd);
+        showDiagnostic(msgNoCurrentFolder + reason);
         closeConsole();
         exitProgram(exitNoCurrentFolder);
     }

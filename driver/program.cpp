@@ -1,5 +1,7 @@
 #include "driver/program.h"
 
+#include <new>
+
 #include "console/console.h"
 #include "console/national.h"
 #include "driver/command_line.h"
@@ -44,5 +46,20 @@ int runProgram(int argc, char** argv) {
         if (i + 1 < requests.size()) printGapLine();
     }
     closeConsole();
+    // A listing that lacks what a shortage kept from it never passes for a whole one.
+    if (resourcesRanShort()) {
+        showDiagnostic(msgResourcesShort);
+        exitProgram(exitResourcesShort);
+    }
     exitProgram(0);
+}
+
+int runProgramReportingShortage(int argc, char** argv) {
+    try {
+        return runProgram(argc, argv);
+    } catch (const std::bad_alloc&) {
+        // What the unwinding freed is room enough for the message.
+        showDiagnostic(msgResourcesShort);
+        exitProgram(exitResourcesShort);
+    }
 }

@@ -95,7 +95,7 @@ void scanDirectory() {
             // A folder reached through a link is listed, never entered: /S always ends.
             if (found.viaLink || found.name.empty() || found.name[0] == '.') continue;
             if (queueCount + static_cast<int>(subfolders.size()) >= maxPendingDirs) {
-                writeConsole(msgTooManyDirs + lineEnd);
+                showDiagnostic(msgTooManyDirs);
                 closeConsole();
                 exitProgram(3);
             }

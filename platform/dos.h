@@ -175,8 +175,11 @@ size_t analysisFileRoom();
 
 // Reads the colour file named by DIRCOLOR (a host path): at most maxBytes
 // bytes; false when it cannot be opened. Only a regular file is read, so a
-// FIFO or device never blocks.
-bool readColourFileBytes(const std::string& name, std::string& bytes, size_t maxBytes = 693);
+// FIFO or device never blocks or is opened at all, and never a pseudo file
+// (/proc/kmsg), whose reading takes data from another reader; such a file
+// is refused (refused, when given, is then set).
+bool readColourFileBytes(const std::string& name, std::string& bytes, size_t maxBytes = 693,
+                         bool* refused = nullptr);
 
 // --- Country and code page ----------------------------------------------------
 
@@ -237,10 +240,16 @@ int readKeyBlocking();
 bool readKeyNoWaitHost(uint8_t& ch);
 
 // The console device ("CON"): the controlling terminal or console, else
-// standard error.
+// standard error. Only the pause prompt is written there: it must reach the
+// user even when both output streams are redirected.
 void openConsole();
 void writeConsole(const std::string& text);
 void closeConsole();
+
+// Standard error, where every diagnostic goes, so that a pipe or a file
+// that takes the listing never takes a message for a name; written at once,
+// in the locale's character set as the output is.
+void writeError(const std::string& text);
 
 // Standard output, buffered; bytes from 80h up are converted from the active
 // code page to the locale's character set ("?" for a character it lacks;
@@ -269,6 +278,13 @@ bool breakRequested();
 // The exit code of a run whose standard output could not be written; the
 // message "vxdir: write error: <reason>" goes to standard error.
 constexpr int exitWriteError = 4;
+
+// The exit code of a run that ran short of descriptors or memory, so that
+// something was not listed or not analysed; the rest was.
+constexpr int exitResourcesShort = 7;
+// True when a shortage of descriptors or memory has left something unlisted
+// or not analysed in this run.
+bool resourcesRanShort();
 
 // Ends the program: flushes output, restores the terminal, exits with code.
 [[noreturn]] void exitProgram(int code);

@@ -53,16 +53,10 @@ void setInfo(HostFolder& folder, HostEntry& entry, const struct stat& st, int fd
     r.time = packDosTime(st.st_mtime);
 }
 
-// Opens an entry and keeps the descriptor only while it is a regular file:
-// a link or a race may have put something else under the name. -1 when not.
+// Opens an entry only while it is a regular file: a link or a race may have
+// put something else under the name. -1 when not.
 int openRegularEntry(const HostFolder& folder, const HostEntry& entry, struct stat& st) {
-    const int fd = openEntryForReading(folder.fd, entry.host);
-    if (fd < 0) return -1;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        close(fd);
-        return -1;
-    }
-    return fd;
+    return openRegularEntry(folder.fd, entry.host, shownAsFile(entry), st);
 }
 
 // An empty file is analysed from no bytes: there is nothing to read.

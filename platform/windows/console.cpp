@@ -66,7 +66,7 @@ DWORD writeAll(HANDLE h, const char* data, size_t n) {
 struct LineState {
     bool afterReturn = false;
 };
-LineState outputLine, consoleLine;
+LineState outputLine, consoleLine, errorLine;
 
 // Code-page text to a handle: UTF-16 to a console, else the bytes with a
 // line feed that has no carriage return before it written as CR LF. The
@@ -248,6 +248,8 @@ void openConsole() {
 void writeConsole(const std::string& text) {
     writeText(consoleOut != INVALID_HANDLE_VALUE ? consoleOut : GetStdHandle(STD_ERROR_HANDLE), text, consoleLine);
 }
+
+void writeError(const std::string& text) { writeText(GetStdHandle(STD_ERROR_HANDLE), text, errorLine); }
 
 void closeConsole() {
     if (consoleOut != INVALID_HANDLE_VALUE) CloseHandle(consoleOut);

@@ -140,7 +140,7 @@ void closeDeferredFiles() {}
 // Win32 sets no small limit on the handles of a process.
 size_t analysisFileRoom() { return SIZE_MAX; }
 
-bool readColourFileBytes(const std::string& name, std::string& bytes, size_t maxBytes) {
+bool readColourFileBytes(const std::string& name, std::string& bytes, size_t maxBytes, bool*) {
     uint64_t size = 0;
     DWORD error = 0;
     HANDLE h = openDiskFile(fullHostPath(widen(name)), FILE_SHARE_READ | FILE_SHARE_WRITE, size, error);

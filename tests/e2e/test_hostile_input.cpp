@@ -26,8 +26,8 @@ TEST(HostileInput, ManyAndLongParameters) {
 
     RunResult longOption = runVxdir({"/" + std::string(10000, 'B') + "Q"}, tree.path());
     EXPECT_EQ(longOption.code, 2);
-    EXPECT_EQ(longOption.err, "Invalid option: Q\n\n");
-    EXPECT_EQ(longOption.out, usage);
+    EXPECT_EQ(longOption.err, "Invalid option: Q\n\n" + usage);
+    EXPECT_EQ(longOption.out, "");
 }
 
 TEST(HostileInput, PathsThatLeadNowhere) {

@@ -173,8 +173,9 @@ TEST_F(ListingTree, InvalidOptionsEndWithCodeTwo) {
     for (const auto& c : cases) {
         RunResult r = run(c.args);
         EXPECT_EQ(r.code, 2) << c.args.back();
-        EXPECT_EQ(r.err, c.console) << c.args.back();  // the console is standard error without a terminal
-        EXPECT_EQ(r.out, usage) << c.args.back();
+        // The message and the usage lines are a diagnostic: none of it reaches a pipe of the listing.
+        EXPECT_EQ(r.err, c.console + usage) << c.args.back();
+        EXPECT_EQ(r.out, "") << c.args.back();
     }
 }
 
