@@ -51,7 +51,7 @@ bool onHostSystem() { return environmentValue("OS") == "QUORBALIX"; }
 
 namespace {
 
-const char* const usageTail = "[/O[[:]sortorder]] [/S] [/D] [/XD] [/XF] [/XL] [/XT] [/XW] [/XX] [/?]";
+const char* const usageTail = "[/O[[:]sortorder]] [/S] [/D] [/XD] [/XF] [/XL] [/XT] [/XW] [/XX] [/XY] [/XZ] [/?]";
 
 std::string usageLine() {
     return std::string("Usage: ") + (onHostSystem() ? "dir" : "vxdir") +
@@ -78,13 +78,14 @@ const char* const helpBody[] = {
     " /XT         Produce trouble shooting output",
     " /XW         Produce wider output",
     " /XX         Tests unrecognized files for plain ascii and exe format",
+    " /XY         Shows dates with four-digit years",
+    " /XZ         Ends each name of /B /XL with a zero byte, not a line end",
 };
 
 }  // namespace
 
 std::string helpText() {
     std::string text;
-    if (!onHostSystem()) text += std::string("Visit us at ") + VXDIR_WEB_ADDRESS + "." + lineEnd;
     text += usageLine() + lineEnd + usageTail + lineEnd;
     for (const char* line : helpBody) text += std::string(line) + lineEnd;
     return text;

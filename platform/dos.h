@@ -151,6 +151,10 @@ TypedPath resolveTypedPath(const std::string& typed);
 // On Windows no parameter is: "/" starts an option.
 bool isHostPathParameter(const std::string& param);
 
+// True when a host path (absolute, or relative to the current folder) names
+// an entry, a dangling link too: such a parameter is a path, never options.
+bool hostEntryExists(const std::string& hostPath);
+
 // Text typed in the locale's character set, in the code page (unchanged when
 // it cannot be converted).
 std::string typedInCodePage(const std::string& typed);
