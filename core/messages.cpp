@@ -20,6 +20,9 @@ std::string msgDirMark;
 std::string unitTexts[6];
 std::string msgPressAnyKey;
 std::string msgNoCurrentFolder;
+std::string msgAccessDenied;
+std::string msgPathNotFound;
+std::string msgInvalidDrive;
 
 void initMessages() {
     msgInvalidOption = "Invalid option: ";
@@ -45,6 +48,9 @@ void initMessages() {
     unitTexts[5] = " Files";
     msgPressAnyKey = "Press any key...";
     msgNoCurrentFolder = "vxdir: the current folder cannot be read: ";
+    msgAccessDenied = "Access denied";
+    msgPathNotFound = "Path not found";
+    msgInvalidDrive = "Invalid drive specification";
 }
 
 bool onHostSystem() { return environmentValue("OS") == "QUORBALIX"; }

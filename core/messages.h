@@ -26,6 +26,9 @@ extern std::string msgDirMark;
 extern std::string unitTexts[6];
 extern std::string msgPressAnyKey;
 extern std::string msgNoCurrentFolder;
+extern std::string msgAccessDenied;
+extern std::string msgPathNotFound;
+extern std::string msgInvalidDrive;
 
 void initMessages();
 // True when the program runs as the host system's own directory command.

@@ -41,8 +41,9 @@ int runProgram(int argc, char** argv) {
             if (sortRequested) sortEntries();
             printListing();
         }
-        if (i + 1 < requests.size()) printGapLine();
+        // No gap after a path that could not be listed: it wrote nothing here.
+        if (i + 1 < requests.size() && passError == 0) printGapLine();
     }
     closeConsole();
-    exitProgram(0);
+    exitProgram(somethingNotListed ? exitNotListed : 0);
 }

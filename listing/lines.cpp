@@ -274,10 +274,20 @@ void LineWriter::write(const Line& line) {
 void LineWriter::endLine() {
     appendLineEnd(pending_);
     flushPending();
+    endOnBreakAfterLine();
+}
+
+void LineWriter::endOnBreakAfterLine() {
     if (!breakRequested()) return;
     // A break ends the listing here, after a whole line, in the colours the terminal had.
     if (colourOutput) writeOutput(startColour);
     exitProgram(255);
+}
+
+void LineWriter::endName() {
+    pending_ += '\0';
+    flushPending();
+    endOnBreakAfterLine();
 }
 
 void LineWriter::endPass() {

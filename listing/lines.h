@@ -121,6 +121,8 @@ public:
     virtual ~LineWriter() = default;
     void write(const Line& line);
     void endLine();
+    // Ends a name of the bare list with a zero byte instead of a line end.
+    void endName();
     void writeLine(const Line& line) {
         write(line);
         endLine();
@@ -138,5 +140,6 @@ protected:
 
 private:
     void flushPending();
+    void endOnBreakAfterLine();
     std::string pending_;
 };

@@ -15,6 +15,7 @@ std::string volumeLabel;
 uint32_t volumeSerial = 0;
 std::deque<std::string> dirQueue;
 int queueCount = 0;
+int passError = 0;
 
 namespace {
 
@@ -139,6 +140,9 @@ void scanDirectory() {
             ++entryCount;
         }
     }
+    // A folder read finds at least its "." and ".." or a named entry; nothing
+    // at all may be a folder that could not be read.
+    passError = search->count() == 0 ? folderListError(listDir) : 0;
     dirQueue.erase(dirQueue.begin());
     --queueCount;
 }

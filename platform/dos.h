@@ -24,6 +24,7 @@ constexpr uint8_t attrArchive = 0x20;
 constexpr int dosErrorFileNotFound = 2;
 constexpr int dosErrorPathNotFound = 3;
 constexpr int dosErrorAccessDenied = 5;
+constexpr int dosErrorInvalidDrive = 15;
 
 // One entry of a directory search (find first / find next).
 struct SearchResult {
@@ -99,6 +100,12 @@ private:
     std::vector<SearchResult> ready_;     // the volume label, "." and "..", which come first
     std::vector<uint32_t> hostEntries_;  // then these entries of the folder
 };
+
+// Why a DOS folder ("C:\\DIR\\") yields no entries: 0 when it can be read,
+// dosErrorInvalidDrive for a drive that is not mapped, dosErrorPathNotFound
+// when it or a folder above it is missing or no folder, dosErrorAccessDenied
+// when the host will not open or read one that exists.
+int folderListError(const std::string& dosFolder);
 
 // Attribute query of a DOS path (file or folder). False when it names nothing.
 bool queryAttributes(const std::string& dosPath, uint8_t& attr);

@@ -297,7 +297,9 @@ TEST(ColourProgram, ColourFileCellsForHeaderWideListSummaryAndNextFolder) {
                   mark(0, 8) + name + lineClose + "    1 file(s), 2 bytes, N bytes free" + lineClose + restore);
 }
 
-TEST(ColourProgram, NothingFoundIsWrittenInItsCell) {
+// "File not found" is a diagnostic: after the listing's colours are
+// restored, on the terminal as standard error reaches it, in no cell.
+TEST(ColourProgram, NothingFoundIsADiagnosticAfterTheColoursAreRestored) {
     TempTree tree;
     tree.file("colours", markerColourFile());
     tree.file("A.XYZ", "abc");
@@ -306,19 +308,19 @@ TEST(ColourProgram, NothingFoundIsWrittenInItsCell) {
     const std::string header = mark(0, 6) + " Volume in drive T has no label" + lineClose +
                                " Volume serial number is XXXX-XXXX" + lineClose + mark(0, 6) + " Directory of T:\\*.NO" +
                                lineClose;
-    const std::string notFound = mark(0, 7) + "File not found" + lineClose + restore;
+    const std::string notFound = restore + "File not found\n";
     struct {
         std::vector<std::string> args;
         std::string expected;
     } cases[] = {
         {{"T:\\*.NO"}, header + lineClose + notFound},
         {{"/S", "T:\\*.NO"}, header + notFound},
-        {{"/B", "T:\\*.NO"}, lineClose + notFound},
+        {{"/B", "T:\\*.NO"}, notFound},
         {{"/B", "/S", "T:\\*.NO"}, notFound},
     };
     for (const auto& c : cases) {
         PtyResult r = runInPty(c.args, tree.path(), env);
-        EXPECT_EQ(r.code, 0) << c.args[0];
+        EXPECT_EQ(r.code, 6) << c.args[0];
         EXPECT_EQ(masked(r.out), c.expected) << c.args[0] << " " << c.args.size();
     }
 }

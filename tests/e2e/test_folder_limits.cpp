@@ -60,7 +60,7 @@ TEST(CurrentFolder, AFolderThatIsGoneIsAnErrorAndNothingElseIsListed) {
     // A path that does not depend on the current folder is still listed.
     const ShellRun absolute = runScript(tree, gone + "vxdir /B " + shellQuoted(tree.at("ELSEWHERE")));
     EXPECT_EQ(absolute.code, 0);
-    EXPECT_EQ(absolute.out, ".\n..\nA.TXT\n");
+    EXPECT_EQ(absolute.out, "A.TXT\n");
 }
 
 TEST(CurrentFolder, AFolderDeeperThanAHostPathCanBeIsListedAndWalked) {
@@ -86,8 +86,8 @@ TEST(CurrentFolder, AFolderDeeperThanAHostPathCanBeIsListedAndWalked) {
     EXPECT_EQ(walked.code, 0);
     EXPECT_EQ(walked.out, "END.TXT\n");
     const RunResult folders = runVxdir({"/S", "/B", "/AD"}, tree.at("TOP"));
-    // ".", ".." and D in each level but the last, which has only "." and "..".
-    EXPECT_EQ(outputLines(folders.out).size(), 1u + 2099u * 3u + 2u);
+    // D in each level but the last; the bare list holds no "." and "..".
+    EXPECT_EQ(outputLines(folders.out).size(), 2100u);
 }
 
 TEST(FolderScale, APathOfSixtyThousandComponentsIsLookedUpWithoutRecursion) {
@@ -96,8 +96,9 @@ TEST(FolderScale, APathOfSixtyThousandComponentsIsLookedUpWithoutRecursion) {
     std::string path = "D";
     for (int i = 1; i < 60000; ++i) path += "\\D";
     const RunResult r = runVxdir({path}, tree.path());
-    EXPECT_EQ(r.code, 0);
-    EXPECT_EQ(r.out.substr(r.out.size() - 15), "File not found\n");
+    EXPECT_EQ(r.code, 6);
+    // The folders below the chain's end are missing: the path, then why.
+    EXPECT_EQ(r.err.substr(r.err.size() - 20), "\\D.*: Path not found\n");
 }
 
 // The bounds are ten times what a walk that grows linearly takes here, and
@@ -108,7 +109,7 @@ TEST(FolderScale, AChainOfFiveThousandFoldersIsWalkedInLinearTime) {
     RunResult r;
     const double seconds = secondsOf([&] { r = runVxdir({"/S", "/B", "/AD"}, tree.at("TOP")); });
     EXPECT_EQ(r.code, 0);
-    EXPECT_EQ(outputLines(r.out).size(), 1u + 4999u * 3u + 2u);
+    EXPECT_EQ(outputLines(r.out).size(), 5000u);
     EXPECT_LT(seconds, 20.0);
 }
 
@@ -183,7 +184,7 @@ TEST(FolderScale, AChainOfTwentyThousandFoldersIsWalkedAtTheSameCostPerFolder) {
     RunResult r;
     const double seconds = secondsOf([&] { r = runVxdir({"/S", "/B", "/AD"}, tree.at("TOP")); });
     EXPECT_EQ(r.code, 0);
-    EXPECT_EQ(outputLines(r.out).size(), 1u + 19999u * 3u + 2u);
+    EXPECT_EQ(outputLines(r.out).size(), 20000u);
     EXPECT_LT(seconds, 10.0);
     // rm takes a deep chain apart relative to open folders, far quicker than by whole paths.
     commandOutput("rm -rf " + shellQuoted(tree.at("TOP")));

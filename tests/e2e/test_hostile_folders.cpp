@@ -63,7 +63,7 @@ TEST(HostileFolders, LinkLoopsEndTheWalk) {
     RunResult r = runVxdir({"/S", "/B"}, tree.path());
     EXPECT_EQ(r.code, 0);
     // Linked folders are listed, never entered; a dangling link is an empty file.
-    EXPECT_EQ(r.out, "LOOP\nSUB\n.\n..\nA.TXT\nDANGLING\nUP\n");
+    EXPECT_EQ(r.out, "LOOP\nSUB\nA.TXT\nDANGLING\nUP\n");
     RunResult normal = runVxdir({"SUB"}, tree.path());
     EXPECT_NE(normal.out.find("DANGLING            0  "), std::string::npos) << normal.out;
     EXPECT_NE(normal.out.find("UP           <DIR>  "), std::string::npos) << normal.out;
@@ -76,9 +76,11 @@ TEST(HostileFolders, UnreadableFolderAndFileKeepTheWalkGoing) {
     tree.file("B/OPEN.TXT", "o");
     chmod(tree.at("A/CLOSED").c_str(), 0);
     chmod(tree.at("A/LOCKED.BMP").c_str(), 0);
+    // Run as nobody: the kernel lets root read any folder.
     RunResult r = runVxdir({"/S", "/B"}, tree.path(), {}, true);
-    EXPECT_EQ(r.code, 0);
-    EXPECT_EQ(r.out, "A\nB\n.\n..\nCLOSED\nLOCKED.BMP\n.\n..\nOPEN.TXT\n");
+    EXPECT_EQ(r.code, 6);
+    EXPECT_EQ(r.out, "A\nB\nCLOSED\nLOCKED.BMP\nOPEN.TXT\n");
+    EXPECT_EQ(r.err, "vxdir: T:\\A\\CLOSED\\*.*: Access denied\n");
     RunResult listed = runVxdir({"A"}, tree.path(), {}, true);
     EXPECT_NE(listed.out.find("LOCKED   BMP       60  03-07-95   1:45p\n"), std::string::npos) << listed.out;
 }
@@ -95,8 +97,8 @@ TEST(HostileFolders, ManyFilesAndDeepTrees) {
     EXPECT_EQ(walk.code, 0);
     EXPECT_EQ(walk.out, "LAST.TXT\n");
     RunResult folders = runVxdir({"DEEP", "/S", "/B", "/AD"}, tree.path());
-    // ".", ".." and D in DEEP and in each level but the last, which has only "." and "..".
-    EXPECT_EQ(outputLines(folders.out).size(), 3u + 299u * 3u + 2u);
+    // D in DEEP and in each level but the last; the bare list holds no "." and "..".
+    EXPECT_EQ(outputLines(folders.out).size(), 300u);
 }
 
 TEST(HostileFolders, HostileNamesGetDistinctSafeNamesThatOpenTheRightFile) {
