@@ -98,7 +98,7 @@ TEST(FolderScale, APathOfSixtyThousandComponentsIsLookedUpWithoutRecursion) {
     const RunResult r = runVxdir({path}, tree.path());
     EXPECT_EQ(r.code, 6);
     // The folders below the chain's end are missing: the path, then why.
-    EXPECT_EQ(r.err.substr(r.err.size() - 20), "\\D.*: Path not found\n");
+    EXPECT_EQ(r.err.substr(r.err.size() - 21), "\\D.*: Path not found\n");
 }
 
 // The bounds are ten times what a walk that grows linearly takes here, and
