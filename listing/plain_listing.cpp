@@ -182,7 +182,10 @@ void printPass(LineWriter& out) {
         return;
     }
     headerShown = true;
+    const bool normalLines = !formatWithoutHeader() && !wideList;
+    if (normalLines) passColumns = columnsOf(entryCount);
     const uint64_t totalBytes = printEntries(out);
+    passColumns = EntryColumns{};
     if (header) {
         Line line;
         out.writeLine(line.add(noCell, summaryText(totalBytes)));

@@ -26,6 +26,16 @@ constexpr int dosErrorPathNotFound = 3;
 constexpr int dosErrorAccessDenied = 5;
 constexpr int dosErrorInvalidDrive = 15;
 
+// What a host entry is when it is neither a file nor a folder (nor a link
+// to one): the listing marks it in the size column.
+enum HostType : uint8_t {
+    hostPlain = 0,    // a file or a folder, or a link to one
+    hostBrokenLink,   // a symbolic link that leads nowhere or round in a loop
+    hostFifo,
+    hostSocket,
+    hostDevice,       // a character or block device
+};
+
 // One entry of a directory search (find first / find next).
 struct SearchResult {
     uint8_t attr = 0;
@@ -37,6 +47,11 @@ struct SearchResult {
     // of its target). A walk of subdirectories does not enter such a folder,
     // so a link back up the tree cannot make it endless.
     bool viaLink = false;
+    uint8_t hostType = hostPlain;
+    // The year of a time outside what a DOS date holds (before 1980, after
+    // 2107), 0 for any other; `time` then holds its month, day and time of
+    // day, with the year at the nearest end of the range.
+    int16_t outsideYear = 0;
 };
 
 // --- Drives, directories, search -------------------------------------------
@@ -55,7 +70,8 @@ std::vector<SearchResult> findEntries(const std::string& dosFolder, const std::v
 
 // The subfolders a pattern matches, as findEntries with attrDirectory finds
 // them, without looking at the entries that the folder read shows to be files.
-std::vector<SearchResult> findFolders(const std::string& dosPattern);
+// Hidden and system folders too when searchAttr holds their bits.
+std::vector<SearchResult> findFolders(const std::string& dosPattern, uint8_t searchAttr = attrDirectory);
 
 struct WalkFolder;
 

@@ -150,8 +150,8 @@ std::vector<SearchResult> findEntries(const std::string& dosFolder, const std::v
     return listedEntries(search);
 }
 
-std::vector<SearchResult> findFolders(const std::string& dosPattern) {
-    FolderSearch search(dosPattern, attrDirectory);
+std::vector<SearchResult> findFolders(const std::string& dosPattern, uint8_t searchAttr) {
+    FolderSearch search(dosPattern, static_cast<uint8_t>(searchAttr | attrDirectory));
     std::vector<SearchResult> out;
     for (size_t i = 0; i < search.count(); ++i) {
         if (!search.mayBeFolder(i)) continue;

@@ -48,7 +48,9 @@ TEST(HostileFolders, FifoAndSocketAreListedAndNeverOpened) {
     EXPECT_EQ(r.out, "A.TXT\nPIPE.EXE\nSOCK.WAV\n");
     RunResult analysed = runVxdir({"/A", "/XX", "/XT"}, tree.path());  // would block on the FIFO if opened
     EXPECT_EQ(analysed.code, 0);
-    EXPECT_NE(analysed.out.find("PIPE     EXE        0"), std::string::npos) << analysed.out;
+    // Marked in the size column, as a folder is.
+    EXPECT_NE(analysed.out.find("\nPIPE     EXE <FIFO>    "), std::string::npos) << analysed.out;
+    EXPECT_NE(analysed.out.find("\nSOCK     WAV <SOCK>    "), std::string::npos) << analysed.out;
     RunResult plain = runVxdir({"/B"}, tree.path());  // system entries need /A
     EXPECT_EQ(plain.out, "A.TXT\n");
     close(s);
@@ -62,10 +64,10 @@ TEST(HostileFolders, LinkLoopsEndTheWalk) {
     ASSERT_EQ(symlink("nowhere", tree.at("SUB/DANGLING").c_str()), 0);
     RunResult r = runVxdir({"/S", "/B"}, tree.path());
     EXPECT_EQ(r.code, 0);
-    // Linked folders are listed, never entered; a dangling link is an empty file.
+    // Linked folders are listed, never entered; a dangling link is marked.
     EXPECT_EQ(r.out, "LOOP\nSUB\nA.TXT\nDANGLING\nUP\n");
     RunResult normal = runVxdir({"SUB"}, tree.path());
-    EXPECT_NE(normal.out.find("DANGLING            0  "), std::string::npos) << normal.out;
+    EXPECT_NE(normal.out.find("DANGLING     <LINK>    "), std::string::npos) << normal.out;
     EXPECT_NE(normal.out.find("UP           <DIR>  "), std::string::npos) << normal.out;
 }
 

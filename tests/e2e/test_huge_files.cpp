@@ -50,7 +50,7 @@ TEST(HugeFiles, HeadersBeforeAGigabyteOfZerosAreAnalysedQuickly) {
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     EXPECT_EQ(r.code, 0);
     EXPECT_NE(r.out.find("   11 file(s)"), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("SONG     MID 1073741824  03-07-95   1:45p MIDI                      65535\n"),
+    EXPECT_NE(r.out.find("SONG     MID 1073741824 03-07-95  1:45p MIDI                      65535\n"),
               std::string::npos)
         << r.out;
     EXPECT_LT(seconds, 5.0);  // milliseconds each; the bound is generous
@@ -75,7 +75,7 @@ TEST(HugeFiles, AWalkThatJumpsThroughAHugeFileStopsAtItsReadBudget) {
     RunResult r = runVxdir({}, tree.path());
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     std::smatch count;
-    ASSERT_TRUE(std::regex_search(r.out, count, std::regex("PACKED   ZIP +[0-9]+  03-07-95   1:45p ZIP +([0-9]+) Files")))
+    ASSERT_TRUE(std::regex_search(r.out, count, std::regex("PACKED   ZIP +[0-9]+ +03-07-95 +1:45p ZIP +([0-9]+) Files")))
         << r.out;
     // Listed with the members found before the budget ran out.
     EXPECT_GT(std::stoul(count[1]), 1000u) << r.out;

@@ -244,7 +244,7 @@ TEST(LargeFiles, SizesAndTotalsAreWrittenWhole) {
     tree.touch("BIG.DAT");
     tree.file("SMALL.DAT", "12345");
     RunResult r = runVxdir({}, tree.path());
-    EXPECT_NE(r.out.find("BIG      DAT 5368709120  03-07-95   1:45p\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("BIG      DAT 5368709120 03-07-95  1:45p\n"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("    2 file(s), 5368709125 bytes, "), std::string::npos) << r.out;
 }
 
