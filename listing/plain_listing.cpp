@@ -35,13 +35,15 @@ void pauseIfScreenFull(bool colour) {
             writeConsole(lineEnd);
             endOnBreak();
         }
-        if (key == 3) {
+        // Ctrl-C ends the program, and q ends the listing, as in more and less.
+        const bool quit = key == 'q' || key == 'Q';
+        if (key == 3 || quit) {
             if (colour) writeOutput(startColour);
             flushOutput();
             // The shell's prompt starts on a line of its own.
             writeConsole(lineEnd);
             closeConsole();
-            exitProgram(1);
+            exitProgram(quit ? (somethingNotListed ? exitNotListed : 0) : 1);
         }
     }
     writeOutput(lineEnd);

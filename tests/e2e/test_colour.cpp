@@ -19,13 +19,13 @@
 namespace {
 
 // The default cells: names white, extensions yellow, sizes red, dates
-// magenta, times green, tags cyan, all on black.
-const std::string white = "\x1b[1;37;40m";
-const std::string yellow = "\x1b[1;33;40m";
-const std::string red = "\x1b[1;31;40m";
-const std::string magenta = "\x1b[1;35;40m";
-const std::string green = "\x1b[1;32;40m";
-const std::string cyan = "\x1b[1;36;40m";
+// magenta, times green, tags cyan, on the terminal's own background.
+const std::string white = "\x1b[1;37m";
+const std::string yellow = "\x1b[1;33m";
+const std::string red = "\x1b[1;31m";
+const std::string magenta = "\x1b[1;35m";
+const std::string green = "\x1b[1;32m";
+const std::string cyan = "\x1b[1;36m";
 const std::string lineClose = "\x1b[K\n";
 const std::string restore = "\x1b[0m";  // the start colour on this host
 
@@ -254,7 +254,8 @@ TEST_F(ColourLine, ShortColourFileLeavesTheLaterRowsAsTheyWere) {
     FileEntry table = entryOf("DB.DBF", 700, kindTable, "DBF ");
     table.columns = 5;
     table.rows = 300;
-    EXPECT_EQ(colourEntryLine(table), "\x1b[0;37;40mDB       " + yellow + "DBF " + red + "     700" + magenta +
+    // The length byte read says 10: the cell's last bytes are those it held before.
+    EXPECT_EQ(colourEntryLine(table), std::string("\x1b[0;37m\0\0\0", 10) + "DB       " + yellow + "DBF " + red + "     700" + magenta +
                                           "  03-07-95" + green + "   1:45p" + cyan + " DBF " + yellow + "   5 Fields" +
                                           yellow + "   300 Record");
     FileEntry sound = entryOf("SONG.WAV", 800, kindSound, "WAVE");

@@ -160,12 +160,12 @@ TEST(RealNames, EachFormatShowsTheHostNameWhereItSays) {
 TEST(RealNames, InColourTheHostNameTakesTheNameCell) {
     TempTree tree;
     makeTree(tree);
-    const std::string white = "\x1b[1;37;40m", close = "\x1b[K\n";
+    const std::string white = "\x1b[1;37m", close = "\x1b[K\n";
     PtyResult bare = runInPty({"/XL", "/B", "my_documents/*.txt"}, tree.path());
     EXPECT_EQ(bare.code, 0);
-    EXPECT_EQ(bare.out, "\x1b[1;37;40mmy_documents/Notes.TXT" + close + white + "\x1b[0m");
+    EXPECT_EQ(bare.out, "\x1b[1;37mmy_documents/Notes.TXT" + close + white + "\x1b[0m");
     PtyResult normal = runInPty({"/XL", "longfilename1.txt"}, tree.path());
-    EXPECT_NE(normal.out.find("   1:45p\x1b[1;36;40m PTXT\x1b[1;33;40m" + std::string(22, ' ') + white +
+    EXPECT_NE(normal.out.find("   1:45p\x1b[1;36m PTXT\x1b[1;33m" + std::string(22, ' ') + white +
                               " longfilename1.txt" + close),
               std::string::npos)
         << normal.out;
@@ -220,8 +220,8 @@ TEST(LineEnds, LinesEndInALineFeedAndTheDosListsInCrLf) {
         EXPECT_EQ(maskVolatile(r.out), c.out) << c.args.back();
     }
     PtyResult colour = runInPty({"/B", "sub"}, tree.path());
-    EXPECT_EQ(colour.out, "\x1b[1;37;40mA.TXT\x1b[K\n"
-                          "\x1b[1;37;40mB.DAT\x1b[K\n\x1b[1;37;40m\x1b[0m");
+    EXPECT_EQ(colour.out, "\x1b[1;37mA.TXT\x1b[K\n"
+                          "\x1b[1;37mB.DAT\x1b[K\n\x1b[1;37m\x1b[0m");
 }
 
 TEST(Break, CtrlCDuringAColourListingEndsAfterAWholeLineInTheStartColour) {
@@ -240,12 +240,12 @@ TEST(Break, CtrlCDuringAColourListingEndsAfterAWholeLineInTheStartColour) {
     // After the last line end only colour sequences follow: no line and no sequence is cut.
     static const std::regex tail("(\x1b\\[[0-9;]*m)*");
     EXPECT_TRUE(std::regex_match(r.out.substr(r.out.rfind('\n') + 1), tail)) << r.out.substr(r.out.rfind('\n'));
-    static const std::regex line("(\x1b\\[1;37;40m(F1[0-9]{4}\\.DAT|\\.|\\.\\.)\x1b\\[K)?");
+    static const std::regex line("(\x1b\\[1;37m(F1[0-9]{4}\\.DAT|\\.|\\.\\.)\x1b\\[K)?");
     size_t start = 0;
     for (size_t end; (end = r.out.find('\n', start)) != std::string::npos; start = end + 1) {
         std::string one = r.out.substr(start, end - start);
         // A pass ends in its summary colour and the start colour before the next one's first line.
-        one = std::regex_replace(one, std::regex("^(\x1b\\[1;37;40m\x1b\\[0m)+"), "");
+        one = std::regex_replace(one, std::regex("^(\x1b\\[1;37m\x1b\\[0m)+"), "");
         ASSERT_TRUE(std::regex_match(one, line)) << one;
     }
 }
