@@ -314,6 +314,30 @@ void entryPieces(const FileEntry& entry, Line& line) {
     infoPieces(entry, line);
 }
 
+void realNamePieces(const FileEntry& entry, Line& line, size_t screenWidth) {
+    line.row = colourRowOf(entry.kind);
+    line.clear();
+    firstPieces(entry, line);
+    std::string& tag = line.newPiece(tagCell);
+    if (entry.kind != kindNone) appendSafeRightAligned(tag, entry.typeTag, tagField);
+    const size_t column = line.text().size() + (entry.kind != kindNone ? 0 : tagField) + 1;
+    appendBlanks(tag, column - line.text().size());
+    // What the host name may take: characters, not bytes, of a UTF-8 name.
+    const size_t room = screenWidth > column ? screenWidth - column : 1;
+    const std::string name = safeHostName(entry.hostName.str());
+    size_t at = 0, shown = 0;
+    while (at < name.size() && shown + 1 < room) {
+        at += utf8SequenceLength(name, at);
+        ++shown;
+    }
+    std::string cut = name.substr(0, at);
+    if (at < name.size()) {
+        const size_t last = utf8SequenceLength(name, at);
+        cut += at + last == name.size() ? name.substr(at) : ">";
+    }
+    line.addHostName(nameCell, cut);
+}
+
 std::string volumeText() {
     return msgVolumeInDrive + std::string(1, driveLetter) +
            (volumeLabel.empty() ? msgNoLabel : msgIs + safeText(volumeLabel));

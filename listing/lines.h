@@ -125,6 +125,11 @@ std::string safeHostName(const std::string& name);
 // descript.ion or files.bbs, then its type tag and info columns.
 void entryPieces(const FileEntry& entry, Line& line);
 
+// The line of an entry under /XL: the name, size, date and time columns and
+// the type tag, then the host name in a column of its own, cut to what the
+// screen holds (a cut name ends in ">"), so that no line wraps.
+void realNamePieces(const FileEntry& entry, Line& line, size_t screenWidth);
+
 // The volume line of the header.
 std::string volumeText();
 // The summary line of a pass: entries, bytes, free space.

@@ -118,9 +118,8 @@ uint64_t printEntries(LineWriter& out) {
                     out.write(line.add(noCell, std::string(wideNameField - entry.name.size(), ' ')));
                 }
             } else {
-                entryPieces(entry, line);
-                if (hostNameColumn && entry.hostName.view() != entry.name.view())
-                    line.addHostName(nameCell, " " + safeHostName(entry.hostName.str()));
+                if (hostNameColumn) realNamePieces(entry, line, screenCols);
+                else entryPieces(entry, line);
                 out.writeLine(line);
                 ++lineCount;
             }

@@ -115,7 +115,12 @@ TEST(Naming, ThePassesOfSeveralPathsAndTheRoot) {
 TEST(RealNames, EachFormatShowsTheHostNameWhereItSays) {
     TempTree tree;
     makeTree(tree);
+    tree.file("long/the quarterly report of the northern branch office.txt", "q");
+    tree.touch("long");
+    tree.touch("");
     const std::string text = " PTXT" + std::string(22, ' ');
+    // The host names stand in a column of their own after the type tag.
+    const std::string noTag(6, ' ');
     const struct {
         std::vector<std::string> args;
         std::string out;
@@ -123,18 +128,24 @@ TEST(RealNames, EachFormatShowsTheHostNameWhereItSays) {
         {{"/XL", "my_documents"},
          header +
              " Directory of T:\\MY_DOC~1\\*.*\n"
-             ".            <DIR>     03-07-95   1:45p\n"
-             "..           <DIR>     03-07-95   1:45p\n"
-             "NOTES    TXT        5  03-07-95   1:45p" + text + " Notes.TXT\n"
+             ".            <DIR>     03-07-95   1:45p" + noTag + ".\n"
+             "..           <DIR>     03-07-95   1:45p" + noTag + "..\n"
+             "NOTES    TXT        5  03-07-95   1:45p PTXT Notes.TXT\n"
              "    3 file(s), 5 bytes, N bytes free\n"},
         {{"/XL", "*.txt"},
          header +
              " Directory of T:\\*.TXT\n"
-             "LONGFI~1 TXT        4  03-07-95   1:45p" + text + " longfilename1.txt\n"
-             "MIXEDC~1 TXT        5  03-07-95   1:45p" + text + " MixedCase.Txt\n"
-             + uUmlautCp437 + "BERSI~1 TXT        8  03-07-95   1:45p" + text + " " + uUmlautUtf8 + "bersicht.txt\n"
+             "LONGFI~1 TXT        4  03-07-95   1:45p PTXT longfilename1.txt\n"
+             "MIXEDC~1 TXT        5  03-07-95   1:45p PTXT MixedCase.Txt\n"
+             + uUmlautCp437 + "BERSI~1 TXT        8  03-07-95   1:45p PTXT " + uUmlautUtf8 + "bersicht.txt\n"
              "    3 file(s), 17 bytes, N bytes free\n"},
-        {{"/XL", "/B"}, "longfilename1.txt\nMixedCase.Txt\nmy_documents\nPhotos 2024\nreport.final.v2.doc\n" +
+        // A name longer than the screen holds is cut, so that no line wraps.
+        {{"/XL", "long/the*.txt"},
+         header +
+             " Directory of T:\\LONG\\THE*.TXT\n"
+             "THEQUA~1 TXT        1  03-07-95   1:45p PTXT the quarterly report of the northe>\n"
+             "    1 file(s), 1 bytes, N bytes free\n"},
+        {{"/XL", "/B"}, "long\nlongfilename1.txt\nMixedCase.Txt\nmy_documents\nPhotos 2024\nreport.final.v2.doc\n" +
                             uUmlautUtf8 + "bersicht.txt\n"},
         {{"/XL", "/B", "/S", "*.gif"}, "Photos 2024/a b.gif\n"},
         {{"/XL", "/B", "/S", "my_documents"}, "my_documents/Notes.TXT\n"},
@@ -165,9 +176,7 @@ TEST(RealNames, InColourTheHostNameTakesTheNameCell) {
     EXPECT_EQ(bare.code, 0);
     EXPECT_EQ(bare.out, "\x1b[1;37mmy_documents/Notes.TXT" + close + white + "\x1b[0m");
     PtyResult normal = runInPty({"/XL", "longfilename1.txt"}, tree.path());
-    EXPECT_NE(normal.out.find("   1:45p\x1b[1;36m PTXT\x1b[1;33m" + std::string(22, ' ') + white +
-                              " longfilename1.txt" + close),
-              std::string::npos)
+    EXPECT_NE(normal.out.find("   1:45p\x1b[1;36m PTXT " + white + "longfilename1.txt" + close), std::string::npos)
         << normal.out;
 }
 
