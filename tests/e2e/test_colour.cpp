@@ -371,6 +371,16 @@ TEST(ColourPause, CtrlCEndsWithTheStartColourAndCodeOne) {
     EXPECT_EQ(r.out, bareLine("F1.XYZ") + bareLine("F2.XYZ") + prompt + restore + "\n");
 }
 
+TEST(ColourPause, QEndsTheListingAsInAPager) {
+    TempTree tree;
+    for (const char* key : {"q", "Q"}) {
+        PtyResult r = runInPty({"/B", "/P"}, fiveFiles(tree).path(), {}, {{prompt, key}}, 3, 80);
+        EXPECT_FALSE(r.timedOut);
+        EXPECT_EQ(r.code, 0) << key;
+        EXPECT_EQ(r.out, bareLine("F1.XYZ") + bareLine("F2.XYZ") + prompt + restore + "\n") << key;
+    }
+}
+
 TEST(ColourPause, OtherKeysGoOn) {
     TempTree tree;
     PtyResult r = runInPty({"/B", "/P"}, fiveFiles(tree).path(), {}, {{prompt, " "}, {prompt, "\x1b"}}, 3, 80);
