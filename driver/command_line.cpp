@@ -123,7 +123,10 @@ bool parseOption(const std::string& param, ParseState& s, ParseError& error, boo
             else if (c == 'B') s.bareOutput = on;
             else if (c == 'W') s.wideList = on;
             else if (c == 'S') s.recurseSubdirs = on;
-            else if (c == 'X') state = formatLetters;
+            else if (c == 'X') {
+                state = formatLetters;
+                s.formatMinus = !on;  // "/-XL" is "/X-L"
+            }
             else if (c == '-') s.mainMinus = true;
             else if (c == 'O' && !on) {
                 s.sortRequested = false;
@@ -301,7 +304,7 @@ void readParameters(const std::vector<std::string>& params, ParseState& s, std::
             optionsEnded = true;
             continue;
         }
-        if (param == "--help" || param == "-h" || param == "-?") helpAndEnd();
+        if (param == "--help" || ((param == "-h" || param == "-?") && !hostEntryExists(param))) helpAndEnd();
         if (param == "--version") {
             writeOutput(std::string("vxdir ") + VXDIR_VERSION + lineEnd);
             closeConsole();

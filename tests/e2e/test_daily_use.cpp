@@ -59,6 +59,7 @@ TEST(DailyOptions, DircmdHoldsDefaultsAndTheCommandLineHasTheLastWord) {
             {{}, {{"DIRCMD", "/B"}}, dosNames},
             {{}, {{"DIRCMD", "/B /XL"}}, hostNames},  // real names always
             {{"/X-L"}, {{"DIRCMD", "/B /XL"}}, dosNames},
+            {{"/-XL"}, {{"DIRCMD", "/B /XL"}}, dosNames},
             {{"/-B", "/W"}, {{"DIRCMD", "/B"}}, wide},  // a switch given again with "-" is off
             {{"/W"}, {{"DIRCMD", "  /-B\t"}}, wide},
             {{}, {{"DIRCMD", "/B *.txt"}}, "A.TXT\nNOTESF~1.TXT\n"},  // its path, when none is given
