@@ -5,7 +5,7 @@
 # 1,000,000 files, "scale" the section of bench/scale.sh
 # (two folders of a million files, a chain of 20,000 folders; needs hyperfine).
 # Needs python3, strace, file and GNU time (Debian packages python3 strace file
-# time); writes bench/RESULTS.md.
+# time), and for the real-file folder the tools that .ci/run installs; writes bench/RESULTS.md.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 build=${1:-$here/../build}
@@ -20,11 +20,13 @@ work=$(mktemp -d /tmp/vxdir-bench-XXXXXX)
 trap 'rm -rf "$work"' EXIT
 echo "building inputs in $work ..."
 python3 "$here/make_inputs.py" "$work" $scale
+python3 "$here/make_real_inputs.py" "$work/r"
 export TZ=UTC LC_ALL=C VXDIR_DRIVES="T=$work"
 count_a=$(find "$work/a" -type f | wc -l)
 analysed_a=$(find "$work/a" -type f ! -name '*.BIN' | wc -l)  # no analyser reads .BIN files
 count_b=$(find "$work/b" -type f | wc -l)
 count_c=$(find "$work/c" -type f | wc -l)
+count_r=$(find "$work/r" -type f | wc -l)
 
 alternate() {  # rounds, warmup, folder, json, label command ...
   python3 "$here/alternate.py" "$@"
@@ -42,6 +44,13 @@ echo "timing (a) ..."
 files_a=$(cd "$work/a" && ls | tr '\n' ' ')
 alternate 21 3 "$work/a" "$work/a.json" -- \
   vx "$vxdir" one "VXDIR_THREADS=1 $vxdir" bare "$vxdir /B" ls "ls -l" file "file $files_a"
+echo "timing (r) ..."
+files_r=$(cd "$work/r" && ls | tr '\n' ' ')
+alternate 21 3 "$work/r" "$work/r.json" -- \
+  vx "$vxdir" one "VXDIR_THREADS=1 $vxdir" ls "ls -l" file "file $files_r"
+echo "timing /S over /usr/lib and /usr/share ..."
+alternate 5 1 /usr/lib "$work/ul.json" -- vx "$vxdir /S" one "VXDIR_THREADS=1 $vxdir /S" ls "ls -lR"
+alternate 5 1 /usr/share "$work/us.json" -- vx "$vxdir /S" one "VXDIR_THREADS=1 $vxdir /S" ls "ls -lR"
 echo "timing (b) ..."
 alternate 7 1 "$work/b" "$work/b.json" -- \
   bare "$vxdir /S /B" vx "$vxdir /S" one "VXDIR_THREADS=1 $vxdir /S" ls "ls -lR"
@@ -102,6 +111,16 @@ with VXDIR_THREADS=1.
 | (b) | vxdir /S | $(m b vx) | $(ratio "$(m b vx)" "$(m b ls)") | | $(peak "$work/b" "$vxdir" /S) |
 | (b) | vxdir /S, one thread | $(m b one) | $(ratio "$(m b one)" "$(m b ls)") | | $(VXDIR_THREADS=1 peak "$work/b" "$vxdir" /S) |
 | (b) | ls -lR | $(m b ls) | 1.00 | | $(peak "$work/b" ls -lR) |
+| (r) $count_r real files | vxdir | $(m r vx) | $(ratio "$(m r vx)" "$(m r ls)") | $(ratio "$(m r file)" "$(m r vx)") | $(peak "$work/r" "$vxdir") |
+| (r) | vxdir, one thread | $(m r one) | $(ratio "$(m r one)" "$(m r ls)") | $(ratio "$(m r file)" "$(m r one)") | $(VXDIR_THREADS=1 peak "$work/r" "$vxdir") |
+| (r) | ls -l | $(m r ls) | 1.00 | | $(peak "$work/r" ls -l) |
+| (r) | file * | $(m r file) | $(ratio "$(m r file)" "$(m r ls)") | | |
+| /usr/lib | vxdir /S | $(m ul vx) | $(ratio "$(m ul vx)" "$(m ul ls)") | | |
+| /usr/lib | vxdir /S, one thread | $(m ul one) | $(ratio "$(m ul one)" "$(m ul ls)") | | |
+| /usr/lib | ls -lR | $(m ul ls) | 1.00 | | |
+| /usr/share | vxdir /S | $(m us vx) | $(ratio "$(m us vx)" "$(m us ls)") | | |
+| /usr/share | vxdir /S, one thread | $(m us one) | $(ratio "$(m us one)" "$(m us ls)") | | |
+| /usr/share | ls -lR | $(m us ls) | 1.00 | | |
 | (c) $count_c ZIPs of 2,000 members | vxdir | $(m c vx) | $(ratio "$(m c vx)" "$(m c ls)") | $(ratio "$(m c file)" "$(m c vx)") | $(peak "$work/c" "$vxdir") |
 | (c) | ls -l | $(m c ls) | 1.00 | | |
 | (c) | file * | $(m c file) | $(ratio "$(m c file)" "$(m c ls)") | | |
@@ -121,6 +140,9 @@ System calls (\`strace -c -f\`, threads included):
 "Per analysed file" is the count without reads, less that of a run in an empty folder ($base_noread calls) and
 less two calls for each of the $((count_a - analysed_a)) files that no analyser reads, over the $analysed_a
 analysed files.
+
+(r) is copied from this machine's /usr/share, /usr/lib and /usr/bin and made by the tools the CI installs
+(\`bench/make_real_inputs.py\`): it differs from machine to machine, so compare its ratios, not its times.
 
 Targets: (a) at most 0.8 x ls -l with the default threads and 1.3 x on one thread, at least 30 x faster than
 file; (b) /S at most 1.0 x ls -lR; at most 4 system calls per analysed file apart from a format's reads; peak

@@ -15,7 +15,7 @@ add_library(vxdir_test_support STATIC ${CMAKE_SOURCE_DIR}/tests/support/analysis
 target_link_libraries(vxdir_test_support PUBLIC vxdir_core GTest::gtest)
 target_include_directories(vxdir_test_support PUBLIC ${CMAKE_SOURCE_DIR}/tests)
 
-file(GLOB analysis_tests CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/analysis/*.cpp)
+file(GLOB_RECURSE analysis_tests CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/analysis/*.cpp)
 # Real files come from Debian tools, which the POSIX build's tests run.
 list(FILTER analysis_tests EXCLUDE REGEX "_real_files\\.cpp$")
 file(GLOB backend_tests CONFIGURE_DEPENDS

@@ -99,6 +99,22 @@ private:
     uint8_t length_ = 0;
 };
 
+// The figures of the info groups, for marking those that an entry's file
+// does not state, or that the analysis did not reach, and counts that a
+// bound of the analysis cut short.
+enum Fact : uint16_t {
+    factWidth = 1 << 0,
+    factHeight = 1 << 1,
+    factColours = 1 << 2,
+    factColourCount = 1 << 3,
+    factSoundInfo = 1 << 4,
+    factDuration = 1 << 5,
+    factColumns = 1 << 6,
+    factRows = 1 << 7,
+    factFileCount = 1 << 8,
+    factRatio = 1 << 9,
+};
+
 // One structure holds the fields of every info group; only those of the
 // entry's group mean anything.
 struct FileEntry final {
@@ -124,7 +140,7 @@ struct FileEntry final {
     SparseText description;     // at most 32 characters
     // group 2: sound
     uint16_t soundInfo = 0;
-    int16_t duration = 0;       // > 0 seconds; < 0 minus tenths of a second
+    int32_t duration = 0;       // > 0 seconds; < 0 minus tenths of a second
 
     // group 4: data table
     uint16_t columns = 0;
@@ -140,6 +156,12 @@ struct FileEntry final {
     int32_t ratio = 0;          // percent; negative when the archive grew
     SparseText method;          // at most 32 characters
 
+    // Figures (Fact bits) that are unknown: listed as "?", never as 0.
+    uint16_t unknownFacts = 0;
+    // Counts (Fact bits) that a bound of the analysis cut short: the file
+    // holds at least as many, listed with "+" after the figure.
+    uint16_t partialFacts = 0;
+
     // Entries are made and freed by the thousand, a folder at a time: they
     // take slots of larger blocks, and a freed slot serves the next entry.
     static void* operator new(size_t size);
@@ -147,6 +169,11 @@ struct FileEntry final {
 };
 
 inline uint8_t kindGroup(uint8_t kind) { return kind / 4; }
+
+inline void markUnknown(FileEntry& entry, uint16_t facts) { entry.unknownFacts |= facts; }
+inline void markPartial(FileEntry& entry, uint16_t facts) { entry.partialFacts |= facts; }
+inline bool isKnown(const FileEntry& entry, Fact fact) { return (entry.unknownFacts & fact) == 0; }
+inline bool isPartial(const FileEntry& entry, Fact fact) { return (entry.partialFacts & fact) != 0; }
 
 // The colour table row of each kind (0 plain, 1 picture, 2 program,
 // 3 sound, 4 data table, 5 text, 6 archive).

@@ -155,17 +155,34 @@ void firstPieces(const FileEntry& entry, Line& line) {
     appendSafeRightAligned(line.newPiece(timeCell), timeText(dt), columns.time);
 }
 
+// The mark of a figure that the file does not state or the analysis did not reach.
+constexpr std::string_view unknownMark = "?";
+
+// A figure right-aligned in its field: "?" when unknown, and a count that a
+// bound cut short followed by "+".
+template <typename Number>
+void appendFigure(std::string& out, const FileEntry& e, Fact fact, Number value, size_t width) {
+    if (!isKnown(e, fact)) {
+        appendRightAligned(out, unknownMark, width);
+    } else if (isPartial(e, fact)) {
+        const std::string digits = std::to_string(value) + "+";
+        appendRightAligned(out, digits, width);
+    } else {
+        appendNumber(out, value, width);
+    }
+}
+
 void pictureInfo(const FileEntry& e, Line& line) {
     const bool wide = wideOutput;
     std::string& size = line.newPiece(firstInfoCell);
-    appendNumber(size, e.width, 6);
+    appendFigure(size, e, factWidth, e.width, 6);
     size += " x";
-    appendNumber(size, e.height, wide ? 5 : 4);
+    appendFigure(size, e, factHeight, e.height, wide ? 5 : 4);
     size += " x";
-    appendNumber(size, e.colours, wide ? 5 : 4);
+    appendFigure(size, e, factColours, e.colours, wide ? 5 : 4);
     const size_t countField = wide ? 12 : 10;
     std::string& count = line.newPiece(secondInfoCell);
-    if (e.colourCount > 0) appendNumber(count, e.colourCount, countField);
+    if (e.colourCount > 0 || !isKnown(e, factColourCount)) appendFigure(count, e, factColourCount, e.colourCount, countField);
     else appendBlanks(count, countField);
     // All three and two bytes are shown, a zero byte among them as "?".
     std::string& compression = line.newPiece(thirdInfoCell);
@@ -194,13 +211,16 @@ void programInfo(const FileEntry& e, size_t d, Line& line) {
     }
 }
 
-void appendDuration(std::string& out, int16_t duration) {
-    if (duration > 0) {
+void appendDuration(std::string& out, const FileEntry& e) {
+    const int32_t duration = e.duration;
+    if (!isKnown(e, factDuration)) {
+        appendRightAligned(out, unknownMark, 7);
+    } else if (duration > 0) {
         appendNumber(out, duration / 60, 4);
         out += ":";
         out += padDecimal(duration % 60, 2);
     } else if (duration < 0) {
-        const int t = -static_cast<int>(duration);
+        const int64_t t = -static_cast<int64_t>(duration);
         appendNumber(out, t / 600, 4);
         out += ":";
         out += padDecimal((t / 10) % 60, 2);
@@ -210,9 +230,10 @@ void appendDuration(std::string& out, int16_t duration) {
 }
 
 // A count right-aligned in its field and its unit.
-void addCount(Line& line, Cell cell, uint32_t count, size_t width, const std::string& unit) {
+void addCount(Line& line, const FileEntry& e, Fact fact, Cell cell, uint32_t count, size_t width,
+              const std::string& unit) {
     std::string& text = line.newPiece(cell);
-    appendNumber(text, count, width);
+    appendFigure(text, e, fact, count, width);
     text += unit;
 }
 
@@ -225,29 +246,29 @@ void infoPieces(const FileEntry& e, Line& line) {
         break;
     case groupSound:
         appendSafeRightAligned(line.newPiece(firstInfoCell), e.description.view(), d);
-        appendNumber(line.newPiece(secondInfoCell), e.soundInfo, 4);
-        appendDuration(line.newPiece(thirdInfoCell), e.duration);
+        appendFigure(line.newPiece(secondInfoCell), e, factSoundInfo, e.soundInfo, 4);
+        appendDuration(line.newPiece(thirdInfoCell), e);
         break;
     case groupText:
         appendSafeRightAligned(line.newPiece(firstInfoCell), e.description.view(), d);
         break;
     case groupTable:
         if (e.kind == kindTable) {
-            addCount(line, firstInfoCell, e.columns, 4, unitTexts[2]);
-            addCount(line, secondInfoCell, e.rows, 6, unitTexts[1]);
+            addCount(line, e, factColumns, firstInfoCell, e.columns, 4, unitTexts[2]);
+            addCount(line, e, factRows, secondInfoCell, e.rows, 6, unitTexts[1]);
         } else if (e.kind == kindWorksheet) {
-            addCount(line, firstInfoCell, e.columns, 4, unitTexts[4]);
-            addCount(line, secondInfoCell, e.rows, 6, unitTexts[3]);
+            addCount(line, e, factColumns, firstInfoCell, e.columns, 4, unitTexts[4]);
+            addCount(line, e, factRows, secondInfoCell, e.rows, 6, unitTexts[3]);
         }
         break;
     case groupProgram:
         programInfo(e, d, line);
         break;
     case groupArchive: {
-        addCount(line, firstInfoCell, e.fileCount, 4, unitTexts[5]);
+        addCount(line, e, factFileCount, firstInfoCell, e.fileCount, 4, unitTexts[5]);
         // The colour listing has one blank more after the percent sign.
         std::string& ratio = line.newPiece(secondInfoCell, 1);
-        appendNumber(ratio, e.ratio, 4);
+        appendFigure(ratio, e, factRatio, e.ratio, 4);
         ratio += " % ";
         appendSafe(line.newPiece(thirdInfoCell), e.method.view());
         break;

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "analysis/frame.h"
+#include "analysis/frame/frame.h"
 #include "core/messages.h"
 #include "core/options.h"
 #include "core/entry.h"

@@ -43,13 +43,13 @@ bool isDirectory(const FileEntry& e) { return (e.attr & attrDirectory) != 0; }
 
 // One partition exchange round around the middle entry; i and j end where
 // the two parts begin and end.
-void partitionAt(int lo, int hi, int& i, int& j) {
+void partitionAt(int lo, int hi, int& i, int& j, EntryOrder before) {
     i = lo;
     j = hi;
     const FileEntry* pivot = entryTable[lo + (hi - lo) / 2].get();
     do {
-        while (entryBefore(*entryTable[i], *pivot)) ++i;
-        while (entryBefore(*pivot, *entryTable[j])) --j;
+        while (before(*entryTable[i], *pivot)) ++i;
+        while (before(*pivot, *entryTable[j])) --j;
         if (i <= j) {
             std::swap(entryTable[i], entryTable[j]);
             ++i;
@@ -94,30 +94,30 @@ int roundLimit(int count) {
     return rounds;
 }
 
-void heapSort(int lo, int hi) {
+void heapSort(int lo, int hi, EntryOrder before) {
     auto first = entryTable.begin() + lo, last = entryTable.begin() + hi + 1;
-    auto before = [](const std::unique_ptr<FileEntry>& a, const std::unique_ptr<FileEntry>& b) {
-        return entryBefore(*a, *b);
+    auto pointed = [before](const std::unique_ptr<FileEntry>& a, const std::unique_ptr<FileEntry>& b) {
+        return before(*a, *b);
     };
-    std::make_heap(first, last, before);
-    std::sort_heap(first, last, before);
+    std::make_heap(first, last, pointed);
+    std::sort_heap(first, last, pointed);
 }
 
-void sortRange(int lo, int hi, int roundsLeft) {
+void sortRange(int lo, int hi, int roundsLeft, EntryOrder before) {
     while (lo < hi) {
         if (roundsLeft-- == 0) {
-            heapSort(lo, hi);
+            heapSort(lo, hi, before);
             return;
         }
         int i, j;
-        partitionAt(lo, hi, i, j);
+        partitionAt(lo, hi, i, j, before);
         // The two parts are disjoint, so sorting the smaller one first gives the
         // same order and keeps the depth of recursion below log2 of the count.
         if (j - lo < hi - i) {
-            if (lo < j) sortRange(lo, j, roundsLeft);
+            if (lo < j) sortRange(lo, j, roundsLeft, before);
             lo = i;
         } else {
-            if (i < hi) sortRange(i, hi, roundsLeft);
+            if (i < hi) sortRange(i, hi, roundsLeft, before);
             hi = j;
         }
     }
@@ -125,8 +125,8 @@ void sortRange(int lo, int hi, int roundsLeft) {
 
 }  // namespace
 
-void quickSort(int lo, int hi) { sortRange(lo, hi, roundLimit(hi - lo + 1)); }
+void quickSort(int lo, int hi, EntryOrder before) { sortRange(lo, hi, roundLimit(hi - lo + 1), before); }
 
-void sortEntries() {
-    if (entryCount > 0) quickSort(0, entryCount - 1);
+void sortEntries(EntryOrder before) {
+    if (entryCount > 0) quickSort(0, entryCount - 1, before);
 }

@@ -5,7 +5,9 @@
 
 // True when entry a is listed before entry b under sortKeys and dirsFirst.
 bool entryBefore(const FileEntry& a, const FileEntry& b);
-// Sorts entryTable[lo .. hi] in place, moving the pointers only.
-void quickSort(int lo, int hi);
+// An order of entries: true when a is listed before b.
+using EntryOrder = bool (*)(const FileEntry& a, const FileEntry& b);
+// Sorts entryTable[lo .. hi] in place by `before`, moving the pointers only.
+void quickSort(int lo, int hi, EntryOrder before = entryBefore);
 // Sorts the entries of the current pass.
-void sortEntries();
+void sortEntries(EntryOrder before = entryBefore);

@@ -5,12 +5,11 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <algorithm>
-#include <functional>
 #include <set>
 #include <string>
 
+#include "support/counted_work.h"
 #include "support/run_program.h"
 
 namespace {
@@ -38,10 +37,12 @@ ShellRun runScript(const TempTree& tree, const std::string& script) {
     return r;
 }
 
-double secondsOf(const std::function<void()>& run) {
-    const auto start = std::chrono::steady_clock::now();
-    run();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+// Whether a run's cost grows linearly: four times the input costs less than
+// six times the instructions (a linear walk: four, with its fixed start-up
+// cost somewhat less; one whose cost per item grows with the count: sixteen).
+void expectLinearGrowth(uint64_t small, uint64_t large, const std::string& what) {
+    ASSERT_GT(small, 0u) << what << ": valgrind could not run the program";
+    EXPECT_LT(large, 6 * small) << what << ": " << small << " then " << large << " instructions";
 }
 
 }  // namespace
@@ -101,16 +102,16 @@ TEST(FolderScale, APathOfSixtyThousandComponentsIsLookedUpWithoutRecursion) {
     EXPECT_EQ(r.err.substr(r.err.size() - 21), "\\D.*: Path not found\n");
 }
 
-// The bounds are ten times what a walk that grows linearly takes here, and
-// far below what one that grows with the square or cube does.
-TEST(FolderScale, AChainOfFiveThousandFoldersIsWalkedInLinearTime) {
+// A walk whose cost per folder grows with its depth (one that rebuilds and
+// splits each folder's path) makes the deeper chain cost far more per folder.
+TEST(FolderScale, AChainOfFoldersIsWalkedAtTheSameCostPerFolder) {
+    if (sanitizedBuild()) GTEST_SKIP() << "instructions are counted in the plain build";
+    REQUIRE_TOOLS("valgrind");
     TempTree tree;
-    tree.chain("TOP", 5000);
-    RunResult r;
-    const double seconds = secondsOf([&] { r = runVxdir({"/S", "/B", "/AD"}, tree.at("TOP")); });
-    EXPECT_EQ(r.code, 0);
-    EXPECT_EQ(outputLines(r.out).size(), 5000u);
-    EXPECT_LT(seconds, 20.0);
+    tree.chain("SHORT", 1000);
+    tree.chain("LONG", 4000);
+    expectLinearGrowth(instructionsOf({"/S", "/B", "/AD"}, tree.at("SHORT")),
+                       instructionsOf({"/S", "/B", "/AD"}, tree.at("LONG")), "1,000 and 4,000 levels");
 }
 
 TEST(FolderScale, TwoHundredThousandNamesSharingTheirStartGetAliasesInLinearTime) {
@@ -121,8 +122,7 @@ TEST(FolderScale, TwoHundredThousandNamesSharingTheirStartGetAliasesInLinearTime
         ASSERT_GE(fd, 0) << name;
         close(fd);
     }
-    RunResult r;
-    const double seconds = secondsOf([&] { r = runVxdir({"/B", "/ON"}, tree.path()); });
+    const RunResult r = runVxdir({"/B", "/ON"}, tree.path());
     EXPECT_EQ(r.code, 0);
     const std::vector<std::string> lines = outputLines(r.out);
     ASSERT_EQ(lines.size(), 200000u);
@@ -131,7 +131,25 @@ TEST(FolderScale, TwoHundredThousandNamesSharingTheirStartGetAliasesInLinearTime
     EXPECT_EQ(lines[8], "D10000~9.JPG");
     EXPECT_EQ(std::set<std::string>(lines.begin(), lines.end()).size(), lines.size());
     EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '~'), 200000);
-    EXPECT_LT(seconds, 20.0);
+}
+
+// Aliases made by comparing each name with the others would cost sixteen
+// times as much for four times the names.
+TEST(FolderScale, AliasesOfNamesSharingTheirStartCostTheSamePerName) {
+    if (sanitizedBuild()) GTEST_SKIP() << "instructions are counted in the plain build";
+    REQUIRE_TOOLS("valgrind");
+    TempTree tree;
+    for (const auto& [folder, count] : {std::pair{"SMALL", 20000}, std::pair{"LARGE", 80000}}) {
+        tree.folder(folder);
+        for (int i = 0; i < count; ++i) {
+            const std::string name = tree.at(std::string(folder) + "/D" + std::to_string(1000000 + i) + " edited.jpg");
+            const int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+            ASSERT_GE(fd, 0) << name;
+            close(fd);
+        }
+    }
+    expectLinearGrowth(instructionsOf({"/B", "/ON"}, tree.at("SMALL")), instructionsOf({"/B", "/ON"}, tree.at("LARGE")),
+                       "20,000 and 80,000 names");
 }
 
 // Empty files made relative to an open folder, quicker than one path each.
@@ -175,17 +193,14 @@ TEST(FolderScale, ANamedFileBelowAHugeFolderIsFoundWithoutReadingItsListing) {
     }
 }
 
-// A walk that rebuilds and splits each folder's path takes 12 to 14 s here
-// (20,000 levels, a path of 40,000 characters); a linear one half a second,
-// a few seconds under AddressSanitizer.
-TEST(FolderScale, AChainOfTwentyThousandFoldersIsWalkedAtTheSameCostPerFolder) {
+// 20,000 levels, a path of 40,000 characters: the walk reaches the end.
+TEST(FolderScale, AChainOfTwentyThousandFoldersIsWalkedToItsEnd) {
     TempTree tree;
     tree.chain("TOP", 20000);
-    RunResult r;
-    const double seconds = secondsOf([&] { r = runVxdir({"/S", "/B", "/AD"}, tree.at("TOP")); });
+    const RunResult r = runVxdir({"/S", "/B", "/AD"}, tree.at("TOP"));
     EXPECT_EQ(r.code, 0);
+    // D in each level but the last; the bare list holds no "." and "..".
     EXPECT_EQ(outputLines(r.out).size(), 20000u);
-    EXPECT_LT(seconds, 10.0);
     // rm takes a deep chain apart relative to open folders, far quicker than by whole paths.
     commandOutput("rm -rf " + shellQuoted(tree.at("TOP")));
 }

@@ -6,10 +6,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <regex>
 #include <string>
 
+#include "support/counted_work.h"
 #include "support/run_program.h"
 
 namespace {
@@ -45,15 +45,19 @@ TEST(HugeFiles, HeadersBeforeAGigabyteOfZerosAreAnalysedQuickly) {
     sparseFile(tree, "PICT.TIF", std::string("II*\0\x08\0\0\0", 8));
     sparseFile(tree, "CLIP.AVI", "RIFF" + le32(0x7FFFFFFF) + "AVI LIST");
     sparseFile(tree, "CLIP.MOV", be32(0) + "mdat");
-    const auto start = std::chrono::steady_clock::now();
     RunResult r = runVxdir({}, tree.path());
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     EXPECT_EQ(r.code, 0);
     EXPECT_NE(r.out.find("   11 file(s)"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("SONG     MID 1073741824 03-07-95  1:45p MIDI                      65535\n"),
               std::string::npos)
         << r.out;
-    EXPECT_LT(seconds, 5.0);  // milliseconds each; the bound is generous
+    // 11 GiB in all; a walk through the zeros would take some 180,000 reads
+    // of 64 KiB. The analyses read about 1,100 times and 7 MB together.
+    REQUIRE_TOOLS("strace");
+    const ReadCount reads = readsOf({}, tree.path(), {}, tree.path());
+    EXPECT_GT(reads.calls, 11u);
+    EXPECT_LT(reads.calls, 4000u);
+    EXPECT_LT(reads.bytes, 32u << 20);
 }
 
 TEST(HugeFiles, AWalkThatJumpsThroughAHugeFileStopsAtItsReadBudget) {
@@ -71,14 +75,16 @@ TEST(HugeFiles, AWalkThatJumpsThroughAHugeFileStopsAtItsReadBudget) {
     ASSERT_EQ(ftruncate(fd, off_t{members} * spacing), 0);
     close(fd);
     tree.touch("PACKED.ZIP");
-    const auto start = std::chrono::steady_clock::now();
-    RunResult r = runVxdir({}, tree.path());
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    REQUIRE_TOOLS("strace");
+    const ReadCount r = readsOf({}, tree.path(), {}, "PACKED.ZIP");
     std::smatch count;
     ASSERT_TRUE(std::regex_search(r.out, count, std::regex("PACKED   ZIP +[0-9]+ +03-07-95 +1:45p ZIP +([0-9]+) Files")))
         << r.out;
     // Listed with the members found before the budget ran out.
     EXPECT_GT(std::stoul(count[1]), 1000u) << r.out;
     EXPECT_LT(std::stoul(count[1]), members) << r.out;
-    EXPECT_LT(seconds, 2.0);
+    // The file is 600 MB; the budget stops the walk after about 4,100 reads and 17 MB.
+    EXPECT_GT(r.calls, 1000u);
+    EXPECT_LT(r.calls, 4500u);
+    EXPECT_LT(r.bytes, 24u << 20);
 }

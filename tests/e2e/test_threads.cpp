@@ -6,7 +6,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "analysis/frame.h"
+#include "analysis/frame/frame.h"
 #include "support/run_program.h"
 
 namespace {

@@ -3,8 +3,8 @@
 #include <pthread.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cctype>
-#include <chrono>
 #include <random>
 #include <string>
 #include <vector>
@@ -269,24 +269,32 @@ TEST(SortDepth, DeepestInputsSortOnASmallStack) {
     entryCount = 0;
 }
 
+// The comparisons of one sort, counted through its order.
+uint64_t comparisons = 0;
+bool countedBefore(const FileEntry& a, const FileEntry& b) {
+    ++comparisons;
+    return entryBefore(a, b);
+}
+
 // Inputs that make every partition split off one entry take quadratic time
-// in the exchange scheme alone; past a bound of rounds the rest goes by heap
-// sort. The bound is ten times the time of the same sizes shuffled.
-TEST(SortDepth, DeepestInputsSortInNLogNTime) {
+// in the exchange scheme alone (some n * n / 4 comparisons, 900 million
+// here); past a bound of rounds the rest goes by heap sort, so the deepest
+// inputs cost a small multiple of n log2 n comparisons, as shuffled ones do.
+TEST(SortDepth, DeepestInputsSortInNLogNComparisons) {
     constexpr int count = 60000;
+    const double nLogN = count * std::log2(count);
     sortKeys = 0x06;
-    auto secondsToSort = [](const std::vector<EntryData>& items) {
+    auto comparisonsToSort = [](const std::vector<EntryData>& items) {
         fillTable(items);
-        const auto start = std::chrono::steady_clock::now();
-        sortEntries();
-        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        comparisons = 0;
+        sortEntries(countedBefore);
+        return comparisons;
     };
     std::vector<EntryData> shuffled = middleKillerSizes(count, true);
     std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(5));
-    const double ordinary = secondsToSort(shuffled);
+    EXPECT_LT(comparisonsToSort(shuffled), 3 * nLogN);
     for (bool smallest : {true, false}) {
-        const double deepest = secondsToSort(middleKillerSizes(count, smallest));
-        EXPECT_LT(deepest, 10 * ordinary + 0.05) << smallest;
+        EXPECT_LT(comparisonsToSort(middleKillerSizes(count, smallest)), 8 * nLogN) << smallest;
         for (int i = 0; i < count; ++i) ASSERT_EQ(entryTable[i]->size, static_cast<uint64_t>(i)) << smallest << " " << i;
     }
     sortKeys = 0;

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "analysis/frame.h"
+#include "analysis/frame/frame.h"
 #include "console/national.h"
 #include "core/messages.h"
 #include "core/options.h"

@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "analysis/context.h"
+#include "analysis/frame/context.h"
 #include "core/entry.h"
 #include "platform/analysis_file.h"
 

@@ -1,0 +1,49 @@
+// Microsoft cabinets: the header's counts, the first folder's compression and the file entries.
+
+#include "analysis/frame/analysers.h"
+#include "analysis/frame/file_window.h"
+
+namespace {
+
+constexpr size_t cabCabinetSize = 8;
+constexpr size_t cabFilesOffset = 16;
+constexpr size_t cabFolderCount = 26;
+constexpr size_t cabFileCount = 28;
+constexpr size_t cabFlags = 30;
+constexpr size_t cabHeaderSize = 36;
+constexpr uint16_t cabReservePresent = 0x0004;
+constexpr size_t cabFolderSize = 8;
+constexpr size_t cabFolderCompression = 6;
+constexpr size_t cabFileHeader = 16;  // cbFile, uoffFolderStart, iFolder, date, time, attribs; then the name
+constexpr size_t cabFileNameMax = 256;
+const char* const cabMethods[] = {"Stored    ", "MSZIP     ", "Quantum   ", "LZX       "};
+
+}  // namespace
+
+void analyseCab(AnalysisContext& ctx) {
+    const FileWindow h = headerWindow(ctx);
+    if (!entryUnclaimed(ctx) || !h.matches(0, "MSCF") || h.le32(4) != 0) return;
+    const uint16_t folders = h.le16(cabFolderCount), files = h.le16(cabFileCount);
+    size_t folderAt = cabHeaderSize;
+    size_t folderReserve = 0;
+    if (h.le16(cabFlags) & cabReservePresent) {
+        folderAt += 4 + h.le16(cabHeaderSize);
+        folderReserve = h.u8(cabHeaderSize + 2);
+    }
+    // The folders' compression types: the highest one names the method.
+    const FileWindow folderList = readWindow(ctx, folderAt, folders * (cabFolderSize + folderReserve));
+    size_t highest = 0;
+    for (size_t k = 0; k < folders; ++k) {
+        const size_t type = folderList.le16(k * (cabFolderSize + folderReserve) + cabFolderCompression) & 0x0F;
+        if (type > highest && type < std::size(cabMethods)) highest = type;
+    }
+    // The files' sizes, as far as their entries fit one window; a cut list gives no ratio.
+    const FileWindow fileList = readWindow(ctx, h.le32(cabFilesOffset), windowMax);
+    uint64_t original = 0;
+    size_t at = 0, seen = 0;
+    for (; seen < files && fileList.holds(at, cabFileHeader + 1); ++seen) {
+        original += fileList.le32(at);
+        at += cabFileHeader + fileList.text(at + cabFileHeader, cabFileNameMax).size() + 1;
+    }
+    setArchiveEntry(ctx.entry, "CAB ", files, seen == files ? original : 0, h.le32(cabCabinetSize), cabMethods[highest]);
+}

@@ -1,0 +1,206 @@
+// Unix archives: tar (with pax sizes), cpio in its binary and ASCII layouts, and
+// ar archives and the Debian packages made of them.
+#include <numeric>
+#include <string>
+#include <string_view>
+
+#include "analysis/archives/stored_method.h"
+#include "analysis/frame/analysers.h"
+#include "analysis/frame/file_window.h"
+
+using namespace std::string_view_literals;
+
+namespace {
+
+constexpr size_t tarBlock = 512;
+constexpr size_t tarMembersMax = 2000;  // headers counted at most; more show the bound as reached
+constexpr size_t tarSize = 124;
+constexpr size_t tarChecksum = 148;
+constexpr size_t tarType = 156;
+constexpr size_t tarMagic = 257;
+constexpr size_t tarPaxRecordsMax = 4096;  // bytes of a pax header searched for its size record
+
+constexpr size_t cpioMembersMax = tarMembersMax;
+constexpr std::string_view cpioTrailer = "TRAILER!!!";
+constexpr size_t cpioNameMax = 4096;
+
+constexpr std::string_view arSignature = "!<arch>\n";
+constexpr size_t arHeaderSize = 60;
+constexpr size_t arSizeField = 48;
+constexpr size_t arMembersMax = tarMembersMax;
+
+// A tar number: octal digits, or a base-256 number when the first byte has its high bit set.
+uint64_t tarNumber(const FileWindow& w, size_t at, size_t length) {
+    uint64_t value = 0;
+    if (w.u8(at) & 0x80) {
+        for (size_t k = 1; k < length; ++k) value = value << 8 | w.u8(at + k);
+        return value;
+    }
+    size_t k = 0;
+    while (k < length && w.u8(at + k) == ' ') ++k;
+    for (; k < length && w.u8(at + k) >= '0' && w.u8(at + k) <= '7'; ++k) value = value * 8 + (w.u8(at + k) - '0');
+    return value;
+}
+
+// The header checksum: the byte sum with the checksum field taken as blanks.
+bool tarChecksumValid(const FileWindow& w) {
+    if (!w.holds(0, tarBlock)) return false;
+    // The whole block summed at once (at most 512 x 255), then the field's own bytes taken back out.
+    const auto begin = w.bytes().begin();
+    const unsigned field = std::accumulate(begin + tarChecksum, begin + tarChecksum + 8, 0u);
+    const unsigned sum = std::accumulate(begin, begin + tarBlock, 0u) - field + 8 * ' ';
+    return sum == tarNumber(w, tarChecksum, 8);
+}
+
+bool allZero(const FileWindow& w) {
+    for (uint8_t b : w.bytes())
+        if (b != 0) return false;
+    return true;
+}
+
+// The size record of a pax extended header ("NN size=123\n"), which overrides the next header's.
+bool paxSize(AnalysisContext& ctx, uint64_t dataAt, uint64_t length, uint64_t& size) {
+    const FileWindow pax = readWindow(ctx, dataAt, length < tarPaxRecordsMax ? static_cast<size_t>(length) : tarPaxRecordsMax);
+    const size_t at = pax.find(" size=");
+    if (at == std::string_view::npos) return false;
+    size = 0;
+    for (size_t k = at + 6; pax.u8(k) >= '0' && pax.u8(k) <= '9' && k < at + 26; ++k) size = size * 10 + (pax.u8(k) - '0');
+    return true;
+}
+
+uint64_t parseNumber(const FileWindow& w, size_t at, size_t length, unsigned base) {
+    uint64_t value = 0;
+    for (size_t k = 0; k < length; ++k) {
+        const uint8_t c = w.u8(at + k);
+        unsigned digit;
+        if (c >= '0' && c <= '9') digit = c - '0';
+        else if (c >= 'a' && c <= 'f') digit = c - 'a' + 10;
+        else if (c >= 'A' && c <= 'F') digit = c - 'A' + 10;
+        else if (c == ' ') continue;
+        else break;
+        if (digit >= base) break;
+        value = value * base + digit;
+    }
+    return value;
+}
+
+std::string sizeWithBound(const std::string& format, uint64_t total, bool boundReached) {
+    std::string text = format;
+    text.resize(6, ' ');
+    return text + shortSize(total) + (boundReached ? "+" : "");
+}
+
+}  // namespace
+
+void analyseTar(AnalysisContext& ctx) {
+    FileWindow w = readWindow(ctx, 0, tarBlock);
+    if (!entryUnclaimed(ctx) || !tarChecksumValid(w)) return;
+    const bool gnu = w.matches(tarMagic, "ustar  \0"sv);
+    std::string format = gnu ? "GNU" : w.matches(tarMagic, "ustar\0"sv) ? "ustar" : "v7";
+    const uint64_t size = ctx.fileSize();
+    uint64_t position = 0, members = 0, total = 0;
+    bool paxSizeSet = false;
+    uint64_t nextSize = 0;
+    while (members < tarMembersMax && tarChecksumValid(w)) {
+        const char type = static_cast<char>(w.u8(tarType));
+        uint64_t dataSize = tarNumber(w, tarSize, 12);
+        if (paxSizeSet && type != 'x' && type != 'g') dataSize = nextSize;
+        const uint64_t dataAt = position + tarBlock;
+        if (type == 'x' || type == 'g') {
+            if (format == "ustar") format = "pax";
+            if (type == 'x') paxSizeSet = paxSize(ctx, dataAt, dataSize, nextSize);
+        } else {
+            paxSizeSet = false;
+            // Long names ('L', 'K') and volume labels ('V') are not members.
+            if (type != 'L' && type != 'K' && type != 'V') ++members;
+            if (type == '0' || type == '\0' || type == '7' || type == 'S') total += dataSize;
+        }
+        // Links, folders and devices carry no data whatever their size field says.
+        const bool hasData = type != '1' && type != '2' && type != '3' && type != '4' && type != '5' && type != '6';
+        const uint64_t blocks = hasData ? (dataSize + tarBlock - 1) / tarBlock : 0;
+        if (blocks > (size - dataAt) / tarBlock) break;  // data beyond the file's end
+        position = dataAt + blocks * tarBlock;
+        w = readWindow(ctx, position, tarBlock);
+        if (w.size() < tarBlock || allZero(w)) break;  // the end of the archive
+    }
+    const bool boundReached = members >= tarMembersMax && tarChecksumValid(w);
+    setArchiveEntry(ctx.entry, "TAR ", members, 0, 0, sizeWithBound(format, total, boundReached));
+}
+
+void analyseCpio(AnalysisContext& ctx) {
+    FileWindow w = readWindow(ctx, 0, 128);
+    if (!entryUnclaimed(ctx)) return;
+    enum class Layout { newc, crc, odc, binary, swappedBinary } layout;
+    if (w.matches(0, "070701")) layout = Layout::newc;
+    else if (w.matches(0, "070702")) layout = Layout::crc;
+    else if (w.matches(0, "070707")) layout = Layout::odc;
+    else if (w.le16(0) == 070707) layout = Layout::binary;
+    else if (w.be16(0) == 070707) layout = Layout::swappedBinary;
+    else return;
+    static const char* const names[] = {"newc", "crc", "odc", "bin", "bin BE"};
+    const uint64_t size = ctx.fileSize();
+    uint64_t position = 0, members = 0, total = 0;
+    bool ended = false;
+    while (members < cpioMembersMax) {
+        uint64_t nameSize = 0, dataSize = 0, headerSize = 0, align = 1;
+        if (layout == Layout::newc || layout == Layout::crc) {
+            if (!w.matches(0, "07070")) break;
+            headerSize = 110, align = 4;
+            dataSize = parseNumber(w, 54, 8, 16);
+            nameSize = parseNumber(w, 94, 8, 16);
+        } else if (layout == Layout::odc) {
+            if (!w.matches(0, "070707")) break;
+            headerSize = 76;
+            nameSize = parseNumber(w, 59, 6, 8);
+            dataSize = parseNumber(w, 65, 11, 8);
+        } else {
+            const bool big = layout == Layout::swappedBinary;
+            auto word = [&](size_t at) { return big ? w.be16(at) : w.le16(at); };
+            if (word(0) != 070707) break;
+            headerSize = 26, align = 2;
+            nameSize = word(20);
+            dataSize = static_cast<uint64_t>(word(22)) << 16 | word(24);
+        }
+        if (nameSize == 0 || nameSize > cpioNameMax) break;
+        const FileWindow name = readWindow(ctx, position + headerSize, static_cast<size_t>(nameSize));
+        if (name.matches(0, cpioTrailer)) {
+            ended = true;
+            break;
+        }
+        ++members;
+        total += dataSize;
+        const uint64_t dataAt = (position + headerSize + nameSize + align - 1) / align * align;
+        if (dataAt > size || dataSize > size - dataAt) break;
+        position = (dataAt + dataSize + align - 1) / align * align;
+        w = readWindow(ctx, position, 128);
+    }
+    setArchiveEntry(ctx.entry, "CPIO", members, 0, 0,
+                    sizeWithBound(names[static_cast<int>(layout)], total, !ended && members >= cpioMembersMax));
+}
+
+void analyseAr(AnalysisContext& ctx) {
+    if (!entryUnclaimed(ctx) || !headerWindow(ctx).matches(0, arSignature)) return;
+    const uint64_t size = ctx.fileSize();
+    uint64_t position = arSignature.size(), members = 0, total = 0;
+    bool debian = false;
+    std::string dataMember;
+    while (members < arMembersMax && position < size) {
+        const FileWindow w = readWindow(ctx, position, arHeaderSize);
+        if (!w.matches(58, "`\n")) break;
+        const std::string name = collapseBlanks(w.slice(0, 16));
+        const uint64_t memberSize = parseNumber(w, arSizeField, 10, 10);
+        // The symbol table and the long-name table are the archive's own, not members.
+        if (name != "/" && name != "//" && name.rfind("__.SYMDEF", 0) != 0) {
+            if (members == 0 && name == "debian-binary") debian = true;
+            if (name.rfind("data.tar", 0) == 0) dataMember = name;
+            ++members;
+            total += memberSize;
+        }
+        const uint64_t next = position + arHeaderSize + memberSize + (memberSize & 1);
+        if (next <= position) break;
+        position = next;
+    }
+    if (!dataMember.empty() && dataMember.back() == '/') dataMember.pop_back();  // GNU ar ends short names in "/"
+    if (debian) setArchiveEntry(ctx.entry, "DEB ", members, 0, 0, dataMember);
+    else setArchiveEntry(ctx.entry, "AR  ", members, total, total, std::string(storedMethod));
+}

@@ -1,0 +1,47 @@
+// The member list of a ZIP archive from its central directory, and the small
+// members that ZIP-based formats keep their kind and metadata in.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "analysis/frame/context.h"
+
+struct ZipMember {
+    std::string name;
+    uint16_t method = 0;
+    uint64_t packed = 0;
+    uint64_t original = 0;
+    uint64_t localHeader = 0;  // file offset of the member's local header
+};
+
+// The members named by the central directory that the end record points to,
+// at most zipNamesMax of them; empty when no end record is found in the last
+// 64 KiB.
+constexpr size_t zipNamesMax = 16384;
+std::vector<ZipMember> zipCentralDirectory(AnalysisContext& ctx);
+
+// What the central directory says of all its members: their count (every
+// entry, not only the first zipNamesMax), their sizes (ZIP64 extra fields
+// taking the place of 32-bit sizes of FFFFFFFFh) and the highest method
+// number. False when there is no end record or no entry.
+struct ZipTotals {
+    uint32_t members = 0;
+    uint64_t packed = 0;
+    uint64_t original = 0;
+    uint16_t largestMethod = 0;
+};
+constexpr uint32_t zipEntriesMax = 1u << 20;  // entries counted at most
+bool zipDirectoryTotals(AnalysisContext& ctx, ZipTotals& totals);
+
+// The member with this name; nullptr when there is none.
+const ZipMember* findZipMember(const std::vector<ZipMember>& members, const std::string& name);
+
+// A stored or deflated member's bytes, at most inflatedMax of them; false
+// when it is larger, packed otherwise, encrypted or broken.
+bool readZipMember(AnalysisContext& ctx, const ZipMember& member, std::string& bytes);
+
+// What a ZIP-based file is, from its member names and its "mimetype" member.
+enum class ZipKind { plain, jar, apk, epub, odt, ods, odp, odg, docx, xlsx, pptx };
+ZipKind zipKindOf(AnalysisContext& ctx, const std::vector<ZipMember>& members);

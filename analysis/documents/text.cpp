@@ -1,0 +1,188 @@
+// Plain and source text, PostScript, HTML and RTF with their titles, and
+// 4DOS batch files (BTM).
+#include <cstdint>
+#include <string>
+
+#include "analysis/documents/title_bytes.h"
+#include "analysis/frame/analysers.h"
+
+namespace {
+
+constexpr size_t textTestLength = 251;  // bytes of the header that must hold no code 0 to 6
+constexpr uint8_t lastBinaryCode = 6;
+constexpr size_t titleScanEnd = 100;    // a PostScript title line must start at or before this offset
+// HTML and RTF put their titles behind style sheets, meta tags and font
+// tables: the title is looked for in the file's first bytes up to this bound.
+constexpr size_t markupWindow = 4096;
+constexpr int markupStepCap = 64;       // comments and declarations skipped before <html>
+constexpr uint8_t utf8Mark[] = {0xEF, 0xBB, 0xBF};
+
+// Text in UTF-16 with its byte-order mark: code units instead of bytes.
+bool isUtf16Text(AnalysisContext& ctx, size_t n) {
+    const bool little = ctx.byteAt(0) == 0xFF && ctx.byteAt(1) == 0xFE;
+    const bool big = ctx.byteAt(0) == 0xFE && ctx.byteAt(1) == 0xFF;
+    if (!little && !big) return false;
+    for (size_t k = 2; k + 1 < n; k += 2) {
+        const uint16_t unit = little ? ctx.wordAt(k) : ctx.bigEndianWordAt(k);
+        if (unit <= lastBinaryCode) return false;
+    }
+    return true;
+}
+
+bool isPlainText(AnalysisContext& ctx) {
+    const uint64_t size = ctx.fileSize();
+    const size_t n = size < textTestLength ? static_cast<size_t>(size) : textTestLength;
+    if (isUtf16Text(ctx, n)) return true;
+    // A byte the buffer does not hold reads as zero, a binary code.
+    const std::string_view bytes = ctx.heldBytes(0, n);
+    if (bytes.size() < n) return false;
+    for (char c : bytes)
+        if (static_cast<uint8_t>(c) <= lastBinaryCode) return false;
+    return true;
+}
+
+// Reads the file's first bytes up to the markup window into the buffer;
+// returns how many the file holds.
+size_t readMarkupWindow(AnalysisContext& ctx) { return ctx.readAt(0, 0, markupWindow); }
+
+uint8_t lowerCase(uint8_t c) { return c >= 'A' && c <= 'Z' ? static_cast<uint8_t>(c + ('a' - 'A')) : c; }
+
+// True when the text at k spells `word` in any letter case.
+bool matchesWord(const AnalysisContext& ctx, size_t k, std::string_view word) {
+    for (size_t i = 0; i < word.size(); ++i)
+        if (lowerCase(ctx.byteAt(k + i)) != static_cast<uint8_t>(word[i])) return false;
+    return true;
+}
+
+bool isSpace(uint8_t c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f'; }
+
+// The first position at or after k where `end` starts, or `limit`.
+size_t findText(const AnalysisContext& ctx, size_t k, size_t limit, std::string_view end) {
+    while (k < limit && !ctx.matchesText(k, end)) ++k;
+    return k;
+}
+
+// An element's start tag "<name>" or "<name attributes>" at k, in any case.
+bool isStartTag(const AnalysisContext& ctx, size_t k, std::string_view name) {
+    if (ctx.byteAt(k) != '<' || !matchesWord(ctx, k + 1, name)) return false;
+    const uint8_t after = ctx.byteAt(k + 1 + name.size());
+    return after == '>' || isSpace(after);
+}
+
+// Only a file whose first character (after a byte-order mark and white
+// space in the header) opens a tag has its window read.
+bool startsWithMarkup(const AnalysisContext& ctx) {
+    size_t k = ctx.bytesEqual(0, utf8Mark, sizeof utf8Mark - 1) ? sizeof utf8Mark : 0;
+    while (k < headerReadSize && isSpace(ctx.byteAt(k))) ++k;
+    return ctx.byteAt(k) == '<';
+}
+
+// Where <html> starts, after a byte-order mark, white space, comments,
+// an XML declaration and the document type; `limit` when it does not.
+size_t htmlStart(const AnalysisContext& ctx, size_t limit) {
+    size_t k = ctx.bytesEqual(0, utf8Mark, sizeof utf8Mark - 1) ? sizeof utf8Mark : 0;
+    for (int step = 0; step < markupStepCap && k < limit; ++step) {
+        while (k < limit && isSpace(ctx.byteAt(k))) ++k;
+        if (ctx.matchesText(k, "<!--")) k = findText(ctx, k + 4, limit, "-->") + 3;
+        else if (ctx.matchesText(k, "<!") || ctx.matchesText(k, "<?")) k = findText(ctx, k + 2, limit, ">") + 1;
+        else break;
+    }
+    return k < limit && isStartTag(ctx, k, "html") ? k : limit;
+}
+
+// Appends the character of a title byte, or of a UTF-8 sequence starting
+// there, in the DOS code page; returns the bytes taken. Characters beyond
+// Latin-1 show as "?".
+size_t appendTitleChar(AnalysisContext& ctx, size_t k, std::string& description) {
+    const uint8_t c = ctx.byteAt(k);
+    size_t length = 1;
+    uint32_t point = c;
+    if (c >= 0xC2 && c <= 0xF4) {
+        length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 2;
+        point = c & (0x7F >> length);
+        for (size_t i = 1; i < length; ++i) {
+            const uint8_t next = ctx.byteAt(k + i);
+            if ((next & 0xC0) != 0x80) {  // not UTF-8: the byte as a Windows character
+                length = 1;
+                point = c;
+                break;
+            }
+            point = point << 6 | (next & 0x3F);
+        }
+    }
+    const char shown = point < 0x100 ? static_cast<char>(point) : '?';
+    description += ctx.mapHighChars(std::string(1, shown));
+    return length;
+}
+
+// "%!PS-Adobe-3.0": the major version follows the prefix; "%%Title: " lines name the document.
+void readPostScriptTitle(AnalysisContext& ctx, FileEntry& e, std::string& description) {
+    constexpr size_t versionDigit = 11;
+    setTypeTag(e, std::string("PS-") + static_cast<char>(ctx.byteAt(versionDigit)));
+    const size_t limit = headerLimit(ctx);
+    for (size_t k = 14; k <= titleScanEnd; ++k) {
+        if (ctx.byteAt(k) != '%' || !ctx.matchesText(k, "%%Title:")) continue;
+        for (k += 9;
+             k < limit && ctx.byteAt(k) != '\r' && ctx.byteAt(k) != '\n' && description.size() < descriptionMax; ++k)
+            appendChar(description, ctx.byteAt(k));
+    }
+}
+
+void readHtmlTitle(AnalysisContext& ctx, size_t from, size_t limit, std::string& description) {
+    for (size_t k = from; k < limit; ++k) {
+        if (!isStartTag(ctx, k, "title")) continue;
+        k = findText(ctx, k, limit, ">") + 1;
+        // A title spread over lines is joined without its line breaks.
+        while (k < limit && ctx.byteAt(k) != '<' && description.size() < descriptionMax) {
+            if (ctx.byteAt(k) == '\r' || ctx.byteAt(k) == '\n') ++k;
+            else k += appendTitleChar(ctx, k, description);
+        }
+        return;
+    }
+}
+
+// RTF keeps its title in the {\info group, behind the font and colour tables.
+void readRtfTitle(AnalysisContext& ctx, size_t limit, std::string& description) {
+    const size_t k = findText(ctx, 0, limit, "{\\title");
+    for (size_t t = k + 8; k < limit && t < limit && ctx.byteAt(t) != '}' && description.size() < descriptionMax; ++t)
+        appendChar(description, ctx.byteAt(t));
+}
+
+}  // namespace
+
+void analyseText(AnalysisContext& ctx) {
+    FileEntry& e = ctx.entry;
+    // A DOC file reaches this after the Word analyser: a document it recognised stays recognised,
+    // even when the title block it read into the header happens to look like text.
+    if (e.kind != kindNone) return;
+    if (!isPlainText(ctx)) return;
+    e.kind = kindText;
+    setTypeTag(e, "PTXT");
+    std::string description;
+    if (ctx.matchesText(0, "%!PS-Adobe-")) {
+        readPostScriptTitle(ctx, e, description);
+    } else if (ctx.matchesText(0, "{\\rtf")) {
+        setTypeTag(e, "RTF ");
+        readRtfTitle(ctx, readMarkupWindow(ctx), description);
+    } else if (startsWithMarkup(ctx)) {
+        const size_t limit = readMarkupWindow(ctx);
+        const size_t html = htmlStart(ctx, limit);
+        if (html < limit) {
+            setTypeTag(e, "HTML");
+            readHtmlTitle(ctx, html, limit, description);
+        }
+    }
+    setDescription(e, ctx.cleanDescription(description));
+}
+
+void analyseBtm(AnalysisContext& ctx) {
+    // 4DOS keeps compressed batch files behind the bytes EBh BEh.
+    if (ctx.bigEndianWordAt(0) != 0xEBBE) {
+        analyseText(ctx);
+        return;
+    }
+    FileEntry& e = ctx.entry;
+    e.kind = kindText;
+    setTypeTag(e, "BTM ");
+    setDescription(e, "");
+}

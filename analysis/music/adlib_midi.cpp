@@ -1,0 +1,236 @@
+// Music: Creative Music, CMS and ORG songs, ROL songs and standard MIDI files.
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "analysis/frame/analysers.h"
+#include "analysis/music/music_entry.h"
+
+namespace {
+
+// --- Creative Music Format ------------------------------------------------
+
+constexpr size_t cmfMinorVersion = 4;
+constexpr size_t cmfTitleOffset = 0x0E;
+constexpr size_t cmfInstruments = 0x24;
+constexpr size_t titleArea = 256;  // where a title read from the file lands
+
+// The 32 title bytes at a file offset, read from the file so that a title
+// beyond the first 256 bytes is found too; bytes past the file's end are not taken.
+std::string titleFromFile(AnalysisContext& ctx, uint32_t offset) {
+    ctx.seek(offset);
+    const size_t got = ctx.readIntoBuffer(titleArea, titleLength);
+    return ctx.bytesAt(titleArea, got);
+}
+
+// --- CMS and ORG ---------------------------------------------------------------
+
+constexpr size_t cmsVoiceFirst = 2;
+constexpr size_t cmsVoiceLast = 13;
+constexpr size_t cmsTitle = 32;
+
+// --- ROL -----------------------------------------------------------------------
+
+constexpr size_t rolTempoCount = 0xC9;
+constexpr uint64_t rolHeaderLength = 203;
+constexpr uint64_t rolTempoEventLength = 6;
+constexpr int rolVoices = 11;
+// Notes of one voice's track: a run of notes without duration never uses up
+// the ticks, so the walk stops after this many.
+constexpr uint32_t rolMaxNotes = 65536;
+constexpr size_t rolTrackHeaderLength = 17;
+constexpr size_t rolTrackNumber = 15;  // after the 15-byte track name
+constexpr size_t rolNoteLength = 4;
+constexpr size_t rolNoteDuration = 2;
+constexpr size_t rolInstrumentEventLength = 14;
+constexpr size_t rolInstrumentName = 2;
+constexpr size_t rolInstrumentNameLength = 9;
+constexpr uint64_t rolOtherEventLength = 6;  // volume and pitch events
+constexpr size_t rolNameListSize = 101;
+constexpr size_t rolArea = 256;
+
+// Reads the ROL file sequentially; a read that falls short marks an I/O
+// error and ends the walk, as the file has ended.
+struct RolReader {
+    AnalysisContext& ctx;
+    uint64_t pos = 0;
+    bool ended = false;
+
+    bool read(size_t count) {
+        if (ended) return false;
+        ctx.seek(pos);
+        if (ctx.readIntoBuffer(rolArea, count) < count) {
+            ctx.noteIoError();
+            ended = true;
+            return false;
+        }
+        pos += count;
+        return true;
+    }
+    // A track header; its 16-bit number is the total ticks or the event count.
+    bool trackHeader(uint16_t& number) {
+        if (!read(rolTrackHeaderLength)) return false;
+        number = ctx.wordAt(rolArea + rolTrackNumber);
+        return true;
+    }
+};
+
+void countInstrumentNames(AnalysisContext& ctx, RolReader& r, uint16_t events, std::vector<std::string>& names) {
+    for (uint32_t k = 0; k < events && r.read(rolInstrumentEventLength); ++k) {
+        std::string name = ctx.textAt(rolArea + rolInstrumentName, rolInstrumentNameLength);
+        bool known = false;
+        for (const std::string& n : names) known = known || n == name;
+        // The list holds 101 names; further new names are not counted.
+        if (!known && names.size() < rolNameListSize) names.push_back(std::move(name));
+    }
+}
+
+// --- MIDI ----------------------------------------------------------------------
+
+constexpr size_t midiHeaderLength = 4;
+constexpr uint32_t midiMaxChunks = 65536;
+constexpr size_t midiChunkLength = 4;
+constexpr size_t midiFirstEvent = 8;
+constexpr int midiEventCap = 256;        // events stepped over before the name is given up
+constexpr int midiNumberBytes = 4;       // a variable-length number has at most four bytes
+constexpr uint8_t midiMeta = 0xFF;
+constexpr uint8_t midiTrackName = 0x03;
+constexpr uint8_t midiSysEx = 0xF0, midiSysExEscape = 0xF7;
+constexpr uint8_t midiProgramChange = 0xC0, midiChannelPressure = 0xD0;
+
+// The bytes of the first track that the read put in the buffer.
+struct TrackBytes {
+    const AnalysisContext& ctx;
+    size_t end;
+    size_t pos = midiFirstEvent;
+
+    bool more() const { return pos < end; }
+    uint8_t next() { return pos < end ? ctx.byteAt(pos++) : 0; }
+    // A variable-length number: seven bits a byte, high bit set on all but the last.
+    uint32_t number() {
+        uint32_t value = 0;
+        for (int k = 0; k < midiNumberBytes && more(); ++k) {
+            const uint8_t b = next();
+            value = value << 7 | (b & 0x7F);
+            if ((b & 0x80) == 0) break;
+        }
+        return value;
+    }
+    void skip(uint32_t count) { pos = count < end - pos ? pos + count : end; }
+};
+
+// The name of the first track-name meta event of the first track: every
+// event before it is stepped over by its real length, running status,
+// one- and two-byte channel messages and SysEx included.
+bool findTrackName(AnalysisContext& ctx, size_t got, std::string& name) {
+    const uint64_t chunkEnd = uint64_t{ctx.bigEndianDwordAt(midiChunkLength)} + midiFirstEvent;
+    TrackBytes track{ctx, static_cast<size_t>(chunkEnd < got ? chunkEnd : got)};
+    uint8_t status = 0;
+    for (int step = 0; step < midiEventCap && track.more(); ++step) {
+        track.number();  // delta time
+        if (ctx.byteAt(track.pos) & 0x80) status = track.next();
+        else if (status == 0 || status >= midiSysEx) return false;  // running status needs a channel message before
+        if (status == midiMeta) {
+            const uint8_t type = track.next();
+            const uint32_t length = track.number();
+            if (type == midiTrackName) {
+                const size_t avail = track.end > track.pos ? track.end - track.pos : 0;
+                name = ctx.bytesAt(track.pos, std::min<size_t>({length, titleLength, avail}));
+                return true;
+            }
+            track.skip(length);
+            status = 0;  // meta events and SysEx cancel running status
+        } else if (status == midiSysEx || status == midiSysExEscape) {
+            track.skip(track.number());
+            status = 0;
+        } else if (status > midiSysEx) {
+            return false;  // system messages do not belong in a file
+        } else {
+            const uint8_t kind = status & 0xF0;
+            track.skip(kind == midiProgramChange || kind == midiChannelPressure ? 1 : 2);
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+void analyseCmf(AnalysisContext& ctx) {
+    if (!ctx.matchesText(0, "CTMF")) return;
+    FileEntry& e = ctx.entry;
+    startMusicEntry(e, "CMF ");
+    const uint16_t instruments = ctx.wordAt(cmfInstruments);
+    const bool version10 = ctx.byteAt(cmfMinorVersion) == 0;
+    const uint16_t title = ctx.wordAt(cmfTitleOffset);
+    if (title != 0) setDescription(e, ctx.cleanDescription(titleFromFile(ctx, title)));
+    e.soundInfo = instruments;
+    if (version10) {
+        setTypeTag(e, "CMFo");
+        e.soundInfo = instruments & 0xFF;
+    }
+}
+
+void analyseCms(AnalysisContext& ctx) {
+    if (!ctx.matchesText(0, "CM")) return;
+    FileEntry& e = ctx.entry;
+    startMusicEntry(e, "CMS ");
+    for (size_t k = cmsVoiceFirst; k <= cmsVoiceLast; ++k)
+        if (ctx.byteAt(k) != 0) ++e.soundInfo;
+    setDescription(e, ctx.cleanDescription(ctx.bytesAt(cmsTitle, titleLength)));
+}
+
+void analyseOrg(AnalysisContext& ctx) {
+    if (!ctx.matchesText(0, "CM")) return;
+    FileEntry& e = ctx.entry;
+    startMusicEntry(e, "COrg");
+    setDescription(e, ctx.cleanDescription(ctx.bytesAt(cmsTitle, titleLength)));
+    e.soundInfo = 4;
+}
+
+void analyseRol(AnalysisContext& ctx) {
+    // Versions 0.1 to 1.19; AdLib's songs are 0.4.
+    if (ctx.wordAt(0) >= 2 || ctx.wordAt(2) == 0 || ctx.wordAt(2) >= 20) return;
+    FileEntry& e = ctx.entry;
+    startMusicEntry(e, "ROL ");
+    std::vector<std::string> names;
+    RolReader r{ctx};
+    r.pos = rolHeaderLength + rolTempoEventLength * ctx.wordAt(rolTempoCount);
+    uint16_t number = 0;
+    for (int voice = 0; voice < rolVoices && !r.ended; ++voice) {
+        if (!r.trackHeader(number)) break;
+        // Note track: notes until their durations use up the total ticks.
+        uint32_t notes = 0;
+        for (int32_t ticks = static_cast<int16_t>(number); ticks > 0 && notes < rolMaxNotes && r.read(rolNoteLength);
+             ++notes)
+            ticks -= ctx.wordAt(rolArea + rolNoteDuration);
+        if (!r.trackHeader(number)) break;
+        countInstrumentNames(ctx, r, number, names);
+        for (int track = 0; track < 2 && r.trackHeader(number); ++track)  // volume, pitch
+            r.pos += rolOtherEventLength * number;
+    }
+    e.soundInfo = static_cast<uint16_t>(names.size());
+}
+
+void analyseMidi(AnalysisContext& ctx) {
+    if (!ctx.matchesText(0, "MThd")) return;
+    FileEntry& e = ctx.entry;
+    startMusicEntry(e, "MIDI");
+    const uint64_t end = ctx.fileSize();
+    int64_t pos = 8 + static_cast<int64_t>(ctx.bigEndianDwordAt(midiHeaderLength));
+    bool first = true;
+    // Chunks of length 0 move the walk 8 bytes on: a huge file of zeros ends it at the cap.
+    for (uint32_t chunks = 0; end > static_cast<uint64_t>(pos) && chunks < midiMaxChunks; ++chunks) {
+        ctx.seek(static_cast<uint64_t>(pos));
+        const size_t got = ctx.readIntoBuffer(0, headerReadSize);
+        // The count stays at 65535, the most soundInfo holds.
+        if (e.soundInfo < UINT16_MAX) ++e.soundInfo;
+        const int64_t next = pos + 8 + static_cast<int32_t>(ctx.bigEndianDwordAt(midiChunkLength));
+        std::string name;
+        if (first && findTrackName(ctx, got, name)) setDescription(e, ctx.cleanDescription(name));
+        first = false;
+        if (next <= pos) break;  // a length of -8 or less would not move the walk forward
+        pos = next;
+    }
+}

@@ -1,0 +1,287 @@
+// Tracker modules: Protracker MOD (15 and 31 samples), Composer 669, Scream
+// Tracker 2 and 3, Fast Tracker XM, Impulse Tracker, MultiTracker, MED and
+// OctaMED, UltraTracker, Farandole, DSMI AMF, PolyTracker and Oktalyzer. Each
+// shows its song title and its samples or channels; only MOD states a playing time.
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "analysis/frame/analysers.h"
+#include "analysis/frame/context.h"
+#include "analysis/frame/media_entry.h"
+#include "analysis/music/music_entry.h"
+
+namespace {
+
+// The song title: raw bytes as the tracker stored them, like the other modules'.
+void setTitle(AnalysisContext& ctx, size_t at, size_t length) {
+    setDescription(ctx.entry, ctx.cleanDescription(ctx.bytesAt(at, length)));
+}
+
+// --- XM ------------------------------------------------------------------------------
+
+constexpr std::string_view xmSignature = "Extended Module: ";
+constexpr size_t xmTitle = 17;
+constexpr size_t xmTitleLength = 20;
+constexpr size_t xmChannels = 68;
+
+// --- IT ------------------------------------------------------------------------------
+
+constexpr size_t itTitle = 4;
+constexpr size_t itTitleLength = 26;
+constexpr size_t itChannelPan = 0x40;  // 64 bytes; bit 7 marks a channel that is off
+constexpr size_t itChannelSlots = 64;
+
+// --- MTM ------------------------------------------------------------------------------
+
+constexpr size_t mtmTitle = 4;
+constexpr size_t mtmTitleLength = 20;
+constexpr size_t mtmChannels = 33;
+constexpr uint8_t mtmMostChannels = 32;
+
+// --- STM ------------------------------------------------------------------------------
+
+constexpr size_t stmTitleLength = 20;
+constexpr size_t stmEndOfText = 28;
+constexpr size_t stmFileType = 29;
+constexpr uint8_t stmModule = 2;
+constexpr uint16_t stmChannels = 4;
+
+// --- MED and OctaMED --------------------------------------------------------------------
+
+constexpr size_t medBlockArray = 16;  // BE pointers from the file's start
+constexpr size_t medExpansion = 32;
+constexpr size_t medExpSongName = 44;
+constexpr size_t medExpSongNameLength = 48;
+
+// --- UltraTracker --------------------------------------------------------------------
+
+constexpr std::string_view ultSignature = "MAS_UTrack_V00";
+constexpr size_t ultVersion = 14;
+constexpr size_t ultTitle = 15;
+constexpr size_t ultTitleLength = 32;
+constexpr size_t ultTextLines = 47;   // 32-byte lines of text follow the header
+constexpr uint64_t ultHeaderLength = 48;
+constexpr uint64_t ultTextLine = 32;
+constexpr uint64_t ultSample = 64;
+constexpr uint64_t ultSampleFrom4 = 66;  // version 4 adds a fine-tune word
+constexpr uint64_t ultOrders = 256;
+
+// --- Farandole -----------------------------------------------------------------------
+
+constexpr size_t farTitle = 4;
+constexpr size_t farTitleLength = 40;
+constexpr size_t farChannelMap = 50;  // 16 bytes, non-zero for a channel in use
+constexpr size_t farChannelSlots = 16;
+
+// --- DSMI AMF ---------------------------------------------------------------------------
+
+constexpr size_t amfVersion = 3;
+constexpr uint8_t amfFirstVersion = 10;
+constexpr uint8_t amfLastVersion = 14;
+constexpr size_t amfTitle = 4;
+constexpr size_t amfTitleLength = 32;
+constexpr size_t amfChannels = 40;
+
+// --- PolyTracker -------------------------------------------------------------------------
+
+constexpr size_t ptmTitleLength = 28;
+constexpr size_t ptmChannels = 38;
+constexpr size_t ptmSignature = 44;
+
+// --- Oktalyzer -----------------------------------------------------------------------------
+
+constexpr uint64_t oktFirstChunk = 8;
+constexpr size_t oktChannelSplits = 4;  // CMOD: one word a channel pair, 1 when it is split in two
+constexpr int maxOktChunks = 16;
+
+// --- MOD -----------------------------------------------------------------------
+
+constexpr size_t modNameLength = 20;
+constexpr size_t modArea = 256;
+constexpr size_t modAreaRead = 140;
+constexpr uint64_t modBase31 = 950;
+constexpr uint64_t modBase15 = 470;
+constexpr uint8_t modMostOrders = 128;
+constexpr size_t modSignature = 130;  // file offset 1080 in a 31-sample module
+constexpr size_t modFirstEffect = 136;
+constexpr size_t modFirstParameter = 137;
+constexpr uint8_t modSetSpeed = 0xF;
+constexpr double modDefaultSpeed = 6;
+constexpr double modSecondsPerOrder = 1.25;  // per position at speed 1
+constexpr double longestSeconds = 32767;
+
+// The area bytes that the last read delivered; the rest reads as zero, so a
+// module shorter than its analysis reads has no song length and default speed.
+struct ModArea {
+    const AnalysisContext& ctx;
+    size_t got = 0;
+    uint8_t at(size_t k) const { return k < got ? ctx.byteAt(modArea + k) : 0; }
+    bool spells(size_t k, std::string_view text) const {
+        return got >= k && got - k >= text.size() && ctx.matchesText(modArea + k, text);
+    }
+};
+
+ModArea readModArea(AnalysisContext& ctx, uint64_t base) {
+    ctx.seek(base);
+    return ModArea{ctx, ctx.readIntoBuffer(modArea, modAreaRead)};
+}
+
+// --- 669 and S3M -----------------------------------------------------------------
+
+constexpr size_t s669Message = 2;
+constexpr size_t s669Samples = 0x6E;
+constexpr size_t s3mSignature = 0x2C;
+constexpr size_t s3mNameLength = 28;
+constexpr size_t s3mInstruments = 0x22;
+
+}  // namespace
+
+void analyseMod(AnalysisContext& ctx) {
+    if (ctx.wordAt(0) == 0x5A4D) {  // "MZ": a program named .MOD
+        analyseExecutable(ctx);
+        return;
+    }
+    // No signature in a 15-sample module: its song length must lie between 1 and 128 orders.
+    const std::string name = ctx.bytesAt(0, modNameLength);
+    const ModArea first = readModArea(ctx, modBase31);
+    const bool samples31 = first.spells(modSignature, "M.K.") || first.spells(modSignature, "FLT4");
+    const ModArea area = samples31 ? first : readModArea(ctx, modBase15);
+    if (area.at(0) == 0 || area.at(0) > modMostOrders) return;
+    FileEntry& e = ctx.entry;
+    startMusicEntry(e, "MOD ");
+    setDescription(e, ctx.cleanDescription(name));
+    e.soundInfo = samples31 ? 31 : 15;
+    const double speed =
+        (area.at(modFirstEffect) & 0x0F) == modSetSpeed ? area.at(modFirstParameter) : modDefaultSpeed;
+    const double seconds = std::round(area.at(0) * modSecondsPerOrder * speed);
+    // A time beyond 32767 s is stored as 32767 s, the most the field holds.
+    e.duration = static_cast<int16_t>(seconds < longestSeconds ? seconds : longestSeconds);
+}
+
+void analyse669(AnalysisContext& ctx) {
+    const bool extended = ctx.matchesText(0, "JN");
+    if (!extended && !ctx.matchesText(0, "if")) return;
+    FileEntry& e = ctx.entry;
+    startMusicEntry(e, extended ? "669E" : "669 ");
+    setDescription(e, ctx.cleanDescription(ctx.bytesAt(s669Message, titleLength)));
+    e.soundInfo = ctx.byteAt(s669Samples);
+}
+
+void analyseS3m(AnalysisContext& ctx) {
+    if (!ctx.matchesText(s3mSignature, "SCRM")) return;
+    FileEntry& e = ctx.entry;
+    startMusicEntry(e, "S3M ");
+    setDescription(e, ctx.cleanDescription(ctx.bytesAt(0, s3mNameLength)));
+    e.soundInfo = ctx.wordAt(s3mInstruments);
+}
+
+void analyseXm(AnalysisContext& ctx) {
+    if (!ctx.matchesText(0, xmSignature)) return;
+    startMediaSound(ctx.entry, kindMusic, "XM  ");
+    setTitle(ctx, xmTitle, xmTitleLength);
+    ctx.entry.soundInfo = ctx.wordAt(xmChannels);
+}
+
+void analyseImpulse(AnalysisContext& ctx) {
+    if (!ctx.matchesText(0, "IMPM")) return;
+    startMediaSound(ctx.entry, kindMusic, "IT  ");
+    setTitle(ctx, itTitle, itTitleLength);
+    uint16_t channels = 0;
+    for (size_t k = 0; k < itChannelSlots; ++k)
+        if (!(ctx.byteAt(itChannelPan + k) & 0x80)) ++channels;
+    ctx.entry.soundInfo = channels;
+}
+
+void analyseMtm(AnalysisContext& ctx) {
+    const uint8_t channels = ctx.byteAt(mtmChannels);
+    if (!ctx.matchesText(0, "MTM") || channels == 0 || channels > mtmMostChannels) return;
+    startMediaSound(ctx.entry, kindMusic, "MTM ");
+    setTitle(ctx, mtmTitle, mtmTitleLength);
+    ctx.entry.soundInfo = channels;
+}
+
+void analyseStm(AnalysisContext& ctx) {
+    if (ctx.byteAt(stmEndOfText) != 0x1A || ctx.byteAt(stmFileType) != stmModule) return;
+    startMediaSound(ctx.entry, kindMusic, "STM ");
+    setTitle(ctx, 0, stmTitleLength);
+    ctx.entry.soundInfo = stmChannels;
+}
+
+void analyseMed(AnalysisContext& ctx) {
+    if (!ctx.matchesText(0, "MMD") || ctx.byteAt(3) < '0' || ctx.byteAt(3) > '3') return;
+    FileEntry& e = ctx.entry;
+    startMediaSound(e, kindMusic, ctx.bytesAt(0, 4));
+    const bool wideBlocks = ctx.byteAt(3) != '0';  // MMD0 blocks count tracks in a byte, later ones in a word
+    const uint32_t expansion = ctx.bigEndianDwordAt(medExpansion);
+    const uint32_t blocks = ctx.bigEndianDwordAt(medBlockArray);
+    std::string title;
+    if (expansion && loadBuffer(ctx, expansion, medExpSongNameLength + 4) >= medExpSongNameLength + 4) {
+        const uint32_t name = ctx.bigEndianDwordAt(medExpSongName);
+        const uint32_t length = ctx.bigEndianDwordAt(medExpSongNameLength);
+        if (name && length) title = ctx.bytesAt(0, loadBuffer(ctx, name, length < descriptionMax ? length : descriptionMax));
+    }
+    setDescription(e, ctx.cleanDescription(title));
+    // The tracks of the first block are the song's channels.
+    if (blocks && loadBuffer(ctx, blocks, 4) == 4) {
+        const uint32_t first = ctx.bigEndianDwordAt(0);
+        if (first && loadBuffer(ctx, first, 2) == 2) e.soundInfo = wideBlocks ? ctx.bigEndianWordAt(0) : ctx.byteAt(0);
+    }
+}
+
+void analyseUlt(AnalysisContext& ctx) {
+    if (!ctx.matchesText(0, ultSignature)) return;
+    const uint8_t version = ctx.byteAt(ultVersion);
+    if (version < '1' || version > '4') return;
+    FileEntry& e = ctx.entry;
+    startMediaSound(e, kindMusic, "ULT ");
+    setTitle(ctx, ultTitle, ultTitleLength);
+    // Text lines, the sample count and samples, the order list, then channels less one.
+    uint64_t pos = ultHeaderLength + ultTextLine * ctx.byteAt(ultTextLines);
+    if (loadBuffer(ctx, pos, 1) < 1) return;
+    pos += 1 + ctx.byteAt(0) * (version >= '4' ? ultSampleFrom4 : ultSample) + ultOrders;
+    if (loadBuffer(ctx, pos, 1) == 1) e.soundInfo = static_cast<uint16_t>(ctx.byteAt(0) + 1);
+}
+
+void analyseFarandole(AnalysisContext& ctx) {
+    if (!ctx.matchesText(0, "FAR\xFE")) return;
+    startMediaSound(ctx.entry, kindMusic, "FAR ");
+    setTitle(ctx, farTitle, farTitleLength);
+    uint16_t channels = 0;
+    for (size_t k = 0; k < farChannelSlots; ++k)
+        if (ctx.byteAt(farChannelMap + k)) ++channels;
+    ctx.entry.soundInfo = channels;
+}
+
+void analyseDsmiAmf(AnalysisContext& ctx) {
+    const uint8_t version = ctx.byteAt(amfVersion);
+    if (!ctx.matchesText(0, "AMF") || version < amfFirstVersion || version > amfLastVersion) return;
+    startMediaSound(ctx.entry, kindMusic, "AMF ");
+    setTitle(ctx, amfTitle, amfTitleLength);
+    ctx.entry.soundInfo = ctx.byteAt(amfChannels);
+}
+
+void analysePolyTracker(AnalysisContext& ctx) {
+    if (!ctx.matchesText(ptmSignature, "PTMF")) return;
+    startMediaSound(ctx.entry, kindMusic, "PTM ");
+    setTitle(ctx, 0, ptmTitleLength);
+    ctx.entry.soundInfo = ctx.wordAt(ptmChannels);
+}
+
+void analyseOktalyzer(AnalysisContext& ctx) {
+    if (!ctx.matchesText(0, "OKTASONG")) return;
+    FileEntry& e = ctx.entry;
+    startMediaSound(e, kindMusic, "OKT ");
+    setDescription(e, ctx.cleanDescription(""));  // the format holds no title
+    uint64_t pos = oktFirstChunk;
+    for (int k = 0; k < maxOktChunks && loadBuffer(ctx, pos, 8 + 2 * oktChannelSplits) >= 8; ++k) {
+        if (ctx.matchesText(0, "CMOD")) {
+            uint16_t channels = 0;
+            for (size_t c = 0; c < oktChannelSplits; ++c) channels += ctx.bigEndianWordAt(8 + 2 * c) ? 2 : 1;
+            e.soundInfo = channels;
+            return;
+        }
+        pos += 8 + static_cast<uint64_t>(ctx.bigEndianDwordAt(4));
+    }
+}

@@ -1,0 +1,343 @@
+// PC paint and bitmap formats: PCX and DCX, Windows and OS/2 bitmaps, icons
+// and cursors, animated cursors, CompuServe RLE, Microsoft Paint and
+// WordPerfect graphics.
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+#include "analysis/frame/analysers.h"
+#include "console/national.h"
+
+namespace {
+
+// Replaces character `index` of a four-character type tag.
+void setTagCharacter(FileEntry& e, size_t index, char c) {
+    std::string tag = e.typeTag;
+    tag.resize(typeTagMax, ' ');
+    tag[index] = c;
+    setTypeTag(e, tag);
+}
+
+// --- PCX ---------------------------------------------------------------------
+
+constexpr uint8_t pcxSignature = 0x0A;
+constexpr size_t pcxVersion = 1;
+constexpr size_t pcxEncoding = 2;        // 1 = run-length
+constexpr size_t pcxBitsPerPixel = 3;
+constexpr size_t pcxXMin = 4, pcxYMin = 6, pcxXMax = 8, pcxYMax = 10;
+constexpr size_t pcxOldWidth = 12, pcxOldHeight = 14;  // before version 5
+constexpr size_t pcxPlanes = 65;
+constexpr size_t pcxPaletteInfo = 68;    // 2 = grey scale
+constexpr uint8_t pcxWindowVersion = 5;
+
+// --- DCX ---------------------------------------------------------------------
+
+constexpr uint32_t dcxSignature = 0x3ADE68B1;
+constexpr size_t dcxPageTable = 4;
+constexpr uint32_t dcxMaxPages = 63;
+
+// --- Bitmaps -------------------------------------------------------------------
+
+constexpr size_t bmpFileHeaderSize = 14;     // also where an OS/2 array's first bitmap starts
+constexpr size_t bmpInfoSize = 14;
+constexpr uint32_t os2InfoSize = 12;
+constexpr uint32_t windowsInfoSize = 40;
+constexpr size_t os2Width = 18, os2Height = 20, os2BitCount = 24;
+constexpr size_t winWidth = 18, winHeight = 22, winBitCount = 28, winCompression = 30;
+
+// The compression field's values: Windows headers give 3 and 6 to bit
+// fields (uncompressed), 4 and 5 to a JPEG or PNG picture inside; the
+// 64-byte OS/2 2.x header gives 3 to Huffman coding and 4 to RLE24.
+struct BitmapCompression {
+    uint32_t value;
+    const char* windows;
+    const char* os2;
+};
+constexpr BitmapCompression bitmapCompressions[] = {
+    {1, "RLE", "RLE"}, {2, "RLE", "RLE"}, {3, "   ", "Huf"}, {4, "DCT", "RLE"}, {5, "LZ7", "RLE"}, {6, "   ", "RLE"},
+};
+constexpr uint32_t os2Version2InfoSize = 64;
+
+// Seeks to the first bitmap of an OS/2 bitmap array, which then replaces the header.
+void enterBitmapArray(AnalysisContext& ctx) {
+    if (!ctx.matchesText(0, "BA")) return;
+    ctx.seek(bmpFileHeaderSize);
+    ctx.readIntoBuffer(0, headerReadSize);
+}
+
+// --- Icons and cursors -----------------------------------------------------
+
+constexpr size_t iconReserved = 0, iconType = 2;
+constexpr uint16_t iconTypeIcon = 1, iconTypeCursor = 2;
+constexpr size_t iconCount = 4;
+constexpr size_t iconWidth = 6, iconHeight = 7, iconColourCount = 8;
+constexpr size_t iconImageOffset = 18;
+constexpr uint16_t iconSize256 = 256;  // what a width or height byte of 0 means
+constexpr size_t imageBitCount = 14;  // in the image's bitmap information header
+
+// Since Windows Vista an icon image may be a whole PNG file.
+constexpr uint8_t pngSignature[] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+constexpr size_t pngWidth = 16, pngHeight = 20, pngBitDepth = 24, pngColourType = 25;
+constexpr size_t iconImageRead = 32;  // the image's bitmap or PNG header
+
+// Samples per pixel of the PNG colour types 0 to 6 (grey, -, RGB, palette, grey and alpha, -, RGBA).
+constexpr uint8_t pngSamples[] = {1, 0, 3, 1, 2, 0, 4};
+
+uint16_t iconDimension(uint8_t byte) { return byte == 0 ? iconSize256 : byte; }
+
+// Size and colours of the first icon image, whose directory entry the
+// buffer holds at offset 0 as read from file offset `bufferStart`: the
+// entry's colour count, or the image's own bit count when that is 0; a PNG
+// image gives its size and depth itself.
+void setIconColours(AnalysisContext& ctx, uint64_t bufferStart) {
+    FileEntry& e = ctx.entry;
+    e.width = iconDimension(ctx.byteAt(iconWidth));
+    e.height = iconDimension(ctx.byteAt(iconHeight));
+    const uint8_t paletteSize = ctx.byteAt(iconColourCount);
+    uint8_t image[iconImageRead];
+    ctx.seek(bufferStart + ctx.wordAt(iconImageOffset));
+    const size_t got = ctx.readBytes(image, sizeof image);
+    if (std::memcmp(image, pngSignature, sizeof pngSignature) == 0) {
+        auto bigEndianWord = [&image](size_t at) { return static_cast<uint16_t>(image[at] << 8 | image[at + 1]); };
+        e.width = bigEndianWord(pngWidth + 2);  // the low halves of the IHDR width and height
+        e.height = bigEndianWord(pngHeight + 2);
+        const uint8_t type = image[pngColourType];
+        ctx.setColoursFromBits(type < sizeof pngSamples ? uint32_t{image[pngBitDepth]} * pngSamples[type] : 0);
+        setCompression(e, "LZ7");
+        return;
+    }
+    if (paletteSize != 0) {
+        e.colours = paletteSize;
+        return;
+    }
+    // An image beyond the end of the file gives no colour figure.
+    if (got > imageBitCount) ctx.setColoursFromBits(image[imageBitCount]);
+}
+
+// --- Animated cursors -------------------------------------------------------
+
+constexpr size_t aniChunkReadSize = 128;
+constexpr int64_t aniFirstChunk = 12;
+constexpr uint32_t aniMaxChunks = 65536;  // a walk of empty chunks stops here
+constexpr uint64_t aniFrameData = 20;   // from the LIST chunk to the first icon's data
+constexpr int64_t riffChunkHeader = 8;
+
+// --- MSP ---------------------------------------------------------------------
+
+constexpr size_t mspWidth = 4, mspHeight = 6, mspBitPlanes = 12;
+
+// --- WPG ---------------------------------------------------------------------
+
+constexpr size_t wpgWindowSize = 1024;
+constexpr int64_t wpgFirstRecord = 16;
+constexpr uint8_t wpgBitmapType1 = 0x0B, wpgBitmapType2 = 0x14;
+
+// The first 1,024 bytes of a WPG file, filled beyond the header read only
+// when the walk first reaches there.
+struct WpgWindow {
+    AnalysisContext& ctx;
+    bool filled = false;
+
+    uint8_t byte(uint64_t offset) {
+        // Fields beyond the window read as zero.
+        if (offset >= wpgWindowSize) return 0;
+        if (offset >= headerReadSize && !filled) {
+            filled = true;
+            ctx.seek(headerReadSize);
+            ctx.readIntoBuffer(headerReadSize, wpgWindowSize - headerReadSize);
+        }
+        return ctx.byteAt(offset);
+    }
+    uint16_t word(uint64_t offset) { return static_cast<uint16_t>(byte(offset) | byte(offset + 1) << 8); }
+};
+
+struct WpgStep {
+    uint64_t next;       // where the following record starts
+    uint32_t headerSize; // type byte and length field: 2, 4 or 6
+};
+
+// One record step: a type byte, then a length of one byte, or FFh and a
+// word, or FFh and a 31-bit length in two words (high word first, bit 15 set).
+WpgStep nextWpgRecord(WpgWindow& window, uint64_t pos) {
+    const uint8_t shortLength = window.byte(pos + 1);
+    if (shortLength != 0xFF) return {pos + 2 + shortLength, 2};
+    const uint16_t w = window.word(pos + 2);
+    if ((w & 0x8000) == 0) return {pos + 4 + w, 4};
+    const uint64_t length = uint64_t{w & 0x7FFFu} * 65536 + window.word(pos + 4);
+    return {pos + 6 + length, 6};
+}
+
+}  // namespace
+
+void analysePcx(AnalysisContext& ctx) {
+    if (ctx.byteAt(0) != pcxSignature) return;
+    ctx.initImageEntry();
+    FileEntry& e = ctx.entry;
+    const uint8_t version = ctx.byteAt(pcxVersion);
+    setTypeTag(e, std::string("PCX") + static_cast<char>(version + '0'));
+    if (version >= pcxWindowVersion) {
+        e.width = static_cast<uint16_t>(ctx.wordAt(pcxXMax) - ctx.wordAt(pcxXMin) + 1);
+        e.height = static_cast<uint16_t>(ctx.wordAt(pcxYMax) - ctx.wordAt(pcxYMin) + 1);
+    } else {
+        e.width = ctx.wordAt(pcxOldWidth);
+        e.height = ctx.wordAt(pcxOldHeight);
+    }
+    ctx.setColoursFromBits(uint32_t{ctx.byteAt(pcxPlanes)} * ctx.byteAt(pcxBitsPerPixel));
+    if (ctx.byteAt(pcxPaletteInfo) == 2) setImageMark(e, "GS");
+    if (ctx.byteAt(pcxEncoding) == 1) setCompression(e, "RLE");
+}
+
+void analyseDcx(AnalysisContext& ctx) {
+    if (ctx.dwordAt(0) != dcxSignature) return;
+    // The first page offset counts as present; the pages end at the first 0.
+    uint32_t pages = 1;
+    while (pages < dcxMaxPages && ctx.dwordAt(dcxPageTable + 4 * pages) != 0) ++pages;
+    ctx.seek(ctx.dwordAt(dcxPageTable));
+    ctx.readIntoBuffer(0, headerReadSize);
+    analysePcx(ctx);
+    FileEntry& e = ctx.entry;
+    if (e.kind != kindPicture) return;
+    setTagCharacter(e, 0, 'D');
+    setCompression(e, padDecimal(pages, 2) + "P");
+}
+
+void interpretBmpHeader(AnalysisContext& ctx) {
+    FileEntry& e = ctx.entry;
+    const uint32_t infoSize = ctx.dwordAt(bmpInfoSize);
+    uint32_t bits;
+    if (infoSize == os2InfoSize) {
+        setTagCharacter(e, 3, 'O');
+        e.width = ctx.wordAt(os2Width);
+        e.height = ctx.wordAt(os2Height);
+        bits = ctx.wordAt(os2BitCount);
+    } else {
+        setTagCharacter(e, 3, infoSize == windowsInfoSize ? 'W' : '2');
+        e.width = ctx.wordAt(winWidth);
+        // A negative height marks a bitmap stored top-down.
+        const int32_t height = static_cast<int32_t>(ctx.dwordAt(winHeight));
+        e.height = static_cast<uint16_t>(height < 0 ? 0u - static_cast<uint32_t>(height) : static_cast<uint32_t>(height));
+        bits = ctx.wordAt(winBitCount);
+        const auto compression = static_cast<int32_t>(ctx.dwordAt(winCompression));
+        if (compression > 0) setCompression(e, "RLE");  // values no header defines
+        for (const BitmapCompression& c : bitmapCompressions)
+            if (static_cast<uint32_t>(compression) == c.value)
+                setCompression(e, infoSize == os2Version2InfoSize ? c.os2 : c.windows);
+    }
+    ctx.setColoursFromBits(bits);
+}
+
+void analyseBmp(AnalysisContext& ctx) {
+    enterBitmapArray(ctx);
+    if (!ctx.matchesText(0, "BM")) return;
+    ctx.initImageEntry();
+    setTypeTag(ctx.entry, "BMP ");
+    interpretBmpHeader(ctx);
+}
+
+void analyseRiffDib(AnalysisContext& ctx) {
+    if (!ctx.matchesText(0, "RIFF") || !ctx.matchesText(8, "RDIB")) return;
+    constexpr uint64_t rdibBitmap = 20;  // past the RIFF header and the data chunk's header
+    ctx.seek(rdibBitmap);
+    ctx.readIntoBuffer(0, headerReadSize);
+    analyseBmp(ctx);
+    FileEntry& e = ctx.entry;
+    if (e.kind == kindPicture) setTypeTag(e, "RDIB");
+}
+
+void analyseRle(AnalysisContext& ctx) {
+    constexpr uint16_t compuServeRle = 0x1B47;  // escape, "G"
+    if (ctx.bigEndianWordAt(0) != compuServeRle) {
+        analyseBmp(ctx);  // a Windows run-length bitmap
+        return;
+    }
+    ctx.initImageEntry();
+    FileEntry& e = ctx.entry;
+    setCompression(e, "RLE");
+    setTypeTag(e, "RLE ");
+    e.colours = 2;
+    const bool highResolution = ctx.byteAt(2) == 'H';
+    e.width = highResolution ? 256 : 128;
+    e.height = highResolution ? 192 : 96;
+}
+
+void analyseIcon(AnalysisContext& ctx) {
+    const uint16_t type = ctx.wordAt(iconType);
+    // The Windows form: reserved word 0, type 1 or 2, at least one image.
+    if (ctx.wordAt(iconReserved) == 0 && (type == iconTypeIcon || type == iconTypeCursor) && ctx.wordAt(iconCount) != 0) {
+        ctx.initImageEntry();
+        setTypeTag(ctx.entry, type == iconTypeIcon ? "ICOW" : "CURW");
+        setIconColours(ctx, 0);
+        return;
+    }
+    enterBitmapArray(ctx);
+    const char* tag;
+    if (ctx.matchesText(0, "IC") || ctx.matchesText(0, "CI"))
+        tag = "ICO ";
+    else if (ctx.matchesText(0, "CP") || ctx.matchesText(0, "PT"))
+        tag = "CUR ";
+    else
+        return;
+    ctx.initImageEntry();
+    setTypeTag(ctx.entry, tag);
+    interpretBmpHeader(ctx);
+}
+
+void analyseAni(AnalysisContext& ctx) {
+    if (!ctx.matchesText(0, "RIFF") || !ctx.matchesText(8, "ACON")) return;
+    const int64_t limit = static_cast<int32_t>(ctx.dwordAt(4));
+    const uint64_t size = ctx.fileSize();
+    int64_t pos = aniFirstChunk;
+    // The walk also ends at the end of the file, where no chunk can follow.
+    for (uint32_t chunks = 0; pos < limit && static_cast<uint64_t>(pos) < size && chunks < aniMaxChunks; ++chunks) {
+        ctx.seek(static_cast<uint64_t>(pos));
+        ctx.readIntoBuffer(0, aniChunkReadSize);
+        const int64_t chunkSize = static_cast<int32_t>(ctx.dwordAt(4));
+        if (ctx.matchesText(0, "LIST") && ctx.matchesText(8, "fram") && ctx.matchesText(12, "icon")) {
+            ctx.initImageEntry();
+            FileEntry& e = ctx.entry;
+            e.kind = kindAnimation;
+            setTypeTag(e, "ANI ");
+            const uint64_t frame = static_cast<uint64_t>(pos) + aniFrameData;
+            ctx.seek(frame);
+            ctx.readIntoBuffer(0, aniChunkReadSize);
+            if (ctx.wordAt(iconType) == iconTypeIcon) setTagCharacter(e, 3, 'I');
+            if (ctx.wordAt(iconType) == iconTypeCursor) setTagCharacter(e, 3, 'C');
+            setIconColours(ctx, frame);
+        }
+        const int64_t next = pos + chunkSize + riffChunkHeader;
+        if (next <= pos) break;  // a size of -8 or less ends the walk; what it found stays
+        pos = next;
+    }
+}
+
+void analyseMsp(AnalysisContext& ctx) {
+    if (!ctx.matchesText(0, "LinS") && !ctx.matchesText(0, "DanM")) return;
+    ctx.initImageEntry();
+    FileEntry& e = ctx.entry;
+    setTypeTag(e, std::string("MSP") + static_cast<char>(ctx.byteAt(0)));
+    e.width = ctx.wordAt(mspWidth);
+    e.height = ctx.wordAt(mspHeight);
+    ctx.setColoursFromBits(ctx.byteAt(mspBitPlanes));
+}
+
+void analyseWpg(AnalysisContext& ctx) {
+    if (!ctx.matchesText(0, "\xFFWPC")) return;
+    WpgWindow window{ctx};
+    uint64_t pos = wpgFirstRecord;
+    uint8_t type = 0;
+    while (pos < wpgWindowSize) {
+        type = window.byte(pos);
+        if (type == wpgBitmapType1 || type == wpgBitmapType2) break;
+        pos = nextWpgRecord(window, pos).next;  // every step moves at least 2 bytes on
+    }
+    if (pos >= wpgWindowSize) return;
+    ctx.initImageEntry();
+    FileEntry& e = ctx.entry;
+    setTypeTag(e, "WPG ");
+    const uint64_t d = pos + nextWpgRecord(window, pos).headerSize;
+    const uint64_t fields = type == wpgBitmapType1 ? 0 : 10;
+    e.width = window.word(d + fields);
+    e.height = window.word(d + fields + 2);
+    ctx.setColoursFromBits(window.byte(d + fields + 4));
+}

@@ -1,0 +1,46 @@
+// DirectDraw surfaces: the 128-byte header and its pixel format.
+#include <cstdint>
+#include <string_view>
+
+#include "analysis/frame/analysers.h"
+#include "analysis/frame/media_entry.h"
+#include "analysis/pictures/picture_size.h"
+
+namespace {
+
+constexpr size_t ddsHeight = 12;
+constexpr size_t ddsWidth = 16;
+constexpr size_t ddsPixelFlags = 80;
+constexpr size_t ddsFourCc = 84;
+constexpr size_t ddsRgbBits = 88;
+constexpr uint32_t ddsHasFourCc = 0x4;
+constexpr uint32_t ddsLuminance = 0x20000;
+
+struct FourCcName {
+    std::string_view fourCc;
+    std::string_view name;
+};
+constexpr FourCcName ddsCodings[] = {
+    {"DXT1", "DX1"}, {"DXT2", "DX2"}, {"DXT3", "DX3"}, {"DXT4", "DX4"}, {"DXT5", "DX5"}, {"DX10", "D10"},
+    {"ATI1", "AT1"}, {"ATI2", "AT2"}, {"BC4U", "BC4"}, {"BC4S", "BC4"}, {"BC5U", "BC5"}, {"BC5S", "BC5"},
+};
+
+}  // namespace
+
+void analyseDds(AnalysisContext& ctx) {
+    if (!ctx.matchesText(0, "DDS ") || ctx.dwordAt(4) != 124) return;
+    FileEntry& e = ctx.entry;
+    startMediaPicture(ctx, kindPicture, "DDS ");
+    setSize(e, ctx.dwordAt(ddsWidth), ctx.dwordAt(ddsHeight));
+    const uint32_t flags = ctx.dwordAt(ddsPixelFlags);
+    if (flags & ddsHasFourCc) {
+        setCompression(e, ctx.bytesAt(ddsFourCc, 3));
+        for (const FourCcName& c : ddsCodings)
+            if (ctx.matchesText(ddsFourCc, c.fourCc)) setCompression(e, c.name);
+        ctx.setColoursFromBits(trueColourBits);  // the block codings decode to 24-bit colours
+    } else {
+        const uint32_t bits = ctx.dwordAt(ddsRgbBits);
+        ctx.setColoursFromBits(bits > trueColourBits ? trueColourBits : bits);  // alpha bits are no colours
+        if (flags & ddsLuminance) setImageMark(e, "GS");
+    }
+}

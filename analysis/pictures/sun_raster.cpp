@@ -1,0 +1,21 @@
+// Sun raster pictures: the low halves of big-endian dwords.
+#include "analysis/frame/analysers.h"
+
+namespace {
+
+constexpr uint32_t rasSignature = 0x59A66A95;
+constexpr size_t rasWidth = 6;
+constexpr size_t rasHeight = 10;
+constexpr size_t rasDepth = 15;
+
+}  // namespace
+
+void analyseRas(AnalysisContext& ctx) {
+    if (ctx.bigEndianDwordAt(0) != rasSignature) return;
+    ctx.initImageEntry();
+    FileEntry& e = ctx.entry;
+    setTypeTag(e, "RAS ");
+    e.width = ctx.bigEndianWordAt(rasWidth);
+    e.height = ctx.bigEndianWordAt(rasHeight);
+    ctx.setColoursFromBits(ctx.byteAt(rasDepth));  // 32 bits or more: colourCount 0, blank
+}

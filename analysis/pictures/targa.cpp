@@ -1,0 +1,43 @@
+// Targa pictures: no signature; the header's type, map and depth fields must
+// hold values Targa knows.
+#include "analysis/frame/analysers.h"
+
+namespace {
+
+constexpr size_t tgaColourMapType = 1;
+constexpr size_t tgaImageType = 2;
+constexpr size_t tgaMapEntryBits = 7;
+constexpr size_t tgaWidth = 12;
+constexpr size_t tgaHeight = 14;
+constexpr size_t tgaDepth = 16;
+constexpr uint8_t tgaImageTypes[] = {1, 2, 3, 9, 10, 11, 32, 33};
+constexpr uint8_t tgaDepths[] = {1, 2, 4, 8, 15, 16, 24, 32};
+template <size_t n>
+bool holds(const uint8_t (&values)[n], uint8_t value) {
+    for (uint8_t v : values)
+        if (v == value) return true;
+    return false;
+}
+
+bool isTargaHeader(const AnalysisContext& ctx) {
+    return ctx.byteAt(tgaColourMapType) <= 1 && holds(tgaImageTypes, ctx.byteAt(tgaImageType)) &&
+           holds(tgaDepths, ctx.byteAt(tgaDepth)) && ctx.wordAt(tgaWidth) != 0 && ctx.wordAt(tgaHeight) != 0;
+}
+
+}  // namespace
+
+void analyseTarga(AnalysisContext& ctx) {
+    if (!isTargaHeader(ctx)) return;
+    ctx.initImageEntry();
+    FileEntry& e = ctx.entry;
+    setTypeTag(e, "TARG");
+    e.width = ctx.wordAt(tgaWidth);
+    e.height = ctx.wordAt(tgaHeight);
+    ctx.setColoursFromBits(ctx.byteAt(tgaDepth));  // 32 bits or more: colourCount 0, blank
+    // A colour-mapped picture shows the colour space of its palette entries (32 bits or more: blank).
+    if (e.colours != 0 && ctx.byteAt(tgaColourMapType) != 0) e.colourCount = powerOfTwo32(ctx.byteAt(tgaMapEntryBits));
+    const uint8_t type = ctx.byteAt(tgaImageType);
+    if (type >= 8 && type <= 11) setCompression(e, "RLE");
+    if (type == 32 || type == 33) setCompression(e, "Huf");
+    if (type == 3 || type == 11) setImageMark(e, "GS");
+}

@@ -1,0 +1,177 @@
+// TIFF: the first image file directory, in either byte order.
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "analysis/frame/analysers.h"
+
+namespace {
+
+constexpr size_t directoryReadSize = 1024;
+constexpr size_t entrySize = 12;
+constexpr size_t firstEntry = 2;  // after the entry count
+// Entries that lie whole in the bytes read; later ones are not looked at.
+constexpr int maxEntries = static_cast<int>((directoryReadSize - firstEntry) / entrySize);
+constexpr size_t entryTag = 0, entryType = 2, entryValueCount = 4, entryValue = 8;
+
+constexpr size_t valueAreaSize = 100;
+
+enum TiffTag : uint16_t {
+    tagImageWidth = 256,
+    tagImageLength = 257,
+    tagBitsPerSample = 258,
+    tagCompression = 259,
+};
+
+// Field types as stored: the plain value in an Intel file, times 256 in a Motorola file.
+enum TiffType : uint16_t {
+    typeByte = 1,
+    typeAscii = 2,
+    typeShort = 3,
+    typeLong = 4,
+    typeRational = 5,
+    typeByteBE = 0x100,
+    typeAsciiBE = 0x200,
+    typeShortBE = 0x300,
+    typeLongBE = 0x400,
+    typeRationalBE = 0x500,
+};
+
+// The byte order of the file being walked and the value area of the entry last prepared.
+struct TiffState {
+    bool bigEndian = false;
+    uint8_t values[valueAreaSize] = {};
+    uint16_t type = 0;  // field type of the entry last prepared
+};
+
+size_t entryOffset(int i) { return firstEntry + entrySize * static_cast<size_t>(i - 1); }
+
+// Writes a little-endian number into the buffer; offsets come from a bounded entry index.
+void putLittleEndian(AnalysisContext& ctx, size_t offset, uint32_t value, size_t width) {
+    for (size_t k = 0; k < width; ++k) ctx.putByte(offset + k, (value >> (8 * k)) & 0xFF);
+}
+
+// Value-area reads; bytes beyond the 100-byte area read as zero.
+uint8_t valueByte(const TiffState& tiff, size_t at) { return at < valueAreaSize ? tiff.values[at] : 0; }
+uint16_t valueWord(const TiffState& tiff, size_t at) {
+    return static_cast<uint16_t>(valueByte(tiff, at) | valueByte(tiff, at + 1) << 8);
+}
+uint32_t valueDword(const TiffState& tiff, size_t at) {
+    return valueWord(tiff, at) | static_cast<uint32_t>(valueWord(tiff, at + 2)) << 16;
+}
+uint16_t swapWord(uint16_t v) { return static_cast<uint16_t>(v >> 8 | v << 8); }
+
+// Numerator over denominator rounded half up; both unsigned, so the quotient
+// always fits 32 bits. A zero denominator gives 0.
+uint32_t rational(uint32_t numerator, uint32_t denominator) {
+    if (denominator == 0) return 0;
+    return static_cast<uint32_t>((2 * uint64_t{numerator} + denominator) / (2 * uint64_t{denominator}));
+}
+
+// Fills the value area for entry i; in a Motorola file it also rewrites the
+// entry's tag and count in the buffer as little-endian numbers.
+void prepareTiffEntry(AnalysisContext& ctx, TiffState& tiff, int i) {
+    const size_t at = entryOffset(i);
+    std::memset(tiff.values, 0, valueAreaSize);
+    if (tiff.bigEndian) {
+        putLittleEndian(ctx, at + entryValueCount, swapLong(ctx.dwordAt(at + entryValueCount)), 4);
+        putLittleEndian(ctx, at + entryTag, ctx.bigEndianWordAt(at + entryTag), 2);
+    }
+    tiff.type = ctx.wordAt(at + entryType);
+    const int32_t count = static_cast<int32_t>(ctx.dwordAt(at + entryValueCount));
+    bool outside;
+    switch (tiff.type) {
+        case typeByte: case typeByteBE: case typeAscii: case typeAsciiBE: outside = count > 4; break;
+        case typeShort: case typeShortBE: outside = count > 2; break;
+        case typeLong: case typeLongBE: outside = count > 1; break;
+        case typeRational: case typeRationalBE: outside = true; break;
+        default: outside = false; break;
+    }
+    if (!outside) {
+        for (size_t k = 0; k < 4; ++k) tiff.values[k] = ctx.byteAt(at + entryValue + k);
+        return;
+    }
+    const uint32_t stored = ctx.dwordAt(at + entryValue);
+    ctx.seek(tiff.bigEndian ? swapLong(stored) : stored);
+    ctx.readBytes(tiff.values, valueAreaSize);
+}
+
+// Value j (from 0) of the entry last prepared, by its field type.
+uint32_t tiffValue(const TiffState& tiff, size_t j) {
+    switch (tiff.type) {
+        case typeShort: return valueWord(tiff, 2 * j);
+        case typeLong: return valueDword(tiff, 4 * j);
+        case typeRational: return rational(valueDword(tiff, 8 * j), valueDword(tiff, 8 * j + 4));
+        case typeShortBE: return swapWord(valueWord(tiff, 2 * j));
+        case typeLongBE: return swapLong(valueDword(tiff, 4 * j));
+        case typeRationalBE: return rational(swapLong(valueDword(tiff, 8 * j)), swapLong(valueDword(tiff, 8 * j + 4)));
+        default: return valueByte(tiff, j);
+    }
+}
+
+// Each scheme shows the name the listing gives its coding method in every
+// format: Deflate is PNG's LZ7, PackBits is ILBM's byte run (BRL).
+const char* compressionName(uint32_t scheme) {
+    switch (scheme) {
+        case 1: return "PBi";
+        case 2: return "Huf";
+        case 3: return "Fx3";
+        case 4: return "Fx4";
+        case 5: return "LZW";
+        case 6: return "DCT";      // the first, old-style JPEG
+        case 7: return "DCT";      // JPEG as TIFF 6.0 revised it
+        case 8: return "LZ7";      // Deflate, as Adobe registered it
+        case 32946: return "LZ7";  // Deflate, the older number
+        case 32773: return "BRL";  // PackBits
+        default: return nullptr;
+    }
+}
+
+}  // namespace
+
+void analyseTiff(AnalysisContext& ctx) {
+    // The byte order twice, then the number 42 in that order.
+    const uint8_t intelSignature[] = {'I', 'I', 42, 0};
+    const uint8_t motorolaSignature[] = {'M', 'M', 0, 42};
+    if (!ctx.bytesEqual(0, intelSignature, 3) && !ctx.bytesEqual(0, motorolaSignature, 3)) return;
+    const uint8_t order = ctx.byteAt(0);
+    ctx.initImageEntry();
+    FileEntry& e = ctx.entry;
+    setTypeTag(e, "TIFF");
+    e.width = e.height = e.colours = 0;
+    TiffState tiff;
+    tiff.bigEndian = order == 'M';
+    // Only the low 24 bits of the directory offset are taken.
+    uint32_t directory;
+    if (tiff.bigEndian) {
+        setTypeTag(e, "TIFM");
+        directory = uint32_t{ctx.byteAt(5)} << 16 | ctx.bigEndianWordAt(6);
+    } else {
+        directory = ctx.wordAt(4) | uint32_t{ctx.byteAt(6)} << 16;
+    }
+    ctx.seek(directory);
+    ctx.readIntoBuffer(0, directoryReadSize);
+    e.colourCount = 0;
+
+    const int count = static_cast<int16_t>(tiff.bigEndian ? ctx.bigEndianWordAt(0) : ctx.wordAt(0));
+    if (count < 1) return;
+    for (int i = 1; i <= count && i <= maxEntries; ++i) {
+        prepareTiffEntry(ctx, tiff, i);
+        const size_t at = entryOffset(i);
+        switch (ctx.wordAt(at + entryTag)) {
+            case tagImageWidth: e.width = static_cast<uint16_t>(tiffValue(tiff, 0)); break;
+            case tagImageLength: e.height = static_cast<uint16_t>(tiffValue(tiff, 0)); break;
+            case tagBitsPerSample: {
+                const int samples = static_cast<int16_t>(ctx.wordAt(at + entryValueCount));
+                uint16_t bits = 0;
+                for (int j = 0; j < samples; ++j) bits = static_cast<uint16_t>(bits + tiffValue(tiff, j));
+                ctx.setColoursFromBits(bits);
+                break;
+            }
+            case tagCompression:
+                if (const char* name = compressionName(tiffValue(tiff, 0))) setCompression(e, name);
+                break;
+            default: break;
+        }
+    }
+}

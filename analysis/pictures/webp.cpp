@@ -1,0 +1,81 @@
+// WebP pictures: a RIFF form whose first chunk is a lossy (VP8), lossless
+// (VP8L) or extended (VP8X) image header.
+#include <cstdint>
+#include <string_view>
+
+#include "analysis/frame/analysers.h"
+#include "analysis/frame/media_entry.h"
+#include "analysis/pictures/picture_size.h"
+
+namespace {
+
+constexpr size_t webpChunk = 12;      // the first chunk after "RIFF", size, "WEBP"
+constexpr size_t webpChunkData = 20;
+constexpr size_t vp8StartCode = 23;   // after the 3-byte frame tag
+constexpr size_t vp8Width = 26;
+constexpr size_t vp8Height = 28;
+constexpr uint8_t vp8lSignature = 0x2F;
+constexpr size_t vp8xFlags = 20;
+constexpr size_t vp8xWidth = 24;      // canvas size less one, 24 bits each
+constexpr size_t vp8xHeight = 27;
+constexpr uint8_t vp8xAlpha = 0x10;
+constexpr uint8_t vp8xAnimation = 0x02;
+constexpr size_t anmfFrameData = 16;  // an animation frame's position, size and timing
+constexpr int maxWebpChunks = 32;
+
+// The compression of the first image chunk ("VP8 " lossy, "VP8L" lossless)
+// after the extended header, looking inside the first animation frame.
+std::string_view webpCoding(AnalysisContext& ctx) {
+    uint64_t pos = webpChunk;
+    const uint64_t size = ctx.fileSize();
+    for (int k = 0; k < maxWebpChunks && pos < size && size - pos >= 8; ++k) {
+        if (loadBuffer(ctx, pos, 8 + anmfFrameData + 4) < 8) break;
+        if (ctx.matchesText(0, "VP8 ")) return "VP8";
+        if (ctx.matchesText(0, "VP8L")) return "VPL";
+        if (ctx.matchesText(0, "ANMF")) {
+            pos += 8 + anmfFrameData;  // the frame's own chunks follow its header
+            continue;
+        }
+        const uint32_t length = ctx.dwordAt(4);
+        pos += 8 + static_cast<uint64_t>(length) + (length & 1);  // chunks are padded to even sizes
+    }
+    return "";
+}
+
+}  // namespace
+
+void analyseWebp(AnalysisContext& ctx) {
+    if (!ctx.matchesText(0, "RIFF") || !ctx.matchesText(8, "WEBP")) return;
+    FileEntry& e = ctx.entry;
+    std::string_view coding;
+    bool alpha = false, animated = false;
+    uint64_t width = 0, height = 0;
+    if (ctx.matchesText(webpChunk, "VP8 ")) {
+        if (ctx.byteAt(vp8StartCode) != 0x9D || ctx.byteAt(vp8StartCode + 1) != 0x01 || ctx.byteAt(vp8StartCode + 2) != 0x2A)
+            return;
+        coding = "VP8";
+        width = ctx.wordAt(vp8Width) & 0x3FFF;  // the top two bits scale the picture
+        height = ctx.wordAt(vp8Height) & 0x3FFF;
+    } else if (ctx.matchesText(webpChunk, "VP8L")) {
+        if (ctx.byteAt(webpChunkData) != vp8lSignature) return;
+        // 14 bits of width less one, 14 of height less one, then the alpha bit.
+        const uint32_t bits = ctx.dwordAt(webpChunkData + 1);
+        coding = "VPL";
+        width = (bits & 0x3FFF) + 1;
+        height = (bits >> 14 & 0x3FFF) + 1;
+        alpha = bits >> 28 & 1;
+    } else if (ctx.matchesText(webpChunk, "VP8X")) {
+        alpha = ctx.byteAt(vp8xFlags) & vp8xAlpha;
+        animated = ctx.byteAt(vp8xFlags) & vp8xAnimation;
+        width = ctx.readLE24(vp8xWidth) + 1u;
+        height = ctx.readLE24(vp8xHeight) + 1u;
+        coding = webpCoding(ctx);
+    } else {
+        return;
+    }
+    startMediaPicture(ctx, kindPicture, animated ? "WEBA" : "WEBP");
+    setSize(e, width, height);
+    ctx.setColoursFromBits(trueColourBits);
+    setCompression(e, coding);
+    if (alpha) setImageMark(e, "AL");
+}

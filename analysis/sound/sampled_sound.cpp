@@ -1,0 +1,367 @@
+// Sampled sound: RIFF WAVE, Creative Voice, IFF sound (8SVX, AIFF) and .snd
+// audio. Each works out the playing time from its header fields.
+#include <cmath>
+#include <cstdint>
+#include <string>
+
+#include "analysis/frame/analysers.h"
+
+namespace {
+
+constexpr double longestTenths = 32768;  // 3276.8 s, the longest time duration can hold
+
+// Minus the time in tenths of a second, rounded halves away from zero.
+int16_t negativeTenths(double tenths) {
+    const double rounded = std::round(tenths);
+    if (!(rounded > 0)) return 0;
+    // A time beyond 3276.8 s is stored as 3276.8 s, the most the field holds.
+    if (rounded >= longestTenths) return INT16_MIN;
+    return static_cast<int16_t>(-static_cast<int32_t>(rounded));
+}
+
+// Tenths of a second for `amount` units at `perSecond` units a second.
+// A zero divisor gives no time at all rather than a failure.
+double tenthsOf(double amount, double perSecond) { return perSecond > 0 ? amount * 10 / perSecond : 0; }
+
+void startSoundEntry(FileEntry& e, const std::string& tag) {
+    e.kind = kindSound;
+    setTypeTag(e, tag);
+    e.soundInfo = 1;
+    e.duration = 0;
+    setDescription(e, "");
+}
+
+// --- RIFF WAVE ---------------------------------------------------------------
+
+constexpr size_t riffSize = 4;
+constexpr size_t riffForm = 8;
+constexpr size_t riffFirstChunk = 12;
+constexpr uint32_t waveMaxChunks = 65536;  // a walk of empty chunks stops here
+constexpr size_t chunkSize = 4;
+constexpr size_t listType = 8;
+constexpr size_t fmtChannels = 10;
+constexpr size_t fmtSampleRate = 12;
+constexpr size_t fmtByteRate = 16;
+
+// --- Creative Voice File -------------------------------------------------------
+
+constexpr size_t vocMagicLength = 19;
+constexpr size_t vocFirstBlock = 0x14;
+constexpr size_t vocVersion = 0x16;
+constexpr uint16_t vocVersion2 = 0x0114;
+constexpr size_t vocArea = 256;     // the block area behind the header
+constexpr size_t vocAreaRead = 64;
+constexpr size_t vocHeaderLength = 4;  // type byte and 24-bit size
+constexpr uint32_t vocMaxBlocks = 65536;  // a walk of empty blocks stops here
+constexpr uint8_t vocLastType = 20;    // types from here on end the walk
+constexpr uint8_t vocHighestStartType = 10;
+constexpr size_t vocTextMax = 32;
+
+uint8_t vocData(const AnalysisContext& ctx, size_t k) { return ctx.byteAt(vocArea + vocHeaderLength + k); }
+
+uint16_t vocWord(const AnalysisContext& ctx, size_t k) {
+    return static_cast<uint16_t>(vocData(ctx, k) | vocData(ctx, k + 1) << 8);
+}
+
+// Rate of a time constant: 1 000 000 / (256 - constant), rounded.
+double timeConstantRate(uint8_t constant) { return std::round(1000000.0 / (256 - constant)); }
+
+// The hundredths of a block, with the divisor the block supplies; a zero
+// divisor (no rate known yet, or a frame size of 0) adds nothing.
+double hundredthsOf(double amount, double divisor) { return divisor > 0 ? amount * 100 / divisor : 0; }
+
+// blockTotal saturates at 65535 hundredths (655.35 s), the most its 16 bits hold.
+void addHundredths(uint16_t& total, double hundredths) {
+    const double rounded = std::round(hundredths);
+    if (!(rounded > 0)) return;
+    if (rounded >= static_cast<double>(UINT16_MAX - total)) {
+        total = UINT16_MAX;
+        return;
+    }
+    total = static_cast<uint16_t>(total + static_cast<uint16_t>(rounded));
+}
+
+struct VocState {
+    uint16_t blockTotal = 0;  // hundredths of a second
+    double packFactor = 1;
+    double repeatCount = 1;
+    double frameFactor = 1;
+    bool extended = false;
+    double lastRate = 0;      // 0 until a block names a rate
+    double extendedRate = 0;
+    std::string text;
+};
+
+// Sample bytes per byte of data for the format word of a type 9 block.
+void setPackFactorOfFormat(VocState& s, uint16_t format) {
+    static const struct {
+        uint16_t format;
+        double factor;
+    } factors[] = {{0, 1}, {1, 2}, {2, 3}, {3, 4}, {4, 1}, {0x0200, 4}};
+    for (const auto& f : factors)
+        if (f.format == format) s.packFactor = f.factor;
+}
+
+void handleVocBlock(AnalysisContext& ctx, FileEntry& e, VocState& s, uint8_t type, double size) {
+    switch (type) {
+    case 1:  // sound data: time constant, packing
+        if (vocData(ctx, 1) < 3) s.packFactor = vocData(ctx, 1) + 1;
+        s.lastRate = s.extended ? s.extendedRate : timeConstantRate(vocData(ctx, 0));
+        addHundredths(s.blockTotal,
+                      hundredthsOf(size * s.packFactor * s.repeatCount, s.frameFactor * s.lastRate));
+        break;
+    case 2:  // continuation at the last rate
+        addHundredths(s.blockTotal, hundredthsOf(size * s.packFactor * s.repeatCount, s.lastRate));
+        break;
+    case 3:  // silence: length, time constant
+        s.lastRate = timeConstantRate(vocData(ctx, 2));
+        addHundredths(s.blockTotal, hundredthsOf(s.repeatCount * vocWord(ctx, 0), s.lastRate));
+        break;
+    case 5:  // text
+        for (size_t k = 0; s.text.size() < vocTextMax && vocData(ctx, k) != 0; ++k)
+            s.text.push_back(static_cast<char>(vocData(ctx, k)));
+        break;
+    case 6:  // repeat start: count
+        s.repeatCount = vocWord(ctx, 0);
+        break;
+    case 7:  // repeat end
+        s.repeatCount = 1;
+        break;
+    case 8:  // extended: time constant, packing, mode
+        s.extended = true;
+        s.frameFactor = vocData(ctx, 3) + 1;
+        e.soundInfo = static_cast<uint16_t>(vocData(ctx, 3) + 1);
+        s.extendedRate = std::round(256000000.0 / (s.frameFactor * (65536.0 - vocWord(ctx, 0))));
+        break;
+    case 9:  // new sound data: rate, bits, channels, format
+        setPackFactorOfFormat(s, vocWord(ctx, 6));
+        e.soundInfo = vocData(ctx, 5);
+        s.frameFactor = static_cast<double>(vocData(ctx, 4) / 8) * vocData(ctx, 5);
+        s.lastRate = ctx.dwordAt(vocArea + vocHeaderLength);
+        addHundredths(s.blockTotal,
+                      hundredthsOf(size * s.packFactor * s.repeatCount, s.frameFactor * s.lastRate));
+        break;
+    default:  // 4 (marker) and 10 to 19 carry no time
+        break;
+    }
+}
+
+// --- IFF FORM sound ----------------------------------------------------------
+// The chunks of a FORM are walked through the file: AIFF writers put COMT,
+// NAME, ANNO, FVER or APPL before COMM, 8SVX writers ANNO and CHAN between
+// VHDR and BODY. Chunks are padded to an even length.
+
+constexpr size_t formType = 8;
+constexpr uint64_t formHeader = 12;        // "FORM", size, type
+constexpr size_t iffChunkRead = 64;        // a chunk header and the fields taken from it
+constexpr size_t iffChunkData = 8;
+constexpr int iffChunkCap = 256;           // chunks walked before the walk gives up
+constexpr size_t iffNameLength = 32;
+constexpr size_t svxOneShot = 0, svxRepeat = 4, svxRate = 12;  // in VHDR
+constexpr uint32_t svxStereo = 6;          // CHAN: 2 left, 4 right, 6 both
+constexpr size_t commChannels = 0, commFrames = 2, commSampleBits = 6, commRate = 8;  // in COMM
+constexpr size_t ssndHeader = 8;           // SSND: offset and block size before the samples
+constexpr int extendedBias = 16383 + 63;   // exponent bias of the 80-bit rate, with the mantissa as an integer
+constexpr size_t macBinaryType = 65;
+constexpr size_t macBinaryName = 1;
+
+struct IffSoundFacts {
+    bool voiceHeader = false;  // 8SVX VHDR
+    bool common = false;       // AIFF COMM
+    double samples = 0;        // 8SVX: one-shot and repeat samples of one channel
+    double rate = 0;
+    uint16_t channels = 1;
+    uint16_t sampleBits = 0;
+    double frames = 0;         // AIFF: sample frames, from COMM or else from SSND's size
+    double soundBytes = 0;
+    std::string title;
+    bool named = false;
+};
+
+// The 80-bit IEEE extended rate of a COMM chunk at offset.
+double extendedRate(const AnalysisContext& ctx, size_t offset) {
+    const int exponent = ctx.bigEndianWordAt(offset) & 0x7FFF;
+    const uint64_t mantissa = uint64_t{ctx.bigEndianDwordAt(offset + 2)} << 32 | ctx.bigEndianDwordAt(offset + 6);
+    if (exponent == 0 || mantissa == 0) return 0;
+    return std::ldexp(static_cast<double>(mantissa), exponent - extendedBias);
+}
+
+void takeIffChunk(AnalysisContext& ctx, IffSoundFacts& f, uint32_t size, size_t got) {
+    const size_t d = iffChunkData;
+    if (ctx.matchesText(0, "VHDR")) {
+        f.voiceHeader = true;
+        f.samples = static_cast<double>(ctx.bigEndianDwordAt(d + svxOneShot)) + ctx.bigEndianDwordAt(d + svxRepeat);
+        f.rate = ctx.bigEndianWordAt(d + svxRate);
+    } else if (ctx.matchesText(0, "CHAN")) {
+        f.channels = ctx.bigEndianDwordAt(d) == svxStereo ? 2 : 1;
+    } else if (ctx.matchesText(0, "COMM")) {
+        f.common = true;
+        f.channels = ctx.bigEndianWordAt(d + commChannels);
+        f.frames = ctx.bigEndianDwordAt(d + commFrames);
+        f.sampleBits = ctx.bigEndianWordAt(d + commSampleBits);
+        f.rate = extendedRate(ctx, d + commRate);
+    } else if (ctx.matchesText(0, "SSND")) {
+        f.soundBytes = size > ssndHeader ? size - ssndHeader : 0;
+    } else if (ctx.matchesText(0, "NAME") && !f.named) {
+        // At most 32 bytes, no more than the chunk holds (its text need not end in a zero byte).
+        f.named = true;
+        size_t length = size < iffNameLength ? size : iffNameLength;
+        if (got < d + length) length = got > d ? got - d : 0;
+        f.title = ctx.bytesAt(d, length);
+    }
+}
+
+// Walks the chunks of the FORM up to its end, the file's end or BODY (8SVX
+// puts every property before its samples).
+IffSoundFacts walkIffSound(AnalysisContext& ctx) {
+    IffSoundFacts f;
+    const uint64_t formEnd = uint64_t{ctx.bigEndianDwordAt(4)} + 8;
+    const uint64_t end = formEnd < ctx.fileSize() ? formEnd : ctx.fileSize();
+    uint64_t pos = formHeader;
+    for (int step = 0; step < iffChunkCap && pos < end && end - pos >= iffChunkData; ++step) {
+        const size_t got = ctx.readAt(pos, 0, iffChunkRead);
+        if (ctx.matchesText(0, "BODY")) break;
+        const uint32_t size = ctx.bigEndianDwordAt(4);
+        takeIffChunk(ctx, f, size, got);
+        pos += iffChunkData + uint64_t{size} + (size & 1);  // always forward
+    }
+    // A COMM that gives no frame count (a writer that could not seek back) leaves the sound bytes to count them.
+    if (f.common && f.frames == 0 && f.channels != 0 && f.sampleBits != 0)
+        f.frames = f.soundBytes / (f.channels * ((f.sampleBits + 7u) / 8));
+    return f;
+}
+
+// --- .snd audio ----------------------------------------------------------------
+
+constexpr size_t auDataOffset = 4;
+constexpr size_t auDataSize = 8;
+constexpr size_t auEncoding = 14;
+constexpr size_t auRate = 16;
+constexpr size_t auChannels = 22;
+constexpr uint16_t auLinear16 = 3;
+constexpr uint32_t auUnknownSize = 0xFFFFFFFF;  // the data run to the end of the file
+
+struct AuEncoding {
+    uint16_t encoding;
+    uint8_t bytesPerSample;
+};
+// mu-law, 8-, 16-, 24- and 32-bit linear, float, double, A-law; others count a byte a sample.
+constexpr AuEncoding auEncodings[] = {{1, 1}, {2, 1}, {3, 2}, {4, 3}, {5, 4}, {6, 4}, {7, 8}, {27, 1}};
+
+}  // namespace
+
+void analyseWave(AnalysisContext& ctx) {
+    if (!ctx.matchesText(0, "RIFF") || !ctx.matchesText(riffForm, "WAVE")) return;
+    FileEntry& e = ctx.entry;
+    bool recognised = false;
+    double byteRate = 0;  // unknown until a "fmt " chunk
+    std::string title;
+    const int64_t limit = static_cast<int32_t>(ctx.dwordAt(riffSize));
+    const uint64_t end = ctx.fileSize();
+    int64_t pos = riffFirstChunk;
+    // The walk also ends at the end of the file: nothing lies beyond it.
+    for (uint32_t chunks = 0; pos < limit && static_cast<uint64_t>(pos) < end && chunks < waveMaxChunks; ++chunks) {
+        ctx.seek(static_cast<uint64_t>(pos));
+        ctx.readIntoBuffer(0, headerReadSize);
+        const int32_t size = static_cast<int32_t>(ctx.dwordAt(chunkSize));
+        if (ctx.matchesText(0, "fmt ")) {
+            recognised = true;
+            e.kind = kindSound;
+            setTypeTag(e, "WAVE");
+            e.soundInfo = ctx.wordAt(fmtChannels);
+            byteRate = ctx.dwordAt(fmtByteRate);
+            if (byteRate == 0) {
+                byteRate = ctx.dwordAt(fmtSampleRate);
+                setTypeTag(e, "WAV*");
+            }
+        } else if (ctx.matchesText(0, "data")) {
+            // A data chunk before "fmt " or with no rate at all has no time.
+            e.duration = negativeTenths(tenthsOf(static_cast<uint32_t>(size), byteRate));
+        } else if (ctx.matchesText(0, "LIST") && ctx.matchesText(listType, "INFO")) {
+            // The list cannot reach past the end of the file.
+            const uint64_t room = end - static_cast<uint64_t>(pos);
+            const uint32_t listSize = static_cast<uint64_t>(static_cast<uint32_t>(size)) > room
+                                          ? static_cast<uint32_t>(room)
+                                          : static_cast<uint32_t>(size);
+            title = ctx.readRiffTitle(static_cast<uint32_t>(pos), listSize).substr(0, descriptionMax);
+        }
+        const int64_t next = pos + static_cast<int64_t>(size) + 8;
+        if (next <= pos) break;  // a size of -8 or less would not move the walk forward
+        pos = next;
+    }
+    if (recognised) setDescription(e, ctx.cleanDescription(title));
+}
+
+void analyseVoc(AnalysisContext& ctx) {
+    if (!ctx.matchesText(0, std::string_view("Creative Voice File", vocMagicLength))) return;
+    FileEntry& e = ctx.entry;
+    startSoundEntry(e, ctx.wordAt(vocVersion) == vocVersion2 ? "VOC2" : "VOC ");
+    VocState s;
+    uint64_t pos = ctx.wordAt(vocFirstBlock);
+    ctx.seek(pos);
+    ctx.readIntoBuffer(vocArea, vocAreaRead);
+    if (ctx.byteAt(vocArea) > vocHighestStartType) {
+        pos %= 256;  // the offset's low byte
+        ctx.seek(pos);
+        ctx.readIntoBuffer(vocArea, vocAreaRead);
+    }
+    const uint64_t end = ctx.fileSize();
+    // Each block moves pos forward by at least its 4 header bytes.
+    for (uint32_t blocks = 0;
+         ctx.byteAt(vocArea) != 0 && ctx.byteAt(vocArea) < vocLastType && pos < end && blocks < vocMaxBlocks; ++blocks) {
+        const uint32_t size = ctx.readLE24(vocArea + 1);
+        handleVocBlock(ctx, e, s, ctx.byteAt(vocArea), size);
+        pos += vocHeaderLength + size;
+        ctx.seek(pos);
+        ctx.readIntoBuffer(vocArea, vocAreaRead);
+    }
+    setDescription(e, ctx.cleanDescription(s.text));
+    e.duration = negativeTenths(s.blockTotal / 10.0);
+}
+
+void analyseIffSound(AnalysisContext& ctx) {
+    FileEntry& e = ctx.entry;
+    if (ctx.matchesText(0, "FORM")) {
+        startSoundEntry(e, ctx.bytesAt(formType, 4));
+        const bool svx = ctx.matchesText(formType, "8SVX");
+        const bool aiff = ctx.matchesText(formType, "AIFF") || ctx.matchesText(formType, "AIFC");
+        const IffSoundFacts f = walkIffSound(ctx);
+        if (svx && f.voiceHeader) {
+            e.soundInfo = f.channels;
+            e.duration = negativeTenths(tenthsOf(f.samples, f.rate));  // rate 0: no time
+        } else if (aiff && f.common) {
+            e.soundInfo = f.channels;
+            e.duration = negativeTenths(tenthsOf(f.frames, f.rate));
+        }
+        setDescription(e, f.named ? ctx.cleanDescription(f.title) : std::string());
+    } else if (ctx.matchesText(macBinaryType, "FSSDJOSH") || ctx.matchesText(macBinaryType, "FSSDSFX!")) {
+        startSoundEntry(e, "MACS");
+        const std::string name = ctx.bytesAt(macBinaryName + 1, ctx.byteAt(macBinaryName));
+        setDescription(e, ctx.cleanDescription(name.substr(0, descriptionMax)));
+    }
+}
+
+void analyseIffSoundForm(AnalysisContext& ctx) {
+    if (!ctx.matchesText(0, "FORM")) return;
+    if (ctx.matchesText(formType, "8SVX") || ctx.matchesText(formType, "AIFF") || ctx.matchesText(formType, "AIFC"))
+        analyseIffSound(ctx);
+}
+
+void analyseAu(AnalysisContext& ctx) {
+    if (!ctx.matchesText(0, ".snd")) return;
+    FileEntry& e = ctx.entry;
+    startSoundEntry(e, "AU  ");
+    e.soundInfo = ctx.bigEndianWordAt(auChannels);
+    const uint16_t encoding = ctx.bigEndianWordAt(auEncoding);
+    if (encoding == auLinear16) setTypeTag(e, "AU16");
+    double bytesPerSample = 1;
+    for (const AuEncoding& known : auEncodings)
+        if (known.encoding == encoding) bytesPerSample = known.bytesPerSample;
+    double size = ctx.bigEndianDwordAt(auDataSize);
+    if (ctx.bigEndianDwordAt(auDataSize) == auUnknownSize) {
+        const uint64_t start = ctx.bigEndianDwordAt(auDataOffset), fileSize = ctx.fileSize();
+        size = fileSize > start ? static_cast<double>(fileSize - start) : 0;
+    }
+    // No channels or no rate leaves the time at 0.
+    e.duration = negativeTenths(tenthsOf(size, e.soundInfo * bytesPerSample * ctx.bigEndianDwordAt(auRate)));
+}
