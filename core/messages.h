@@ -28,6 +28,9 @@ extern std::string msgPressAnyKey;
 extern std::string msgNoCurrentFolder;
 extern std::string msgColourFileRefused;
 extern std::string msgResourcesShort;
+extern std::string msgAccessDenied;
+extern std::string msgPathNotFound;
+extern std::string msgInvalidDrive;
 
 void initMessages();
 // True when the program runs as the host system's own directory command.

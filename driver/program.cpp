@@ -43,7 +43,8 @@ int runProgram(int argc, char** argv) {
             if (sortRequested) sortEntries();
             printListing();
         }
-        if (i + 1 < requests.size()) printGapLine();
+        // No gap after a path that could not be listed: it wrote nothing here.
+        if (i + 1 < requests.size() && passError == 0) printGapLine();
     }
     closeConsole();
     // A listing that lacks what a shortage kept from it never passes for a whole one.
@@ -51,7 +52,7 @@ int runProgram(int argc, char** argv) {
         showDiagnostic(msgResourcesShort);
         exitProgram(exitResourcesShort);
     }
-    exitProgram(0);
+    exitProgram(somethingNotListed ? exitNotListed : 0);
 }
 
 int runProgramReportingShortage(int argc, char** argv) {

@@ -24,6 +24,17 @@ constexpr uint8_t attrArchive = 0x20;
 constexpr int dosErrorFileNotFound = 2;
 constexpr int dosErrorPathNotFound = 3;
 constexpr int dosErrorAccessDenied = 5;
+constexpr int dosErrorInvalidDrive = 15;
+
+// What a host entry is when it is neither a file nor a folder (nor a link
+// to one): the listing marks it in the size column.
+enum HostType : uint8_t {
+    hostPlain = 0,    // a file or a folder, or a link to one
+    hostBrokenLink,   // a symbolic link that leads nowhere or round in a loop
+    hostFifo,
+    hostSocket,
+    hostDevice,       // a character or block device
+};
 
 // One entry of a directory search (find first / find next).
 struct SearchResult {
@@ -36,6 +47,11 @@ struct SearchResult {
     // of its target). A walk of subdirectories does not enter such a folder,
     // so a link back up the tree cannot make it endless.
     bool viaLink = false;
+    uint8_t hostType = hostPlain;
+    // The year of a time outside what a DOS date holds (before 1980, after
+    // 2107), 0 for any other; `time` then holds its month, day and time of
+    // day, with the year at the nearest end of the range.
+    int16_t outsideYear = 0;
 };
 
 // --- Drives, directories, search -------------------------------------------
@@ -54,7 +70,8 @@ std::vector<SearchResult> findEntries(const std::string& dosFolder, const std::v
 
 // The subfolders a pattern matches, as findEntries with attrDirectory finds
 // them, without looking at the entries that the folder read shows to be files.
-std::vector<SearchResult> findFolders(const std::string& dosPattern);
+// Hidden and system folders too when searchAttr holds their bits.
+std::vector<SearchResult> findFolders(const std::string& dosPattern, uint8_t searchAttr = attrDirectory);
 
 struct WalkFolder;
 
@@ -99,6 +116,12 @@ private:
     std::vector<SearchResult> ready_;     // the volume label, "." and "..", which come first
     std::vector<uint32_t> hostEntries_;  // then these entries of the folder
 };
+
+// Why a DOS folder ("C:\\DIR\\") yields no entries: 0 when it can be read,
+// dosErrorInvalidDrive for a drive that is not mapped, dosErrorPathNotFound
+// when it or a folder above it is missing or no folder, dosErrorAccessDenied
+// when the host will not open or read one that exists.
+int folderListError(const std::string& dosFolder);
 
 // Attribute query of a DOS path (file or folder). False when it names nothing.
 bool queryAttributes(const std::string& dosPath, uint8_t& attr);
@@ -150,6 +173,10 @@ TypedPath resolveTypedPath(const std::string& typed);
 // "/" alone, one holding a further "/", or one naming an existing entry.
 // On Windows no parameter is: "/" starts an option.
 bool isHostPathParameter(const std::string& param);
+
+// True when a host path (absolute, or relative to the current folder) names
+// an entry, a dangling link too: such a parameter is a path, never options.
+bool hostEntryExists(const std::string& hostPath);
 
 // Text typed in the locale's character set, in the code page (unchanged when
 // it cannot be converted).

@@ -107,6 +107,10 @@ void closeDeferredFiles();
 // word), clamped to 1980-01-01 00:00:00 and 2107-12-31 23:59:58.
 uint32_t packDosFields(long year, int month, int day, int hour, int minute, int second);
 
+// The same for a date whose year lies outside 1980..2107: the year is
+// clamped, the rest kept, so that the date can be shown with its own year.
+uint32_t packDosFieldsKeepingDay(long year, int month, int day, int hour, int minute, int second);
+
 // The first and last DOS times, for a host time that cannot be converted.
 constexpr uint32_t firstDosTime = (1u << 5 | 1u) << 16;  // 1980-01-01 00:00:00
 constexpr uint32_t lastDosTime = 0xFF9FBF7Du;           // 2107-12-31 23:59:58

@@ -502,6 +502,11 @@ bool isHostPathParameter(const std::string& param) {
     return param == "/" || param.find('/', 1) != std::string::npos || lstat(param.c_str(), &st) == 0;
 }
 
+bool hostEntryExists(const std::string& hostPath) {
+    struct stat st{};
+    return lstat(hostPath.c_str(), &st) == 0;
+}
+
 bool hostPathParts(const std::string& typed, char& drive, std::vector<std::string>& below) {
     if (!isHostPathParameter(typed)) return false;
     drive = driveOfHostPath(normalHostPath(typed), below);

@@ -40,6 +40,9 @@ void resetLocale();
 // A host time as the packed DOS date (high word) and time (low word) in local
 // time, clamped to 1980-01-01 00:00:00 and 2107-12-31 23:59:58.
 uint32_t packDosTime(time_t t);
+// The packed time of a host time, and its year when a DOS date cannot hold
+// it (SearchResult::outsideYear), else 0.
+uint32_t packDosTimeKeepingYear(time_t t, int16_t& outsideYear);
 void forgetPackedTime();
 
 // The DOS attribute bits of a user.DOSATTRIB value ("0x22..."); false when
@@ -53,6 +56,8 @@ bool parseDosAttrib(const char* value, size_t length, uint8_t& bits);
 struct EntryFacts {
     uint8_t attr = 0;
     bool viaLink = false;
+    uint8_t hostType = hostPlain;
+    int16_t outsideYear = 0;
     uint32_t time = 0;
     uint64_t size = 0;
 };

@@ -303,6 +303,12 @@ const char hostPathSeparator = '\\';
 // Every path the user gives is a DOS path: a parameter starting with "/" is an option.
 bool hostPathToDos(const std::string&, std::string&) { return false; }
 bool isHostPathParameter(const std::string&) { return false; }
+
+// "/" always starts options here; a name such as "-l.gif" may be a file.
+bool hostEntryExists(const std::string& hostPath) {
+    return !hostPath.empty() && hostPath[0] != '/' &&
+           GetFileAttributesW(widen(hostPath).c_str()) != INVALID_FILE_ATTRIBUTES;
+}
 bool hostPathParts(const std::string&, char&, std::vector<std::string>&) { return false; }
 
 void resetHostState() {

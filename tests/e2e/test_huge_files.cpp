@@ -48,7 +48,7 @@ TEST(HugeFiles, HeadersBeforeAGigabyteOfZerosAreAnalysedQuickly) {
     RunResult r = runVxdir({}, tree.path());
     EXPECT_EQ(r.code, 0);
     EXPECT_NE(r.out.find("   11 file(s)"), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("SONG     MID 1073741824  03-07-95   1:45p MIDI                      65535\n"),
+    EXPECT_NE(r.out.find("SONG     MID 1073741824 03-07-95  1:45p MIDI                      65535\n"),
               std::string::npos)
         << r.out;
     // 11 GiB in all; a walk through the zeros would take some 180,000 reads
@@ -78,7 +78,7 @@ TEST(HugeFiles, AWalkThatJumpsThroughAHugeFileStopsAtItsReadBudget) {
     REQUIRE_TOOLS("strace");
     const ReadCount r = readsOf({}, tree.path(), {}, "PACKED.ZIP");
     std::smatch count;
-    ASSERT_TRUE(std::regex_search(r.out, count, std::regex("PACKED   ZIP +[0-9]+  03-07-95   1:45p ZIP +([0-9]+) Files")))
+    ASSERT_TRUE(std::regex_search(r.out, count, std::regex("PACKED   ZIP +[0-9]+ +03-07-95 +1:45p ZIP +([0-9]+) Files")))
         << r.out;
     // Listed with the members found before the budget ran out.
     EXPECT_GT(std::stoul(count[1]), 1000u) << r.out;

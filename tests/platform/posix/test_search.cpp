@@ -243,7 +243,10 @@ TEST_F(Search, TimesPackInLocalTimeClampedToTheDosRange) {
     const std::vector<SearchResult> found = findEntries("T:\\*.*", 0);
     ASSERT_EQ(found.size(), 2u);
     EXPECT_EQ(found[0].time, packed(2024, 5, 17, 10, 30, 12)) << "the file's time in TZ=XYZ-2";
-    EXPECT_EQ(found[1].time, packed(1980, 1, 1, 0, 0, 0));
+    EXPECT_EQ(found[0].outsideYear, 0);
+    // A file of 1970 keeps its day and its year apart, for the listing to show it truly.
+    EXPECT_EQ(found[1].time, packed(1980, 6, 1, 2, 0, 0));
+    EXPECT_EQ(found[1].outsideYear, 1970);
 }
 
 TEST_F(Search, SizesAreWholeSixtyFourBitSizes) {
