@@ -68,8 +68,8 @@ TEST(DailyOptions, DircmdHoldsDefaultsAndTheCommandLineHasTheLastWord) {
             {{"-b"}, {}, dosNames},      // and so does "-"
             {{"-l.gif", "/B"}, {}, "-L.GIF\n"},  // unless a host path of that name exists
             {{"/B", "--", "-q"}, {}, "", "File not found\n", 6},
-            {{"-q"}, {}, usage, "Invalid option: q\n\n", 2},
-            {{"/B"}, {{"DIRCMD", "/Q"}}, usage, "Invalid option: Q\n\n", 2},
+            {{"-q"}, {}, "", "Invalid option: q\n\n" + usage, 2},
+            {{"/B"}, {{"DIRCMD", "/Q"}}, "", "Invalid option: Q\n\n" + usage, 2},
         },
         tree.path());
 }

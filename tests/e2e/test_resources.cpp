@@ -115,7 +115,7 @@ TEST(Resources, ATenThousandDeepTreeIsWalkedWithTheFewDescriptorsLeft) {
     tree.chain("TOP", 10000);
     const RunResult whole = runVxdir({"/S", "/B"}, tree.at("TOP"));
     ASSERT_EQ(whole.code, 0);
-    ASSERT_EQ(outputLines(whole.out).size(), 30000u);  // ".", ".." and the folder below, in each one
+    ASSERT_EQ(outputLines(whole.out).size(), 10000u);  // the folder below, in each one
     const LimitedRun r = runLimited(inherited(1005), {"/S", "/B"}, tree.at("TOP"));
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(r.out, whole.out);
