@@ -82,9 +82,10 @@ DWORD sharingOf(int mode) {
     return mode == openReadDenyNone ? FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE : FILE_SHARE_READ;
 }
 
-// Opens an entry for analysis; an empty file is analysed from no bytes.
+// Opens an entry for analysis; an empty file is analysed from no bytes. A
+// cloud placeholder is never opened: that would fetch it.
 std::unique_ptr<AnalysisFile> openEntry(const HostFolder& folder, const HostEntry& entry, int mode, int& dosError) {
-    if (!entry.regular) {
+    if (!entry.regular || entry.fetchedOnUse) {
         dosError = dosErrorAccessDenied;
         return nullptr;
     }
@@ -125,7 +126,7 @@ std::unique_ptr<AnalysisFile> openAnalysisFile(const std::string& dosPath, int m
 // denied" once more denying nothing.
 bool HostFolder::lookUp(size_t i, SearchResult& out, std::unique_ptr<AnalysisFile>* file) {
     const HostEntry& entry = entries[i];
-    if (file && entry.regular) {
+    if (file && entry.regular && !entry.fetchedOnUse) {
         int error = 0;
         *file = openEntry(*this, entry, openReadCompatible, error);
         if (!*file && error == dosErrorAccessDenied) *file = openEntry(*this, entry, openReadDenyNone, error);
