@@ -422,7 +422,7 @@ bool hostPathParts(const std::string& typed, char& drive, std::vector<std::strin
     if (!isSharePath(path)) return false;
     constexpr std::wstring_view wholePrefix = L"\\\\?\\";
     constexpr std::wstring_view wholeSharePrefix = L"\\\\?\\UNC\\";
-    if (path.starts_with(wholeSharePrefix)) path = L"\\" + path.substr(wholeSharePrefix.size());
+    if (path.starts_with(wholeSharePrefix)) path = L"\\\\" + path.substr(wholeSharePrefix.size());
     else if (path.starts_with(wholePrefix)) path = path.substr(wholePrefix.size());
     const std::wstring full = fullHostPath(path);
     std::wstring rest;
