@@ -92,7 +92,8 @@ if(TARGET test_platform_windows)
     add_test(NAME test_platform_windows_console
       COMMAND ${CMAKE_SOURCE_DIR}/tests/platform/windows/on_terminal.sh
         ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:test_platform_windows> --gtest_filter=ConsoleRun.*)
-    set_tests_properties(test_platform_windows_console PROPERTIES TIMEOUT 300 ENVIRONMENT "${wine_environment}"
+    set_tests_properties(test_platform_windows_console PROPERTIES TIMEOUT 300
+      ENVIRONMENT "${wine_environment};${locale_path};LC_ALL=de_DE.UTF-8"
       FIXTURES_REQUIRED wine FAIL_REGULAR_EXPRESSION "SKIPPED|FAILED")
   endif()
 endif()

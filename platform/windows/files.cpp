@@ -126,7 +126,7 @@ std::unique_ptr<AnalysisFile> openAnalysisFile(const std::string& dosPath, int m
 // denied" once more denying nothing.
 bool HostFolder::lookUp(size_t i, SearchResult& out, std::unique_ptr<AnalysisFile>* file) {
     const HostEntry& entry = entries[i];
-    if (file && entry.regular && !entry.fetchedOnUse) {
+    if (file && entry.regular) {
         int error = 0;
         *file = openEntry(*this, entry, openReadCompatible, error);
         if (!*file && error == dosErrorAccessDenied) *file = openEntry(*this, entry, openReadDenyNone, error);
