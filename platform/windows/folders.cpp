@@ -83,7 +83,7 @@ const Drive* findDrive(char letter) {
     return nullptr;
 }
 
-// A share of the network ("\\\\server\\share") or another folder on no drive
+// A share of the network ("\\server\share") or another folder on no drive
 // letter gets the first free letter from Z: down, as the host's own
 // commands do for such a current folder; '\0' when every letter is taken.
 char allotDrive(const std::wstring& folder) {
@@ -106,7 +106,7 @@ size_t heldBy(const std::wstring& folder, const std::wstring& path) {
     return folder.size();
 }
 
-// The part of a share's path that names the share ("\\\\server\\share"); the
+// The part of a share's path that names the share ("\\server\share"); the
 // whole path when it names no more.
 std::wstring shareRoot(const std::wstring& path) {
     const size_t server = path.find(L'\\', 2);
@@ -306,7 +306,7 @@ bool dosComponents(char drive, const std::vector<std::wstring>& hostParts, std::
 
 EntryKind entryKindOf(DWORD attributes, DWORD reparseTag) {
     // The reparse tags of folders whose contents are their own: a cloud
-    // provider's folder (the second hex digit from the right numbers the
+    // provider's folder (the fourth hex digit from the right numbers the
     // provider) and OneDrive's older one.
     constexpr DWORD cloudTag = 0x9000001A;
     constexpr DWORD cloudTagMask = 0xFFFF0FFF;
@@ -412,9 +412,9 @@ std::string currentDirectory(char drive) {
     return out;
 }
 
-// A parameter starting with "\\\\" is a path of the host's own: a share of the
-// network, or with "\\\\?\\" a path taken whole ("\\\\?\\C:\\DIR",
-// "\\\\?\\UNC\\server\\share"). Every other is a DOS path, and one starting with
+// A parameter starting with "\\" is a path of the host's own: a share of the
+// network, or with "\\?\" a path taken whole ("\\?\C:\DIR",
+// "\\?\UNC\server\share"). Every other is a DOS path, and one starting with
 // "/" is an option.
 bool hostPathParts(const std::string& typed, char& drive, std::vector<std::string>& below) {
     std::wstring path = widen(typed);
