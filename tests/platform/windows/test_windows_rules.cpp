@@ -332,8 +332,8 @@ TEST(FindData, CloudFilesAndLinksAreToldFromTheirFindData) {
     }
 }
 
-// A cloud placeholder is listed from its find data and never opened, so
-// that listing it fetches nothing; a file beside it is opened.
+// A cloud placeholder is listed from its find data and not opened unless
+// the user asks, so that listing it fetches nothing; a file beside it is opened.
 TEST_F(WindowsRules, ACloudPlaceholderIsListedAndNeverOpened) {
     tree.file(L"cloud.gif", std::string("GIF89a\x10\x00\x20\x00\x80\x00\x00", 13));
     tree.file(L"local.gif", std::string("GIF89a\x10\x00\x20\x00\x80\x00\x00", 13));
@@ -355,6 +355,10 @@ TEST_F(WindowsRules, ACloudPlaceholderIsListedAndNeverOpened) {
     EXPECT_EQ(cloudFile, nullptr);
     EXPECT_EQ(cloud.size, 13u);
     EXPECT_NE(localFile, nullptr);
+    // Asked for, it is opened and analysed like any other.
+    env.set("VXDIR_CLOUD", "open");
+    ASSERT_TRUE(folder.lookUp(0, cloud, &cloudFile));
+    EXPECT_NE(cloudFile, nullptr);
 }
 
 // Console writes go out in pieces of at most 32 KiB, each from where the
