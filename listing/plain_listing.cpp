@@ -75,9 +75,10 @@ std::string hostPathPrefix() {
     if (!recurseSubdirs) return prefix;
     const std::string start = hostFolderPath(dirQueue[queueCount]);
     const std::string here = hostFolderPath(listDir);
-    const size_t below = start == "/" ? 1 : start.size() + 1;
+    // A root ("/", "C:\\") ends in its separator already.
+    const size_t below = start.size() + (!start.empty() && start.back() == hostPathSeparator ? 0 : 1);
     if (!start.empty() && here.size() > below && here.compare(0, start.size(), start) == 0)
-        prefix += here.substr(below) + "/";
+        prefix += here.substr(below) + hostPathSeparator;
     return prefix;
 }
 

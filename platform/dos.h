@@ -185,6 +185,9 @@ std::string typedInCodePage(const std::string& typed);
 // The host path of a DOS folder; empty when it names none.
 std::string hostFolderPath(const std::string& dosFolder);
 
+// The separator of the host's paths: "/", or "\\" on Windows.
+extern const char hostPathSeparator;
+
 // --- Environment and command line --------------------------------------------
 
 // Value of an environment variable, empty when absent (at most 255 characters).
@@ -225,8 +228,13 @@ bool readHostCountry(HostCountry& country);
 // The option switch character; false when the host has none (then "/").
 bool hostSwitchChar(char& switchChar);
 
-// The active code page (one of the ten known ones, else 437).
+// The active code page: one of the known ones (the ten of the DOS tables,
+// 737, 775, 855, 866, 869, 874), else 437.
 uint16_t hostCodePage();
+
+// The Unicode character of a byte of a Windows text (code page 1252), as
+// the host converts it; 0 for a byte that 1252 leaves undefined.
+uint32_t unicodeOfWindowsText(uint8_t ch);
 
 // Upper case of a character from 80h up in the active code page.
 uint8_t upperCaseHighChar(uint8_t ch);

@@ -87,9 +87,6 @@ std::shared_ptr<WalkFolder> openSubfolder(WalkFolder& parent, const std::string&
 // when the parameter is none.
 bool hostPathParts(const std::string& typed, char& drive, std::vector<std::string>& below);
 
-// The separator of the host's paths.
-extern const char hostPathSeparator;
-
 // --- The walk -------------------------------------------------------------------
 
 // A DOS path split into its drive and its components, upper-cased, with

@@ -44,6 +44,9 @@ uint32_t unicodeOfCodePage(uint8_t ch);
 
 void resetCodePage();
 
+// True for a code page the program has tables for.
+bool knownCodePage(uint16_t number);
+
 // True when a character from 80h up has an upper case below 80h (as the
 // Turkish dotless i has "I"), so that a name holding it can share a DOS name
 // with a name in ASCII.
