@@ -168,7 +168,10 @@ int folderListError(const std::string& dosFolder) {
     if (!splitDosPath(dosFolder, drive, parts)) return dosErrorInvalidDrive;
     // The first folder on the way that cannot be reached tells why.
     std::shared_ptr<WalkFolder> folder = walkTo(drive, parts, 0);
-    for (size_t i = 0; folder && i < parts.size(); ++i) {
+    // A drive whose root is not there (a share that cannot be reached, a
+    // mapped folder that is gone).
+    if (!folder) return dosErrorPathNotFound;
+    for (size_t i = 0; i < parts.size(); ++i) {
         if (!folder->readable) return dosErrorAccessDenied;
         std::shared_ptr<WalkFolder> next = walkTo(drive, parts, i + 1);
         if (!next) {
@@ -177,7 +180,7 @@ int folderListError(const std::string& dosFolder) {
         }
         folder = std::move(next);
     }
-    return folder && folder->readable ? 0 : dosErrorAccessDenied;
+    return folder->readable ? 0 : dosErrorAccessDenied;
 }
 
 bool queryAttributes(const std::string& dosPath, uint8_t& attr) {

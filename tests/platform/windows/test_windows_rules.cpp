@@ -106,9 +106,9 @@ TEST_F(WindowsRules, BareHostNamesBelowADriveRootHaveBackslashesAndWholeNames) {
     const ProgramRun got = runProgram(L"R:\\ /S /B /XL", tree.path());
     EXPECT_EQ(got.out,
               "R:\\Program Files (x86)\r\nR:\\sub\r\n"
-              "R:\\Program Files (x86)\\.\r\nR:\\Program Files (x86)\\..\r\nR:\\Program Files (x86)\\a.txt\r\n"
-              "R:\\sub\\.\r\nR:\\sub\\..\r\nR:\\sub\\deeper\r\n"
-              "R:\\sub\\deeper\\.\r\nR:\\sub\\deeper\\..\r\nR:\\sub\\deeper\\b.txt\r\n");
+              "R:\\Program Files (x86)\\a.txt\r\n"
+              "R:\\sub\\deeper\r\n"
+              "R:\\sub\\deeper\\b.txt\r\n");
     EXPECT_EQ(got.code, 0);
 }
 
@@ -129,7 +129,7 @@ TEST_F(WindowsRules, TheCommandLineKeepsABackslashBeforeAClosingQuote) {
     };
     for (const Case& c : cases) EXPECT_EQ(splitCommandLine(c.line), c.params) << narrow(c.line);
     tree.file(L"My Files\\a.txt", "a");
-    EXPECT_EQ(run(L"\"My Files\\\" /B").out, ".\r\n..\r\nA.TXT\r\n");
+    EXPECT_EQ(run(L"\"My Files\\\" /B").out, "A.TXT\r\n");
 }
 
 // New York: in 2006 summer time ran from the first Sunday of April to the
@@ -173,8 +173,7 @@ TEST_F(WindowsRules, SharesAndWholePathsAreFoldersOfTheirOwn) {
         {L"\\\\vxserver\\share\\ /B /XL", "\\\\vxserver\\share\\on share.txt\r\n\\\\vxserver\\share\\share.txt\r\n"},
         {L"\\\\?\\UNC\\vxserver\\share\\share.txt /B", "SHARE.TXT\r\n"},
         {L"\\\\?\\" + tree.path() + L" /B", "MINE.TXT\r\n"},  // the root of T:, which holds it
-        {L"\\\\tmp\\x", " Volume in drive " + letter + " has no label\r\n Directory of " + letter +
-                                ":\\*.*\r\n\r\nFile not found\r\n"},
+        {L"\\\\tmp\\x", "vxdir: " + letter + ":\\*.*: Path not found\r\n"},
     };
     for (const Case& c : cases) EXPECT_EQ(run(c.parameters).out, c.out) << narrow(c.parameters);
     // A current folder on a share is on a drive of its own, not on C:.
@@ -252,7 +251,7 @@ TEST_F(WindowsRules, ANameTypedExactlyFindsThatNameInACaseSensitiveFolder) {
 // A long name the code page cannot hold ("__.TXT" in 437) is no name to type.
 TEST_F(WindowsRules, ALongNameTheCodePageCannotHoldIsNoTypedName) {
     tree.file(L"\u65e5\u672c.txt", "x");  // 日本.txt
-    EXPECT_EQ(run(L"__.txt /B").out, "\r\nFile not found\r\n");
+    EXPECT_EQ(run(L"__.txt /B").out, "File not found\r\n");
     const std::string byPattern = run(L"*.txt /B").out;
     EXPECT_EQ(byPattern.find("File not found"), std::string::npos) << byPattern;
     EXPECT_EQ(run(L"\u65e5\u672c.txt /B").out, byPattern);
