@@ -45,5 +45,6 @@ void analyseCab(AnalysisContext& ctx) {
         original += fileList.le32(at);
         at += cabFileHeader + fileList.text(at + cabFileHeader, cabFileNameMax).size() + 1;
     }
-    setArchiveEntry(ctx.entry, "CAB ", files, seen == files ? original : 0, h.le32(cabCabinetSize), cabMethods[highest]);
+    setArchiveEntry(ctx.entry, "CAB ", files, original, h.le32(cabCabinetSize), cabMethods[highest]);
+    if (seen != files) markUnknown(ctx.entry, factRatio);
 }

@@ -1,13 +1,12 @@
 // Archives whose members each follow a header of their own, walked in a chain:
 // ARJ, ARC and PAK, ZIP, LZH, ZOO, SQZ and RAR before version 5. Each shows
 // its member count, compression ratio and method.
-#include <cmath>
 #include <cstdint>
-#include <limits>
 #include <string>
 
 #include "analysis/containers/zip_directory.h"
 #include "analysis/frame/analysers.h"
+#include "analysis/frame/file_window.h"
 
 namespace {
 
@@ -46,17 +45,6 @@ struct WalkTotals {
     uint32_t members = 0;
     uint16_t largestMethod = 0;
 };
-
-int32_t archiveRatio(const WalkTotals& t) {
-    // Nothing unpacked (an empty archive) has nothing to gain: ratio 0.
-    if (t.uncompressed == 0) return 0;
-    const double ratio =
-        std::round(100.0 - 100.0 * static_cast<double>(t.compressed) / static_cast<double>(t.uncompressed));
-    // A ratio beyond the 32-bit range (tiny originals, huge packed sizes) is held at its end.
-    if (ratio < static_cast<double>(std::numeric_limits<int32_t>::min())) return std::numeric_limits<int32_t>::min();
-    // A negative ratio (the archive grew) stays negative, so the listing shows it with its sign.
-    return static_cast<int32_t>(ratio);
-}
 
 // One row of the member-walk table; every field reads the header in the buffer.
 using Reader = const AnalysisContext&;
@@ -262,7 +250,7 @@ void setArchive(AnalysisContext& ctx, const char* tag, const WalkTotals& totals,
     e.kind = kindArchive;
     setTypeTag(e, tag);
     e.fileCount = totals.members;
-    e.ratio = archiveRatio(totals);
+    e.ratio = percentSaved(totals.uncompressed, totals.compressed);
     setMethod(e, method);
 }
 

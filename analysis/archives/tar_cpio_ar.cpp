@@ -27,6 +27,7 @@ constexpr size_t cpioNameMax = 4096;
 constexpr std::string_view arSignature = "!<arch>\n";
 constexpr size_t arHeaderSize = 60;
 constexpr size_t arSizeField = 48;
+constexpr size_t arHeaderEnd = 58;  // the two bytes "`\n" that end every member header
 constexpr size_t arMembersMax = tarMembersMax;
 
 // A tar number: octal digits, or a base-256 number when the first byte has its high bit set.
@@ -125,6 +126,7 @@ void analyseTar(AnalysisContext& ctx) {
     }
     const bool boundReached = members >= tarMembersMax && tarChecksumValid(w);
     setArchiveEntry(ctx.entry, "TAR ", members, 0, 0, sizeWithBound(format, total, boundReached));
+    if (boundReached) markPartial(ctx.entry, factFileCount);
 }
 
 void analyseCpio(AnalysisContext& ctx) {
@@ -174,8 +176,9 @@ void analyseCpio(AnalysisContext& ctx) {
         position = (dataAt + dataSize + align - 1) / align * align;
         w = readWindow(ctx, position, 128);
     }
-    setArchiveEntry(ctx.entry, "CPIO", members, 0, 0,
-                    sizeWithBound(names[static_cast<int>(layout)], total, !ended && members >= cpioMembersMax));
+    const bool boundReached = !ended && members >= cpioMembersMax;
+    setArchiveEntry(ctx.entry, "CPIO", members, 0, 0, sizeWithBound(names[static_cast<int>(layout)], total, boundReached));
+    if (boundReached) markPartial(ctx.entry, factFileCount);
 }
 
 void analyseAr(AnalysisContext& ctx) {
@@ -186,7 +189,7 @@ void analyseAr(AnalysisContext& ctx) {
     std::string dataMember;
     while (members < arMembersMax && position < size) {
         const FileWindow w = readWindow(ctx, position, arHeaderSize);
-        if (!w.matches(58, "`\n")) break;
+        if (!w.matches(arHeaderEnd, "`\n")) break;
         const std::string name = collapseBlanks(w.slice(0, 16));
         const uint64_t memberSize = parseNumber(w, arSizeField, 10, 10);
         // The symbol table and the long-name table are the archive's own, not members.
@@ -203,4 +206,7 @@ void analyseAr(AnalysisContext& ctx) {
     if (!dataMember.empty() && dataMember.back() == '/') dataMember.pop_back();  // GNU ar ends short names in "/"
     if (debian) setArchiveEntry(ctx.entry, "DEB ", members, 0, 0, dataMember);
     else setArchiveEntry(ctx.entry, "AR  ", members, total, total, std::string(storedMethod));
+    // The walk stopped at its bound before a header that is there: the archive holds more.
+    if (members >= arMembersMax && readWindow(ctx, position, arHeaderSize).matches(arHeaderEnd, "`\n"))
+        markPartial(ctx.entry, factFileCount);
 }

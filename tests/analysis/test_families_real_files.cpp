@@ -125,10 +125,10 @@ TEST(TodayRealFiles, CompressedFilesAgainstTheirToolsListings) {
     // lzip -l: uncompressed and compressed size.
     const std::vector<std::string> lz = wordsOf(linesOf(shellOk(dir, "lzip -l notes.txt.lz")).at(1));
     EXPECT_EQ(infoColumns(r.out, "NOTEST~1.LZ"), archiveInfo("LZIP", 1, ratio(std::stoll(lz[0]), std::stoll(lz[1])), "LZMA"));
-    // bzip2 and compress keep no sizes; the block size and code width are those asked for.
-    EXPECT_EQ(infoColumns(r.out, "ONE.BZ2"), archiveInfo("BZ2 ", 1, 0, "Block 100k"));
-    EXPECT_EQ(infoColumns(r.out, "NINE.BZ2"), archiveInfo("BZ2 ", 1, 0, "Block 900k"));
-    EXPECT_EQ(infoColumns(r.out, "NOTES.Z"), archiveInfo("Z   ", 1, 0, "LZW 12 bit"));
+    // bzip2 and compress keep no sizes, so the ratio is unknown; the block size and code width are those asked for.
+    EXPECT_EQ(infoColumns(r.out, "ONE.BZ2"), " BZ2    1 Files   ? % Block 100k");
+    EXPECT_EQ(infoColumns(r.out, "NINE.BZ2"), " BZ2    1 Files   ? % Block 900k");
+    EXPECT_EQ(infoColumns(r.out, "NOTES.Z"), " Z      1 Files   ? % LZW 12 bit");
 }
 
 TEST(TodayRealFiles, TarCpioAndArAgainstTheirListings) {
@@ -186,16 +186,19 @@ TEST(TodayRealFiles, SevenZipCabAndJarAgainstTheirListings) {
     const RunResult r = runVxdir({}, dir);
     ASSERT_EQ(r.code, 0);
 
-    // 7z l: the last line holds the unpacked and packed totals, then "n files".
-    const std::vector<std::string> totals = wordsOf(linesOf(shellOk(dir, "7z l open.7z")).back());
-    size_t files = 0;
-    while (files < totals.size() && totals[files].rfind("files", 0) != 0) ++files;
-    ASSERT_TRUE(files >= 3 && files < totals.size()) << "no totals in the listing of 7z";
-    EXPECT_EQ(infoColumns(r.out, "OPEN.7Z"),
-              archiveInfo("7Z  ", std::stoll(totals[files - 1]), ratio(std::stoll(totals[files - 3]), std::stoll(totals[files - 2])), "LZMA2"));
-    // A packed header (7-Zip's default) shows only the coder it is packed with.
-    EXPECT_EQ(valueAfter(shellOk(dir, "7z l -slt packed.7z"), "Method = ").substr(0, 5), "LZMA2");
-    EXPECT_EQ(infoColumns(r.out, "PACKED.7Z"), archiveInfo("7Z  ", 0, 0, "LZMA packed header"));
+    // 7z l: the last line holds the unpacked and packed totals, then "n files"; a packed
+    // header (7-Zip's default) is unpacked to the same figures. The method is the data's coder.
+    for (const auto& [file, dosName] : {std::pair{"open.7z", "OPEN.7Z"}, std::pair{"packed.7z", "PACKED.7Z"}}) {
+        const std::vector<std::string> totals = wordsOf(linesOf(shellOk(dir, std::string("7z l ") + file)).back());
+        size_t files = 0;
+        while (files < totals.size() && totals[files].rfind("files", 0) != 0) ++files;
+        ASSERT_TRUE(files >= 3 && files < totals.size()) << "no totals in the listing of 7z";
+        const std::string coder = valueAfter(shellOk(dir, std::string("7z l -slt ") + file), "Method = ");
+        EXPECT_EQ(infoColumns(r.out, dosName),
+                  archiveInfo("7Z  ", std::stoll(totals[files - 1]), ratio(std::stoll(totals[files - 3]), std::stoll(totals[files - 2])),
+                              coder.substr(0, coder.find(':'))))
+            << file;
+    }
     // gcab -l: one line per file.
     const long long cabFiles = static_cast<long long>(linesOf(shellOk(dir, "gcab -l mszip.cab")).size());
     const long long cabOriginal = fileBytes(tree.at("notes.txt")) + fileBytes(tree.at("small.txt"));

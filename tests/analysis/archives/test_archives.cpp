@@ -88,7 +88,9 @@ TEST_F(Archives, RatioFromTheTotalsRoundedHalfAwayFromZero) {
         int32_t ratio;
     } cases[] = {
         {1000, 400, 60}, {3, 2, 33},   {5000, 0, 100}, {8, 9, -13},        {200, 1, 100},
-        {200, 201, -1},  {0, 0, 0},    {0, 7, 0},      {1, 0xFFFFFFFFu, INT32_MIN},
+        {200, 201, -1},  {0, 0, 0},    {0, 7, 0},      {100, 199, -99},    {100, 250, -99},
+        // An archive that grew beyond twice its contents stays within the column's four characters.
+        {1, 0xFFFFFFFFu, -99},
     };
     for (const auto& c : cases) {
         Bytes b;
@@ -511,4 +513,24 @@ TEST_F(Archives, WalksEndAtTheEndOfATruncatedFile) {
     EXPECT_EQ(e.typeTag, "RARn");
     EXPECT_EQ(e.fileCount, 0);
     EXPECT_EQ(e.ratio, 0);
+}
+
+// A 7z archive: the start header, then the header it points to.
+Bytes sevenZip(std::initializer_list<uint8_t> header) {
+    Bytes b;
+    b.text("7z\xBC\xAF\x27\x1C").u8(0).u8(4).u32(0).u32(0).u32(0).u32(static_cast<uint32_t>(header.size())).u32(0).u32(0);
+    b.raw(header);
+    return b;
+}
+
+TEST_F(Archives, SevenZipHeadersThatRepeatAPropertyOrBreakOff) {
+    constexpr uint8_t header = 0x01, files = 0x05, emptyStream = 0x0E, end = 0x00;
+    // One item with no stream, told twice: a folder, no file. Summing the two would count minus one.
+    const Bytes repeated = sevenZip({header, files, 1, emptyStream, 1, 0x80, emptyStream, 1, 0x80, end, end});
+    // A header that ends inside its file list states no count.
+    const Bytes cut = sevenZip({header, files, 3, emptyStream, 9, 0x80});
+    expectLines({
+        {"repeated", "TWICE.7Z", repeated, "TWICE    7Z        43  03-07-95   1:45p 7Z     0 Files   0 % Stored    "},
+        {"cut", "CUT.7Z", cut, "CUT      7Z        38  03-07-95   1:45p 7Z     ? Files   ? % "},
+    });
 }
