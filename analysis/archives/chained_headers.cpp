@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "analysis/archives/zip_archive.h"
 #include "analysis/containers/zip_directory.h"
 #include "analysis/frame/analysers.h"
 #include "analysis/frame/file_window.h"
@@ -28,8 +29,20 @@ constexpr MethodSlice zooMethods{24, 3};
 
 constexpr size_t methodNameWidth = 10;
 
+// ZIP methods of later writers, beyond the table's slice.
+const struct {
+    uint16_t number;
+    const char* name;
+} laterZipMethods[] = {
+    {12, "BZip2     "}, {14, "LZMA      "}, {20, "Zstd      "}, {93, "Zstd      "},
+    {95, "XZ        "}, {96, "JPEG      "}, {97, "WavPack   "}, {98, "PPMd      "},
+};
+
 std::string methodName(MethodSlice slice, uint16_t number) {
     if (number <= slice.last) return MethodNameTable[slice.first + number];
+    if (slice.first == zipMethods.first)
+        for (const auto& later : laterZipMethods)
+            if (later.number == number) return later.name;
     // A number the table does not name shows as "Method NN " (four and five digits as "Meth.NNNNN").
     std::string digits = std::to_string(number);
     if (digits.size() < 2) digits.insert(0, 1, '0');
@@ -268,22 +281,37 @@ void analyseArc(AnalysisContext& ctx) {
     setArchive(ctx, ctx.byteAt(1) == pakMethod ? "PAK " : "ARC ", totals, methodName(arcMethods, totals.largestMethod));
 }
 
+void setZipArchive(AnalysisContext& ctx, const char* tag, const ZipTotals& directory) {
+    WalkTotals totals;
+    totals.members = memberCount(directory.members);
+    totals.compressed = directory.packed;
+    totals.uncompressed = directory.original;
+    totals.largestMethod = directory.largestMethod;
+    std::string method = methodName(zipMethods, totals.largestMethod);
+    // Encryption follows the method: the traditional cipher, or AES by its key length.
+    static const char* const aesKeys[] = {"AES", "AES-128", "AES-192", "AES-256"};
+    if (directory.aesStrength > 0 || directory.zipCrypto) {
+        method.erase(method.find_last_not_of(' ') + 1);
+        method += directory.aesStrength > 0 ? std::string(" ") + aesKeys[directory.aesStrength < 4 ? directory.aesStrength : 0]
+                                            : std::string(" ZipCrypto");
+    }
+    setArchive(ctx, tag, totals, method);
+    // Sizes of a directory read only in part give no ratio.
+    if (!directory.complete) markUnknown(ctx.entry, factRatio);
+}
+
 void analyseZip(AnalysisContext& ctx) {
     const uint8_t localHeader[] = {0x50, 0x4B, 0x03, 0x04};
     if (!ctx.bytesEqual(0, localHeader, 3)) return;
     // The central directory holds the true sizes even where the local headers carry none (a data
     // descriptor follows the data) or ZIP64 values; without one the local headers are walked.
-    WalkTotals totals;
     ZipTotals directory;
     if (zipDirectoryTotals(ctx, directory)) {
-        totals.members = directory.members;
-        totals.compressed = directory.packed;
-        totals.uncompressed = directory.original;
-        totals.largestMethod = directory.largestMethod;
-    } else {
-        ctx.readAt(0, 0, zipFormat.block);
-        totals = memberWalk(ctx, zipFormat);
+        setZipArchive(ctx, "ZIP ", directory);
+        return;
     }
+    ctx.readAt(0, 0, zipFormat.block);
+    const WalkTotals totals = memberWalk(ctx, zipFormat);
     setArchive(ctx, "ZIP ", totals, methodName(zipMethods, totals.largestMethod));
 }
 
@@ -304,7 +332,9 @@ void analyseSqz(AnalysisContext& ctx) {
 }
 
 void analyseRar(AnalysisContext& ctx) {
-    if (ctx.byteAt(0) != 'R') return;
+    // RAR 5 ("Rar!", 1Ah, 07h, 01h) passes the test of the older layout too; its own analyser reads it.
+    const uint8_t rar5Mark[] = {'R', 'a', 'r', '!', 0x1A, 0x07, 0x01};
+    if (ctx.byteAt(0) != 'R' || ctx.bytesEqual(0, rar5Mark, 6)) return;
     if (ctx.byteAt(1) == 'E') setArchive(ctx, "RAR ", memberWalk(ctx, rarOldFormat), "");
     else if (ctx.byteAt(1) == 'a') setArchive(ctx, "RARn", memberWalk(ctx, rarNewFormat), "");
 }

@@ -122,8 +122,11 @@ TEST_F(Archives, ZipMethodIsTheHighestOne) {
         const char* name;
     } cases[] = {
         {{0, 0, 0}, "Stored    "},       {{0, 8, 0}, "Deflated  "},  {{6, 1}, "Imploded  "},
-        {{11}, "Method 11 "},             {{14, 8}, "Method 14 "}, {{99}, "Method 99 "},
+        {{11}, "Method 11 "},             {{14, 8}, "LZMA      "}, {{99}, "Method 99 "},
         {{123}, "Method 123"},            {{65535}, "Meth.65535"},
+        // Methods of later writers by name.
+        {{8, 12}, "BZip2     "},          {{93}, "Zstd      "},   {{95, 12}, "XZ        "},
+        {{98}, "PPMd      "},
     };
     for (const auto& c : cases) {
         Bytes b;
@@ -196,6 +199,18 @@ TEST_F(Archives, ZipOfTwoThousandMembersIsReadInBoundedBlocks) {
         EXPECT_LE(file.reads, withDirectory ? 8u : 2004u);
         EXPECT_LE(file.largestRead, windowMax);
     }
+}
+
+TEST_F(Archives, HugeZipDirectoryIsReadToItsBoundAndCountedByItsEndRecord) {
+    // 100,000 entries of 51 bytes: more directory than the 4 MiB a listing reads.
+    const std::vector<ZipMember> members(100000, ZipMember{8, 3, 7});
+    const Bytes b = zipArchive(members);
+    FileEntry entry = freshEntry("HUGE.ZIP", b.size());
+    CountingFile file(b.data);
+    analyseOpenFile(entry, file, {});
+    EXPECT_EQ(normalLine(entry), "HUGE     ZIP  8900098  03-07-95   1:45p ZIP 100000 Files   ? % Deflated  ");
+    // The directory up to its bound in windows of 64 KiB, the end records and the first header.
+    EXPECT_LE(file.reads, 72u);
 }
 
 TEST_F(Archives, ZipCountedFromItsCentralDirectory) {

@@ -210,3 +210,44 @@ TEST(PackedRealFiles, ArArchiveBeyondTheWalksBoundShowsItsCountAsALeastOne) {
     ASSERT_EQ(linesOf(shellOk(dir, "ar t many.a")).size(), 2070u);
     EXPECT_EQ(infoColumns(r.out, "MANY.A"), " AR  2000+ Files   0 % Stored    ");
 }
+
+TEST(PackedRealFiles, ZipMethodsAndEncryptionAgainst7zList) {
+    REQUIRE_TOOLS("zip", "7z");
+    TempTree tree;
+    tree.file("notes.txt", sampleText(3000));
+    tree.file("small.txt", "tiny\n");
+    const std::string dir = tree.path();
+    shellOk(dir, "zip -q -P secret crypto.zip notes.txt small.txt");
+    shellOk(dir, "7z a -bd -tzip -mem=AES256 -psecret aes.zip notes.txt small.txt >/dev/null");
+    shellOk(dir, "7z a -bd -tzip -mem=AES128 -mm=BZip2 -psecret aesbzip2.zip notes.txt >/dev/null");
+    for (const char* method : {"BZip2", "LZMA", "PPMd"})
+        shellOk(dir, std::string("7z a -bd -tzip -mm=") + method + " " + method + ".zip notes.txt >/dev/null");
+    const RunResult r = runVxdir({}, dir);
+    ASSERT_EQ(r.code, 0);
+    // 7z l -slt: "Method = AES-256 Deflate" per member, the cipher first when it is encrypted.
+    const struct {
+        std::string_view sevenZip, listed;
+    } coders[] = {{"Deflate", "Deflated"}, {"BZip2", "BZip2"}, {"LZMA", "LZMA"}, {"PPMd", "PPMd"}};
+    for (const char* file : {"crypto.zip", "aes.zip", "aesbzip2.zip", "BZip2.zip", "LZMA.zip", "PPMd.zip"}) {
+        const std::string listed = shellOk(dir, std::string("7z l -slt -psecret ") + file);
+        std::string coder, cipher;
+        long long members = 0, original = 0, packed = 0;
+        for (const std::string& line : linesOf(listed)) {
+            if (line.rfind("Size = ", 0) == 0) ++members, original += std::stoll(line.substr(7));
+            if (line.rfind("Packed Size = ", 0) == 0) packed += std::stoll(line.substr(14));
+            if (line.rfind("Method = ", 0) != 0) continue;
+            std::vector<std::string> words = wordsOf(line.substr(9));
+            if (words.size() == 2) cipher = words[0];
+            const std::string name = words.back().substr(0, words.back().find(':'));
+            for (const auto& c : coders)
+                if (name == c.sevenZip) coder = c.listed;
+        }
+        ASSERT_FALSE(coder.empty()) << listed;
+        std::string method = cipher.empty() ? coder + std::string(10 - coder.size(), ' ') : coder + " " + cipher;
+        std::string dosName = std::string(file).substr(0, std::string(file).find('.'));
+        for (char& c : dosName) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        EXPECT_EQ(infoColumns(r.out, (dosName.size() > 8 ? dosName.substr(0, 6) + "~1" : dosName) + ".ZIP"),
+                  archiveInfo("ZIP ", std::to_string(members), ratio(original, packed), method))
+            << file;
+    }
+}
