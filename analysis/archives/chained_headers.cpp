@@ -76,6 +76,7 @@ uint64_t startAtZero(Reader) { return 0; }
 
 constexpr size_t arjBlock = 256;
 constexpr size_t arjBasicSize = 2;          // word: size of the basic header, 0 at the end
+constexpr size_t arjMethod = 9;
 constexpr size_t arjFileType = 10;          // 0 binary, 1 text, 2 main header, 3 directory, 4 label
 constexpr uint8_t arjMainHeader = 2;
 constexpr uint16_t arjLargestHeader = 4096;  // larger basic headers are not ARJ's
@@ -104,8 +105,11 @@ const MemberFormat arjFormat = {
     [](Reader ctx) { return ctx.byteAt(arjFileType) < arjMainHeader; },
     [](Reader ctx) { return ctx.dwordAt(20); },
     [](Reader ctx) { return ctx.dwordAt(16); },
-    nullptr,
+    [](Reader ctx) { return static_cast<uint16_t>(ctx.byteAt(arjMethod)); },
 };
+
+// ARJ methods: 0 stores, 1 to 3 compress from most to fastest, 4 is the fastest.
+std::string arjMethodName(uint16_t method) { return method == 0 ? "Stored    " : "Method " + std::to_string(method) + "  "; }
 
 constexpr uint8_t arcMark = 0x1A;
 constexpr uint8_t pakMethod = 11;
@@ -141,6 +145,22 @@ const MemberFormat zipFormat = {
 constexpr size_t lzhLevel = 20;
 constexpr uint8_t lzhLevel2 = 2;
 
+// The method id "-lh5-" at offset 2: its digit plus one, so that 0 stays "none"
+// (folders are "-lhd-", other archivers' ids such as "-lzs-" are not named).
+constexpr size_t lzhMethodId = 2;
+uint16_t lzhMethod(Reader ctx) {
+    const uint8_t digit = ctx.byteAt(lzhMethodId + 3);
+    if (!ctx.matchesText(lzhMethodId, "-lh") || ctx.byteAt(lzhMethodId + 4) != '-' || digit < '0' || digit > '9') return 0;
+    return static_cast<uint16_t>(digit - '0' + 1);
+}
+
+std::string lzhMethodName(uint16_t method) {
+    if (method == 0) return "";
+    std::string name = "-lh" + std::to_string(method - 1) + "-";
+    name.resize(methodNameWidth, ' ');
+    return name;
+}
+
 uint64_t lzhNext(AnalysisContext& ctx, uint64_t position) {
     if (ctx.byteAt(lzhLevel) == lzhLevel2) return position + ctx.wordAt(0) + ctx.dwordAt(7);
     return position + ctx.byteAt(0) + ctx.dwordAt(7) + 2;
@@ -154,7 +174,7 @@ const MemberFormat lzhFormat = {
     [](Reader) { return true; },
     [](Reader ctx) { return ctx.dwordAt(11); },
     [](Reader ctx) { return ctx.dwordAt(7); },
-    nullptr,
+    lzhMethod,
 };
 
 constexpr size_t zooStartField = 24;
@@ -271,7 +291,8 @@ void setArchive(AnalysisContext& ctx, const char* tag, const WalkTotals& totals,
 
 void analyseArj(AnalysisContext& ctx) {
     if (ctx.wordAt(0) != 0xEA60) return;
-    setArchive(ctx, "ARJ ", memberWalk(ctx, arjFormat), "");
+    const WalkTotals totals = memberWalk(ctx, arjFormat);
+    setArchive(ctx, "ARJ ", totals, totals.members > 0 ? arjMethodName(totals.largestMethod) : "");
 }
 
 void analyseArc(AnalysisContext& ctx) {
@@ -317,7 +338,8 @@ void analyseZip(AnalysisContext& ctx) {
 
 void analyseLzh(AnalysisContext& ctx) {
     if (ctx.byteAt(3) != 'l' || ctx.byteAt(4) != 'h') return;
-    setArchive(ctx, "LZH ", memberWalk(ctx, lzhFormat), "");
+    const WalkTotals totals = memberWalk(ctx, lzhFormat);
+    setArchive(ctx, "LZH ", totals, lzhMethodName(totals.largestMethod));
 }
 
 void analyseZoo(AnalysisContext& ctx) {

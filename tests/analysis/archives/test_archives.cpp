@@ -68,13 +68,13 @@ void arcMember(Bytes& b, uint8_t method, uint32_t compressed, uint32_t uncompres
     b.fill('a', compressed);
 }
 
-// One ARJ header: id, basic header of size h (file type at 10, sizes at 16 and 20 of the
+// One ARJ header: id, basic header of size h (method 1 at 9, file type at 10, sizes at 16 and 20 of the
 // whole header), CRC, then an extended header of e bytes when e is not 0, then the data.
 void arjHeader(Bytes& b, uint16_t h, uint8_t fileType, uint32_t compressed, uint32_t uncompressed,
                uint16_t extended = 0) {
     const size_t at = b.size();
     b.u16(0xEA60).u16(h).fill('h', h);
-    b.put8(at + 10, fileType).put32(at + 16, compressed).put32(at + 20, uncompressed);
+    b.put8(at + 9, fileType < 2 ? 1 : 0).put8(at + 10, fileType).put32(at + 16, compressed).put32(at + 20, uncompressed);
     b.u32(0).u16(extended);
     if (extended) b.fill('x', extended).u32(0);
     if (fileType != 2) b.fill('c', compressed);
@@ -275,7 +275,7 @@ TEST_F(Archives, ArjStepsOverMainAndNonFileHeaders) {
     EXPECT_EQ(e.typeTag, "ARJ ");
     EXPECT_EQ(e.fileCount, 2);
     EXPECT_EQ(e.ratio, 80);
-    EXPECT_EQ(e.method, "");
+    EXPECT_EQ(e.method, "Method 1  ");  // the members' method (byte 9), the main header's not counted
 }
 
 TEST_F(Archives, ArjLongHeadersAreReadWholeBeforeTheyAreStepped) {
@@ -314,7 +314,7 @@ TEST_F(Archives, LzhCountsEveryHeaderToTheZeroByte) {
     EXPECT_EQ(e.typeTag, "LZH ");
     EXPECT_EQ(e.fileCount, 2);
     EXPECT_EQ(e.ratio, 50);
-    EXPECT_EQ(e.method, "");
+    EXPECT_EQ(e.method, "-lh5-     ");
     EXPECT_EQ(analyseBytes("SET.ICE", b).typeTag, "LZH ");
 }
 
