@@ -18,7 +18,11 @@ constexpr size_t tarSize = 124;
 constexpr size_t tarChecksum = 148;
 constexpr size_t tarType = 156;
 constexpr size_t tarMagic = 257;
-constexpr size_t tarPaxRecordsMax = 4096;  // bytes of a pax header searched for its size record
+constexpr size_t tarPaxRecordsMax = 4096;  // bytes of a pax header searched for its size records
+constexpr size_t tarIsExtended = 482;      // GNU sparse header: more of the map follows in blocks of its own
+constexpr size_t tarRealSize = 483;        // GNU sparse header: the file's real size
+constexpr size_t tarExtensionGoesOn = 504; // a block of the sparse map: yet another follows
+constexpr unsigned tarSparseBlocksMax = 4096;
 
 constexpr size_t cpioMembersMax = tarMembersMax;
 constexpr std::string_view cpioTrailer = "TRAILER!!!";
@@ -59,14 +63,36 @@ bool allZero(const FileWindow& w) {
     return true;
 }
 
-// The size record of a pax extended header ("NN size=123\n"), which overrides the next header's.
-bool paxSize(AnalysisContext& ctx, uint64_t dataAt, uint64_t length, uint64_t& size) {
-    const FileWindow pax = readWindow(ctx, dataAt, length < tarPaxRecordsMax ? static_cast<size_t>(length) : tarPaxRecordsMax);
-    const size_t at = pax.find(" size=");
-    if (at == std::string_view::npos) return false;
-    size = 0;
-    for (size_t k = at + 6; pax.u8(k) >= '0' && pax.u8(k) <= '9' && k < at + 26; ++k) size = size * 10 + (pax.u8(k) - '0');
-    return true;
+// The records of a pax extended header ("30 GNU.sparse.realsize=52428800\n"):
+// the size, which overrides the next header's, and the real size of a sparse file.
+struct PaxSizes {
+    bool sizeSet = false, realSizeSet = false;
+    uint64_t size = 0, realSize = 0;
+};
+
+PaxSizes paxSizes(AnalysisContext& ctx, uint64_t dataAt, uint64_t dataSize) {
+    const FileWindow pax = readWindow(ctx, dataAt, dataSize < tarPaxRecordsMax ? static_cast<size_t>(dataSize) : tarPaxRecordsMax);
+    const std::string_view records = pax.view();
+    PaxSizes p;
+    // Each record gives its own length first, so every step moves forward by at least one byte.
+    for (size_t at = 0; at < records.size();) {
+        size_t length = 0, k = at;
+        for (; k < records.size() && k < at + 20 && records[k] >= '0' && records[k] <= '9'; ++k)
+            length = length * 10 + static_cast<size_t>(records[k] - '0');
+        if (length == 0 || length > records.size() - at || k >= records.size() || records[k] != ' ') break;
+        const std::string_view record = records.substr(k + 1, at + length - k - 1);
+        const size_t equals = record.find('=');
+        const std::string_view key = record.substr(0, equals);
+        uint64_t value = 0;
+        for (size_t d = equals + 1; equals != std::string_view::npos && d < record.size() && d < equals + 21 &&
+                                    record[d] >= '0' && record[d] <= '9';
+             ++d)
+            value = value * 10 + static_cast<uint64_t>(record[d] - '0');
+        if (key == "size") p.sizeSet = true, p.size = value;
+        else if (key == "GNU.sparse.realsize" || key == "GNU.sparse.size") p.realSizeSet = true, p.realSize = value;
+        at += length;
+    }
+    return p;
 }
 
 uint64_t parseNumber(const FileWindow& w, size_t at, size_t length, unsigned base) {
@@ -100,26 +126,36 @@ void analyseTar(AnalysisContext& ctx) {
     std::string format = gnu ? "GNU" : w.matches(tarMagic, "ustar\0"sv) ? "ustar" : "v7";
     const uint64_t size = ctx.fileSize();
     uint64_t position = 0, members = 0, total = 0;
-    bool paxSizeSet = false;
-    uint64_t nextSize = 0;
+    PaxSizes pax;
     while (members < tarMembersMax && tarChecksumValid(w)) {
         const char type = static_cast<char>(w.u8(tarType));
         uint64_t dataSize = tarNumber(w, tarSize, 12);
-        if (paxSizeSet && type != 'x' && type != 'g') dataSize = nextSize;
-        const uint64_t dataAt = position + tarBlock;
-        if (type == 'x' || type == 'g') {
+        const bool extended = type == 'x' || type == 'g';
+        if (pax.sizeSet && !extended) dataSize = pax.size;
+        uint64_t dataAt = position + tarBlock;
+        if (extended) {
             if (format == "ustar") format = "pax";
-            if (type == 'x') paxSizeSet = paxSize(ctx, dataAt, dataSize, nextSize);
+            if (type == 'x') pax = paxSizes(ctx, dataAt, dataSize);
         } else {
-            paxSizeSet = false;
             // Long names ('L', 'K') and volume labels ('V') are not members.
             if (type != 'L' && type != 'K' && type != 'V') ++members;
-            if (type == '0' || type == '\0' || type == '7' || type == 'S') total += dataSize;
+            // A sparse file holds less data than its real size, which GNU's header or the pax records give.
+            uint64_t fileSize = dataSize;
+            if (type == 'S') fileSize = tarNumber(w, tarRealSize, 12);
+            if (pax.realSizeSet) fileSize = pax.realSize;
+            if (type == '0' || type == '\0' || type == '7' || type == 'S') total += fileSize;
+            // GNU's sparse map may go on in blocks of its own before the data.
+            bool mapGoesOn = type == 'S' && w.u8(tarIsExtended) != 0;
+            for (unsigned k = 0; mapGoesOn && k < tarSparseBlocksMax; ++k) {
+                mapGoesOn = readWindow(ctx, dataAt, tarBlock).u8(tarExtensionGoesOn) != 0;
+                dataAt += tarBlock;
+            }
+            pax = PaxSizes{};
         }
         // Links, folders and devices carry no data whatever their size field says.
         const bool hasData = type != '1' && type != '2' && type != '3' && type != '4' && type != '5' && type != '6';
         const uint64_t blocks = hasData ? (dataSize + tarBlock - 1) / tarBlock : 0;
-        if (blocks > (size - dataAt) / tarBlock) break;  // data beyond the file's end
+        if (dataAt > size || blocks > (size - dataAt) / tarBlock) break;  // data beyond the file's end
         position = dataAt + blocks * tarBlock;
         w = readWindow(ctx, position, tarBlock);
         if (w.size() < tarBlock || allZero(w)) break;  // the end of the archive

@@ -251,3 +251,43 @@ TEST(PackedRealFiles, ZipMethodsAndEncryptionAgainst7zList) {
             << file;
     }
 }
+
+TEST(PackedRealFiles, SparseTarMembersCountTheirRealSizeAgainstTarList) {
+    REQUIRE_TOOLS("tar", "truncate", "dd");
+    TempTree tree;
+    const std::string dir = tree.path();
+    // 52 MB with ten stretches of data: GNU's header holds four of them, the rest of its map takes a block of its own.
+    shellOk(dir, "truncate -s 52M sparse.img && for k in 1 2 3 4 5 6 7 8 9 10; do "
+                 "printf data | dd of=sparse.img bs=1 seek=$((k * 5000000)) conv=notrunc 2>/dev/null; done && echo x > small.txt");
+    shellOk(dir, "tar --sparse --format=gnu -cf gnu.tar sparse.img small.txt");
+    for (const char* version : {"0.0", "0.1", "1.0"})
+        shellOk(dir, std::string("tar --sparse --format=pax --sparse-version=") + version + " -cf pax" + version + ".tar sparse.img small.txt");
+    const RunResult r = runVxdir({}, dir);
+    ASSERT_EQ(r.code, 0);
+    for (const auto& [file, dosName, format] : {std::tuple{"gnu.tar", "GNU.TAR", "GNU   "}, std::tuple{"pax0.0.tar", "PAX00~1.TAR", "pax   "},
+                                                std::tuple{"pax0.1.tar", "PAX01~1.TAR", "pax   "}, std::tuple{"pax1.0.tar", "PAX10~1.TAR", "pax   "}}) {
+        // tar tv: one line per member, its (real) size in the third column.
+        long long count = 0, total = 0;
+        for (const std::string& line : linesOf(shellOk(dir, std::string("tar tvf ") + file))) {
+            ++count;
+            total += std::stoll(wordsOf(line).at(2));
+        }
+        EXPECT_EQ(count, 2) << file;
+        std::string size = std::to_string((total + 1023) / 1024);
+        size = std::to_string((std::stoll(size) + 1023) / 1024) + "M";  // beyond 9999 K the size shows in MiB
+        EXPECT_EQ(infoColumns(r.out, dosName), archiveInfo("TAR ", std::to_string(count), "0", format + size)) << file;
+    }
+}
+
+TEST(PackedRealFiles, TarWalkReadsItsHeadersNotTheMembersBetweenThem) {
+    REQUIRE_TOOLS("tar", "strace");
+    TempTree tree;
+    const std::string dir = tree.path();
+    // Forty members of 5,000 to 8,900 bytes, a little more than the first block each.
+    shellOk(dir, "mkdir m && for k in $(seq 50 89); do head -c $((k * 100)) /dev/zero > m/f$k; done && tar --format=ustar -cf m.tar m && rm -r m");
+    const ReadCount reads = readsOf({}, dir);
+    const long long members = static_cast<long long>(linesOf(shellOk(dir, "tar tf m.tar")).size());
+    EXPECT_EQ(infoColumns(reads.out, "M.TAR"), archiveInfo("TAR ", std::to_string(members), "0", "ustar 272K"));  // 278,000 bytes
+    // A block of 4 KiB for each header; blocks that doubled as the walk went on read the whole 317 KB.
+    EXPECT_LT(reads.bytes, static_cast<uint64_t>(members + 8) * 4096);
+}
