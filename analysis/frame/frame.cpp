@@ -335,6 +335,8 @@ void runAnalysers(AnalysisContext& ctx) {
     runRows(ctx, extensionOf(ctx.entry.name));
     if (ctx.options.extraTests) {
         if (ctx.entry.kind == kindNone) analyseExecutable(ctx);
+        // An ar archive of text members is all ASCII, signature included: it is tried before text.
+        if (ctx.entry.kind == kindNone) analyseAr(ctx);
         if (ctx.entry.kind == kindNone) analyseText(ctx);
         for (const DispatchRow& row : dispatchTable)
             if (row.extraPass == bySignatureToo && ctx.entry.kind == kindNone) row.analyser(ctx);

@@ -291,3 +291,16 @@ TEST(PackedRealFiles, TarWalkReadsItsHeadersNotTheMembersBetweenThem) {
     // A block of 4 KiB for each header; blocks that doubled as the walk went on read the whole 317 KB.
     EXPECT_LT(reads.bytes, static_cast<uint64_t>(members + 8) * 4096);
 }
+
+TEST(PackedRealFiles, ArArchiveOfTextIsAnArchiveUnderAnyNameWithExtraTests) {
+    REQUIRE_TOOLS("ar");
+    TempTree tree;
+    const std::string dir = tree.path();
+    tree.file("notes.txt", sampleText(20));
+    shellOk(dir, "ar rc texts.ar notes.txt && cp texts.ar texts && rm notes.txt");
+    const RunResult r = runVxdir({"/XX"}, dir);
+    ASSERT_EQ(r.code, 0);
+    const std::string members = std::to_string(linesOf(shellOk(dir, "ar t texts.ar")).size());
+    for (const char* dosName : {"TEXTS.AR", "TEXTS"})
+        EXPECT_EQ(infoColumns(r.out, dosName), archiveInfo("AR  ", members, "0", "Stored    ")) << dosName;
+}
