@@ -1,9 +1,10 @@
-// Unix archives: tar (with pax sizes), cpio in its binary and ASCII layouts, and
-// ar archives and the Debian packages made of them.
+// Unix archives: tar (with pax and sparse sizes), cpio in its binary and ASCII
+// layouts, and ar archives and the Debian packages made of them.
 #include <numeric>
 #include <string>
 #include <string_view>
 
+#include "analysis/archives/debian_package.h"
 #include "analysis/archives/stored_method.h"
 #include "analysis/frame/analysers.h"
 #include "analysis/frame/file_window.h"
@@ -222,16 +223,19 @@ void analyseAr(AnalysisContext& ctx) {
     const uint64_t size = ctx.fileSize();
     uint64_t position = arSignature.size(), members = 0, total = 0;
     bool debian = false;
-    std::string dataMember;
+    std::string dataMember, controlMember;
+    uint64_t controlAt = 0, controlSize = 0;
     while (members < arMembersMax && position < size) {
         const FileWindow w = readWindow(ctx, position, arHeaderSize);
         if (!w.matches(arHeaderEnd, "`\n")) break;
-        const std::string name = collapseBlanks(w.slice(0, 16));
+        std::string name = collapseBlanks(w.slice(0, 16));
+        if (name.size() > 1 && name.back() == '/') name.pop_back();  // GNU ar ends short names in "/"
         const uint64_t memberSize = parseNumber(w, arSizeField, 10, 10);
         // The symbol table and the long-name table are the archive's own, not members.
         if (name != "/" && name != "//" && name.rfind("__.SYMDEF", 0) != 0) {
             if (members == 0 && name == "debian-binary") debian = true;
             if (name.rfind("data.tar", 0) == 0) dataMember = name;
+            if (name.rfind("control.tar", 0) == 0) controlMember = name, controlAt = position + arHeaderSize, controlSize = memberSize;
             ++members;
             total += memberSize;
         }
@@ -239,9 +243,19 @@ void analyseAr(AnalysisContext& ctx) {
         if (next <= position) break;
         position = next;
     }
-    if (!dataMember.empty() && dataMember.back() == '/') dataMember.pop_back();  // GNU ar ends short names in "/"
-    if (debian) setArchiveEntry(ctx.entry, "DEB ", members, 0, 0, dataMember);
-    else setArchiveEntry(ctx.entry, "AR  ", members, total, total, std::string(storedMethod));
+    if (debian) {
+        // A package's own facts are in its control member: the name and version, and a line of md5sums per
+        // file; its three ar members are no count of what it holds, and it keeps no unpacked size.
+        DebianControl control;
+        const bool read = !controlMember.empty() && readDebianControl(ctx, controlAt, controlSize, controlMember, control);
+        const std::string method = read ? control.package + " " + control.version : dataMember;
+        setArchiveEntry(ctx.entry, "DEB ", control.files, 0, 0, method);
+        if (!control.filesKnown) markUnknown(ctx.entry, factFileCount);
+        if (control.filesPartial) markPartial(ctx.entry, factFileCount);
+        markUnknown(ctx.entry, factRatio);
+        return;
+    }
+    setArchiveEntry(ctx.entry, "AR  ", members, total, total, std::string(storedMethod));
     // The walk stopped at its bound before a header that is there: the archive holds more.
     if (members >= arMembersMax && readWindow(ctx, position, arHeaderSize).matches(arHeaderEnd, "`\n"))
         markPartial(ctx.entry, factFileCount);

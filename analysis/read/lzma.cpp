@@ -44,9 +44,34 @@ bool unpackLzmaBounded(LzmaCoder coder, std::string_view properties, std::string
     return whole;
 }
 
+bool unpackXzStart(std::string_view packed, size_t outMax, std::string& out) {
+    out.clear();
+    if (outMax > lzmaUnpackedMax) outMax = lzmaUnpackedMax;
+    // The decoder's memory is capped too: a stream that asks for a larger dictionary is refused.
+    constexpr uint64_t decoderMemoryMax = 64 * 1024 * 1024;
+    lzma_stream stream = LZMA_STREAM_INIT;
+    if (lzma_stream_decoder(&stream, decoderMemoryMax, 0) != LZMA_OK) return false;
+    out.resize(outMax);
+    stream.next_in = reinterpret_cast<const uint8_t*>(packed.data());
+    stream.avail_in = packed.size();
+    stream.next_out = reinterpret_cast<uint8_t*>(out.data());
+    stream.avail_out = out.size();
+    lzma_ret result = LZMA_OK;
+    while (result == LZMA_OK && stream.avail_out > 0 && stream.avail_in > 0) result = lzma_code(&stream, LZMA_RUN);
+    out.resize(out.size() - stream.avail_out);
+    lzma_end(&stream);
+    // The bytes unpacked before the data ran out or broke off are kept: they are the start.
+    return !out.empty();
+}
+
 #else
 
 bool lzmaDecodingBuilt() { return false; }
+
+bool unpackXzStart(std::string_view, size_t, std::string& out) {
+    out.clear();
+    return false;
+}
 
 bool unpackLzmaBounded(LzmaCoder, std::string_view, std::string_view, size_t, std::string& out) {
     out.clear();

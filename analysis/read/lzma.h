@@ -22,3 +22,8 @@ bool lzmaDecodingBuilt();
 // decoder; `out` then holds nothing.
 bool unpackLzmaBounded(LzmaCoder coder, std::string_view properties, std::string_view packed, size_t unpackedSize,
                        std::string& out);
+
+// The first bytes, at most outMax (never more than lzmaUnpackedMax), that an
+// .xz stream unpacks to: a stream that goes on beyond them is cut there.
+// False when none can be unpacked (broken data, no decoder).
+bool unpackXzStart(std::string_view packed, size_t outMax, std::string& out);

@@ -145,9 +145,11 @@ TEST(TodayRealFiles, TarCpioAndArAgainstTheirListings) {
     shellOk(dir, "tar --format=ustar -cf ustar.tar a.txt b.txt sub");
     shellOk(dir, "find a.txt b.txt sub | cpio -o -H newc > newc.cpi && find a.txt b.txt sub | cpio -o -H odc > odc.cpi");
     shellOk(dir, "ar rc lib.a a.txt b.txt");
-    shellOk(dir, "mkdir -p pkg/DEBIAN pkg/usr/share/doc/t && cp a.txt pkg/usr/share/doc/t/ && "
-                 "printf 'Package: t\\nVersion: 1\\nArchitecture: all\\nMaintainer: M <m@example.org>\\nDescription: t\\n' "
-                 "> pkg/DEBIAN/control && dpkg-deb -Zxz -b pkg t.deb >/dev/null");
+    shellOk(dir, "mkdir -p pkg/DEBIAN pkg/usr/share/doc/t && cp a.txt b.txt pkg/usr/share/doc/t/ && "
+                 "(cd pkg && md5sum usr/share/doc/t/* > DEBIAN/md5sums) && "
+                 "printf 'Package: tools\\nVersion: 1.2-3\\nArchitecture: all\\nMaintainer: M <m@example.org>\\nDescription: t\\n' "
+                 "> pkg/DEBIAN/control && dpkg-deb -Zxz -b pkg t.deb >/dev/null && dpkg-deb -Zgzip -b pkg tgz.deb >/dev/null && "
+                 "dpkg-deb -Znone -b pkg none.deb >/dev/null");
     const RunResult r = runVxdir({}, dir);
     ASSERT_EQ(r.code, 0);
 
@@ -166,10 +168,19 @@ TEST(TodayRealFiles, TarCpioAndArAgainstTheirListings) {
     const long long cpioCount = static_cast<long long>(linesOf(shellOk(dir, "cpio -t < newc.cpi")).size());
     EXPECT_EQ(infoColumns(r.out, "NEWC.CPI"), archiveInfo("CPIO", cpioCount, 0, "newc  3534"));
     EXPECT_EQ(infoColumns(r.out, "ODC.CPI"), archiveInfo("CPIO", cpioCount, 0, "odc   3534"));
-    // ar t: the members; a Debian package names its data member.
+    // ar t: the members.
     EXPECT_EQ(infoColumns(r.out, "LIB.A"), archiveInfo("AR  ", static_cast<long long>(linesOf(shellOk(dir, "ar t lib.a")).size()), 0, "Stored    "));
-    const std::vector<std::string> deb = linesOf(shellOk(dir, "ar t t.deb"));
-    EXPECT_EQ(infoColumns(r.out, "T.DEB"), archiveInfo("DEB ", static_cast<long long>(deb.size()), 0, deb.back()));
+    // A Debian package: its name and version as dpkg-deb -f reads them, its files as dpkg-deb -c lists
+    // them (the regular ones, which md5sums names); it keeps no unpacked size.
+    for (const auto& [file, dosName] : {std::pair{"t.deb", "T.DEB"}, std::pair{"tgz.deb", "TGZ.DEB"}, std::pair{"none.deb", "NONE.DEB"}}) {
+        const std::vector<std::string> fields = linesOf(shellOk(dir, std::string("dpkg-deb -f ") + file + " Package Version"));
+        ASSERT_EQ(fields.size(), 2u) << file;
+        long long files = 0;
+        for (const std::string& line : linesOf(shellOk(dir, std::string("dpkg-deb -c ") + file))) files += line[0] == '-';
+        EXPECT_EQ(infoColumns(r.out, dosName), " DEB " + rightAligned(std::to_string(files), 4) + " Files   ? % " +
+                                                   valueAfter(fields[0], "Package:") + " " + valueAfter(fields[1], "Version:"))
+            << file;
+    }
 }
 
 TEST(TodayRealFiles, SevenZipCabAndJarAgainstTheirListings) {
