@@ -106,6 +106,7 @@ void analyseSevenZip(AnalysisContext& ctx);
 void analyseTar(AnalysisContext& ctx);
 void analyseCpio(AnalysisContext& ctx);
 void analyseAr(AnalysisContext& ctx);
+void analyseRpm(AnalysisContext& ctx);
 
 // Disk images (analysis/disk_images/)
 void analyseT64(AnalysisContext& ctx);

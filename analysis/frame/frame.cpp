@@ -157,6 +157,7 @@ const DispatchRow dispatchTable[] = {
     {{"TAR"}, analyseTar, wholeExtension, bySignatureToo},
     {{"CPI"}, analyseCpio, wholeExtension, bySignatureToo},
     {{"A", "LIB", "DEB", "UDE"}, analyseAr, wholeExtension, bySignatureToo},
+    {{"RPM"}, analyseRpm, wholeExtension, bySignatureToo},
     {{"JAR", "APK", "WAR", "EAR", "AAR"}, analyseJavaArchive, wholeExtension, bySignatureToo},
     {{"ISO"}, analyseIso9660, wholeExtension, bySignatureToo},
     {{"IMG", "IMA", "FLP", "VFD", "DSK"}, analyseFatImage, wholeExtension, bySignatureToo},

@@ -304,3 +304,29 @@ TEST(PackedRealFiles, ArArchiveOfTextIsAnArchiveUnderAnyNameWithExtraTests) {
     for (const char* dosName : {"TEXTS.AR", "TEXTS"})
         EXPECT_EQ(infoColumns(r.out, dosName), archiveInfo("AR  ", members, "0", "Stored    ")) << dosName;
 }
+
+TEST(PackedRealFiles, RpmPackageAgainstRpmQuery) {
+    REQUIRE_TOOLS("rpmbuild", "rpm", "rpm2cpio");
+    TempTree tree;
+    const std::string dir = tree.path();
+    tree.file("t.spec", "Name: tools\nVersion: 1.2\nRelease: 3\nSummary: t\nLicense: MIT\nBuildArch: noarch\n"
+                        "%description\nt\n%install\nmkdir -p %{buildroot}/usr/share/t\n"
+                        "seq 1 3000 > %{buildroot}/usr/share/t/a.txt\necho b > %{buildroot}/usr/share/t/b.txt\n"
+                        "%files\n/usr/share/t/a.txt\n/usr/share/t/b.txt\n");
+    shellOk(dir, "rpmbuild -bb --define '_topdir " + dir + "/top' --define '_binary_payload w9.xzdio' t.spec >/dev/null && "
+                 "cp top/RPMS/noarch/*.rpm tools.rpm && rm -r top t.spec");
+    const RunResult r = runVxdir({}, dir);
+    ASSERT_EQ(r.code, 0);
+    const std::vector<std::string> q =
+        wordsOf(shellOk(dir, "rpm -qp --qf '%{NAME} %{VERSION}-%{RELEASE} %{ARCH} %{SIGSIZE}\\n' tools.rpm"));
+    ASSERT_EQ(q.size(), 4u);
+    const std::string files = std::to_string(linesOf(shellOk(dir, "rpm -qpl tools.rpm")).size());
+    const long long unpacked = std::stoll(shellOk(dir, "rpm2cpio tools.rpm | wc -c"));
+    // The xz payload follows the headers, which SIGSIZE counts with it from their start.
+    std::ifstream in(tree.at("tools.rpm"), std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    const size_t payload = bytes.find(std::string("\xFD" "7zXZ\0", 6), bytes.size() - std::stoull(q[3]));
+    ASSERT_NE(payload, std::string::npos);
+    EXPECT_EQ(infoColumns(r.out, "TOOLS.RPM"),
+              archiveInfo("RPM ", files, ratio(unpacked, static_cast<long long>(bytes.size() - payload)), q[0] + " " + q[1] + " " + q[2]));
+}
