@@ -1,4 +1,4 @@
-// Single compressed files: gzip, bzip2, xz, zstd, lzip and Unix compress (.Z).
+// Single compressed files: gzip, bzip2, xz, zstd, lzip, lzop and Unix compress (.Z).
 #include <algorithm>
 #include <string>
 #include <string_view>
@@ -330,4 +330,54 @@ void analyseCompress(AnalysisContext& ctx) {
     // compress keeps no sizes; its third byte tells the largest code width.
     setArchiveEntry(ctx.entry, "Z   ", 1, 0, 0, "LZW " + std::to_string(codeBits) + " bit");
     markUnknown(ctx.entry, factRatio);
+}
+
+namespace {
+
+constexpr std::string_view lzopMagic = "\x89LZO\x00\r\n\x1A\n"sv;
+constexpr uint16_t lzopNewHeader = 0x0940;  // from this version on: version needed, level and mtime's high half
+constexpr uint32_t lzopAdler32Data = 0x0001, lzopAdler32Packed = 0x0002, lzopExtraField = 0x0040;
+constexpr uint32_t lzopCrc32Data = 0x0100, lzopCrc32Packed = 0x0200, lzopFilter = 0x0800;
+constexpr unsigned lzopBlocksMax = 1024;  // blocks hold up to 256 KiB each
+
+}  // namespace
+
+void analyseLzop(AnalysisContext& ctx) {
+    const FileWindow h = headerWindow(ctx);
+    if (!entryUnclaimed(ctx) || !h.matches(0, lzopMagic)) return;
+    size_t at = lzopMagic.size();
+    const uint16_t version = h.be16(at);
+    const bool newHeader = version >= lzopNewHeader;
+    at += newHeader ? 6 : 4;  // version, library version, version needed
+    const uint8_t method = h.u8(at++);
+    const uint8_t level = newHeader ? h.u8(at++) : 0;
+    const uint32_t flags = h.be32(at);
+    at += 4;
+    if (flags & lzopFilter) at += 4;
+    at += newHeader ? 12 : 8;  // mode and modification time
+    at += 1 + h.u8(at) + 4;    // the name and the header's checksum
+    uint64_t position = at;
+    if (flags & lzopExtraField) position += 8 + uint64_t{readWindow(ctx, position, 4).be32(0)};
+    // Each block gives its unpacked and packed size, then checksums, then its data; a size of 0 ends the file.
+    const unsigned dataChecks = (flags & lzopAdler32Data ? 1 : 0) + (flags & lzopCrc32Data ? 1 : 0);
+    const unsigned packedChecks = (flags & lzopAdler32Packed ? 1 : 0) + (flags & lzopCrc32Packed ? 1 : 0);
+    const uint64_t size = ctx.fileSize();
+    uint64_t original = 0, packed = 0;
+    bool ended = false;
+    for (unsigned blocks = 0; blocks < lzopBlocksMax && position < size; ++blocks) {
+        const FileWindow block = readWindow(ctx, position, 8);
+        const uint32_t unpackedSize = block.be32(0), packedSize = block.be32(4);
+        if (block.size() >= 4 && unpackedSize == 0) {
+            ended = true;
+            break;
+        }
+        if (block.size() < 8) break;
+        original += unpackedSize;
+        packed += packedSize;
+        position += 8 + 4 * (dataChecks + (packedSize < unpackedSize ? packedChecks : 0)) + uint64_t{packedSize};
+    }
+    std::string name = method == 1 ? "LZO1X-1" : method == 2 ? "LZO1X-1(15)" : method == 3 ? "LZO1X-999" : "Method " + std::to_string(method);
+    if (method == 3 && level != 0) name += "/" + std::to_string(level);
+    setArchiveEntry(ctx.entry, "LZO ", 1, original, packed, name);
+    if (!ended) markUnknown(ctx.entry, factRatio);
 }

@@ -98,6 +98,7 @@ void analyseBzip2(AnalysisContext& ctx);
 void analyseXz(AnalysisContext& ctx);
 void analyseZstd(AnalysisContext& ctx);
 void analyseLzip(AnalysisContext& ctx);
+void analyseLzop(AnalysisContext& ctx);
 void analyseCompress(AnalysisContext& ctx);
 void analyseGl(AnalysisContext& ctx);
 void analyseJavaArchive(AnalysisContext& ctx);

@@ -153,6 +153,7 @@ const DispatchRow dispatchTable[] = {
     {{"XZ", "TXZ"}, analyseXz, wholeExtension, bySignatureToo},
     {{"ZST", "TZS"}, analyseZstd, wholeExtension, bySignatureToo},
     {{"LZ", "TLZ"}, analyseLzip, wholeExtension, bySignatureToo},
+    {{"LZO", "TZO"}, analyseLzop, wholeExtension, bySignatureToo},
     {{"Z", "TAZ"}, analyseCompress, wholeExtension, bySignatureToo},
     {{"TAR"}, analyseTar, wholeExtension, bySignatureToo},
     {{"CPI"}, analyseCpio, wholeExtension, bySignatureToo},

@@ -330,3 +330,22 @@ TEST(PackedRealFiles, RpmPackageAgainstRpmQuery) {
     EXPECT_EQ(infoColumns(r.out, "TOOLS.RPM"),
               archiveInfo("RPM ", files, ratio(unpacked, static_cast<long long>(bytes.size() - payload)), q[0] + " " + q[1] + " " + q[2]));
 }
+
+TEST(PackedRealFiles, LzopFilesAgainstLzopList) {
+    REQUIRE_TOOLS("lzop");
+    TempTree tree;
+    tree.file("notes.txt", sampleText(3000));
+    const std::string dir = tree.path();
+    // Several blocks of 256 KiB, the fast and the best method; piped in, with no name.
+    shellOk(dir, "for k in 1 2 3 4 5 6 7 8 9 10 11 12; do cat notes.txt; done > long.txt && lzop -1 long.txt && lzop -9 notes.txt && "
+                 "lzop -c < notes.txt > piped.lzo");
+    const RunResult r = runVxdir({}, dir);
+    ASSERT_EQ(r.code, 0);
+    // lzop -l: method, compressed and uncompressed size, ratio, name.
+    for (const auto& [file, dosName] : {std::pair{"long.txt.lzo", "LONGTX~1.LZO"}, std::pair{"notes.txt.lzo", "NOTEST~1.LZO"},
+                                        std::pair{"piped.lzo", "PIPED.LZO"}}) {
+        const std::vector<std::string> w = wordsOf(linesOf(shellOk(dir, std::string("lzop -l ") + file)).at(1));
+        ASSERT_GE(w.size(), 3u) << file;
+        EXPECT_EQ(infoColumns(r.out, dosName), archiveInfo("LZO ", "1", ratio(std::stoll(w[2]), std::stoll(w[1])), w[0])) << file;
+    }
+}
