@@ -349,3 +349,20 @@ TEST(PackedRealFiles, LzopFilesAgainstLzopList) {
         EXPECT_EQ(infoColumns(r.out, dosName), archiveInfo("LZO ", "1", ratio(std::stoll(w[2]), std::stoll(w[1])), w[0])) << file;
     }
 }
+
+TEST(PackedRealFiles, CabinetReadsItsFileListNotTheDataAfterIt) {
+    REQUIRE_TOOLS("gcab", "strace");
+    TempTree tree;
+    tree.file("notes.txt", sampleText(3000));
+    tree.file("more.txt", sampleText(2000));
+    const std::string dir = tree.path();
+    shellOk(dir, "head -c 200000 /dev/urandom > noise.bin && gcab -c -z notes.cab notes.txt more.txt noise.bin && "
+                 "rm notes.txt more.txt noise.bin");
+    const ReadCount reads = readsOf({}, dir);
+    // gcab -l: a line per file.
+    const std::string files = std::to_string(linesOf(shellOk(dir, "gcab -l notes.cab")).size());
+    EXPECT_EQ(infoColumns(reads.out, "NOTES.CAB").substr(0, 15), " CAB " + rightAligned(files, 4) + " Files");
+    // The program's start (its libraries' headers, some 13 KiB) and a few KiB for the header and the
+    // list of three files; a window of 64 KiB for the list read the packed data after it too.
+    EXPECT_LT(reads.bytes, 32u * 1024);
+}
