@@ -93,6 +93,13 @@ std::string sampleText(int lines) {
 
 constexpr long long oneGiB = 1LL << 30;
 
+// The reads of a listing of an empty folder: what the program's start costs (its libraries, and a
+// sanitizer's own reads in such a build), taken from the counts of a test.
+ReadCount startReads() {
+    TempTree empty;
+    return readsOf({}, empty.path());
+}
+
 }  // namespace
 
 TEST(PackedRealFiles, XzStreamsAndPaddingAgainstXzList) {
@@ -136,8 +143,9 @@ TEST(PackedRealFiles, XzWithAGigabyteOfPaddingIsListedInAFewReads) {
             << dosName;
     // Padding is not read through: probes double their distance to find its start, then halve it,
     // some forty reads of 4 KiB for a gigabyte; reading it in blocks of 64 KiB would take 16,384.
-    EXPECT_LT(reads.calls, 200u);
-    EXPECT_LT(reads.bytes, 2u << 20);
+    const ReadCount start = startReads();
+    EXPECT_LT(reads.calls - start.calls, 200u);
+    EXPECT_LT(reads.bytes - start.bytes, 2u << 20);
 }
 
 TEST(PackedRealFiles, ZstdFramesAndSizesAgainstZstdList) {
@@ -289,7 +297,7 @@ TEST(PackedRealFiles, TarWalkReadsItsHeadersNotTheMembersBetweenThem) {
     const long long members = static_cast<long long>(linesOf(shellOk(dir, "tar tf m.tar")).size());
     EXPECT_EQ(infoColumns(reads.out, "M.TAR"), archiveInfo("TAR ", std::to_string(members), "0", "ustar 272K"));  // 278,000 bytes
     // A block of 4 KiB for each header; blocks that doubled as the walk went on read the whole 317 KB.
-    EXPECT_LT(reads.bytes, static_cast<uint64_t>(members + 8) * 4096);
+    EXPECT_LT(reads.bytes - startReads().bytes, static_cast<uint64_t>(members + 4) * 4096);
 }
 
 TEST(PackedRealFiles, ArArchiveOfTextIsAnArchiveUnderAnyNameWithExtraTests) {
@@ -362,7 +370,7 @@ TEST(PackedRealFiles, CabinetReadsItsFileListNotTheDataAfterIt) {
     // gcab -l: a line per file.
     const std::string files = std::to_string(linesOf(shellOk(dir, "gcab -l notes.cab")).size());
     EXPECT_EQ(infoColumns(reads.out, "NOTES.CAB").substr(0, 15), " CAB " + rightAligned(files, 4) + " Files");
-    // The program's start (its libraries' headers, some 13 KiB) and a few KiB for the header and the
-    // list of three files; a window of 64 KiB for the list read the packed data after it too.
-    EXPECT_LT(reads.bytes, 32u * 1024);
+    // A few KiB for the header and the list of three files; a window of 64 KiB for the list read the
+    // packed data after it too.
+    EXPECT_LT(reads.bytes - startReads().bytes, 16u * 1024);
 }
