@@ -98,6 +98,7 @@ void analyseBzip2(AnalysisContext& ctx);
 void analyseXz(AnalysisContext& ctx);
 void analyseZstd(AnalysisContext& ctx);
 void analyseLzip(AnalysisContext& ctx);
+void analyseLzop(AnalysisContext& ctx);
 void analyseCompress(AnalysisContext& ctx);
 void analyseGl(AnalysisContext& ctx);
 void analyseJavaArchive(AnalysisContext& ctx);
@@ -106,6 +107,7 @@ void analyseSevenZip(AnalysisContext& ctx);
 void analyseTar(AnalysisContext& ctx);
 void analyseCpio(AnalysisContext& ctx);
 void analyseAr(AnalysisContext& ctx);
+void analyseRpm(AnalysisContext& ctx);
 
 // Disk images (analysis/disk_images/)
 void analyseT64(AnalysisContext& ctx);

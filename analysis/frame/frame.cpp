@@ -153,10 +153,12 @@ const DispatchRow dispatchTable[] = {
     {{"XZ", "TXZ"}, analyseXz, wholeExtension, bySignatureToo},
     {{"ZST", "TZS"}, analyseZstd, wholeExtension, bySignatureToo},
     {{"LZ", "TLZ"}, analyseLzip, wholeExtension, bySignatureToo},
+    {{"LZO", "TZO"}, analyseLzop, wholeExtension, bySignatureToo},
     {{"Z", "TAZ"}, analyseCompress, wholeExtension, bySignatureToo},
     {{"TAR"}, analyseTar, wholeExtension, bySignatureToo},
     {{"CPI"}, analyseCpio, wholeExtension, bySignatureToo},
     {{"A", "LIB", "DEB", "UDE"}, analyseAr, wholeExtension, bySignatureToo},
+    {{"RPM"}, analyseRpm, wholeExtension, bySignatureToo},
     {{"JAR", "APK", "WAR", "EAR", "AAR"}, analyseJavaArchive, wholeExtension, bySignatureToo},
     {{"ISO"}, analyseIso9660, wholeExtension, bySignatureToo},
     {{"IMG", "IMA", "FLP", "VFD", "DSK"}, analyseFatImage, wholeExtension, bySignatureToo},
@@ -335,6 +337,8 @@ void runAnalysers(AnalysisContext& ctx) {
     runRows(ctx, extensionOf(ctx.entry.name));
     if (ctx.options.extraTests) {
         if (ctx.entry.kind == kindNone) analyseExecutable(ctx);
+        // An ar archive of text members is all ASCII, signature included: it is tried before text.
+        if (ctx.entry.kind == kindNone) analyseAr(ctx);
         if (ctx.entry.kind == kindNone) analyseText(ctx);
         for (const DispatchRow& row : dispatchTable)
             if (row.extraPass == bySignatureToo && ctx.entry.kind == kindNone) row.analyser(ctx);

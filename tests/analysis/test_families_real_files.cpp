@@ -125,10 +125,10 @@ TEST(TodayRealFiles, CompressedFilesAgainstTheirToolsListings) {
     // lzip -l: uncompressed and compressed size.
     const std::vector<std::string> lz = wordsOf(linesOf(shellOk(dir, "lzip -l notes.txt.lz")).at(1));
     EXPECT_EQ(infoColumns(r.out, "NOTEST~1.LZ"), archiveInfo("LZIP", 1, ratio(std::stoll(lz[0]), std::stoll(lz[1])), "LZMA"));
-    // bzip2 and compress keep no sizes; the block size and code width are those asked for.
-    EXPECT_EQ(infoColumns(r.out, "ONE.BZ2"), archiveInfo("BZ2 ", 1, 0, "Block 100k"));
-    EXPECT_EQ(infoColumns(r.out, "NINE.BZ2"), archiveInfo("BZ2 ", 1, 0, "Block 900k"));
-    EXPECT_EQ(infoColumns(r.out, "NOTES.Z"), archiveInfo("Z   ", 1, 0, "LZW 12 bit"));
+    // bzip2 and compress keep no sizes, so the ratio is unknown; the block size and code width are those asked for.
+    EXPECT_EQ(infoColumns(r.out, "ONE.BZ2"), " BZ2    1 Files   ? % Block 100k");
+    EXPECT_EQ(infoColumns(r.out, "NINE.BZ2"), " BZ2    1 Files   ? % Block 900k");
+    EXPECT_EQ(infoColumns(r.out, "NOTES.Z"), " Z      1 Files   ? % LZW 12 bit");
 }
 
 TEST(TodayRealFiles, TarCpioAndArAgainstTheirListings) {
@@ -145,9 +145,11 @@ TEST(TodayRealFiles, TarCpioAndArAgainstTheirListings) {
     shellOk(dir, "tar --format=ustar -cf ustar.tar a.txt b.txt sub");
     shellOk(dir, "find a.txt b.txt sub | cpio -o -H newc > newc.cpi && find a.txt b.txt sub | cpio -o -H odc > odc.cpi");
     shellOk(dir, "ar rc lib.a a.txt b.txt");
-    shellOk(dir, "mkdir -p pkg/DEBIAN pkg/usr/share/doc/t && cp a.txt pkg/usr/share/doc/t/ && "
-                 "printf 'Package: t\\nVersion: 1\\nArchitecture: all\\nMaintainer: M <m@example.org>\\nDescription: t\\n' "
-                 "> pkg/DEBIAN/control && dpkg-deb -Zxz -b pkg t.deb >/dev/null");
+    shellOk(dir, "mkdir -p pkg/DEBIAN pkg/usr/share/doc/t && cp a.txt b.txt pkg/usr/share/doc/t/ && "
+                 "(cd pkg && md5sum usr/share/doc/t/* > DEBIAN/md5sums) && "
+                 "printf 'Package: tools\\nVersion: 1.2-3\\nArchitecture: all\\nMaintainer: M <m@example.org>\\nDescription: t\\n' "
+                 "> pkg/DEBIAN/control && dpkg-deb -Zxz -b pkg t.deb >/dev/null && dpkg-deb -Zgzip -b pkg tgz.deb >/dev/null && "
+                 "dpkg-deb -Znone -b pkg none.deb >/dev/null");
     const RunResult r = runVxdir({}, dir);
     ASSERT_EQ(r.code, 0);
 
@@ -166,10 +168,19 @@ TEST(TodayRealFiles, TarCpioAndArAgainstTheirListings) {
     const long long cpioCount = static_cast<long long>(linesOf(shellOk(dir, "cpio -t < newc.cpi")).size());
     EXPECT_EQ(infoColumns(r.out, "NEWC.CPI"), archiveInfo("CPIO", cpioCount, 0, "newc  3534"));
     EXPECT_EQ(infoColumns(r.out, "ODC.CPI"), archiveInfo("CPIO", cpioCount, 0, "odc   3534"));
-    // ar t: the members; a Debian package names its data member.
+    // ar t: the members.
     EXPECT_EQ(infoColumns(r.out, "LIB.A"), archiveInfo("AR  ", static_cast<long long>(linesOf(shellOk(dir, "ar t lib.a")).size()), 0, "Stored    "));
-    const std::vector<std::string> deb = linesOf(shellOk(dir, "ar t t.deb"));
-    EXPECT_EQ(infoColumns(r.out, "T.DEB"), archiveInfo("DEB ", static_cast<long long>(deb.size()), 0, deb.back()));
+    // A Debian package: its name and version as dpkg-deb -f reads them, its files as dpkg-deb -c lists
+    // them (the regular ones, which md5sums names); it keeps no unpacked size.
+    for (const auto& [file, dosName] : {std::pair{"t.deb", "T.DEB"}, std::pair{"tgz.deb", "TGZ.DEB"}, std::pair{"none.deb", "NONE.DEB"}}) {
+        const std::vector<std::string> fields = linesOf(shellOk(dir, std::string("dpkg-deb -f ") + file + " Package Version"));
+        ASSERT_EQ(fields.size(), 2u) << file;
+        long long files = 0;
+        for (const std::string& line : linesOf(shellOk(dir, std::string("dpkg-deb -c ") + file))) files += line[0] == '-';
+        EXPECT_EQ(infoColumns(r.out, dosName), " DEB " + rightAligned(std::to_string(files), 4) + " Files   ? % " +
+                                                   valueAfter(fields[0], "Package:") + " " + valueAfter(fields[1], "Version:"))
+            << file;
+    }
 }
 
 TEST(TodayRealFiles, SevenZipCabAndJarAgainstTheirListings) {
@@ -186,16 +197,19 @@ TEST(TodayRealFiles, SevenZipCabAndJarAgainstTheirListings) {
     const RunResult r = runVxdir({}, dir);
     ASSERT_EQ(r.code, 0);
 
-    // 7z l: the last line holds the unpacked and packed totals, then "n files".
-    const std::vector<std::string> totals = wordsOf(linesOf(shellOk(dir, "7z l open.7z")).back());
-    size_t files = 0;
-    while (files < totals.size() && totals[files].rfind("files", 0) != 0) ++files;
-    ASSERT_TRUE(files >= 3 && files < totals.size()) << "no totals in the listing of 7z";
-    EXPECT_EQ(infoColumns(r.out, "OPEN.7Z"),
-              archiveInfo("7Z  ", std::stoll(totals[files - 1]), ratio(std::stoll(totals[files - 3]), std::stoll(totals[files - 2])), "LZMA2"));
-    // A packed header (7-Zip's default) shows only the coder it is packed with.
-    EXPECT_EQ(valueAfter(shellOk(dir, "7z l -slt packed.7z"), "Method = ").substr(0, 5), "LZMA2");
-    EXPECT_EQ(infoColumns(r.out, "PACKED.7Z"), archiveInfo("7Z  ", 0, 0, "LZMA packed header"));
+    // 7z l: the last line holds the unpacked and packed totals, then "n files"; a packed
+    // header (7-Zip's default) is unpacked to the same figures. The method is the data's coder.
+    for (const auto& [file, dosName] : {std::pair{"open.7z", "OPEN.7Z"}, std::pair{"packed.7z", "PACKED.7Z"}}) {
+        const std::vector<std::string> totals = wordsOf(linesOf(shellOk(dir, std::string("7z l ") + file)).back());
+        size_t files = 0;
+        while (files < totals.size() && totals[files].rfind("files", 0) != 0) ++files;
+        ASSERT_TRUE(files >= 3 && files < totals.size()) << "no totals in the listing of 7z";
+        const std::string coder = valueAfter(shellOk(dir, std::string("7z l -slt ") + file), "Method = ");
+        EXPECT_EQ(infoColumns(r.out, dosName),
+                  archiveInfo("7Z  ", std::stoll(totals[files - 1]), ratio(std::stoll(totals[files - 3]), std::stoll(totals[files - 2])),
+                              coder.substr(0, coder.find(':'))))
+            << file;
+    }
     // gcab -l: one line per file.
     const long long cabFiles = static_cast<long long>(linesOf(shellOk(dir, "gcab -l mszip.cab")).size());
     const long long cabOriginal = fileBytes(tree.at("notes.txt")) + fileBytes(tree.at("small.txt"));
