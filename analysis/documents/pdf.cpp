@@ -166,6 +166,14 @@ struct PdfFile {
         return std::string(v.substr(at, end == std::string_view::npos ? std::string_view::npos : end - at));
     }
 
+    // True when either window names the key (an encryption dictionary is
+    // named only by a trailer or a cross-reference stream).
+    bool names(std::string_view key) const {
+        for (const FileWindow* w : {&tail, &start})
+            if (afterKey(w->view(), key) != std::string_view::npos) return true;
+        return false;
+    }
+
     // The trailer's (or cross-reference stream's) reference for a key, the latest first.
     uint64_t trailerReference(std::string_view key) const {
         for (const FileWindow* w : {&tail, &start}) {
@@ -196,7 +204,10 @@ void analysePdf(AnalysisContext& ctx) {
             if (at != std::string::npos && pdfNumber(tree, at, count)) text += " " + std::to_string(count) + "p";
         }
     }
-    if (const uint64_t info = pdf.trailerReference("/Info")) {
+    // The strings of an encrypted document are cipher bytes: its title is not shown.
+    const bool encrypted = pdf.names("/Encrypt");
+    if (encrypted) text += " encrypted";
+    else if (const uint64_t info = pdf.trailerReference("/Info")) {
         const std::string dictionary = pdf.object(info);
         const size_t at = afterKey(dictionary, "/Title");
         if (at != std::string::npos) {

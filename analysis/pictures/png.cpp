@@ -29,14 +29,15 @@ void analysePng(AnalysisContext& ctx) {
         break;
     case pngRgb:
     case pngRgbAlpha:
-        ctx.setColoursFromBits(3 * depth);  // 16-bit samples give 48 bits: colourCount 0, blank
+        ctx.setColoursFromBits(3 * depth);  // 16-bit samples give 48 bits, shown as the depth
         break;
     case pngPalette:
         e.colours = powerOfTwo16(depth);
         e.colourCount = pngPaletteSpace;
         break;
     default:
-        break;  // unknown colour type: no colour field
+        markUnknown(e, factColours);  // a colour type that PNG does not define
+        break;
     }
     setCompression(e, "LZ7");
 }
