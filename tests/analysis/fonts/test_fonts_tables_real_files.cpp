@@ -241,3 +241,21 @@ TEST(FontTableRealFiles, ShapelibTablesShowFieldAndRecordCounts) {
             << t.dosName;
     }
 }
+
+// A Windows security catalog (.CAT) is DER: its first byte 30h is also the
+// version byte of a Visual FoxPro table, but no other field of a table agrees.
+TEST(FontTableRealFiles, DerCatalogIsNoTable) {
+    REQUIRE_TOOLS("openssl");
+    TempTree tree;
+    const std::string dir = quoted(tree.path());
+    const std::string make = "cd " + dir + " && openssl req -x509 -newkey rsa:2048 -nodes -keyout key.pem -out cert.pem "
+                             "-subj /CN=vxdir -days 1 2>/dev/null && openssl crl2pkcs7 -nocrl -certfile cert.pem "
+                             "-outform DER -out SIGNED.CAT && rm key.pem cert.pem";
+    ASSERT_EQ(std::system(make.c_str()), 0) << make;
+    // openssl reads it back as DER PKCS#7 signed data.
+    ASSERT_NE(capture("openssl pkcs7 -inform DER -in " + quoted(tree.at("SIGNED.CAT")) + " -print").find("pkcs7-signedData"),
+              std::string::npos);
+    const RunResult r = runVxdir({}, tree.path());
+    ASSERT_EQ(r.code, 0);
+    EXPECT_EQ(infoColumnsOf(r, "SIGNED.CAT"), "");
+}
