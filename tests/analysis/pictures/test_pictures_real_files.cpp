@@ -228,8 +228,8 @@ TEST(PicturesRealFiles, TiffInBothByteOrdersAndSeveralCompressions) {
         const char* scheme;       // tiffinfo's name for it
         const char* shown;        // the listing's compression column
     } files[] = {
-        {"rgb.tif", "-L", "none", "None", "PBi"},
-        {"rgb.tif", "-B", "none", "None", "PBi"},
+        {"rgb.tif", "-L", "none", "None", "   "},
+        {"rgb.tif", "-B", "none", "None", "   "},
         {"rgb.tif", "-L", "lzw", "LZW", "LZW"},
         {"rgb.tif", "-B", "lzw", "LZW", "LZW"},
         {"rgb.tif", "-L", "packbits", "PackBits", "BRL"},
