@@ -183,6 +183,7 @@ void pictureInfo(const FileEntry& e, Line& line) {
     const size_t countField = wide ? 12 : 10;
     std::string& count = line.newPiece(secondInfoCell);
     if (e.colourCount > 0 || !isKnown(e, factColourCount)) appendFigure(count, e, factColourCount, e.colourCount, countField);
+    else if (e.deepBits != 0) appendRightAligned(count, std::to_string(e.deepBits) + "-bit", countField);
     else appendBlanks(count, countField);
     // All three and two bytes are shown, a zero byte among them as "?".
     std::string& compression = line.newPiece(thirdInfoCell);

@@ -40,6 +40,8 @@ void analyseWebp(AnalysisContext& ctx);
 void analyseMetafile(AnalysisContext& ctx);
 void analyseSvg(AnalysisContext& ctx);
 void analyseXcf(AnalysisContext& ctx);
+void analyseQoi(AnalysisContext& ctx);
+void analyseJpegXl(AnalysisContext& ctx);
 
 // Video (analysis/video/)
 void analyseAsf(AnalysisContext& ctx);
@@ -140,6 +142,7 @@ void analyseTrueType(AnalysisContext& ctx);
 void analysePfb(AnalysisContext& ctx);
 void analysePfm(AnalysisContext& ctx);
 void analyseWoff(AnalysisContext& ctx);
+void analyseTrueTypeCollection(AnalysisContext& ctx);
 void analysePcf(AnalysisContext& ctx);
 void analyseBdf(AnalysisContext& ctx);
 void analysePsf(AnalysisContext& ctx);
@@ -161,3 +164,4 @@ void analyseUnicodeText(AnalysisContext& ctx);
 // Tables (analysis/tables/)
 void analyseDbf(AnalysisContext& ctx);
 void analyseWorksheet(AnalysisContext& ctx);
+void analyseSqlite(AnalysisContext& ctx);

@@ -183,6 +183,10 @@ const DispatchRow dispatchTable[] = {
     {{"PCF"}, analysePcf, wholeExtension, bySignatureToo},
     {{"BDF"}, analyseBdf, wholeExtension, bySignatureToo},
     {{"PSF", "PSU"}, analysePsf, wholeExtension, bySignatureToo},
+    {{"QOI"}, analyseQoi, wholeExtension, bySignatureToo},
+    {{"JXL"}, analyseJpegXl, wholeExtension, bySignatureToo},
+    {{"TTC", "OTC"}, analyseTrueTypeCollection, wholeExtension, bySignatureToo},
+    {{"SQL", "DB", "DB3", "SDB"}, analyseSqlite, wholeExtension, bySignatureToo},
 };
 
 bool hasScPrefix(std::string_view ext) { return ext.size() >= 2 && ext.substr(0, 2) == "SC"; }

@@ -345,25 +345,39 @@ TEST(TodayRealFiles, DocumentsAgainstTheirMakers) {
 TEST(TodayRealFiles, FontsAgainstFontToolsAndTheConsoleFonts) {
     const std::string dejaVu = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
     const std::string console = "/usr/share/consolefonts/Lat15-Fixed16.psf.gz";
-    REQUIRE_TOOLS("python3", "bdftopcf", dejaVu, console);
+    REQUIRE_TOOLS("python3", "bdftopcf", "fc-scan", dejaVu, console);
     TempTree tree;
     tree.file("tiny.bdf", "STARTFONT 2.1\nFONT -misc-tiny-medium-r-normal--8-80-75-75-c-80-iso10646-1\nSIZE 8 75 75\n"
                           "FONTBOUNDINGBOX 8 8 0 0\nSTARTPROPERTIES 3\nFAMILY_NAME \"Tiny Sans\"\nFONT_ASCENT 7\nFONT_DESCENT 1\n"
                           "ENDPROPERTIES\nCHARS 1\nSTARTCHAR A\nENCODING 65\nSWIDTH 500 0\nDWIDTH 8 0\nBBX 8 8 0 0\nBITMAP\n"
                           "18\n24\n42\n7E\n42\n42\n42\n00\nENDCHAR\nENDFONT\n");
     const std::string dir = tree.path();
-    const std::string convert = "from fontTools.ttLib import TTFont\n"
-                                "for name, flavor in (('sans', 'woff'), ('serif', 'woff2')):\n"
-                                "    f = TTFont('" + dejaVu + "'); f.flavor = flavor; f.save(name + '.' + flavor)\n"
-                                "print(TTFont('sans.woff')['name'].getDebugName(4))\n";
+    const std::string serif = "/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf";
+    // WOFF and WOFF2 (Brotli) forms, and a collection of two fonts; fontTools reads each name back.
+    const std::string convert = "from fontTools.ttLib import TTFont, TTCollection\n"
+                                "for name, font, flavor in (('sans', '" + dejaVu + "', 'woff'), ('serif', '" + serif +
+                                "', 'woff2')):\n"
+                                "    f = TTFont(font); f.flavor = flavor; f.save(name + '.' + flavor)\n"
+                                "c = TTCollection(); c.fonts = [TTFont('" + serif + "'), TTFont('" + dejaVu + "')]\n"
+                                "c.save('pair.ttc')\n"
+                                "print(TTFont('sans.woff')['name'].getDebugName(4))\n"
+                                "print('woff2', TTFont('serif.woff2')['name'].getDebugName(4))\n";
     tree.file("convert.py", convert);
-    const std::string fullName = valueAfter(shellOk(dir, "/usr/bin/python3 convert.py"), "");
+    const std::string names = shellOk(dir, "/usr/bin/python3 convert.py");
+    const std::string fullName = valueAfter(names, "");
+    const std::string woff2Name = valueAfter(names, "woff2");
+    // fc-scan: one line per font of the collection, in its order.
+    const std::vector<std::string> faces = linesOf(shellOk(dir, "fc-scan --format '%{fullname[0]}\\n' pair.ttc"));
     shellOk(dir, "bdftopcf -o tiny.pcf tiny.bdf && gunzip -c " + console + " > lat15.psf");
     const RunResult r = runVxdir({"/XW"}, dir);
     ASSERT_EQ(r.code, 0);
 
     EXPECT_EQ(infoColumns(r.out, "SANS~1.WOF"), described("WOFF", fullName));
-    EXPECT_EQ(infoColumns(r.out, "SERIF~1.WOF"), described("WOF2", ""));
+#ifdef VXDIR_HAVE_BROTLI  // the name is read only where the build has a Brotli decoder
+    EXPECT_EQ(infoColumns(r.out, "SERIF~1.WOF"), described("WOF2", woff2Name));
+#endif
+    ASSERT_EQ(faces.size(), 2u);
+    EXPECT_EQ(infoColumns(r.out, "PAIR.TTC"), described("TTC ", "2 fonts: " + faces[0]));
     EXPECT_EQ(infoColumns(r.out, "TINY.PCF"), described("PCF ", "Tiny Sans"));
     EXPECT_EQ(infoColumns(r.out, "TINY.BDF"), described("BDF ", "Tiny Sans"));
     // The PSF 1 header: 36h 04h, the mode (bit 0: 512 glyphs, bit 1: a Unicode
