@@ -7,6 +7,7 @@
 
 #include "console/national.h"
 #include "core/options.h"
+#include "platform/dos.h"
 
 HighCharMap highCharMapOf(uint16_t codePage) {
     HighCharMap map{};
@@ -20,6 +21,7 @@ AnalysisOptions programAnalysisOptions() {
     options.extraTests = extraTests;
     options.wideOutput = wideOutput;
     options.traceOutput = traceOutput;
+    options.typesWithoutExtensions = hostNamesOmitTypes();
     std::memcpy(options.highChars.data(), highCharTable, options.highChars.size());
     return options;
 }

@@ -31,6 +31,9 @@ struct AnalysisOptions {
     bool extraTests = false;   // /XX: programs and text tried on unrecognised files
     bool wideOutput = false;   // /XF, /XW or a wide screen: descriptions of 32 characters
     bool traceOutput = false;  // /XT: the frame writes a trace line for each file
+    // A file that no extension row names is tried against the strong
+    // signatures: on hosts whose names carry no type (POSIX), not on DOS.
+    bool typesWithoutExtensions = false;
     HighCharMap highChars = highCharMapOf(437);
 };
 
