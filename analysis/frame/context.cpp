@@ -87,7 +87,7 @@ size_t AnalysisContext::readIntoBuffer(size_t bufOffset, size_t count) {
     if (bufOffset >= headerBufSize) return 0;
     if (count > headerBufSize - bufOffset) count = headerBufSize - bufOffset;
     holdUpTo(bufOffset);
-    const size_t got = file_.read(buffer_ + bufOffset, count);
+    const size_t got = deliver(buffer_ + bufOffset, count);
     held_ = std::max(held_, bufOffset + got);
     zeroRange(bufOffset + got, bufOffset + count);
     return got;
@@ -101,8 +101,15 @@ size_t AnalysisContext::readAt(uint64_t offset, size_t bufOffset, size_t count) 
     return 0;
 }
 
+size_t AnalysisContext::deliver(uint8_t* dst, size_t count) {
+    // After Ctrl-C every read delivers nothing: each walk ends as at the end
+    // of its file, and no analyser needs a check of its own.
+    if (breakRequested()) return 0;
+    return file_.read(dst, count);
+}
+
 size_t AnalysisContext::readBytes(uint8_t* dst, size_t count) {
-    const size_t got = file_.read(dst, count);
+    const size_t got = deliver(dst, count);
     std::memset(dst + got, 0, count - got);
     return got;
 }
