@@ -1,4 +1,5 @@
-// The analysis frame and its dispatch table.
+// The analysis frame: the dispatch index over the table of formats, and the
+// passes that name files by signature.
 #include "analysis/frame/frame.h"
 
 #include <algorithm>
@@ -179,20 +180,22 @@ void runAnalysers(AnalysisContext& ctx) {
     const size_t got = ctx.readIntoBuffer(0, headerReadSize);
     writeTrace(ctx.options, "...read");
     const std::string_view ext = extensionOf(ctx.entry.name);
+    const bool passesByName = ctx.options.typesWithoutExtensions && !extensionAnalysed(ext);
+    if (!ctx.options.extraTests && !passesByName) {
+        runRows(ctx, ext);
+        return;
+    }
+    // Taken before the rows run: an analyser may read other bytes into the buffer.
+    const std::string_view held = ctx.heldBytes(0, got);
+    const FileWindow header =
+        FileWindow::copyOf(0, std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(held.data()), held.size()));
     runRows(ctx, ext);
     if (ctx.entry.kind != kindNone) return;
-    if (ctx.options.extraTests) {
-        const FileWindow header = FileWindow::copyOf(0, std::span<const uint8_t>(
-            reinterpret_cast<const uint8_t*>(ctx.heldBytes(0, got).data()), got));
-        runSignaturePass(ctx, header, anyName);
-        if (ctx.entry.kind == kindNone) analyseExecutable(ctx);
-        if (ctx.entry.kind == kindNone) analyseText(ctx);
-        if (ctx.entry.kind == kindNone) runSignaturePass(ctx, header, bySignatureToo);
-    } else if (ctx.options.typesWithoutExtensions && !extensionAnalysed(ext)) {
-        const FileWindow header = FileWindow::copyOf(0, std::span<const uint8_t>(
-            reinterpret_cast<const uint8_t*>(ctx.heldBytes(0, got).data()), got));
-        runSignaturePass(ctx, header, anyName);
-    }
+    runSignaturePass(ctx, header, anyName);
+    if (!ctx.options.extraTests) return;
+    if (ctx.entry.kind == kindNone) analyseExecutable(ctx);
+    if (ctx.entry.kind == kindNone) analyseText(ctx);
+    if (ctx.entry.kind == kindNone) runSignaturePass(ctx, header, bySignatureToo);
 }
 
 bool extensionAnalysed(std::string_view ext) { return hasScPrefix(ext) || !candidateRows(ext).empty(); }
