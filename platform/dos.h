@@ -197,6 +197,11 @@ std::string environmentValue(const std::string& name);
 // them (on Windows the host's own command line, split by its quoting rules).
 std::vector<std::string> commandParameters(int argc, char** argv);
 
+// True on a host whose file names need not carry a type (POSIX: programs,
+// libraries and scripts have no extension), where a file that no extension
+// names is worth a look at its first bytes.
+bool hostNamesOmitTypes();
+
 // How many files the analysis may have open at once: the host's limit of
 // open files less the descriptors it holds to close together and a reserve
 // for the standard streams and the folders of a walk; SIZE_MAX where the
