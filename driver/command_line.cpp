@@ -1,6 +1,7 @@
 #include "driver/command_line.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 #include "console/console.h"
 #include "console/national.h"
@@ -150,7 +151,12 @@ ListRequest requestOf(const TypedPath& typed) {
     if (name.empty()) name = "*";
     if (ext.empty()) ext = ".*";
     request.listDir = dir;
-    request.names.push_back(name + ext);
+    // A name typed also matches host names as typed; "name" alone, as in DOS, is "name.*".
+    NamePattern pattern{name + ext, "", typed.exactName && (name + ext).find_first_of("*?") == std::string::npos};
+    if (path.back() != '\\' && !typed.typedName.empty())
+        pattern.host = typed.exactName || typed.typedName.find('.') != std::string::npos ? typed.typedName
+                                                                                       : typed.typedName + ".*";
+    request.names.push_back(std::move(pattern));
     request.hostPrefix = typed.hostPrefix;
     request.folder = typed.folder || path.back() == '\\';
     return request;
@@ -160,14 +166,16 @@ ListRequest requestOf(const TypedPath& typed) {
 // a pass of its own.
 std::vector<ListRequest> requestsOf(const std::vector<std::string>& paths) {
     std::vector<ListRequest> requests;
+    std::unordered_set<std::string> lastNames;  // of the last request, so that a name given twice counts once
+    const auto key = [](const NamePattern& p) { return p.dos + '/' + p.host; };
     for (const std::string& path : paths) {
         ListRequest next = requestOf(resolveTypedPath(path));
         ListRequest* last = requests.empty() ? nullptr : &requests.back();
         if (last && !last->folder && !next.folder && last->listDir == next.listDir && last->hostPrefix == next.hostPrefix) {
-            if (std::find(last->names.begin(), last->names.end(), next.names.front()) == last->names.end())
-                last->names.push_back(next.names.front());
+            if (lastNames.insert(key(next.names.front())).second) last->names.push_back(std::move(next.names.front()));
             continue;
         }
+        lastNames = {key(next.names.front())};
         requests.push_back(std::move(next));
     }
     return requests;
@@ -291,9 +299,9 @@ std::vector<ListRequest> parseCommandLine(const std::vector<std::string>& params
 
 void startRequest(const ListRequest& request) {
     listDir = request.listDir;
-    listNames = request.names.size() > 1 ? request.names : std::vector<std::string>{};
+    listNames = request.names;
     // The header of several names shows their folder.
-    listPath = listDir + (request.names.size() > 1 ? "" : request.names.front());
+    listPath = listDir + (request.names.size() > 1 ? "" : request.names.front().dos);
     listHostPrefix = request.hostPrefix;
     setUpQueue(listDir);
 }

@@ -48,6 +48,11 @@ struct WalkFolder {
     // False when the folder's listing shows entry i to be neither a folder
     // nor a link, so that a search for folders need not look it up.
     virtual bool entryMayBeFolder(size_t i) = 0;
+    // The index of the entry that a host name or, failing that, a DOS name
+    // (upper case) names, for the calls above; false when there is none. A
+    // host may find it without reading the listing, with an index past the
+    // listing's. Here: by the DOS name in the listing, sorted once.
+    virtual bool exactEntry(const std::string& hostName, const std::string& upperDosName, uint32_t& index);
     // The entry a DOS name (upper case) names, with its names; nullptr when none.
     virtual const SearchResult* namedEntry(const std::string& upperName) = 0;
     // The packed DOS times of the folder and of the folder above it in the
@@ -66,6 +71,9 @@ struct WalkFolder {
     virtual const SearchResult* hostNamed(const std::string& hostName) = 0;
     virtual std::string folderHostPath() const = 0;
     virtual std::string entryHostPrefix() const = 0;
+
+private:
+    std::vector<uint32_t> byDosName_;  // for exactEntry, once asked
 };
 
 // --- Host primitives ----------------------------------------------------------
@@ -112,6 +120,11 @@ std::shared_ptr<WalkFolder> folderOfPath(const std::string& dosFolder);
 
 // The folder of a DOS path's folder part ("T:\\WORK\\*.*": T:\\WORK).
 std::shared_ptr<WalkFolder> folderHolding(const std::string& dosPath);
+
+// One folder down from a folder, by a DOS name (upper case), without the
+// walk's cache: a typed path of any depth is walked one step per component
+// (walkTo builds a key of the whole path each time). nullptr when none.
+std::shared_ptr<WalkFolder> walkDown(std::shared_ptr<WalkFolder> folder, const std::string& name);
 
 // The folder used last by the walk; nullptr before any.
 const WalkFolder* mostRecentFolder();

@@ -111,6 +111,8 @@ TypedPath resolveTypedPath(const std::string& typed) {
         if (last && !out.folder && !(entry && (entry->attr & attrDirectory))) {
             // The name or pattern to search for in the folder.
             name = entry ? entry->name : dosForm(part);
+            out.typedName = entry ? entry->hostName : part;
+            out.exactName = entry != nullptr;
             break;
         }
         parts.push_back(entry ? entry->name : dosForm(part));

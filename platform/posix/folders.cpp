@@ -9,6 +9,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 
 #include "platform/posix/host.h"
 
@@ -266,25 +267,25 @@ bool entryExists(int folderFd, const std::string& name) {
 }
 
 // The host name whose DOS name a plain short name is, asked of the host
-// without the listing: the first of its case forms in byte order that
-// exists, as the DOS names go. `until` ends the search at a name known to
-// exist. Empty when only the listing can tell: none exists, or the code
-// page lets names outside ASCII take it too (then only its upper-case form,
-// which comes before all of those, is sure).
-std::string plainNameOwner(const HostFolder& folder, const std::string& dosName, const std::string& until) {
-    if (codePageFoldsIntoAscii()) return entryExists(folder.fd, dosName) ? dosName : std::string();
-    for (const std::string& variant : caseVariants(dosName)) {
-        if (variant == until || entryExists(folder.fd, variant)) return variant;
-    }
-    return {};
+// without the listing: the name itself when it exists, else its lower-case
+// form when that exists. Empty when only the listing can tell: neither
+// exists, and another case form (or a name outside ASCII) may have it.
+std::string plainNameOwner(const HostFolder& folder, const std::string& dosName) {
+    if (entryExists(folder.fd, dosName)) return dosName;
+    const std::string lower = lowerCaseAscii(dosName);
+    return lower != dosName && entryExists(folder.fd, lower) ? lower : std::string();
 }
 
 HostEntry* namedEntryOf(HostFolder& folder, const std::string& host, const std::string& dos) {
-    for (HostEntry& e : folder.named)
-        if (e.host == host) return &e;
+    if (auto known = folder.namedByHost.find(host); known != folder.namedByHost.end())
+        return folder.namedIndex[known->second];
     HostEntry& e = folder.named.emplace_back();
     e.host = folder.namedHosts.emplace_back(host).c_str();
     e.dos = dos;
+    e.namedSlot = static_cast<uint32_t>(folder.namedIndex.size());
+    folder.namedIndex.push_back(&e);
+    folder.namedByHost.emplace(e.host, e.namedSlot);
+    folder.namedByDos.emplace(e.dos, e.namedSlot);
     return &e;
 }
 
@@ -393,9 +394,8 @@ HostEntry* HostFolder::findHost(const std::string& hostName) {
 
 HostEntry* HostFolder::entryOfDos(const std::string& upperDosName) {
     if (!listingRead && fd >= 0 && plainShortName(upperDosName) == upperDosName) {
-        for (HostEntry& e : named)
-            if (e.dos == upperDosName) return &e;
-        const std::string owner = plainNameOwner(*this, upperDosName, "");
+        if (auto known = namedByDos.find(upperDosName); known != namedByDos.end()) return namedIndex[known->second];
+        const std::string owner = plainNameOwner(*this, upperDosName);
         if (!owner.empty()) return namedEntryOf(*this, owner, upperDosName);
     }
     return findDos(upperDosName);
@@ -403,11 +403,25 @@ HostEntry* HostFolder::entryOfDos(const std::string& upperDosName) {
 
 HostEntry* HostFolder::entryOfHost(const std::string& hostName) {
     if (listingRead || fd < 0) return findHost(hostName);
+    if (auto known = namedByHost.find(hostName); known != namedByHost.end()) return namedIndex[known->second];
     // The exact name comes first: when it is not there, the listing is not needed.
     if (hostName.empty() || hostName.find('/') != std::string::npos || !entryExists(fd, hostName)) return nullptr;
+    // An upper-case 8.3 name is its own DOS name; a lower-case one is, unless
+    // its upper-case form exists too. Any other name's DOS name takes the listing.
     const std::string dos = plainShortName(hostName);
-    if (!dos.empty() && plainNameOwner(*this, dos, hostName) == hostName) return namedEntryOf(*this, hostName, dos);
+    if (claimsAsUpperCase(hostName, dos) || (claimsAsLowerCase(hostName, dos) && !entryExists(fd, dos)))
+        return namedEntryOf(*this, hostName, dos);
     return findHost(hostName);
+}
+
+bool HostFolder::exactEntry(const std::string& hostName, const std::string& upperDosName, uint32_t& index) {
+    HostEntry* entry = hostName.empty() ? nullptr : entryOfHost(hostName);
+    if (!entry && !upperDosName.empty()) entry = entryOfDos(upperDosName);
+    if (!entry) return false;
+    const std::less<const HostEntry*> before;
+    const bool inListing = !entries.empty() && !before(entry, entries.data()) && before(entry, entries.data() + entries.size());
+    index = inListing ? static_cast<uint32_t>(entry - entries.data()) : (entry->namedSlot | namedBit);
+    return true;
 }
 
 std::string childPath(const std::string& folder, const std::string& name) {

@@ -11,6 +11,7 @@
 #include <list>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -66,6 +67,7 @@ struct HostEntry {
     bool infoKnown = false;
     bool vanished = false;   // gone since the listing was read
     bool regular = false;    // a regular file, or a link to one
+    uint32_t namedSlot = 0;  // of an entry found by name: its place in HostFolder::namedIndex
     EntryFacts info;
 };
 
@@ -90,11 +92,19 @@ struct HostFolder : WalkFolder {
     std::vector<uint32_t> byDosName;  // indices of `entries` in the byte order of their DOS names
     // Entries found by name before the listing was read, whose DOS names
     // follow from their names (plainShortName), and the answers to lookups
-    // by name: few, and they stay where they are. Lists, which take no
-    // memory while empty, as they are in most of a deep tree's folders.
+    // by name. Lists, which take no memory while empty, as they are in most
+    // of a deep tree's folders, and whose elements stay where they are; the
+    // index and the maps find them by place, host name and DOS name, so that
+    // many names given at once cost one step each.
     std::list<HostEntry> named;
     std::list<std::string> namedHosts;  // the host names of `named`
+    std::vector<HostEntry*> namedIndex;
+    std::unordered_map<std::string_view, uint32_t> namedByHost, namedByDos;
     std::list<SearchResult> answers;
+
+    // Indices from namedBit up are those of `named`; the others, the listing's.
+    static constexpr uint32_t namedBit = 1u << 31;
+    HostEntry& at(size_t i) { return i & namedBit ? *namedIndex[i & ~namedBit] : listed()[i]; }
 
     std::vector<HostEntry>& listed();
     HostEntry* findDos(const std::string& upperDosName);
@@ -107,14 +117,15 @@ struct HostFolder : WalkFolder {
 
     // What the search asks (search.cpp).
     size_t entryCount() override { return listed().size(); }
-    const std::string& entryName(size_t i) override { return listed()[i].dos; }
+    const std::string& entryName(size_t i) override { return at(i).dos; }
     bool lookUp(size_t i, SearchResult& out, std::unique_ptr<AnalysisFile>* file) override;
     bool entryMayBeFolder(size_t i) override;
     const SearchResult* namedEntry(const std::string& upperName) override;
     uint32_t ownTime() override;
     uint32_t parentTime() override;
     std::string volumeLabel() override;
-    std::string entryHostName(size_t i) override { return listed()[i].host; }
+    std::string entryHostName(size_t i) override { return at(i).host; }
+    bool exactEntry(const std::string& hostName, const std::string& upperDosName, uint32_t& index) override;
     const SearchResult* hostNamed(const std::string& hostName) override;
     std::string folderHostPath() const override { return hostPath; }
     std::string entryHostPrefix() const override;

@@ -192,7 +192,7 @@ bool entryInfo(HostFolder& folder, HostEntry& entry) {
 }
 
 bool HostFolder::lookUp(size_t i, SearchResult& out, std::unique_ptr<AnalysisFile>* file) {
-    HostEntry& entry = entries[i];
+    HostEntry& entry = at(i);
     const bool open = file && !onPseudoFileSystem(*this);
     if (open && entry.type == DT_REG && !entry.infoKnown) *file = openFirst(*this, entry);
     if (!entryInfo(*this, entry)) {
@@ -205,7 +205,7 @@ bool HostFolder::lookUp(size_t i, SearchResult& out, std::unique_ptr<AnalysisFil
 }
 
 bool HostFolder::entryMayBeFolder(size_t i) {
-    const unsigned char type = entries[i].type;
+    const unsigned char type = at(i).type;
     return type == DT_DIR || type == DT_LNK || type == DT_UNKNOWN;
 }
 
