@@ -143,9 +143,11 @@ ListRequest requestOf(const TypedPath& typed) {
         exitProgram(exitNoCurrentFolder);
     }
     ListRequest request;
-    std::string path = completePath(typed.dosPath);
+    // The DOS path of an entry found is complete already.
+    std::string path = typed.exactName ? typed.dosPath : completePath(typed.dosPath);
     uint8_t attr = 0;
-    if (path.back() != '\\' && queryAttributes(path, attr) && (attr & attrDirectory)) path += '\\';
+    // A name found as a file is none; only what is not known yet is asked.
+    if (!typed.exactName && path.back() != '\\' && queryAttributes(path, attr) && (attr & attrDirectory)) path += '\\';
     std::string dir, name, ext;
     splitPath(path, dir, name, ext);
     if (name.empty()) name = "*";

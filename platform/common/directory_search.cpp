@@ -34,9 +34,12 @@ void splitPattern(const std::string& dosPattern, std::string& folder, std::strin
     }
 }
 
+bool looksUpAlone(const NamePattern& pattern);
+
+// A name given exactly is never "." or "..", nor the label.
 bool matchesAny(const std::vector<NamePattern>& patterns, const std::string& name) {
     for (const NamePattern& pattern : patterns)
-        if (matchesPattern(pattern.dos, name)) return true;
+        if (!pattern.exact && matchesPattern(pattern.dos, name)) return true;
     return false;
 }
 

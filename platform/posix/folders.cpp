@@ -261,9 +261,19 @@ std::shared_ptr<HostFolder> loadFolder(const std::string& hostPath, int parentFd
     return folder;
 }
 
-bool entryExists(int folderFd, const std::string& name) {
+bool entryExists(int folderFd, const std::string& name, struct stat* found = nullptr) {
     struct stat st{};
-    return fstatat(folderFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+    if (fstatat(folderFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
+    if (found) *found = st;
+    return true;
+}
+
+// The d_type a listing would give, from the status of an entry itself.
+unsigned char listingType(const struct stat& st) {
+    if (S_ISREG(st.st_mode)) return DT_REG;
+    if (S_ISDIR(st.st_mode)) return DT_DIR;
+    if (S_ISLNK(st.st_mode)) return DT_LNK;
+    return DT_UNKNOWN;
 }
 
 // The host name whose DOS name a plain short name is, asked of the host
@@ -274,6 +284,20 @@ std::string plainNameOwner(const HostFolder& folder, const std::string& dosName)
     if (entryExists(folder.fd, dosName)) return dosName;
     const std::string lower = lowerCaseAscii(dosName);
     return lower != dosName && entryExists(folder.fd, lower) ? lower : std::string();
+}
+
+// Looking names up one by one costs a status call or two each; reading the
+// listing costs about one call per hundred entries and then none per name.
+// So once the names looked up pass an eighth of the entries the folder's size
+// suggests (a directory takes some 24 bytes per entry on the common file
+// systems), the listing is read: many names in a small folder cost what
+// listing it costs, few names in a huge one cost what they name.
+constexpr off_t bytesPerEntry = 24;
+constexpr size_t namesPerEntryRead = 8;
+
+bool listingCheaper(const HostFolder& folder) {
+    const auto entries = static_cast<size_t>(std::max<off_t>(folder.self.st_size, 0) / bytesPerEntry);
+    return folder.namedIndex.size() * namesPerEntryRead >= entries;
 }
 
 HostEntry* namedEntryOf(HostFolder& folder, const std::string& host, const std::string& dos) {
@@ -393,7 +417,7 @@ HostEntry* HostFolder::findHost(const std::string& hostName) {
 }
 
 HostEntry* HostFolder::entryOfDos(const std::string& upperDosName) {
-    if (!listingRead && fd >= 0 && plainShortName(upperDosName) == upperDosName) {
+    if (!listingRead && fd >= 0 && !listingCheaper(*this) && plainShortName(upperDosName) == upperDosName) {
         if (auto known = namedByDos.find(upperDosName); known != namedByDos.end()) return namedIndex[known->second];
         const std::string owner = plainNameOwner(*this, upperDosName);
         if (!owner.empty()) return namedEntryOf(*this, owner, upperDosName);
@@ -402,16 +426,27 @@ HostEntry* HostFolder::entryOfDos(const std::string& upperDosName) {
 }
 
 HostEntry* HostFolder::entryOfHost(const std::string& hostName) {
-    if (listingRead || fd < 0) return findHost(hostName);
+    if (listingRead || fd < 0 || listingCheaper(*this)) return findHost(hostName);
     if (auto known = namedByHost.find(hostName); known != namedByHost.end()) return namedIndex[known->second];
     // The exact name comes first: when it is not there, the listing is not needed.
-    if (hostName.empty() || hostName.find('/') != std::string::npos || !entryExists(fd, hostName)) return nullptr;
+    struct stat st{};
+    if (hostName.empty() || hostName.find('/') != std::string::npos || !entryExists(fd, hostName, &st)) return nullptr;
     // An upper-case 8.3 name is its own DOS name; a lower-case one is, unless
     // its upper-case form exists too. Any other name's DOS name takes the listing.
     const std::string dos = plainShortName(hostName);
-    if (claimsAsUpperCase(hostName, dos) || (claimsAsLowerCase(hostName, dos) && !entryExists(fd, dos)))
-        return namedEntryOf(*this, hostName, dos);
-    return findHost(hostName);
+    if (!claimsAsUpperCase(hostName, dos) && !(claimsAsLowerCase(hostName, dos) && !entryExists(fd, dos)))
+        return findHost(hostName);
+    HostEntry* entry = namedEntryOf(*this, hostName, dos);
+    // What the lookup found is what a listing would tell, and the status of a
+    // regular file or folder spares asking again.
+    if (entry->type == 0 && !entry->infoKnown) {
+        entry->type = listingType(st);
+        if (entry->type == DT_REG || entry->type == DT_DIR) {
+            entry->infoKnown = true;
+            knownEntryInfo(*this, *entry, st);
+        }
+    }
+    return entry;
 }
 
 bool HostFolder::exactEntry(const std::string& hostName, const std::string& upperDosName, uint32_t& index) {
@@ -452,7 +487,20 @@ std::shared_ptr<HostFolder> folderAt(char drive, const std::vector<std::string>&
     return std::static_pointer_cast<HostFolder>(walkTo(drive, parts, count));
 }
 
+namespace {
+
+// The current folder, asked of the host once: a command line of thousands
+// of names asks for it with each, and nothing in a run changes it (a fresh
+// start of the layer asks again).
+std::unique_ptr<std::string> knownCurrent;
+
+}  // namespace
+
 bool hostCurrentFolder(std::string& path, int& error) {
+    if (knownCurrent) {
+        path = *knownCurrent;
+        return true;
+    }
     // Asked without a buffer, the C library gives a path of any length.
     char* cwd = getcwd(nullptr, 0);
     if (!cwd) {
@@ -461,6 +509,7 @@ bool hostCurrentFolder(std::string& path, int& error) {
     }
     path = cwd;
     std::free(cwd);
+    knownCurrent = std::make_unique<std::string>(path);
     return true;
 }
 
@@ -472,20 +521,42 @@ bool currentFolderKnown(std::string& reason) {
     return false;
 }
 
+
+namespace {
+
+// The last answer of currentDirectory: each name of a command line asks for
+// it, and only the host's current folder, asked each time, can change it.
+struct CurrentAnswer {
+    char drive = 0;
+    std::string hostFolder;
+    std::string dosFolder;
+};
+std::unique_ptr<CurrentAnswer> lastCurrent;
+std::unique_ptr<std::pair<std::string, char>> lastCurrentDrive;  // host folder, drive
+
+}  // namespace
+
 char currentDrive() {
     std::string cwd, below;
     int error = 0;
     if (!hostCurrentFolder(cwd, error)) return 'C';
-    return driveHolding(normalHostPath(cwd), below).letter;
+    if (!lastCurrentDrive || lastCurrentDrive->first != cwd)
+        lastCurrentDrive = std::make_unique<std::pair<std::string, char>>(cwd, driveHolding(normalHostPath(cwd), below).letter);
+    return lastCurrentDrive->second;
 }
 
 std::string currentDirectory(char drive) {
     const Drive* d = findDrive(drive);
+    std::string cwd;
+    int error = 0;
+    if (!d || !hostCurrentFolder(cwd, error)) return {};
+    if (lastCurrent && lastCurrent->drive == drive && lastCurrent->hostFolder == cwd) return lastCurrent->dosFolder;
     std::vector<std::string> hostParts, dosParts;
-    if (!d || !currentBelow(*d, hostParts)) return {};
+    if (!currentBelow(*d, hostParts)) return {};
     dosComponents(drive, hostParts, dosParts, true);
     std::string out;
     for (const std::string& part : dosParts) out += (out.empty() ? "" : "\\") + part;
+    lastCurrent = std::make_unique<CurrentAnswer>(CurrentAnswer{drive, cwd, out});
     return out;
 }
 
@@ -535,6 +606,9 @@ bool hostPathToDos(const std::string& hostPath, std::string& dosPath) {
 
 void resetHostState() {
     driveTable.reset();
+    lastCurrent.reset();
+    knownCurrent.reset();
+    lastCurrentDrive.reset();
     forgetFolders();
     resetCodePage();
     resetLocale();

@@ -167,6 +167,8 @@ extern std::string labelLinkFolder;
 
 // Fills an entry's info on its first use; false when it has vanished.
 bool entryInfo(HostFolder& folder, HostEntry& entry);
+// Fills it from the status of the entry itself, neither a link nor vanished.
+void knownEntryInfo(HostFolder& folder, HostEntry& entry, const struct stat& st);
 
 // --- Files (files.cpp) ----------------------------------------------------------
 

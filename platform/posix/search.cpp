@@ -164,6 +164,8 @@ bool parseDosAttrib(const char* value, size_t length, uint8_t& bits) {
     return true;
 }
 
+void knownEntryInfo(HostFolder& folder, HostEntry& entry, const struct stat& st) { setInfo(folder, entry, st, -1); }
+
 bool entryInfo(HostFolder& folder, HostEntry& entry) {
     if (entry.infoKnown) return !entry.vanished;
     entry.infoKnown = true;
