@@ -226,8 +226,13 @@ bool WalkFolder::exactEntry(const std::string& hostName, const std::string& uppe
 }
 
 std::shared_ptr<WalkFolder> walkDown(std::shared_ptr<WalkFolder> folder, const std::string& name) {
-    if (!folder || !folder->reopen(nullptr, 0) || !stepDown(folder, name)) return nullptr;
+    if (!folder || (!folder->held() && !folder->reopen(nullptr, 0)) || !stepDown(folder, name)) return nullptr;
     return folder;
+}
+
+std::shared_ptr<WalkFolder> keepWalked(std::shared_ptr<WalkFolder> folder, char drive, const std::vector<std::string>& parts) {
+    if (!folder || !folder->reopen(nullptr, 0)) return nullptr;
+    return kept(std::move(folder), folderKey(drive, parts, parts.size()));
 }
 
 const WalkFolder* mostRecentFolder() { return folderCache.empty() ? nullptr : folderCache.back().get(); }

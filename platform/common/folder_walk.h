@@ -34,6 +34,8 @@ struct WalkFolder {
         (void)from, (void)levels;
         return true;
     }
+    // True while it holds that, so that a step down needs no reopen.
+    virtual bool held() const { return true; }
 
     // The entries in directory order, by their DOS names; a host may read
     // the listing only when it is first asked for them.
@@ -125,6 +127,10 @@ std::shared_ptr<WalkFolder> folderHolding(const std::string& dosPath);
 // walk's cache: a typed path of any depth is walked one step per component
 // (walkTo builds a key of the whole path each time). nullptr when none.
 std::shared_ptr<WalkFolder> walkDown(std::shared_ptr<WalkFolder> folder, const std::string& name);
+
+// A folder reached by walkDown, kept in use under the key of its DOS path
+// (the drive and its components) as walkTo keeps the folders it reaches.
+std::shared_ptr<WalkFolder> keepWalked(std::shared_ptr<WalkFolder> folder, char drive, const std::vector<std::string>& parts);
 
 // The folder used last by the walk; nullptr before any.
 const WalkFolder* mostRecentFolder();

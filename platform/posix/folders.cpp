@@ -151,21 +151,6 @@ void releaseDescriptor(HostFolder& folder) {
     folder.fd = -1;
 }
 
-// The host path of a folder, from the names up to the nearest folder that
-// knows its own path, or to its drive's folder.
-std::string hostPathOf(const HostFolder& folder) {
-    std::vector<const HostFolder*> chain{&folder};
-    while (chain.back()->up && chain.back()->hostPath.empty())
-        chain.push_back(static_cast<const HostFolder*>(chain.back()->up.get()));
-    const HostFolder& top = *chain.back();
-    std::string path = top.hostPath.empty() ? top.host : top.hostPath;
-    for (size_t i = chain.size() - 1; i-- > 0;) {
-        if (path != "/") path += '/';
-        path += chain[i]->host;
-    }
-    return path;
-}
-
 // An entry of the listing as read: where its name starts in the folder's
 // block of host names, its d_type, and its first eight bytes as one number
 // whose order is theirs, so that most comparisons of the sort compare one
@@ -353,6 +338,21 @@ bool dosComponents(char drive, const std::vector<std::string>& hostParts, std::v
 
 }  // namespace
 
+// The host path of a folder, from the names up to the nearest folder that
+// knows its own path, or to its drive's folder.
+std::string hostPathOf(const HostFolder& folder) {
+    std::vector<const HostFolder*> chain{&folder};
+    while (chain.back()->up && chain.back()->hostPath.empty())
+        chain.push_back(static_cast<const HostFolder*>(chain.back()->up.get()));
+    const HostFolder& top = *chain.back();
+    std::string path = top.hostPath.empty() ? top.host : top.hostPath;
+    for (size_t i = chain.size() - 1; i-- > 0;) {
+        if (path != "/") path += '/';
+        path += chain[i]->host;
+    }
+    return path;
+}
+
 HostFolder::~HostFolder() { releaseDescriptor(*this); }
 
 void HostFolder::release() {
@@ -479,8 +479,9 @@ std::shared_ptr<WalkFolder> openSubfolder(WalkFolder& parent, const std::string&
     auto& folder = static_cast<HostFolder&>(parent);
     HostEntry* entry = folder.entryOfDos(upperDosName);
     if (!entry) return nullptr;
-    const std::string above = folder.hostPath.empty() ? hostPathOf(folder) : folder.hostPath;
-    return loadFolder(childPath(above, entry->host), folder.fd, entry->host);
+    // Its host path is made when it comes into use (reopen): a walk through
+    // a chain of n folders would copy n paths of up to n names.
+    return loadFolder("", folder.fd, entry->host);
 }
 
 std::shared_ptr<HostFolder> folderAt(char drive, const std::vector<std::string>& parts, size_t count) {

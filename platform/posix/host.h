@@ -71,12 +71,17 @@ struct HostEntry {
     EntryFacts info;
 };
 
+struct HostFolder;
+// The host path of a folder, from the names up to the nearest folder that
+// knows its own path, or to its drive's folder.
+std::string hostPathOf(const HostFolder& folder);
+
 // A host folder whose listing has been read, with an open descriptor for
 // the *at calls on its entries.
 struct HostFolder : WalkFolder {
     ~HostFolder() override;
     std::string host;      // the name in the folder above; for a root, the drive's host folder
-    std::string hostPath;  // absolute, "/" for the root (while in use)
+    std::string hostPath;  // absolute, "/" for the root (while in use; empty in a folder only passed)
     int fd = -1;
     DIR* listing = nullptr;  // owns fd once the folder has been read
     // Set once the file system has said it keeps no user attributes; the
@@ -127,13 +132,14 @@ struct HostFolder : WalkFolder {
     std::string entryHostName(size_t i) override { return at(i).host; }
     bool exactEntry(const std::string& hostName, const std::string& upperDosName, uint32_t& index) override;
     const SearchResult* hostNamed(const std::string& hostName) override;
-    std::string folderHostPath() const override { return hostPath; }
+    std::string folderHostPath() const override { return hostPath.empty() ? hostPathOf(*this) : hostPath; }
     std::string entryHostPrefix() const override;
 
     // The descriptor is closed while the folder is not in use, and opened
     // again (folders.cpp).
     void release() override;
     bool reopen(const WalkFolder* from, size_t levels) override;
+    bool held() const override { return fd >= 0; }
 };
 
 // The host's current folder as an absolute path (of any length); false with

@@ -31,8 +31,17 @@ void applyDosAttrib(HostFolder& folder, const HostEntry& entry, int fd, uint8_t&
     if (folder.xattrUnsupported.load(std::memory_order_relaxed)) return;
     char value[64];
     const char* name = "user.DOSATTRIB";
-    const ssize_t n = fd >= 0 ? fgetxattr(fd, name, value, sizeof value)
-                              : getxattr(childPath(folder.hostPath, entry.host).c_str(), name, value, sizeof value);
+    ssize_t n = -1;
+    if (fd >= 0) {
+        n = fgetxattr(fd, name, value, sizeof value);
+    } else {
+        // A folder only passed on the way knows no host path; its descriptor names it.
+        if (folder.hostPath.empty() && folder.fd < 0) return;
+        const std::string path = folder.hostPath.empty()
+                                     ? "/proc/self/fd/" + std::to_string(folder.fd) + "/" + entry.host
+                                     : childPath(folder.hostPath, entry.host);
+        n = getxattr(path.c_str(), name, value, sizeof value);
+    }
     if (n < 0) {
         if (errno == ENOTSUP) folder.xattrUnsupported.store(true, std::memory_order_relaxed);
         return;
@@ -227,4 +236,4 @@ const SearchResult* HostFolder::hostNamed(const std::string& hostName) {
     return entry && entryInfo(*this, *entry) ? withNames(*this, *entry) : nullptr;
 }
 
-std::string HostFolder::entryHostPrefix() const { return childPath(hostPath, ""); }
+std::string HostFolder::entryHostPrefix() const { return childPath(hostPath.empty() ? hostPathOf(*this) : hostPath, ""); }
