@@ -111,7 +111,9 @@ std::unique_ptr<FileEntry> newEntry(const SearchResult& found) {
     entry->time = found.time;
     entry->size = found.size;
     entry->name = found.name;
-    if (realNames) entry->hostName = found.hostName;
+    // descript.ion lines name a file that has an alias by its host name.
+    if (realNames || (descriptIonOutput && !hostNameIsShortName(found.hostName, found.name)))
+        entry->hostName = found.hostName;
     return entry;
 }
 

@@ -171,6 +171,8 @@ std::vector<ListRequest> requestsOf(const std::vector<std::string>& paths) {
     std::unordered_set<std::string> lastNames;  // of the last request, so that a name given twice counts once
     const auto key = [](const NamePattern& p) { return p.dos + '/' + p.host; };
     for (const std::string& path : paths) {
+        // Thousands of names from the shell take a while to resolve: a break ends it too.
+        if (breakRequested()) exitProgram(255);
         ListRequest next = requestOf(resolveTypedPath(path));
         ListRequest* last = requests.empty() ? nullptr : &requests.back();
         if (last && !last->folder && !next.folder && last->listDir == next.listDir && last->hostPrefix == next.hostPrefix) {

@@ -94,7 +94,15 @@ const char* flag(bool set, const char* letter) { return set ? letter : " "; }
 void firstPieces(const FileEntry& entry, Line& line) {
     const std::string_view name = entry.name;
     if (descriptIonOutput) {
-        appendSafe(line.newPiece(nameCell), name);
+        // A file with an alias is named by its host name, in quotes when it
+        // holds a blank, as the descript.ion files of long-name systems name it.
+        const std::string host = entry.hostName.str();
+        if (host.empty() || hostNameIsShortName(host, std::string(name))) {
+            appendSafe(line.newPiece(nameCell), name);
+        } else {
+            const std::string text = hostNameInCodePage(host);
+            appendSafe(line.newPiece(nameCell), text.find(' ') == std::string::npos ? text : '"' + text + '"');
+        }
         return;
     }
     if (filesBbsOutput) {

@@ -269,6 +269,13 @@ bool claimsAsLowerCase(const std::string& hostName, const std::string& dosName) 
     return caseClaim(hostName, dosName) == claimLower;
 }
 
+bool hostNameIsShortName(const std::string& hostName, const std::string& dosName) {
+    const CodePageName name = hostNameToCodePage(hostName);
+    return name.exact && validShortName(name.text) == dosName;
+}
+
+std::string hostNameInCodePage(const std::string& hostName) { return hostNameToCodePage(hostName).text; }
+
 std::string lowerCaseAscii(const std::string& text) {
     std::string out = text;
     for (char& c : out)
