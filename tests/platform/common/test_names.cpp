@@ -146,6 +146,25 @@ TEST_F(Names, WildcardsMatchTheElevenCharacterForm) {
         EXPECT_EQ(matchesPattern(c.pattern, c.name), c.matches) << c.pattern << " against " << c.name;
 }
 
+TEST_F(Names, TypedPatternsMatchWholeNames) {
+    struct Case {
+        const char* pattern;
+        const char* name;
+        bool matches;
+    };
+    const Case cases[] = {
+        {"tone.*", "tone.flac", true},        {"tone.*", "tone", true},          {"tone.*", "tones.flac", false},
+        {"*.webp", "clip.webm", false},       {"*.webp", "pic.webp", true},      {"*.tar.gz", "stuff.tar.gz", true},
+        {"*.tar.gz", "stuff.tar", false},     {"*.tar", "stuff.tar.gz", false},  {"*", "a.b.c", true},
+        {"*.*", "README", true},              {"READ.", "READ", true},           {"READ.", "READ.ME", false},
+        {"TONE.FLAC", "tone.flac", true},     {"t?ne.*", "tune.mp3", true},      {"?", "\xc3\xa9", true},
+        {"??", "\xc3\xa9", false},            {"*report*", "old report 2.txt", true},
+        {"a*b*c", "aXbYc", true},             {"a*b*c", "aXbY", false},          {"", "", true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(matchesTyped(c.pattern, c.name), c.matches) << c.pattern << " against " << c.name;
+}
+
 TEST_F(Names, HighCharactersUpperCaseWithinTheCodePage) {
     struct Case {
         const char* codePage;
