@@ -34,8 +34,6 @@ void splitPattern(const std::string& dosPattern, std::string& folder, std::strin
     }
 }
 
-bool looksUpAlone(const NamePattern& pattern);
-
 // A name given exactly is never "." or "..", nor the label.
 bool matchesAny(const std::vector<NamePattern>& patterns, const std::string& name) {
     for (const NamePattern& pattern : patterns)
@@ -160,7 +158,10 @@ void FolderSearch::find(const std::string& dosFolder, const std::vector<NamePatt
         everyName = everyName || (matchesEveryName(pattern.dos) &&
                                   (pattern.host.empty() || pattern.host == "*.*" || pattern.host == "*"));
     }
-    if (!compared.empty() || !stems.empty()) {
+    const std::vector<uint32_t>* dosOrder = everyName ? folder_->entriesInDosOrder() : nullptr;
+    if (dosOrder) {
+        hostEntries_ = *dosOrder;  // every entry, in the order they are shown
+    } else if (!compared.empty() || !stems.empty()) {
         for (size_t i = 0; i < folder_->entryCount(); ++i) {
             bool matched = everyName;
             if (!matched) {

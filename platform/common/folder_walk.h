@@ -55,6 +55,9 @@ struct WalkFolder {
     // host may find it without reading the listing, with an index past the
     // listing's. Here: by the DOS name in the listing, sorted once.
     virtual bool exactEntry(const std::string& hostName, const std::string& upperDosName, uint32_t& index);
+    // The indices of all entries in the byte order of their DOS names, when
+    // the host keeps them so; nullptr when it does not.
+    virtual const std::vector<uint32_t>* entriesInDosOrder() { return nullptr; }
     // The entry a DOS name (upper case) names, with its names; nullptr when none.
     virtual const SearchResult* namedEntry(const std::string& upperName) = 0;
     // The packed DOS times of the folder and of the folder above it in the

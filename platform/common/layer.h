@@ -44,11 +44,6 @@ uint32_t unicodeOfCodePage(uint8_t ch);
 
 void resetCodePage();
 
-// True when a character from 80h up has an upper case below 80h (as the
-// Turkish dotless i has "I"), so that a name holding it can share a DOS name
-// with a name in ASCII.
-bool codePageFoldsIntoAscii();
-
 // What the host tells of a code page: the Unicode character of each byte
 // 80h + i (0 where it has none or cannot tell), and the Unicode upper case.
 // The active code page is VXDIR_CODEPAGE, else the host's default.

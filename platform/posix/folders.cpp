@@ -225,8 +225,16 @@ void readListing(HostFolder& folder) {
     // An index rather than a hash table: four bytes per entry, for folders of millions.
     // Names that are their own DOS names are in order already, and are only checked.
     const auto byDos = [&](uint32_t x, uint32_t y) { return folder.entries[x].dos < folder.entries[y].dos; };
-    if (!std::is_sorted(folder.byDosName.begin(), folder.byDosName.end(), byDos))
-        std::sort(folder.byDosName.begin(), folder.byDosName.end(), byDos);
+    if (std::is_sorted(folder.byDosName.begin(), folder.byDosName.end(), byDos)) return;
+    // Aliases come in the order of their hashes: sorted by their first eight
+    // bytes as one number, most comparisons compare one number each.
+    std::vector<std::pair<uint64_t, uint32_t>> keyed(folder.entries.size());
+    for (size_t i = 0; i < keyed.size(); ++i) keyed[i] = {leadingBytes(folder.entries[i].dos), static_cast<uint32_t>(i)};
+    std::sort(keyed.begin(), keyed.end(), [&](const auto& a, const auto& b) {
+        if (a.first != b.first) return a.first < b.first;
+        return folder.entries[a.second].dos < folder.entries[b.second].dos;
+    });
+    for (size_t i = 0; i < keyed.size(); ++i) folder.byDosName[i] = keyed[i].second;
 }
 
 // Opens and reads a folder: the root of a drive by its path, any other

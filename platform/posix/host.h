@@ -131,6 +131,10 @@ struct HostFolder : WalkFolder {
     std::string volumeLabel() override;
     std::string entryHostName(size_t i) override { return at(i).host; }
     bool exactEntry(const std::string& hostName, const std::string& upperDosName, uint32_t& index) override;
+    const std::vector<uint32_t>* entriesInDosOrder() override {
+        listed();
+        return &byDosName;
+    }
     const SearchResult* hostNamed(const std::string& hostName) override;
     std::string folderHostPath() const override { return hostPath.empty() ? hostPathOf(*this) : hostPath; }
     std::string entryHostPrefix() const override;
