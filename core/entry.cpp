@@ -111,8 +111,8 @@ std::unique_ptr<FileEntry> newEntry(const SearchResult& found) {
     entry->time = found.time;
     entry->size = found.size;
     entry->name = found.name;
-    // descript.ion lines name a file that has an alias by its host name.
-    if (realNames || (descriptIonOutput && !hostNameIsShortName(found.hostName, found.name)))
+    // descript.ion lines name a file whose host name is no 8.3 name by its host name.
+    if (realNames || (descriptIonOutput && !isValidShortName(found.hostName)))
         entry->hostName = found.hostName;
     return entry;
 }

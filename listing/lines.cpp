@@ -94,10 +94,11 @@ const char* flag(bool set, const char* letter) { return set ? letter : " "; }
 void firstPieces(const FileEntry& entry, Line& line) {
     const std::string_view name = entry.name;
     if (descriptIonOutput) {
-        // A file with an alias is named by its host name, in quotes when it
-        // holds a blank, as the descript.ion files of long-name systems name it.
+        // A file whose host name is no 8.3 name is named by its host name, in
+        // quotes when it holds a blank, as descript.ion files of long-name
+        // systems name it.
         const std::string host = entry.hostName.str();
-        if (host.empty() || hostNameIsShortName(host, std::string(name))) {
+        if (host.empty() || isValidShortName(host)) {
             appendSafe(line.newPiece(nameCell), name);
         } else {
             const std::string text = hostNameInCodePage(host);

@@ -114,9 +114,8 @@ private:
     std::vector<uint32_t> hostEntries_;  // then these entries of the folder
 };
 
-// True when a host name is its DOS name: a valid 8.3 name in the code page,
-// which the DOS name gives but for case; false for an alias.
-bool hostNameIsShortName(const std::string& hostName, const std::string& dosName);
+// True when a host name is a valid 8.3 name in the code page.
+bool isValidShortName(const std::string& hostName);
 // A host name in the code page, each character it lacks as "_".
 std::string hostNameInCodePage(const std::string& hostName);
 

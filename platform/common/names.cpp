@@ -269,9 +269,9 @@ bool claimsAsLowerCase(const std::string& hostName, const std::string& dosName) 
     return caseClaim(hostName, dosName) == claimLower;
 }
 
-bool hostNameIsShortName(const std::string& hostName, const std::string& dosName) {
+bool isValidShortName(const std::string& hostName) {
     const CodePageName name = hostNameToCodePage(hostName);
-    return name.exact && validShortName(name.text) == dosName;
+    return name.exact && !validShortName(name.text).empty();
 }
 
 std::string hostNameInCodePage(const std::string& hostName) { return hostNameToCodePage(hostName).text; }

@@ -194,8 +194,9 @@ TEST(FolderScale, AChainOfTwentyThousandFoldersIsWalkedAtTheSameCostPerFolder) {
 }
 
 // Names looked up without the folder's listing get the DOS names the
-// listing gives: of names differing only in case the first in byte order
-// keeps the 8.3 name ("Sub" before "sub"), the others take aliases.
+// listing gives: of names differing only in case the upper-case one keeps
+// the 8.3 name, then the lower-case one ("sub" before "Sub"); the others
+// take aliases.
 TEST(FolderScale, ANameLookedUpAloneGetsTheDosNameOfTheListing) {
     TempTree tree;
     for (const char* name : {"sub/in.txt", "Sub/x.txt", "SUB2/y.txt", "abc/ONE.TXT", "Long Folder Name/l.txt"})
