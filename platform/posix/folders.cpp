@@ -293,16 +293,25 @@ bool listingCheaper(const HostFolder& folder) {
     return folder.namedIndex.size() * namesPerEntryRead >= entries;
 }
 
+constexpr size_t namedWithoutMaps = 8;  // looked through one by one
+
 HostEntry* namedEntryOf(HostFolder& folder, const std::string& host, const std::string& dos) {
-    if (auto known = folder.namedByHost.find(host); known != folder.namedByHost.end())
-        return folder.namedIndex[known->second];
+    if (HostEntry* known = folder.namedByHost(host)) return known;
     HostEntry& e = folder.named.emplace_back();
     e.host = folder.namedHosts.emplace_back(host).c_str();
     e.dos = dos;
     e.namedSlot = static_cast<uint32_t>(folder.namedIndex.size());
     folder.namedIndex.push_back(&e);
-    folder.namedByHost.emplace(e.host, e.namedSlot);
-    folder.namedByDos.emplace(e.dos, e.namedSlot);
+    if (!folder.namedMaps && folder.namedIndex.size() > namedWithoutMaps) {
+        folder.namedMaps = std::make_unique<HostFolder::NamedMaps>();
+        for (const HostEntry* earlier : folder.namedIndex) {
+            folder.namedMaps->byHost.emplace(earlier->host, earlier->namedSlot);
+            folder.namedMaps->byDos.emplace(earlier->dos, earlier->namedSlot);
+        }
+    } else if (folder.namedMaps) {
+        folder.namedMaps->byHost.emplace(e.host, e.namedSlot);
+        folder.namedMaps->byDos.emplace(e.dos, e.namedSlot);
+    }
     return &e;
 }
 
@@ -424,9 +433,29 @@ HostEntry* HostFolder::findHost(const std::string& hostName) {
     return it != entries.end() && it->host == hostName ? &*it : nullptr;
 }
 
+HostEntry* HostFolder::namedByHost(std::string_view hostName) const {
+    if (namedMaps) {
+        const auto known = namedMaps->byHost.find(hostName);
+        return known == namedMaps->byHost.end() ? nullptr : namedIndex[known->second];
+    }
+    for (HostEntry* e : namedIndex)
+        if (hostName == e->host) return e;
+    return nullptr;
+}
+
+HostEntry* HostFolder::namedByDos(std::string_view dosName) const {
+    if (namedMaps) {
+        const auto known = namedMaps->byDos.find(dosName);
+        return known == namedMaps->byDos.end() ? nullptr : namedIndex[known->second];
+    }
+    for (HostEntry* e : namedIndex)
+        if (dosName == e->dos) return e;
+    return nullptr;
+}
+
 HostEntry* HostFolder::entryOfDos(const std::string& upperDosName) {
     if (!listingRead && fd >= 0 && !listingCheaper(*this) && plainShortName(upperDosName) == upperDosName) {
-        if (auto known = namedByDos.find(upperDosName); known != namedByDos.end()) return namedIndex[known->second];
+        if (HostEntry* known = namedByDos(upperDosName)) return known;
         const std::string owner = plainNameOwner(*this, upperDosName);
         if (!owner.empty()) return namedEntryOf(*this, owner, upperDosName);
     }
@@ -435,7 +464,7 @@ HostEntry* HostFolder::entryOfDos(const std::string& upperDosName) {
 
 HostEntry* HostFolder::entryOfHost(const std::string& hostName) {
     if (listingRead || fd < 0 || listingCheaper(*this)) return findHost(hostName);
-    if (auto known = namedByHost.find(hostName); known != namedByHost.end()) return namedIndex[known->second];
+    if (HostEntry* known = namedByHost(hostName)) return known;
     // The exact name comes first: when it is not there, the listing is not needed.
     struct stat st{};
     if (hostName.empty() || hostName.find('/') != std::string::npos || !entryExists(fd, hostName, &st)) return nullptr;

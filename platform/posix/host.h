@@ -104,8 +104,16 @@ struct HostFolder : WalkFolder {
     std::list<HostEntry> named;
     std::list<std::string> namedHosts;  // the host names of `named`
     std::vector<HostEntry*> namedIndex;
-    std::unordered_map<std::string_view, uint32_t> namedByHost, namedByDos;
+    // Made once a folder holds more than a few: a folder on the way holds one.
+    struct NamedMaps {
+        std::unordered_map<std::string_view, uint32_t> byHost, byDos;
+    };
+    std::unique_ptr<NamedMaps> namedMaps;
     std::list<SearchResult> answers;
+
+    // The entry found by name before of a host name or of a DOS name; nullptr when none.
+    HostEntry* namedByHost(std::string_view hostName) const;
+    HostEntry* namedByDos(std::string_view dosName) const;
 
     // Indices from namedBit up are those of `named`; the others, the listing's.
     static constexpr uint32_t namedBit = 1u << 31;
