@@ -124,7 +124,16 @@ const std::string* sizeMark(const FileEntry& entry) {
 void firstPieces(const FileEntry& entry, Line& line) {
     const std::string_view name = entry.name;
     if (descriptIonOutput) {
-        appendSafe(line.newPiece(nameCell), name);
+        // A file whose host name is no 8.3 name is named by its host name, in
+        // quotes when it holds a blank, as descript.ion files of long-name
+        // systems name it.
+        const std::string host = entry.hostName.str();
+        if (host.empty() || isValidShortName(host)) {
+            appendSafe(line.newPiece(nameCell), name);
+        } else {
+            const std::string text = hostNameInCodePage(host);
+            appendSafe(line.newPiece(nameCell), text.find(' ') == std::string::npos ? text : '"' + text + '"');
+        }
         return;
     }
     if (filesBbsOutput) {

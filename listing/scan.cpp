@@ -34,7 +34,7 @@ bool opensForAnalysis(const std::string& name, const AnalysisOptions& options) {
 
 // The search of a pass: listPath's pattern, or each of several names.
 std::unique_ptr<FolderSearch> passSearch() {
-    if (listNames.size() > 1) return std::make_unique<FolderSearch>(listDir, listNames, searchAttr);
+    if (!listNames.empty()) return std::make_unique<FolderSearch>(listDir, listNames, searchAttr);
     return std::make_unique<FolderSearch>(listPath, searchAttr);
 }
 }  // namespace

@@ -110,9 +110,9 @@ TEST(TodayRealFiles, CompressedFilesAgainstTheirToolsListings) {
 
     // gzip -l: compressed and uncompressed size, then the stored name.
     const std::vector<std::string> gz = wordsOf(linesOf(shellOk(dir, "gzip -l notes.txt.gz")).at(1));
-    EXPECT_EQ(infoColumns(r.out, "NOTEST~1.GZ"), archiveInfo("GZIP", 1, ratio(std::stoll(gz[1]), std::stoll(gz[0])), gz[3]));
+    EXPECT_EQ(infoColumns(r.out, "NO43B8~1.GZ"), archiveInfo("GZIP", 1, ratio(std::stoll(gz[1]), std::stoll(gz[0])), gz[3]));
     // xz --robot -l: the totals line holds streams, blocks, compressed and uncompressed size.
-    for (const auto& [file, dosName] : {std::pair{"notes.txt.xz", "NOTEST~1.XZ"}, std::pair{"twice.xz", "TWICE.XZ"}}) {
+    for (const auto& [file, dosName] : {std::pair{"notes.txt.xz", "NOE17A~1.XZ"}, std::pair{"twice.xz", "TWICE.XZ"}}) {
         const std::vector<std::string> xz = wordsOf(valueAfter(shellOk(dir, std::string("xz --robot -l ") + file), "totals"));
         EXPECT_EQ(infoColumns(r.out, dosName), archiveInfo("XZ  ", std::stoll(xz[0]), ratio(std::stoll(xz[3]), std::stoll(xz[2])), "LZMA2"))
             << file;
@@ -120,11 +120,11 @@ TEST(TodayRealFiles, CompressedFilesAgainstTheirToolsListings) {
     // zstd -lv: "Decompressed Size: 34.1 KiB (34893 B)".
     const std::string zstdSize = valueAfter(shellOk(dir, "zstd -lv notes.txt.zst"), "Decompressed Size:");
     const long long original = std::stoll(zstdSize.substr(zstdSize.find('(') + 1));
-    EXPECT_EQ(infoColumns(r.out, "NOTEST~1.ZST"),
+    EXPECT_EQ(infoColumns(r.out, "NO2B76~1.ZST"),
               archiveInfo("ZSTD", 1, ratio(original, fileBytes(tree.at("notes.txt.zst"))), "Zstandard"));
     // lzip -l: uncompressed and compressed size.
     const std::vector<std::string> lz = wordsOf(linesOf(shellOk(dir, "lzip -l notes.txt.lz")).at(1));
-    EXPECT_EQ(infoColumns(r.out, "NOTEST~1.LZ"), archiveInfo("LZIP", 1, ratio(std::stoll(lz[0]), std::stoll(lz[1])), "LZMA"));
+    EXPECT_EQ(infoColumns(r.out, "NO1905~1.LZ"), archiveInfo("LZIP", 1, ratio(std::stoll(lz[0]), std::stoll(lz[1])), "LZMA"));
     // bzip2 and compress keep no sizes, so the ratio is unknown; the block size and code width are those asked for.
     EXPECT_EQ(infoColumns(r.out, "ONE.BZ2"), " BZ2    1 Files   ? % Block 100k");
     EXPECT_EQ(infoColumns(r.out, "NINE.BZ2"), " BZ2    1 Files   ? % Block 900k");
@@ -302,13 +302,13 @@ TEST(TodayRealFiles, ProgramsAgainstReadelfJavapAndTheirMakers) {
     }
     // javap -v: the class file's major version; Java 17 writes 61.
     const int major = std::stoi(valueAfter(shellOk(dir, "javap -v Hello.class"), "major version:"));
-    EXPECT_EQ(infoColumns(r.out, "HELLO~1.CLA"), described("JAVA", "Java " + std::to_string(major - 44) + " Hello"));
+    EXPECT_EQ(infoColumns(r.out, "HE2468~1.CLA"), described("JAVA", "Java " + std::to_string(major - 44) + " Hello"));
     const std::string python = valueAfter(shellOk(dir, "/usr/bin/python3 -c 'import sys; print(\"v\", \"%d.%d\" % sys.version_info[:2])'"), "v");
     EXPECT_EQ(infoColumns(r.out, "TOOL.PYC"), described("PYC ", "Python " + python));
     EXPECT_EQ(infoColumns(r.out, "TOOL.PY"), described("#!  ", "python3"));
     // wasm-objdump -h: the code section's count is the number of function bodies.
     const std::string code = valueAfter(shellOk(dir, "wasm-objdump -h code.wasm"), "Code start=");
-    EXPECT_EQ(infoColumns(r.out, "CODE~1.WAS"), described("WASM", "wasm 1, " + code.substr(code.rfind(' ') + 1) + " functions"));
+    EXPECT_EQ(infoColumns(r.out, "CO37B4~1.WAS"), described("WASM", "wasm 1, " + code.substr(code.rfind(' ') + 1) + " functions"));
 }
 
 TEST(TodayRealFiles, DocumentsAgainstTheirMakers) {
@@ -330,7 +330,7 @@ TEST(TodayRealFiles, DocumentsAgainstTheirMakers) {
     const struct {
         const char* dosName;
         const char* tag;
-    } office[] = {{"DOC~1.DOC", "DOCX"}, {"DOC.ODT", "ODT "}, {"DOC~1.EPU", "EPUB"}, {"DOC~1.PPT", "PPTX"}};
+    } office[] = {{"DO1313~1.DOC", "DOCX"}, {"DOC.ODT", "ODT "}, {"DO1FFF~1.EPU", "EPUB"}, {"DO3337~1.PPT", "PPTX"}};
     for (const auto& o : office) EXPECT_EQ(infoColumns(r.out, o.dosName), described(o.tag, title)) << o.dosName;
     EXPECT_EQ(infoColumns(r.out, "DOC.MD"), described("MD  ", "First heading"));
     // pdfinfo: version, page count and title.
@@ -372,9 +372,9 @@ TEST(TodayRealFiles, FontsAgainstFontToolsAndTheConsoleFonts) {
     const RunResult r = runVxdir({"/XW"}, dir);
     ASSERT_EQ(r.code, 0);
 
-    EXPECT_EQ(infoColumns(r.out, "SANS~1.WOF"), described("WOFF", fullName));
+    EXPECT_EQ(infoColumns(r.out, "SA2A19~1.WOF"), described("WOFF", fullName));
 #ifdef VXDIR_HAVE_BROTLI  // the name is read only where the build has a Brotli decoder
-    EXPECT_EQ(infoColumns(r.out, "SERIF~1.WOF"), described("WOF2", woff2Name));
+    EXPECT_EQ(infoColumns(r.out, "SECF76~1.WOF"), described("WOF2", woff2Name));
 #endif
     ASSERT_EQ(faces.size(), 2u);
     EXPECT_EQ(infoColumns(r.out, "PAIR.TTC"), described("TTC ", "2 fonts: " + faces[0]));
