@@ -143,9 +143,9 @@ TEST(RealNames, EachFormatShowsTheHostNameWhereItSays) {
         {{"/XL", "long/the*.txt"},
          header +
              " Directory of T:\\LONG\\THE*.TXT\n"
-             "THEQUA~1 TXT        1  03-07-95   1:45p PTXT the quarterly report of the northe>\n"
+             "TH7D69~1 TXT        1  03-07-95   1:45p PTXT the quarterly report of the northe>\n"
              "    1 file(s), 1 bytes, N bytes free\n"},
-        {{"/XL", "/B"}, "long\nlongfilename1.txt\nMixedCase.Txt\nmy_documents\nPhotos 2024\nreport.final.v2.doc\n" +
+        {{"/XL", "/B"}, "longfilename1.txt\nlong\nMixedCase.Txt\nmy_documents\nPhotos 2024\nreport.final.v2.doc\n" +
                             uUmlautUtf8 + "bersicht.txt\n"},
         {{"/XL", "/B", "/S", "*.gif"}, "Photos 2024/a b.gif\n"},
         {{"/XL", "/B", "/S", "my_documents"}, "my_documents/Notes.TXT\n"},

@@ -42,6 +42,21 @@ std::map<std::string, long> callCounts(const std::string& cwd, const std::vector
     return counts;
 }
 
+// The getdents64 calls of a run on the folder `folder` itself: the program
+// also reads /proc/self/fd once, to count the descriptors it may open.
+long listingReads(const std::string& cwd, const std::vector<std::string>& args, const std::string& log,
+                  const std::string& folder) {
+    std::string command = vxdirShellCommand(cwd, {}, "strace -f -y -e trace=getdents64 -o " + shellQuoted(log));
+    for (const std::string& arg : args) command += " " + shellQuoted(arg);
+    commandOutput(command + " > /dev/null");
+    long reads = 0;
+    std::ifstream in(log);
+    for (std::string line; std::getline(in, line);)
+        if (line.find("getdents64(") != std::string::npos && line.find("<" + folder + ">") != std::string::npos) ++reads;
+    std::remove(log.c_str());
+    return reads;
+}
+
 void emptyFiles(TempTree& tree, const std::string& folder, const std::vector<std::string>& names) {
     for (const std::string& name : names) tree.file(folder + "/" + name, "");
 }
@@ -127,12 +142,12 @@ TEST(NamedFiles, NamesFromTheShellAreLookedUpAloneInALargeFolder) {
     for (size_t i = 0; i < all.size(); i += 100) named.push_back(all[i]);
     const std::map<std::string, long> calls = callCounts(tree.at("big"), named, tree.at("calls.log"));
     const long names = static_cast<long>(named.size());
-    EXPECT_EQ(calls.count("getdents64"), 0u) << "the folder's listing was read";
+    EXPECT_EQ(listingReads(tree.at("big"), named, tree.at("calls.log"), tree.at("big")), 0) << "the folder's listing was read";
     EXPECT_LE(calls.count("newfstatat") ? calls.at("newfstatat") : 0, 2 * names + 40);
 
     const RunResult one = runVxdir({"/B", "/XL", "abc00123.gif"}, tree.at("big"));
     EXPECT_EQ(one.out, "abc00123.gif\n");
-    EXPECT_EQ(callCounts(tree.at("big"), {"abc00123.gif"}, tree.at("calls.log")).count("getdents64"), 0u);
+    EXPECT_EQ(listingReads(tree.at("big"), {"abc00123.gif"}, tree.at("calls.log"), tree.at("big")), 0);
 }
 
 // Many names in a small folder: its listing is read once, and the names are

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "support/counted_work.h"
+#include "support/dos_names.h"
 #include "support/run_program.h"
 
 namespace {
@@ -115,10 +116,9 @@ TEST(PackedRealFiles, XzStreamsAndPaddingAgainstXzList) {
     const RunResult r = runVxdir({}, dir);
     ASSERT_EQ(r.code, 0);
     // xz --robot -l: the totals line holds streams, blocks, compressed and uncompressed size.
-    for (const auto& [file, dosName] : {std::pair{"notes.txt.xz", "NOTEST~1.XZ"}, std::pair{"two.xz", "TWO.XZ"},
-                                        std::pair{"tail.xz", "TAIL.XZ"}, std::pair{"between.xz", "BETWEEN.XZ"}}) {
-        const std::string xz = shellOk(dir, std::string("xz --robot -l ") + file);
-        EXPECT_EQ(infoColumns(r.out, dosName),
+    for (const std::string file : {"notes.txt.xz", "two.xz", "tail.xz", "between.xz"}) {
+        const std::string xz = shellOk(dir, "xz --robot -l " + file);
+        EXPECT_EQ(infoColumns(r.out, dosNameOf(file)),
                   archiveInfo("XZ  ", wordAfter(xz, "totals"),
                               ratio(std::stoll(wordAfter(xz, "totals", 3)), std::stoll(wordAfter(xz, "totals", 2))), "LZMA2"))
             << file;
@@ -158,9 +158,9 @@ TEST(PackedRealFiles, ZstdFramesAndSizesAgainstZstdList) {
     ASSERT_EQ(r.code, 0);
     // zstd -lv: the frames, then each size with its unit and in bytes: "Compressed Size: 26.2 KiB (26870 B)".
     auto bytesOf = [](const std::string& listed, const std::string& key) { return std::stoll(wordAfter(listed, key, 2).substr(1)); };
-    for (const auto& [file, dosName] : {std::pair{"notes.txt.zst", "NOTEST~1.ZST"}, std::pair{"two.zst", "TWO.ZST"}}) {
-        const std::string listed = shellOk(dir, std::string("zstd -lv ") + file);
-        EXPECT_EQ(infoColumns(r.out, dosName),
+    for (const std::string file : {"notes.txt.zst", "two.zst"}) {
+        const std::string listed = shellOk(dir, "zstd -lv " + file);
+        EXPECT_EQ(infoColumns(r.out, dosNameOf(file)),
                   archiveInfo("ZSTD", wordAfter(listed, "# Zstandard Frames:"),
                               ratio(bytesOf(listed, "Decompressed Size:"), bytesOf(listed, "Compressed Size:")), "Zstandard"))
             << file;
@@ -252,9 +252,7 @@ TEST(PackedRealFiles, ZipMethodsAndEncryptionAgainst7zList) {
         }
         ASSERT_FALSE(coder.empty()) << listed;
         std::string method = cipher.empty() ? coder + std::string(10 - coder.size(), ' ') : coder + " " + cipher;
-        std::string dosName = std::string(file).substr(0, std::string(file).find('.'));
-        for (char& c : dosName) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-        EXPECT_EQ(infoColumns(r.out, (dosName.size() > 8 ? dosName.substr(0, 6) + "~1" : dosName) + ".ZIP"),
+        EXPECT_EQ(infoColumns(r.out, dosNameOf(file)),
                   archiveInfo("ZIP ", std::to_string(members), ratio(original, packed), method))
             << file;
     }
@@ -272,8 +270,9 @@ TEST(PackedRealFiles, SparseTarMembersCountTheirRealSizeAgainstTarList) {
         shellOk(dir, std::string("tar --sparse --format=pax --sparse-version=") + version + " -cf pax" + version + ".tar sparse.img small.txt");
     const RunResult r = runVxdir({}, dir);
     ASSERT_EQ(r.code, 0);
-    for (const auto& [file, dosName, format] : {std::tuple{"gnu.tar", "GNU.TAR", "GNU   "}, std::tuple{"pax0.0.tar", "PAX00~1.TAR", "pax   "},
-                                                std::tuple{"pax0.1.tar", "PAX01~1.TAR", "pax   "}, std::tuple{"pax1.0.tar", "PAX10~1.TAR", "pax   "}}) {
+    for (const auto& [file, format] : {std::pair{"gnu.tar", "GNU   "}, std::pair{"pax0.0.tar", "pax   "},
+                                       std::pair{"pax0.1.tar", "pax   "}, std::pair{"pax1.0.tar", "pax   "}}) {
+        const std::string dosName = dosNameOf(file);
         // tar tv: one line per member, its (real) size in the third column.
         long long count = 0, total = 0;
         for (const std::string& line : linesOf(shellOk(dir, std::string("tar tvf ") + file))) {
@@ -350,8 +349,8 @@ TEST(PackedRealFiles, LzopFilesAgainstLzopList) {
     const RunResult r = runVxdir({}, dir);
     ASSERT_EQ(r.code, 0);
     // lzop -l: method, compressed and uncompressed size, ratio, name.
-    for (const auto& [file, dosName] : {std::pair{"long.txt.lzo", "LONGTX~1.LZO"}, std::pair{"notes.txt.lzo", "NOTEST~1.LZO"},
-                                        std::pair{"piped.lzo", "PIPED.LZO"}}) {
+    for (const std::string file : {"long.txt.lzo", "notes.txt.lzo", "piped.lzo"}) {
+        const std::string dosName = dosNameOf(file);
         const std::vector<std::string> w = wordsOf(linesOf(shellOk(dir, std::string("lzop -l ") + file)).at(1));
         ASSERT_GE(w.size(), 3u) << file;
         EXPECT_EQ(infoColumns(r.out, dosName), archiveInfo("LZO ", "1", ratio(std::stoll(w[2]), std::stoll(w[1])), w[0])) << file;
