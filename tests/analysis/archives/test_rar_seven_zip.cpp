@@ -88,3 +88,18 @@ TEST_F(RarAndSevenZip, SevenZipHeadersThatRepeatAPropertyOrBreakOff) {
         {"cut", "CUT.7Z", cut, "CUT      7Z        38  03-07-95   1:45p 7Z     ? Files   ? % "},
     });
 }
+
+TEST_F(RarAndSevenZip, SevenZipPackedHeaderThatDoesNotUnpackStatesNoCount) {
+    // The packed header: its stream of 5 bytes at the start of the data, a folder of one LZMA coder with its
+    // five property bytes, 20 bytes unpacked. The 5 bytes are no LZMA data, and a build without
+    // liblzma cannot unpack any: either way the count and ratio are unknown.
+    constexpr uint8_t encodedHeader = 0x17, packInfo = 0x06, unpackInfo = 0x07, size = 0x09, folder = 0x0B,
+                      unpackSize = 0x0C, end = 0x00;
+    const std::initializer_list<uint8_t> header = {
+        encodedHeader, packInfo, 0, 1, size, 5, end,
+        unpackInfo, folder, 1, 0, 1, 0x23, 0x03, 0x01, 0x01, 5, 0x5D, 0, 0, 1, 0, unpackSize, 20, end, end};
+    Bytes b;
+    b.text("7z\xBC\xAF\x27\x1C").u8(0).u8(4).u32(0).u32(5).u32(0).u32(static_cast<uint32_t>(header.size())).u32(0).u32(0);
+    b.text("\x01\x02\x03\x04\x05").raw(header);
+    expectLines({{"unreadable", "PACKED.7Z", b, "PACKED   7Z        63  03-07-95   1:45p 7Z     ? Files   ? % LZMA packed header"}});
+}
