@@ -110,6 +110,8 @@ std::unique_ptr<FileEntry> newEntry(const SearchResult& found) {
     entry->attr = found.attr;
     entry->time = found.time;
     entry->size = found.size;
+    entry->hostType = found.hostType;
+    entry->outsideYear = found.outsideYear;
     entry->name = found.name;
     if (realNames) entry->hostName = found.hostName;
     return entry;

@@ -125,6 +125,8 @@ struct FileEntry final {
     SparseText hostName;        // the name in the host folder, kept under /XL
     ShortText<typeTagMax> typeTag;
     uint8_t kind = kindNone;
+    uint8_t hostType = 0;       // HostType: a mark in the size column for what is no file
+    int16_t outsideYear = 0;    // the year of a date outside 1980..2107, else 0
 
     // group 1: picture
     uint16_t width = 0;

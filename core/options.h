@@ -16,6 +16,8 @@ extern bool traceOutput;
 extern bool wideOutput;
 extern bool extraTests;
 extern bool realNames;        // /XL: the host names too
+extern bool fourDigitYears;   // /XY: dates with the whole year
+extern bool nulTerminated;    // /XZ: the bare list's names each end in a zero byte
 extern bool sortRequested;
 extern uint8_t sortKeys;      // bits 0-2 primary key, 3-4 type tag, 5-6 kind
 extern bool dirsFirst;
@@ -37,3 +39,7 @@ extern std::string listHostPrefix;
 extern int lineCount;
 extern bool headerShown;
 extern bool volumeShown;  // the volume header of the drive being listed is written
+// Something named or met could not be listed (not found, access denied, an
+// I/O error, an undefined drive); the run ends with exitNotListed.
+extern bool somethingNotListed;
+constexpr int exitNotListed = 6;

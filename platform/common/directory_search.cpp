@@ -150,8 +150,8 @@ std::vector<SearchResult> findEntries(const std::string& dosFolder, const std::v
     return listedEntries(search);
 }
 
-std::vector<SearchResult> findFolders(const std::string& dosPattern) {
-    FolderSearch search(dosPattern, attrDirectory);
+std::vector<SearchResult> findFolders(const std::string& dosPattern, uint8_t searchAttr) {
+    FolderSearch search(dosPattern, static_cast<uint8_t>(searchAttr | attrDirectory));
     std::vector<SearchResult> out;
     for (size_t i = 0; i < search.count(); ++i) {
         if (!search.mayBeFolder(i)) continue;
@@ -159,6 +159,28 @@ std::vector<SearchResult> findFolders(const std::string& dosPattern) {
         if (found.listed && (found.info.attr & attrDirectory)) out.push_back(std::move(found.info));
     }
     return out;
+}
+
+int folderListError(const std::string& dosFolder) {
+    if (std::shared_ptr<WalkFolder> known = folderOfPath(dosFolder)) return known->readable ? 0 : dosErrorAccessDenied;
+    char drive = 0;
+    std::vector<std::string> parts;
+    if (!splitDosPath(dosFolder, drive, parts)) return dosErrorInvalidDrive;
+    // The first folder on the way that cannot be reached tells why.
+    std::shared_ptr<WalkFolder> folder = walkTo(drive, parts, 0);
+    // A drive whose root is not there (a share that cannot be reached, a
+    // mapped folder that is gone).
+    if (!folder) return dosErrorPathNotFound;
+    for (size_t i = 0; i < parts.size(); ++i) {
+        if (!folder->readable) return dosErrorAccessDenied;
+        std::shared_ptr<WalkFolder> next = walkTo(drive, parts, i + 1);
+        if (!next) {
+            const SearchResult* entry = folder->namedEntry(parts[i]);
+            return entry && (entry->attr & attrDirectory) ? dosErrorAccessDenied : dosErrorPathNotFound;
+        }
+        folder = std::move(next);
+    }
+    return folder->readable ? 0 : dosErrorAccessDenied;
 }
 
 bool queryAttributes(const std::string& dosPath, uint8_t& attr) {

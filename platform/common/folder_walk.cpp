@@ -2,6 +2,8 @@
 
 #include "platform/common/layer.h"
 
+#include <atomic>
+#include <mutex>
 #include <string_view>
 
 namespace {
@@ -213,3 +215,27 @@ std::shared_ptr<WalkFolder> walkToKnown(const std::string& dosFolder) {
 const WalkFolder* mostRecentFolder() { return folderCache.empty() ? nullptr : folderCache.back().get(); }
 
 void forgetFolders() { folderCache.clear(); }
+
+namespace {
+
+// Outside a batch of analysis only the walk's thread touches the cache;
+// within one, only the threads that let folders go, one at a time.
+std::mutex lettingGo;
+std::atomic<bool> shortage = false;
+
+}  // namespace
+
+bool letGoOfIdleFolder() {
+    std::lock_guard<std::mutex> lock(lettingGo);
+    for (size_t i = 0; i + 1 < folderCache.size(); ++i) {
+        if (!unused(folderCache[i], 1)) continue;
+        retire(folderCache[i]);
+        folderCache.erase(folderCache.begin() + static_cast<std::ptrdiff_t>(i));
+        return true;
+    }
+    return false;
+}
+
+void noteResourceShortage() { shortage.store(true, std::memory_order_relaxed); }
+
+bool resourcesRanShort() { return shortage.load(std::memory_order_relaxed); }

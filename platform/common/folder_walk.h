@@ -87,9 +87,6 @@ std::shared_ptr<WalkFolder> openSubfolder(WalkFolder& parent, const std::string&
 // when the parameter is none.
 bool hostPathParts(const std::string& typed, char& drive, std::vector<std::string>& below);
 
-// The separator of the host's paths.
-extern const char hostPathSeparator;
-
 // --- The walk -------------------------------------------------------------------
 
 // A DOS path split into its drive and its components, upper-cased, with
@@ -118,3 +115,15 @@ const WalkFolder* mostRecentFolder();
 
 // Forgets every folder kept (tests, and a fresh start of the layer).
 void forgetFolders();
+
+// Lets the oldest idle folder in use go, for an open that lacks a
+// descriptor: it leaves the cache and closes its handle, and is opened again
+// when the walk comes back to it. Never the most recent folder, where the
+// next walk starts. False when no folder can go. The threads that analyse
+// the files of a folder may call it at the same time.
+bool letGoOfIdleFolder();
+
+// A shortage of descriptors or memory that left something unlisted or not
+// analysed: noted where it happened, told once at the end of the run, which
+// then ends with exitResourcesShort.
+void noteResourceShortage();

@@ -44,6 +44,9 @@ uint32_t unicodeOfCodePage(uint8_t ch);
 
 void resetCodePage();
 
+// True for a code page the program has tables for.
+bool knownCodePage(uint16_t number);
+
 // True when a character from 80h up has an upper case below 80h (as the
 // Turkish dotless i has "I"), so that a name holding it can share a DOS name
 // with a name in ASCII.
@@ -106,6 +109,10 @@ void closeDeferredFiles();
 // A local date and time as the packed DOS date (high word) and time (low
 // word), clamped to 1980-01-01 00:00:00 and 2107-12-31 23:59:58.
 uint32_t packDosFields(long year, int month, int day, int hour, int minute, int second);
+
+// The same for a date whose year lies outside 1980..2107: the year is
+// clamped, the rest kept, so that the date can be shown with its own year.
+uint32_t packDosFieldsKeepingDay(long year, int month, int day, int hour, int minute, int second);
 
 // The first and last DOS times, for a host time that cannot be converted.
 constexpr uint32_t firstDosTime = (1u << 5 | 1u) << 16;  // 1980-01-01 00:00:00

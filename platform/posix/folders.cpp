@@ -129,12 +129,12 @@ constexpr int folderFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
 // Opens an absolute host path, component by component when it is longer
 // than the host takes in one call.
 int openHostFolder(const std::string& path) {
-    const int fd = open(path.c_str(), folderFlags);
+    const int fd = withFreeDescriptor([&] { return open(path.c_str(), folderFlags); });
     if (fd >= 0 || errno != ENAMETOOLONG) return fd;
-    int at = open("/", folderFlags);
+    int at = withFreeDescriptor([] { return open("/", folderFlags); });
     for (const std::string& part : hostComponents(path)) {
         if (at < 0) return -1;
-        const int next = openat(at, part.c_str(), folderFlags);
+        const int next = withFreeDescriptor([&] { return openat(at, part.c_str(), folderFlags); });
         close(at);
         at = next;
     }
@@ -246,7 +246,8 @@ void readListing(HostFolder& folder) {
 // Opens and reads a folder: the root of a drive by its path, any other
 // relative to the open descriptor of the one above.
 std::shared_ptr<HostFolder> loadFolder(const std::string& hostPath, int parentFd, const std::string& name) {
-    const int fd = parentFd >= 0 ? openat(parentFd, name.c_str(), folderFlags) : openHostFolder(hostPath);
+    const int fd = parentFd >= 0 ? withFreeDescriptor([&] { return openat(parentFd, name.c_str(), folderFlags); })
+                                 : openHostFolder(hostPath);
     if (fd < 0) return nullptr;
     auto folder = std::make_shared<HostFolder>();
     folder->fd = fd;
@@ -345,7 +346,7 @@ bool HostFolder::reopen(const WalkFolder* from, size_t levels) {
     if (lower && lower->fd >= 0 && levels > 0 && levels * 3 < PATH_MAX) {
         std::string ups;
         for (size_t i = 0; i < levels; ++i) ups += "../";
-        const int opened = openat(lower->fd, ups.c_str(), folderFlags);
+        const int opened = withFreeDescriptor([&] { return openat(lower->fd, ups.c_str(), folderFlags); });
         struct stat st{};
         if (opened >= 0 && fstat(opened, &st) == 0 && sameFile(st, self)) {
             fd = opened;
@@ -356,7 +357,10 @@ bool HostFolder::reopen(const WalkFolder* from, size_t levels) {
     std::vector<HostFolder*> chain{this};
     while (chain.back()->fd < 0 && chain.back()->up) chain.push_back(static_cast<HostFolder*>(chain.back()->up.get()));
     // A copy of the descriptor above, so that every step closes what it leaves.
-    int at = chain.back()->fd >= 0 ? dup(chain.back()->fd) : openHostFolder(chain.back()->host);
+    // Held here, so that no open of the steps below can let it go.
+    const std::shared_ptr<WalkFolder> top = chain.size() > 1 ? chain[chain.size() - 2]->up : nullptr;
+    const int above = chain.back()->fd;
+    int at = above >= 0 ? withFreeDescriptor([&] { return dup(above); }) : openHostFolder(chain.back()->host);
     for (size_t i = chain.size(); i-- > 0;) {
         struct stat st{};
         if (at < 0 || fstat(at, &st) != 0 || !sameFile(st, chain[i]->self)) {
@@ -364,7 +368,7 @@ bool HostFolder::reopen(const WalkFolder* from, size_t levels) {
             return false;
         }
         if (i == 0) break;
-        const int next = openat(at, chain[i - 1]->host.c_str(), folderFlags);
+        const int next = withFreeDescriptor([&] { return openat(at, chain[i - 1]->host.c_str(), folderFlags); });
         close(at);
         at = next;
     }
@@ -496,6 +500,11 @@ bool isHostPathParameter(const std::string& param) {
     if (param.empty() || param[0] != '/') return false;
     struct stat st{};
     return param == "/" || param.find('/', 1) != std::string::npos || lstat(param.c_str(), &st) == 0;
+}
+
+bool hostEntryExists(const std::string& hostPath) {
+    struct stat st{};
+    return lstat(hostPath.c_str(), &st) == 0;
 }
 
 bool hostPathParts(const std::string& typed, char& drive, std::vector<std::string>& below) {

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdint>
 #include <ctime>
 #include <list>
@@ -39,6 +40,9 @@ void resetLocale();
 // A host time as the packed DOS date (high word) and time (low word) in local
 // time, clamped to 1980-01-01 00:00:00 and 2107-12-31 23:59:58.
 uint32_t packDosTime(time_t t);
+// The packed time of a host time, and its year when a DOS date cannot hold
+// it (SearchResult::outsideYear), else 0.
+uint32_t packDosTimeKeepingYear(time_t t, int16_t& outsideYear);
 void forgetPackedTime();
 
 // The DOS attribute bits of a user.DOSATTRIB value ("0x22..."); false when
@@ -52,6 +56,8 @@ bool parseDosAttrib(const char* value, size_t length, uint8_t& bits);
 struct EntryFacts {
     uint8_t attr = 0;
     bool viaLink = false;
+    uint8_t hostType = hostPlain;
+    int16_t outsideYear = 0;
     uint32_t time = 0;
     uint64_t size = 0;
 };
@@ -159,9 +165,47 @@ bool entryInfo(HostFolder& folder, HostEntry& entry);
 
 // --- Files (files.cpp) ----------------------------------------------------------
 
-// Opens an entry of a folder read-only, so that neither a FIFO nor a device
-// blocks the open or becomes the controlling terminal; -1 with errno set.
-int openEntryForReading(int folderFd, const char* name);
+// Frees one descriptor for an open that found none free (EMFILE, ENFILE):
+// closes those held for closing, else lets an idle folder of the walk go.
+// False when nothing is left to free.
+bool freeADescriptor();
+
+// Runs an open (or dup) until it gets a descriptor or nothing more can be
+// freed for it; then the shortage is noted and -1 returned with errno set.
+template <typename Open>
+int withFreeDescriptor(Open open) {
+    for (;;) {
+        const int fd = open();
+        if (fd >= 0 || (errno != EMFILE && errno != ENFILE)) return fd;
+        const int error = errno;
+        if (!freeADescriptor()) {
+            noteResourceShortage();
+            errno = error;
+            return -1;
+        }
+    }
+}
+
+// Opens an entry of a folder (folderFd -1: a path) read-only, so that
+// neither a FIFO nor a device blocks the open or becomes the controlling
+// terminal, with further flags (O_NOFOLLOW, O_PATH); -1 with errno set.
+int openEntryForReading(int folderFd, const char* name, int flags = 0);
+
+// True when the folder read, or a status that does not follow links, showed
+// an entry to be a file itself rather than a link.
+inline bool shownAsFile(const HostEntry& entry) {
+    return entry.type == DT_REG || (entry.infoKnown && !entry.info.viaLink && entry.regular);
+}
+
+// Opens an entry for analysis only while it is a regular file, whatever a
+// race puts under its name, so no device is ever opened (opening one can arm
+// a watchdog or rewind a tape): a name the folder read gave as a regular
+// file is opened without following a link (O_NOFOLLOW); any other name is
+// first opened as a path only (O_PATH), which no driver sees, checked to be
+// a regular file outside a pseudo file system, and reopened through that
+// descriptor. st gets the open file's status. -1 with errno set (ELOOP: a
+// listed file has become a link; EACCES: it is no regular file).
+int openRegularEntry(int folderFd, const char* name, bool listedRegular, struct stat& st);
 
 // The analysis file over an open descriptor of a regular file; it owns the
 // descriptor from then on.

@@ -14,6 +14,13 @@ namespace {
 
 constexpr uint8_t dosAttribBits = attrReadOnly | attrHidden | attrSystem | attrArchive;
 
+uint8_t hostTypeOf(const struct stat& st) {
+    if (S_ISFIFO(st.st_mode)) return hostFifo;
+    if (S_ISSOCK(st.st_mode)) return hostSocket;
+    if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) return hostDevice;
+    return hostPlain;
+}
+
 uint8_t hostAttributes(const struct stat& st, const char* hostName) {
     uint8_t attr = 0;
     if (S_ISDIR(st.st_mode)) attr |= attrDirectory;
@@ -50,19 +57,14 @@ void setInfo(HostFolder& folder, HostEntry& entry, const struct stat& st, int fd
     r.attr = hostAttributes(st, entry.host);
     applyDosAttrib(folder, entry, fd, r.attr);
     r.size = S_ISREG(st.st_mode) ? static_cast<uint64_t>(st.st_size) : 0;
-    r.time = packDosTime(st.st_mtime);
+    r.hostType = hostTypeOf(st);
+    r.time = packDosTimeKeepingYear(st.st_mtime, r.outsideYear);
 }
 
-// Opens an entry and keeps the descriptor only while it is a regular file:
-// a link or a race may have put something else under the name. -1 when not.
+// Opens an entry only while it is a regular file: a link or a race may have
+// put something else under the name. -1 when not.
 int openRegularEntry(const HostFolder& folder, const HostEntry& entry, struct stat& st) {
-    const int fd = openEntryForReading(folder.fd, entry.host);
-    if (fd < 0) return -1;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        close(fd);
-        return -1;
-    }
-    return fd;
+    return openRegularEntry(folder.fd, entry.host, shownAsFile(entry), st);
 }
 
 // An empty file is analysed from no bytes: there is nothing to read.
@@ -115,6 +117,8 @@ void copyFacts(const EntryFacts& facts, SearchResult& out) {
     out.viaLink = facts.viaLink;
     out.time = facts.time;
     out.size = facts.size;
+    out.hostType = facts.hostType;
+    out.outsideYear = facts.outsideYear;
 }
 
 // An entry's search result with its names, for a lookup by name; the search
@@ -140,6 +144,18 @@ uint32_t packDosTime(time_t t) {
     const unsigned generation = packedGeneration.load(std::memory_order_relaxed);
     if (lastPacked.generation != generation || lastPacked.t != t) lastPacked = {generation, t, convertDosTime(t)};
     return lastPacked.packed;
+}
+
+uint32_t packDosTimeKeepingYear(time_t t, int16_t& outsideYear) {
+    // Between 1980-01-02 and 2107-12-30 in UTC every time zone keeps the year in range.
+    constexpr time_t surelyInside = 315619200, surelyInsideUntil = 4354646400;
+    outsideYear = 0;
+    if (t >= surelyInside && t < surelyInsideUntil) return packDosTime(t);
+    tm local{};
+    if (!localtime_r(&t, &local)) return t < 0 ? firstDosTime : lastDosTime;
+    const long year = static_cast<long>(local.tm_year) + 1900;
+    if (year < 1980 || year > 2107) outsideYear = static_cast<int16_t>(year < -9999 ? -9999 : year > 9999 ? 9999 : year);
+    return packDosFieldsKeepingDay(year, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
 }
 
 void forgetPackedTime() { packedGeneration.fetch_add(1, std::memory_order_relaxed); }
@@ -179,10 +195,11 @@ bool entryInfo(HostFolder& folder, HostEntry& entry) {
         r.viaLink = true;
         struct stat target{};
         if (fstatat(folder.fd, entry.host, &target, 0) != 0) {
-            // A dangling link lists as an empty file.
+            // A link that leads nowhere lists as an empty file, marked.
             r.attr = attrArchive;
             if (entry.host[0] == '.') r.attr |= attrHidden;
-            r.time = packDosTime(st.st_mtime);
+            r.hostType = hostBrokenLink;
+            r.time = packDosTimeKeepingYear(st.st_mtime, r.outsideYear);
             return true;
         }
         st = target;

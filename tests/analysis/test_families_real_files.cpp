@@ -249,8 +249,13 @@ TEST(TodayRealFiles, DiskImagesAgainstTheirTools) {
     long long files = 0;
     for (const std::string& line : linesOf(mdir))
         if (const std::vector<std::string> w = wordsOf(line); w.size() >= 2 && w[1] == "files") files = std::stoll(w[0]);
-    EXPECT_EQ(infoColumns(r.out, "F144.IMG"), archiveInfo("FAT ", files, 0, "1.44M mkfs.fat " + label));
-    EXPECT_EQ(infoColumns(r.out, "F720.IMG"), archiveInfo("FAT ", 0, 0, "720K mkfs.fat"));
+    // The maker's name that mkfs.fat writes into the boot sector (bytes 3 to 10), blanks cut.
+    auto oemName = [&](const char* file) {
+        std::string name = commandOutput("dd if='" + tree.at(file) + "' bs=1 skip=3 count=8 2>/dev/null");
+        return name.erase(name.find_last_not_of(' ') + 1);
+    };
+    EXPECT_EQ(infoColumns(r.out, "F144.IMG"), archiveInfo("FAT ", files, 0, "1.44M " + oemName("f144.img") + " " + label));
+    EXPECT_EQ(infoColumns(r.out, "F720.IMG"), archiveInfo("FAT ", 0, 0, "720K " + oemName("f720.img")));
 }
 
 TEST(TodayRealFiles, ProgramsAgainstReadelfJavapAndTheirMakers) {
@@ -361,6 +366,12 @@ TEST(TodayRealFiles, FontsAgainstFontToolsAndTheConsoleFonts) {
     EXPECT_EQ(infoColumns(r.out, "SERIF~1.WOF"), described("WOF2", ""));
     EXPECT_EQ(infoColumns(r.out, "TINY.PCF"), described("PCF ", "Tiny Sans"));
     EXPECT_EQ(infoColumns(r.out, "TINY.BDF"), described("BDF ", "Tiny Sans"));
-    // Lat15-Fixed16: 256 glyphs of 8 by 16 with a Unicode table, as its name and format say.
-    EXPECT_EQ(infoColumns(r.out, "LAT15.PSF"), described("PSF1", "256 glyphs 8x16 Unicode"));
+    // The PSF 1 header: 36h 04h, the mode (bit 0: 512 glyphs, bit 1: a Unicode
+    // table follows them) and the glyph height; glyphs are 8 pixels wide.
+    const std::string psf = commandOutput("head -c 4 '" + tree.at("lat15.psf") + "'");
+    ASSERT_EQ(psf.substr(0, 2), "\x36\x04");
+    const int mode = static_cast<unsigned char>(psf[2]), height = static_cast<unsigned char>(psf[3]);
+    EXPECT_EQ(infoColumns(r.out, "LAT15.PSF"),
+              described("PSF1", std::to_string(mode & 1 ? 512 : 256) + " glyphs 8x" + std::to_string(height) +
+                                    (mode & 2 ? " Unicode" : "")));
 }

@@ -61,7 +61,7 @@ TEST(CurrentFolder, AFolderThatIsGoneIsAnErrorAndNothingElseIsListed) {
     // A path that does not depend on the current folder is still listed.
     const ShellRun absolute = runScript(tree, gone + "vxdir /B " + shellQuoted(tree.at("ELSEWHERE")));
     EXPECT_EQ(absolute.code, 0);
-    EXPECT_EQ(absolute.out, ".\n..\nA.TXT\n");
+    EXPECT_EQ(absolute.out, "A.TXT\n");
 }
 
 TEST(CurrentFolder, AFolderDeeperThanAHostPathCanBeIsListedAndWalked) {
@@ -87,8 +87,8 @@ TEST(CurrentFolder, AFolderDeeperThanAHostPathCanBeIsListedAndWalked) {
     EXPECT_EQ(walked.code, 0);
     EXPECT_EQ(walked.out, "END.TXT\n");
     const RunResult folders = runVxdir({"/S", "/B", "/AD"}, tree.at("TOP"));
-    // ".", ".." and D in each level but the last, which has only "." and "..".
-    EXPECT_EQ(outputLines(folders.out).size(), 1u + 2099u * 3u + 2u);
+    // D in each level but the last; the bare list holds no "." and "..".
+    EXPECT_EQ(outputLines(folders.out).size(), 2100u);
 }
 
 TEST(FolderScale, APathOfSixtyThousandComponentsIsLookedUpWithoutRecursion) {
@@ -97,8 +97,9 @@ TEST(FolderScale, APathOfSixtyThousandComponentsIsLookedUpWithoutRecursion) {
     std::string path = "D";
     for (int i = 1; i < 60000; ++i) path += "\\D";
     const RunResult r = runVxdir({path}, tree.path());
-    EXPECT_EQ(r.code, 0);
-    EXPECT_EQ(r.out.substr(r.out.size() - 15), "File not found\n");
+    EXPECT_EQ(r.code, 6);
+    // The folders below the chain's end are missing: the path, then why.
+    EXPECT_EQ(r.err.substr(r.err.size() - 21), "\\D.*: Path not found\n");
 }
 
 // A walk whose cost per folder grows with its depth (one that rebuilds and
@@ -198,7 +199,8 @@ TEST(FolderScale, AChainOfTwentyThousandFoldersIsWalkedToItsEnd) {
     tree.chain("TOP", 20000);
     const RunResult r = runVxdir({"/S", "/B", "/AD"}, tree.at("TOP"));
     EXPECT_EQ(r.code, 0);
-    EXPECT_EQ(outputLines(r.out).size(), 1u + 19999u * 3u + 2u);
+    // D in each level but the last; the bare list holds no "." and "..".
+    EXPECT_EQ(outputLines(r.out).size(), 20000u);
     // rm takes a deep chain apart relative to open folders, far quicker than by whole paths.
     commandOutput("rm -rf " + shellQuoted(tree.at("TOP")));
 }

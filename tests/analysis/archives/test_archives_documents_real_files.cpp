@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "support/counted_work.h"
 #include "support/run_program.h"
 
 namespace {
@@ -202,14 +202,16 @@ TEST(ArchivesRealFiles, ZipOfTwoThousandMembers) {
     tree.folder("m");
     for (int i = 0; i < 2000; ++i) tree.file("m/f" + std::to_string(i), "member " + std::to_string(i) + "\n");
     shellOk(tree.path(), "cd m && zip -q -0 ../many.zip * && cd .. && rm -r m");
-    const auto started = std::chrono::steady_clock::now();
     RunResult r = runVxdir({}, tree.path());
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     ASSERT_EQ(r.code, 0);
     const ArchiveFacts f = zipFacts(tree.path(), "many.zip");
     EXPECT_EQ(f.members, 2000);
     EXPECT_EQ(infoColumns(r.out, "MANY.ZIP"), archiveInfo("ZIP ", f));
-    EXPECT_LT(seconds, 10.0);
+    // The central directory is read in a few large reads, not a read per member.
+    REQUIRE_TOOLS("strace");
+    const ReadCount reads = readsOf({}, tree.path(), {}, "many.zip");
+    EXPECT_GT(reads.calls, 0u);
+    EXPECT_LT(reads.calls, 64u);
 }
 
 TEST(ArchivesRealFiles, ZipWithDataDescriptorsZip64SizesAndSeventyThousandMembers) {

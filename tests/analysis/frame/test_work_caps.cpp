@@ -3,7 +3,6 @@
 // chunk walks a few bytes at a time and would never end without it.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstring>
 
 #include "analysis/frame/frame.h"
@@ -16,16 +15,20 @@ class ZeroTailFile : public AnalysisFile {
 public:
     ZeroTailFile(std::vector<uint8_t> header, uint64_t size) : header_(std::move(header)), size_(size) {}
     size_t read(uint8_t* dst, size_t n) override {
+        ++reads;
         if (pos_ >= size_) return 0;
         if (n > size_ - pos_) n = static_cast<size_t>(size_ - pos_);
         std::memset(dst, 0, n);
         for (size_t k = 0; k < n && pos_ + k < header_.size(); ++k) dst[k] = header_[pos_ + k];
         pos_ += n;
+        bytes += n;
         return n;
     }
     void seek(uint64_t offset) override { pos_ = offset; }
     uint64_t size() override { return size_; }
     void close() override {}
+
+    uint64_t reads = 0, bytes = 0;  // the work the analysis asked of the file
 
 private:
     std::vector<uint8_t> header_;
@@ -58,10 +61,11 @@ TEST(WorkCaps, WalksThroughEndlessZerosStopAndListWhatTheyFound) {
     for (const CapCase& c : cases) {
         FileEntry entry = freshEntry(c.name, eightEiB);
         ZeroTailFile file(c.header, eightEiB);
-        const auto start = std::chrono::steady_clock::now();
         analyseOpenFile(entry, file, AnalysisOptions{});
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        EXPECT_LT(seconds, 1.0) << c.what;  // a few milliseconds; the bound is generous
+        // A walk that went on through the zeros would read without end; the
+        // step caps stop these after some 65,600 reads and at most 16 MiB.
+        EXPECT_LT(file.reads, 70000u) << c.what;
+        EXPECT_LT(file.bytes, uint64_t{32} << 20) << c.what;
         EXPECT_EQ(normalLine(entry), c.line) << c.what;
     }
 }

@@ -56,9 +56,9 @@ TEST(WebPicturesRealFiles, ListedAsIdentifyReportsThem) {
         {"lossless.webp", "LOSSLE~1 WEB ", "cwebp -quiet -lossless rgb.png -o lossless.webp", "WEBP", "VPL", "  "},
         {"alpha.webp", "ALPHA~1  WEB ", "cwebp -quiet rgba.png -o alpha.webp", "WEBP", "VP8", "AL"},
         {"moving.webp", "MOVING~1 WEB ", "img2webp -lossy rgb.png grey.png -o moving.webp", "WEBA", "VP8", "  "},
-        {"photo.psd", "PHOTO    PSD ", "convert rgb.png -type TrueColor photo.psd", "PSD ", "RLE", "  "},
-        {"grey.psd", "GREY     PSD ", "convert grey.png -type Grayscale grey.psd", "PSD ", "RLE", "GS"},
-        {"large.psb", "LARGE    PSB ", "convert rgb.png -type TrueColor large.psb", "PSB ", "RLE", "  "},
+        {"photo.psd", "PHOTO    PSD ", "convert rgb.png -type TrueColor -compress RLE photo.psd", "PSD ", "RLE", "  "},
+        {"grey.psd", "GREY     PSD ", "convert grey.png -type Grayscale -compress RLE grey.psd", "PSD ", "RLE", "GS"},
+        {"large.psb", "LARGE    PSB ", "convert rgb.png -type TrueColor -compress RLE large.psb", "PSB ", "RLE", "  "},
         {"plain.pbm", "PLAIN    PBM ", "pngtopam grey.png | pgmtopbm | pnmtoplainpnm > plain.pbm", "PBM1", "", "  "},
         {"plain.pgm", "PLAIN    PGM ", "pngtopam grey.png | pnmtoplainpnm > plain.pgm", "PGM2", "", "GS"},
         {"plain.ppm", "PLAIN    PPM ", "pngtopam rgb.png | pnmtoplainpnm > plain.ppm", "PPM3", "", "  "},
@@ -66,13 +66,13 @@ TEST(WebPicturesRealFiles, ListedAsIdentifyReportsThem) {
         {"raw.pgm", "RAW      PGM ", "pngtopam grey.png > raw.pgm", "PGM5", "", "GS"},
         {"raw.ppm", "RAW      PPM ", "pngtopam rgb.png > raw.ppm", "PPM6", "", "  "},
         {"tuple.pam", "TUPLE    PAM ", "pngtopam -alphapam rgba.png > tuple.pam", "PAM7", "", "  "},
-        {"irix.sgi", "IRIX     SGI ", "convert rgb.png irix.sgi", "SGI ", "RLE", "  "},
+        {"irix.sgi", "IRIX     SGI ", "convert rgb.png -compress RLE irix.sgi", "SGI ", "RLE", "  "},
         {"photo.heic", "PHOTO~1  HEI ", "heif-enc -q 50 rgb.png -o photo.heic", "HEIC", "HEV", "  "},
         {"photo.avif", "PHOTO~1  AVI ", "avifenc -s 10 rgb.png photo.avif", "AVIF", "AV1", "  "},
         {"wave.jp2", "WAVE     JP2 ", "opj_compress -i rgb.png -o wave.jp2", "JP2 ", "DWT", "  "},
         {"grey.jp2", "GREY     JP2 ", "opj_compress -i grey.png -o grey.jp2", "JP2 ", "DWT", "GS"},
         {"stream.j2k", "STREAM   J2K ", "opj_compress -i rgb.png -o stream.j2k", "J2K ", "DWT", "  "},
-        {"block.dds", "BLOCK    DDS ", "convert rgb.png block.dds", "DDS ", "DX1", "  "},
+        {"block.dds", "BLOCK    DDS ", "convert rgb.png -define dds:compression=dxt1 block.dds", "DDS ", "DX1", "  "},
         {"flat.dds", "FLAT     DDS ", "convert rgb.png -define dds:compression=none flat.dds", "DDS ", "", "  "},
     };
     TempTree tree;
@@ -141,9 +141,12 @@ TEST(WebPicturesRealFiles, IcnsShowsItsLargestIcon) {
     const std::regex icon("'[a-z0-9]{4}' (\\d+)x\\d+ (\\d+)-bit icon");
     for (std::sregex_iterator m(listing.begin(), listing.end(), icon), end; m != end; ++m)
         if (std::stol((*m)[1]) > side) side = std::stol((*m)[1]), bits = std::stol((*m)[2]);
-    ASSERT_EQ(bits, 32) << listing;
+    ASSERT_GT(side, 0) << listing;
+    // An icon of 32 bits holds 24 bits of colour and 8 of alpha.
+    const long colourBits = bits == 32 ? 24 : bits;
+    const long colours = colourBits < 16 ? 1L << colourBits : 0, count = colourBits < 16 ? 0 : 1L << colourBits;
     const RunResult r = runVxdir({"APPLE~1.ICN"}, tree.path());
     const std::vector<std::string> lines = outputLines(r.out);
     ASSERT_GE(lines.size(), 4u) << r.out;
-    EXPECT_EQ(lines[3], expectedLine(tree, "apple.icns", "APPLE~1  ICN ", "ICNS", pictureInfo(side, side, 0, 1L << 24, "")));
+    EXPECT_EQ(lines[3], expectedLine(tree, "apple.icns", "APPLE~1  ICN ", "ICNS", pictureInfo(side, side, colours, count, "")));
 }

@@ -243,7 +243,10 @@ TEST_F(Search, TimesPackInLocalTimeClampedToTheDosRange) {
     const std::vector<SearchResult> found = findEntries("T:\\*.*", 0);
     ASSERT_EQ(found.size(), 2u);
     EXPECT_EQ(found[0].time, packed(2024, 5, 17, 10, 30, 12)) << "the file's time in TZ=XYZ-2";
-    EXPECT_EQ(found[1].time, packed(1980, 1, 1, 0, 0, 0));
+    EXPECT_EQ(found[0].outsideYear, 0);
+    // A file of 1970 keeps its day and its year apart, for the listing to show it truly.
+    EXPECT_EQ(found[1].time, packed(1980, 6, 1, 2, 0, 0));
+    EXPECT_EQ(found[1].outsideYear, 1970);
 }
 
 TEST_F(Search, SizesAreWholeSixtyFourBitSizes) {
@@ -347,6 +350,52 @@ TEST_F(Search, OnlyRegularFilesAreOpenedAndAFifoNeverBlocks) {
     EXPECT_FALSE(readColourFileBytes(tree.at("dir"), bytes));
     ASSERT_TRUE(readColourFileBytes(tree.at("data.bin"), bytes, 2));
     EXPECT_EQ(bytes, "AB");
+}
+
+TEST_F(Search, TheColourFileIsReadOnlyWhenItIsARegularFileWithData) {
+    tree.file("colours.bin", "ABC");
+    ASSERT_EQ(mkfifo(tree.at("pipe").c_str(), 0644), 0);
+    ASSERT_EQ(symlink("colours.bin", tree.at("link").c_str()), 0);
+    ASSERT_EQ(symlink("/proc/kmsg", tree.at("kmsg").c_str()), 0);
+    // Files of proc are regular files whose reading takes the kernel's
+    // messages from their reader; devices and FIFOs are never opened.
+    const std::string refusedNames[] = {"/proc/kmsg", "/proc/self/status", tree.at("kmsg"), "/dev/null",
+                                        tree.at("pipe"), tree.path()};
+    for (const std::string& name : refusedNames) {
+        std::string bytes;
+        bool refused = false;
+        EXPECT_FALSE(readColourFileBytes(name, bytes, 693, &refused)) << name;
+        EXPECT_TRUE(refused) << name;
+    }
+    std::string bytes;
+    bool refused = true;
+    EXPECT_FALSE(readColourFileBytes(tree.at("missing"), bytes, 693, &refused));
+    EXPECT_FALSE(refused);  // nothing to refuse: the defaults stay, as without DIRCOLOR
+    ASSERT_TRUE(readColourFileBytes(tree.at("link"), bytes, 693, &refused));
+    EXPECT_EQ(bytes, "ABC");
+}
+
+TEST_F(Search, ALinkIsOpenedOnlyAsTheRegularFileItNamed) {
+    tree.file("data.bin", "ABC");
+    ASSERT_EQ(symlink("data.bin", tree.at("good.bin").c_str()), 0);
+    ASSERT_EQ(symlink("/dev/null", tree.at("dev.bin").c_str()), 0);
+    ASSERT_EQ(symlink("/proc/self/status", tree.at("proc.bin").c_str()), 0);
+    const int folder = open(tree.path().c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(folder, 0);
+    struct stat st{};
+    const int good = openRegularEntry(folder, "good.bin", false, st);
+    ASSERT_GE(good, 0);
+    EXPECT_EQ(st.st_size, 3);
+    close(good);
+    // A name the folder read gave as a file is not followed once it has become a link.
+    errno = 0;
+    EXPECT_EQ(openRegularEntry(folder, "good.bin", true, st), -1);
+    EXPECT_EQ(errno, ELOOP);
+    for (const char* name : {"dev.bin", "proc.bin"}) {
+        EXPECT_EQ(openRegularEntry(folder, name, false, st), -1) << name;
+        EXPECT_EQ(errno, EACCES) << name;
+    }
+    close(folder);
 }
 
 TEST_F(Search, UnreadableFolderYieldsNothing) {
