@@ -376,7 +376,8 @@ void analyseLzop(AnalysisContext& ctx) {
         packed += packedSize;
         position += 8 + 4 * (dataChecks + (packedSize < unpackedSize ? packedChecks : 0)) + uint64_t{packedSize};
     }
-    std::string name = method == 1 ? "LZO1X-1" : method == 2 ? "LZO1X-1(15)" : method == 3 ? "LZO1X-999" : "Method " + std::to_string(method);
+    static const char* const lzopMethods[] = {"LZO1X-1", "LZO1X-1(15)", "LZO1X-999"};
+    std::string name = method >= 1 && method <= 3 ? lzopMethods[method - 1] : "Method " + std::to_string(method);
     if (method == 3 && level != 0) name += "/" + std::to_string(level);
     setArchiveEntry(ctx.entry, "LZO ", 1, original, packed, name);
     if (!ended) markUnknown(ctx.entry, factRatio);

@@ -1,5 +1,6 @@
 // RPM packages: a lead, a signature header and the main header, both lists
 // of tagged values, then the packed cpio payload.
+#include <algorithm>
 #include <string>
 #include <string_view>
 
@@ -13,7 +14,7 @@ constexpr std::string_view rpmHeaderMagic = "\x8E\xAD\xE8\x01";
 constexpr size_t rpmLeadSize = 96;
 constexpr size_t rpmHeaderIntro = 16;   // magic, four reserved bytes, entry count, data size
 constexpr size_t rpmEntrySize = 16;     // tag, type, offset, count
-constexpr uint32_t rpmEntriesMax = 4096;
+constexpr uint32_t rpmEntriesMax = 4096;  // an index of 64 KiB; packages hold some hundred tags
 
 enum RpmTag : uint32_t {
     sigPayloadSize = 1007,       // the unpacked payload's size
@@ -23,10 +24,13 @@ enum RpmTag : uint32_t {
 };
 enum RpmType : uint32_t { typeInt32 = 4, typeInt64 = 5, typeString = 6 };
 
-// One header structure: its index of entries and their data, in one window.
+// One header structure: its index of entries, and where their data lies;
+// a value is read from the data when it is asked for, so a header of any size
+// (a package of many files has one of megabytes) costs a few small reads.
 struct RpmHeader {
-    FileWindow index, data;
-    uint32_t entries = 0;
+    FileWindow index;
+    uint32_t entries = 0, dataSize = 0;
+    uint64_t dataAt = 0;
     uint64_t end = 0;  // file offset past the header's data
 
     // The entry of a tag: its type, data offset and count; false when absent.
@@ -35,19 +39,23 @@ struct RpmHeader {
             const size_t at = size_t{k} * rpmEntrySize;
             if (index.be32(at) != tag) continue;
             type = index.be32(at + 4), offset = index.be32(at + 8), count = index.be32(at + 12);
-            return true;
+            return offset < dataSize;
         }
         return false;
     }
-    std::string text(uint32_t tag) const {
-        uint32_t type = 0, offset = 0, count = 0;
-        return find(tag, type, offset, count) && type == typeString ? data.text(offset, methodMax) : std::string();
+    FileWindow value(AnalysisContext& ctx, uint32_t offset, size_t length) const {
+        return readWindow(ctx, dataAt + offset, std::min<size_t>(length, dataSize - offset));
     }
-    bool number(uint32_t tag, uint64_t& value) const {
+    std::string text(AnalysisContext& ctx, uint32_t tag) const {
+        uint32_t type = 0, offset = 0, count = 0;
+        return find(tag, type, offset, count) && type == typeString ? value(ctx, offset, methodMax).text(0, methodMax) : std::string();
+    }
+    bool number(AnalysisContext& ctx, uint32_t tag, uint64_t& result) const {
         uint32_t type = 0, offset = 0, count = 0;
         if (!find(tag, type, offset, count) || count == 0) return false;
-        if (type == typeInt32 && data.holds(offset, 4)) value = data.be32(offset);
-        else if (type == typeInt64 && data.holds(offset, 8)) value = data.be64(offset);
+        const FileWindow w = value(ctx, offset, 8);
+        if (type == typeInt32 && w.holds(0, 4)) result = w.be32(0);
+        else if (type == typeInt64 && w.holds(0, 8)) result = w.be64(0);
         else return false;
         return true;
     }
@@ -61,13 +69,13 @@ bool readHeader(AnalysisContext& ctx, uint64_t at, RpmHeader& h) {
     const FileWindow intro = readWindow(ctx, at, rpmHeaderIntro);
     if (!intro.matches(0, rpmHeaderMagic)) return false;
     h.entries = intro.be32(8);
-    const uint32_t dataSize = intro.be32(12);
-    if (h.entries > rpmEntriesMax || dataSize > windowMax) return false;
+    h.dataSize = intro.be32(12);
+    if (h.entries > rpmEntriesMax) return false;
     const size_t indexSize = size_t{h.entries} * rpmEntrySize;
     h.index = readWindow(ctx, at + rpmHeaderIntro, indexSize);
-    h.data = readWindow(ctx, at + rpmHeaderIntro + indexSize, dataSize);
-    h.end = at + rpmHeaderIntro + indexSize + dataSize;
-    return h.index.size() == indexSize && h.data.size() == dataSize;
+    h.dataAt = at + rpmHeaderIntro + indexSize;
+    h.end = h.dataAt + h.dataSize;
+    return h.index.size() == indexSize && h.end <= ctx.fileSize();
 }
 
 }  // namespace
@@ -79,11 +87,11 @@ void analyseRpm(AnalysisContext& ctx) {
     if (!readHeader(ctx, rpmLeadSize, signature)) return;
     // The main header starts on the next multiple of eight after the signature.
     if (!readHeader(ctx, (signature.end + 7) / 8 * 8, header)) return;
-    std::string method = header.text(tagName) + " " + header.text(tagVersion) + "-" + header.text(tagRelease);
-    if (const std::string arch = header.text(tagArch); !arch.empty()) method += " " + arch;
+    std::string method = header.text(ctx, tagName) + " " + header.text(ctx, tagVersion) + "-" + header.text(ctx, tagRelease);
+    if (const std::string arch = header.text(ctx, tagArch); !arch.empty()) method += " " + arch;
     const uint32_t files = header.count(tagBaseNames) ? header.count(tagBaseNames) : header.count(tagOldFileNames);
     uint64_t unpacked = 0;
-    const bool sized = signature.number(sigLongArchiveSize, unpacked) || signature.number(sigPayloadSize, unpacked);
+    const bool sized = signature.number(ctx, sigLongArchiveSize, unpacked) || signature.number(ctx, sigPayloadSize, unpacked);
     const uint64_t size = ctx.fileSize();
     const uint64_t packed = size > header.end ? size - header.end : 0;
     setArchiveEntry(ctx.entry, "RPM ", files, unpacked, packed, method);

@@ -133,7 +133,10 @@ bool anyStartsWith(const std::vector<ZipMember>& members, std::string_view start
 
 }  // namespace
 
-bool readZipDirectory(AnalysisContext& ctx, ZipDirectory& d) {
+namespace {
+
+// The pass over the directory; the members' names are kept only when asked for.
+bool walkDirectory(AnalysisContext& ctx, ZipDirectory& d, bool keepNames) {
     d = ZipDirectory{};
     DirectoryPlace place;
     if (!findDirectory(ctx, place)) return false;
@@ -157,7 +160,7 @@ bool readZipDirectory(AnalysisContext& ctx, ZipDirectory& d) {
             if (f.method > t.largestMethod) t.largestMethod = f.method;
             if (f.zipCrypto) t.zipCrypto = true;
             if (f.aesStrength > t.aesStrength) t.aesStrength = f.aesStrength;
-            if (d.members.size() < zipNamesMax) {
+            if (keepNames && d.members.size() < zipNamesMax) {
                 ZipMember m;
                 m.method = dir.le16(at + centralMethod);
                 m.packed = dir.le32(at + centralPacked);
@@ -177,15 +180,19 @@ bool readZipDirectory(AnalysisContext& ctx, ZipDirectory& d) {
     return t.members > 0;
 }
 
+}  // namespace
+
+bool readZipDirectory(AnalysisContext& ctx, ZipDirectory& d) { return walkDirectory(ctx, d, true); }
+
 std::vector<ZipMember> zipCentralDirectory(AnalysisContext& ctx) {
     ZipDirectory d;
-    readZipDirectory(ctx, d);
+    walkDirectory(ctx, d, true);
     return std::move(d.members);
 }
 
 bool zipDirectoryTotals(AnalysisContext& ctx, ZipTotals& totals) {
     ZipDirectory d;
-    const bool found = readZipDirectory(ctx, d);
+    const bool found = walkDirectory(ctx, d, false);
     totals = d.totals;
     return found;
 }

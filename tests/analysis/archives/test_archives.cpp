@@ -1,4 +1,4 @@
-// Archive and disk-image analysers on fixtures built in code.
+// Archive analysers on fixtures built in code.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -374,54 +374,6 @@ TEST_F(Archives, SqzAdvancesByTheBlockType) {
     EXPECT_EQ(e.ratio, 50);
 }
 
-TEST_F(Archives, OldRarSkipsDirectoryAndLabelMembers) {
-    Bytes b;
-    b.text("RE~^").u16(7).u8(0);
-    for (uint8_t attr : {0x20, 0x10, 0x08, 0x01}) {
-        const size_t at = b.size();
-        b.u32(30).u32(120).u16(0).u16(21).u32(0).u8(attr).u8(0).u8(1).u8(0).text("F");
-        EXPECT_EQ(b.size() - at, 21u);
-        b.fill('r', 30);
-    }
-    FileEntry e = analyseBytes("OLD.RAR", b);
-    EXPECT_EQ(e.typeTag, "RAR ");
-    EXPECT_EQ(e.fileCount, 2);
-    EXPECT_EQ(e.ratio, 75);
-    EXPECT_EQ(e.method, "");
-}
-
-namespace {
-
-void rarBlock(Bytes& b, uint8_t type, uint16_t flags, uint16_t size, uint32_t added = 0, uint32_t unpacked = 0) {
-    const size_t at = b.size();
-    b.u16(0).u8(type).u16(flags).u16(size);
-    if (flags & 0x8000) b.u32(added).u32(unpacked);
-    b.padTo(at + size, 'h');
-    if (flags & 0x8000) b.fill('d', added);
-}
-
-}  // namespace
-
-TEST_F(Archives, NewRarCountsFileBlocksAndStepsOverAddedData) {
-    Bytes b;
-    b.raw({0x52, 0x61, 0x72, 0x21, 0x1A, 0x07, 0x00});
-    rarBlock(b, 0x73, 0, 13);
-    rarBlock(b, 0x74, 0x8000, 40, 25, 100);
-    rarBlock(b, 0x7A, 0x8000, 30, 500);  // sub-block with data of its own: stepped over, not counted
-    rarBlock(b, 0x74, 0x8000, 40, 75, 100);
-    rarBlock(b, 0x7B, 0, 7);
-    FileEntry e = analyseBytes("NEW.RAR", b);
-    EXPECT_EQ(e.typeTag, "RARn");
-    EXPECT_EQ(e.fileCount, 2);
-    EXPECT_EQ(e.ratio, 50);
-    // A block of size 0 does not move on: the walk ends with what it has.
-    Bytes stuck;
-    stuck.raw({0x52, 0x61, 0x72, 0x21, 0x1A, 0x07, 0x00});
-    rarBlock(stuck, 0x74, 0x8000, 40, 25, 100);
-    stuck.u16(0).u8(0x74).u16(0).u16(0).zeros(40);
-    EXPECT_EQ(analyseBytes("STUCK.RAR", stuck).fileCount, 2);
-}
-
 TEST_F(Archives, GlDirectorySize) {
     const struct {
         uint16_t firstWord;
@@ -438,71 +390,6 @@ TEST_F(Archives, GlDirectorySize) {
         EXPECT_EQ(e.fileCount, c.files);
         EXPECT_EQ(e.method, "Stored    ");
     }
-}
-
-TEST_F(Archives, T64CountAndTapeName) {
-    Bytes b;
-    b.text("C64S tape image file").padTo(34).u16(30).u16(2).padTo(40).text("GAMES").fill(' ', 19).padTo(256);
-    FileEntry e = analyseBytes("TAPE.T64", b);
-    EXPECT_EQ(e.typeTag, "T64 ");
-    EXPECT_EQ(e.fileCount, 2);
-    EXPECT_EQ(e.method, "GAMES     ");
-    b.put16(36, 0).putText(40, std::string(1, '\0'));
-    e = analyseBytes("TAPE.T64", b);
-    EXPECT_EQ(e.fileCount, 30);
-    EXPECT_EQ(e.method, "          ");
-}
-
-namespace {
-
-constexpr size_t directoryTrack = 91392;
-
-// A D64 image: the map sector with the disk name, and directory sectors chained from 18/1.
-Bytes d64Image(size_t size, const std::vector<std::pair<uint8_t, uint8_t>>& chain,
-               const std::vector<uint8_t>& typeBytes) {
-    Bytes b;
-    b.padTo(size);
-    b.put8(directoryTrack, 18).put8(directoryTrack + 1, 1).put8(directoryTrack + 2, 0x41);
-    b.putText(directoryTrack + 144, "MY DISK");
-    for (size_t k = 7; k < 16; ++k) b.put8(directoryTrack + 144 + k, 0xA0);
-    uint8_t sector = 1;
-    size_t t = 0;
-    for (const auto& link : chain) {
-        const size_t at = directoryTrack + 256u * sector;
-        b.put8(at, link.first).put8(at + 1, link.second);
-        for (size_t j = 0; j < 8 && t < typeBytes.size(); ++j) b.put8(at + 32 * j + 2, typeBytes[t++]);
-        sector = link.second;
-    }
-    return b;
-}
-
-}  // namespace
-
-TEST_F(Archives, D64SizesTagVariantAndDirectory) {
-    const struct {
-        size_t size;
-        const char* tag;
-    } sizes[] = {{174848, "D64 "}, {175531, "D64E"}, {196608, "D64+"}, {197376, "D64e"}};
-    const std::vector<uint8_t> fiveEntries = {0x82, 0x00, 0x81, 0x01, 0x80};
-    for (const auto& s : sizes) {
-        FileEntry e = analyseBytes("DISK.D64", d64Image(s.size, {{0, 255}}, fiveEntries));
-        EXPECT_EQ(e.typeTag, s.tag);
-        EXPECT_EQ(e.fileCount, 3);
-        EXPECT_EQ(e.ratio, 0);
-        EXPECT_EQ(e.method, "MY DISK   ");
-    }
-    EXPECT_EQ(analyseBytes("DISK.D64", d64Image(197377, {{0, 255}}, fiveEntries)).kind, kindNone);
-    Bytes noMap = d64Image(174848, {{0, 255}}, fiveEntries);
-    noMap.put8(directoryTrack + 2, 0x42);
-    EXPECT_EQ(analyseBytes("DISK.D64", noMap).kind, kindNone);
-}
-
-TEST_F(Archives, D64ChainAcrossSectorsAndBackToOneAlreadyRead) {
-    const std::vector<uint8_t> twelve(12, 0x82);
-    EXPECT_EQ(analyseBytes("DISK.D64", d64Image(174848, {{18, 4}, {0, 255}}, twelve)).fileCount, 12);
-    // 18/1 -> 18/4 -> 18/1 again: each sector counts once.
-    EXPECT_EQ(analyseBytes("DISK.D64", d64Image(174848, {{18, 4}, {18, 1}}, twelve)).fileCount, 12);
-    EXPECT_EQ(analyseBytes("DISK.D64", d64Image(174848, {{18, 1}}, twelve)).fileCount, 8);
 }
 
 TEST_F(Archives, SignatureMismatchLeavesTheEntryAlone) {
@@ -528,24 +415,4 @@ TEST_F(Archives, WalksEndAtTheEndOfATruncatedFile) {
     EXPECT_EQ(e.typeTag, "RARn");
     EXPECT_EQ(e.fileCount, 0);
     EXPECT_EQ(e.ratio, 0);
-}
-
-// A 7z archive: the start header, then the header it points to.
-Bytes sevenZip(std::initializer_list<uint8_t> header) {
-    Bytes b;
-    b.text("7z\xBC\xAF\x27\x1C").u8(0).u8(4).u32(0).u32(0).u32(0).u32(static_cast<uint32_t>(header.size())).u32(0).u32(0);
-    b.raw(header);
-    return b;
-}
-
-TEST_F(Archives, SevenZipHeadersThatRepeatAPropertyOrBreakOff) {
-    constexpr uint8_t header = 0x01, files = 0x05, emptyStream = 0x0E, end = 0x00;
-    // One item with no stream, told twice: a folder, no file. Summing the two would count minus one.
-    const Bytes repeated = sevenZip({header, files, 1, emptyStream, 1, 0x80, emptyStream, 1, 0x80, end, end});
-    // A header that ends inside its file list states no count.
-    const Bytes cut = sevenZip({header, files, 3, emptyStream, 9, 0x80});
-    expectLines({
-        {"repeated", "TWICE.7Z", repeated, "TWICE    7Z        43  03-07-95   1:45p 7Z     0 Files   0 % Stored    "},
-        {"cut", "CUT.7Z", cut, "CUT      7Z        38  03-07-95   1:45p 7Z     ? Files   ? % "},
-    });
 }

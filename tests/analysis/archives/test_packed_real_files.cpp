@@ -316,10 +316,12 @@ TEST(PackedRealFiles, RpmPackageAgainstRpmQuery) {
     REQUIRE_TOOLS("rpmbuild", "rpm", "rpm2cpio");
     TempTree tree;
     const std::string dir = tree.path();
+    // Two files and 2,000 more: a main header of some 300 KB, beyond any one window of the analysis.
     tree.file("t.spec", "Name: tools\nVersion: 1.2\nRelease: 3\nSummary: t\nLicense: MIT\nBuildArch: noarch\n"
-                        "%description\nt\n%install\nmkdir -p %{buildroot}/usr/share/t\n"
+                        "%description\nt\n%install\nmkdir -p %{buildroot}/usr/share/t %{buildroot}/usr/share/many\n"
                         "seq 1 3000 > %{buildroot}/usr/share/t/a.txt\necho b > %{buildroot}/usr/share/t/b.txt\n"
-                        "%files\n/usr/share/t/a.txt\n/usr/share/t/b.txt\n");
+                        "for i in $(seq 1 2000); do echo $i > %{buildroot}/usr/share/many/file_$i.txt; done\n"
+                        "%files\n/usr/share/t/a.txt\n/usr/share/t/b.txt\n/usr/share/many/*\n");
     shellOk(dir, "rpmbuild -bb --define '_topdir " + dir + "/top' --define '_binary_payload w9.xzdio' t.spec >/dev/null && "
                  "cp top/RPMS/noarch/*.rpm tools.rpm && rm -r top t.spec");
     const RunResult r = runVxdir({}, dir);
