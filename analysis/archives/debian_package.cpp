@@ -60,10 +60,11 @@ bool readDebianControl(AnalysisContext& ctx, uint64_t at, uint64_t size, std::st
         if (member == "control") {
             control.package = field(data, "Package");
             control.version = field(data, "Version");
-        } else if (member == "md5sums") {
-            control.files = static_cast<uint64_t>(std::count(data.begin(), data.end(), '\n'));
-            control.filesKnown = true;
-            control.filesPartial = data.size() < length;
+        } else if (member == "md5sums" || member == "conffiles") {
+            // md5sums names every file but the configuration files, which conffiles names.
+            control.files += static_cast<uint64_t>(std::count(data.begin(), data.end(), '\n'));
+            if (member == "md5sums") control.filesKnown = true;
+            if (data.size() < length) control.filesPartial = true;
         }
         const uint64_t next = dataAt + (length + tarBlock - 1) / tarBlock * tarBlock;
         if (next >= bytes.size()) break;

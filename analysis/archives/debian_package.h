@@ -1,5 +1,5 @@
 // The control member of a Debian package: the package's name and version,
-// and the number of files its md5sums list.
+// and the number of files that its md5sums and conffiles name.
 #pragma once
 
 #include <cstdint>

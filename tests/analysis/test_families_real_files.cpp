@@ -171,12 +171,12 @@ TEST(TodayRealFiles, TarCpioAndArAgainstTheirListings) {
     // ar t: the members.
     EXPECT_EQ(infoColumns(r.out, "LIB.A"), archiveInfo("AR  ", static_cast<long long>(linesOf(shellOk(dir, "ar t lib.a")).size()), 0, "Stored    "));
     // A Debian package: its name and version as dpkg-deb -f reads them, its files as dpkg-deb -c lists
-    // them (the regular ones, which md5sums names); it keeps no unpacked size.
+    // them (the regular ones and hard links, which md5sums and conffiles name); it keeps no unpacked size.
     for (const auto& [file, dosName] : {std::pair{"t.deb", "T.DEB"}, std::pair{"tgz.deb", "TGZ.DEB"}, std::pair{"none.deb", "NONE.DEB"}}) {
         const std::vector<std::string> fields = linesOf(shellOk(dir, std::string("dpkg-deb -f ") + file + " Package Version"));
         ASSERT_EQ(fields.size(), 2u) << file;
         long long files = 0;
-        for (const std::string& line : linesOf(shellOk(dir, std::string("dpkg-deb -c ") + file))) files += line[0] == '-';
+        for (const std::string& line : linesOf(shellOk(dir, std::string("dpkg-deb -c ") + file))) files += line[0] == '-' || line[0] == 'h';
         EXPECT_EQ(infoColumns(r.out, dosName), " DEB " + rightAligned(std::to_string(files), 4) + " Files   ? % " +
                                                    valueAfter(fields[0], "Package:") + " " + valueAfter(fields[1], "Version:"))
             << file;
