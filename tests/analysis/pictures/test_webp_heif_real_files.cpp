@@ -55,7 +55,7 @@ TEST(WebPicturesRealFiles, ListedAsIdentifyReportsThem) {
         {"lossy.webp", "LOSSY~1  WEB ", "cwebp -quiet rgb.png -o lossy.webp", "WEBP", "VP8", "  "},
         {"lossless.webp", "LOSSLE~1 WEB ", "cwebp -quiet -lossless rgb.png -o lossless.webp", "WEBP", "VPL", "  "},
         {"alpha.webp", "ALPHA~1  WEB ", "cwebp -quiet rgba.png -o alpha.webp", "WEBP", "VP8", "AL"},
-        {"moving.webp", "MOVING~1 WEB ", "img2webp -lossy rgb.png grey.png -o moving.webp", "WEBA", "VP8", "  "},
+        {"moving.webp", "MOVING~1 WEB ", "img2webp -lossy rgb.png grey.png -o moving.webp", "AWEB", "VP8", "  "},
         {"photo.psd", "PHOTO    PSD ", "convert rgb.png -type TrueColor photo.psd", "PSD ", "RLE", "  "},
         {"grey.psd", "GREY     PSD ", "convert grey.png -type Grayscale grey.psd", "PSD ", "RLE", "GS"},
         {"large.psb", "LARGE    PSB ", "convert rgb.png -type TrueColor large.psb", "PSB ", "RLE", "  "},
