@@ -339,6 +339,8 @@ void runAnalysers(AnalysisContext& ctx) {
     runRows(ctx, extensionOf(ctx.entry.name));
     if (ctx.options.extraTests) {
         if (ctx.entry.kind == kindNone) analyseExecutable(ctx);
+        // A "#!" script would pass the plain-text test: its interpreter is asked for first.
+        if (ctx.entry.kind == kindNone) analyseScript(ctx);
         if (ctx.entry.kind == kindNone) analyseText(ctx);
         for (const DispatchRow& row : dispatchTable)
             if (row.extraPass == bySignatureToo && ctx.entry.kind == kindNone) row.analyser(ctx);
