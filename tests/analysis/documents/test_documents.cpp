@@ -132,6 +132,7 @@ TEST_F(Documents, RtfTitleUpToItsClosingBrace) {
         {"{\\rtf1" + std::string(5000, ' ') + "{\\title Past 4 KiB}", "Past 4 KiB"},
         {"{\\rtf1" + std::string(65536 - 10, ' ') + "{\\title Split by 64 KiB}", "Split by 64 KiB"},
         {"{\\rtf1" + std::string(300 * 1024, ' ') + "{\\title Past the bound}", ""},
+        {"{\\rtf1{\\pard Body text" + std::string(70000, ' ') + "{\\title After the body}", ""},
         {"{\\rtf1{\\title Two\r\nlines}", "Two\r\nlines"},
     };
     for (const auto& c : cases) {
