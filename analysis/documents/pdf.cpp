@@ -269,7 +269,7 @@ private:
         for (size_t k = 0; k + 1 < s.index.size(); k += 2, row += s.index[k - 1]) {
             if (n < s.index[k] || n - s.index[k] >= s.index[k + 1]) continue;
             const uint64_t at = (row + n - s.index[k]) * rowSize;
-            if (row > s.rows.size() || at > s.rows.size() - rowSize) return false;
+            if (row > s.rows.size() || rowSize > s.rows.size() || at > s.rows.size() - rowSize) return false;
             uint64_t fields[xrefFieldsMax] = {1, 0, 0};  // a type field of width 0 means type 1
             size_t p = static_cast<size_t>(at);
             for (size_t f = 0; f < xrefFieldsMax; ++f) {

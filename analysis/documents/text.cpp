@@ -158,7 +158,8 @@ void readRtfTitle(AnalysisContext& ctx, std::string& description) {
         const FileWindow w = readWindow(ctx, at, wanted);
         const size_t title = w.find(titleGroup);
         if (title == std::string_view::npos) {
-            if (w.size() < wanted) return;  // the end of the file
+            // The end of the file, or the document's body begun: the information group comes before it.
+            if (w.size() < wanted || w.find("\\pard") != std::string_view::npos) return;
             continue;
         }
         // The group's name and the blank after it, then the text up to the closing brace.

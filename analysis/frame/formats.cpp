@@ -152,7 +152,7 @@ const FormatRow formats[] = {
     {{"AMF"}, analyseDsmiAmf, onlyUnrecognised, bySignatureToo, music, kindMusic, {"AMF"}, {weak, {{0, "AMF"}}}},
     {{"PTM"}, analysePolyTracker, onlyUnrecognised, anyName, music, kindMusic, {"PTM"}, {strong, {{44, "PTMF"}}}},
     {{"OKT"}, analyseOktalyzer, onlyUnrecognised, anyName, music, kindMusic, {"OKT"}, {strong, {{0, "OKTASONG"}}}},
-    {{"WEB"}, analyseWebp, onlyUnrecognised, anyName, pictures, kindPicture, {"WEBP", "WEBA"}, {strong, {{8, "WEBP"}}}},
+    {{"WEB"}, analyseWebp, onlyUnrecognised, anyName, pictures, kindPicture, {"WEBP", "AWEB"}, {strong, {{8, "WEBP"}}}},
     {{"PSD", "PSB"}, analysePhotoshop, onlyUnrecognised, anyName, pictures, kindPicture, {"PSD", "PSB"},
      {strong, {{0, "8BPS"}}}},
     {{"PBM", "PGM", "PPM", "PNM", "PAM"}, analyseNetpbm, onlyUnrecognised, bySignatureToo, pictures, kindPicture,

@@ -71,8 +71,9 @@ void enterBitmapArray(AnalysisContext& ctx) {
 constexpr size_t iconReserved = 0, iconType = 2;
 constexpr uint16_t iconTypeIcon = 1, iconTypeCursor = 2;
 constexpr size_t iconCount = 4;
-constexpr size_t iconWidth = 6, iconHeight = 7, iconColourCount = 8;
-constexpr size_t iconImageOffset = 18;
+constexpr size_t iconDirectory = 6;  // the first 16-byte entry
+// In an entry: width, height, palette size, bits per pixel, the image's offset.
+constexpr size_t iconEntryWidth = 0, iconEntryHeight = 1, iconEntryColours = 2, iconEntryImage = 12;
 constexpr uint16_t iconSize256 = 256;  // what a width or height byte of 0 means
 constexpr size_t imageBitCount = 14;  // in the image's bitmap information header
 
@@ -94,15 +95,17 @@ constexpr size_t iconEntryBits = 6;  // bits per pixel as the directory states t
 // a true-colour image). The directory is read from file offset bufferStart.
 size_t largestIconEntry(AnalysisContext& ctx, uint64_t bufferStart) {
     const size_t count = ctx.wordAt(iconCount);
-    const size_t maxEntries = (headerBufSize - iconWidth) / iconEntrySize;
+    const size_t maxEntries = (headerBufSize - iconDirectory) / iconEntrySize;
     const size_t entries = count < maxEntries ? count : maxEntries;
-    if (iconWidth + entries * iconEntrySize > headerReadSize) ctx.readAt(bufferStart, 0, iconWidth + entries * iconEntrySize);
-    size_t best = iconWidth;
+    if (iconDirectory + entries * iconEntrySize > headerReadSize)
+        ctx.readAt(bufferStart, 0, iconDirectory + entries * iconEntrySize);
+    size_t best = iconDirectory;
     uint64_t bestRank = 0;
     for (size_t k = 0; k < entries; ++k) {
-        const size_t at = iconWidth + k * iconEntrySize;
-        const uint64_t pixels = uint64_t{iconDimension(ctx.byteAt(at))} * iconDimension(ctx.byteAt(at + 1));
-        const uint8_t palette = ctx.byteAt(at + 2);
+        const size_t at = iconDirectory + k * iconEntrySize;
+        const uint64_t pixels =
+            uint64_t{iconDimension(ctx.byteAt(at + iconEntryWidth))} * iconDimension(ctx.byteAt(at + iconEntryHeight));
+        const uint8_t palette = ctx.byteAt(at + iconEntryColours);
         const uint64_t rank = pixels << 24 | uint64_t{ctx.wordAt(at + iconEntryBits) & 0xFFu} << 16 |
                               (palette == 0 ? 0xFFFFu : palette);
         if (rank > bestRank) best = at, bestRank = rank;
@@ -117,11 +120,11 @@ size_t largestIconEntry(AnalysisContext& ctx, uint64_t bufferStart) {
 void setIconColours(AnalysisContext& ctx, uint64_t bufferStart) {
     FileEntry& e = ctx.entry;
     const size_t entry = largestIconEntry(ctx, bufferStart);
-    e.width = iconDimension(ctx.byteAt(entry));
-    e.height = iconDimension(ctx.byteAt(entry + 1));
-    const uint8_t paletteSize = ctx.byteAt(entry + 2);
+    e.width = iconDimension(ctx.byteAt(entry + iconEntryWidth));
+    e.height = iconDimension(ctx.byteAt(entry + iconEntryHeight));
+    const uint8_t paletteSize = ctx.byteAt(entry + iconEntryColours);
     uint8_t image[iconImageRead];
-    ctx.seek(bufferStart + ctx.dwordAt(entry + iconImageOffset - iconWidth));
+    ctx.seek(bufferStart + ctx.dwordAt(entry + iconEntryImage));
     const size_t got = ctx.readBytes(image, sizeof image);
     if (std::memcmp(image, pngSignature, sizeof pngSignature) == 0) {
         auto bigEndianWord = [&image](size_t at) { return static_cast<uint16_t>(image[at] << 8 | image[at + 1]); };

@@ -231,14 +231,23 @@ void analyseTiff(AnalysisContext& ctx) {
     ctx.readIntoBuffer(0, directoryReadSize);
     e.colourCount = 0;
 
+    // Width and height until their tags are found; without the tag a sample has one bit.
+    markUnknown(e, factWidth | factHeight);
+    ctx.setColoursFromBits(1);
     const int count = static_cast<int16_t>(tiff.bigEndian ? ctx.bigEndianWordAt(0) : ctx.wordAt(0));
     if (count < 1) return;
     for (int i = 1; i <= count && i <= maxEntries; ++i) {
         prepareTiffEntry(ctx, tiff, i);
         const size_t at = entryOffset(i);
         switch (ctx.wordAt(at + entryTag)) {
-            case tagImageWidth: e.width = static_cast<uint16_t>(tiffValue(tiff, 0)); break;
-            case tagImageLength: e.height = static_cast<uint16_t>(tiffValue(tiff, 0)); break;
+            case tagImageWidth:
+                e.width = static_cast<uint16_t>(tiffValue(tiff, 0));
+                e.unknownFacts &= static_cast<uint16_t>(~factWidth);
+                break;
+            case tagImageLength:
+                e.height = static_cast<uint16_t>(tiffValue(tiff, 0));
+                e.unknownFacts &= static_cast<uint16_t>(~factHeight);
+                break;
             case tagBitsPerSample: {
                 const int samples = static_cast<int16_t>(ctx.wordAt(at + entryValueCount));
                 uint16_t bits = 0;

@@ -73,7 +73,8 @@ void analyseWebp(AnalysisContext& ctx) {
     } else {
         return;
     }
-    startMediaPicture(ctx, kindPicture, animated ? "WEBA" : "WEBP");
+    // Animated: AWEB, as APNG names an animated PNG (WEBA would read as WebM audio).
+    startMediaPicture(ctx, animated ? kindAnimation : kindPicture, animated ? "AWEB" : "WEBP");
     setSize(e, width, height);
     ctx.setColoursFromBits(trueColourBits);
     setCompression(e, coding);

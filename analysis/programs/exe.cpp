@@ -189,8 +189,37 @@ uint64_t findVersionResource(AnalysisContext& ctx, uint64_t root, uint32_t virtu
     return address >= virtualAddress ? root + (address - virtualAddress) : 0;
 }
 
+// The PE kind from the COFF and optional headers: PE32 or PE64 (PE32+),
+// then a DLL, or the subsystem the program runs in.
+std::string peKind(const AnalysisContext& ctx) {
+    constexpr size_t peCharacteristics = 22, peMagic = 24, peSubsystem = 24 + 68;
+    constexpr uint16_t imageDll = 0x2000, pe32Magic = 0x10B, pe32PlusMagic = 0x20B;
+    const uint16_t magic = ctx.wordAt(peMagic);
+    if (magic != pe32Magic && magic != pe32PlusMagic) return {};  // no optional header to tell
+    const std::string kind = magic == pe32PlusMagic ? "PE64" : "PE32";
+    if (ctx.wordAt(peCharacteristics) & imageDll) return kind + " DLL";
+    switch (ctx.wordAt(peSubsystem)) {
+    case 1: return kind + " native";
+    case 2: return kind + " GUI";
+    case 3: return kind + " console";
+    case 9: return kind + " CE GUI";
+    case 10: case 11: case 12: case 13: return kind + " EFI";
+    default: return kind;
+    }
+}
+
+// The description, then the PE kind where the column has room for it.
+std::string withPeKind(const AnalysisContext& ctx, std::string description, const std::string& kind) {
+    description = description.substr(0, description.find('\0'));
+    while (!description.empty() && description.back() == ' ') description.pop_back();
+    if (description.empty()) return kind;
+    if (!kind.empty() && description.size() + 1 + kind.size() <= ctx.descriptionWidth()) description += " " + kind;
+    return description;
+}
+
 std::string analysePe(AnalysisContext& ctx, FileEntry& entry, uint32_t newHeaderOffset) {
     setTypeTag(entry, "COFF");
+    const std::string kind = peKind(ctx);
     const size_t sectionCount = ctx.byteAt(peSectionCount);
     const uint64_t sectionTable = uint64_t{newHeaderOffset} + ctx.wordAt(peOptionalHeaderSize) + peFileHeaderSize;
     // Section headers beyond the end of the file read as zero and never match.
@@ -205,9 +234,9 @@ std::string analysePe(AnalysisContext& ctx, FileEntry& entry, uint32_t newHeader
         // Without a version resource the section's start is searched. Resource data beyond the end of
         // the file reads as zero: no description.
         ctx.readAt(version != 0 ? version : rawData, 0, resourceReadSize);
-        return ctx.mapHighChars(findFileDescription(ctx));
+        return withPeKind(ctx, ctx.mapHighChars(findFileDescription(ctx)), kind);
     }
-    return {};
+    return kind;
 }
 
 std::string analyseNewHeader(AnalysisContext& ctx, FileEntry& entry) {

@@ -305,7 +305,7 @@ TEST(TodayFormats, ProgramsThatNoFreeToolWrites) {
         {"Android DEX", "CLASSES.DEX", dex(),
          "CLASSES  DEX      112  03-07-95   1:45p DEX   DEX 035, 4 classes  "},
         {"a PE module with a CLI header is a .NET assembly", "APP.EXE", dotNetAssembly(),
-         "APP      EXE     1024  03-07-95   1:45p .NET                      "},
+         "APP      EXE     1024  03-07-95   1:45p .NET  PE32 DLL            "},
         {"PSF 2 console font", "TER.PSF", psf2(),
          "TER      PSF    16416  03-07-95   1:45p PSF2  512 glyphs 12x16 Uni"},
     });

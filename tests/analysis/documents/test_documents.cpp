@@ -132,6 +132,7 @@ TEST_F(Documents, RtfTitleUpToItsClosingBrace) {
         {"{\\rtf1" + std::string(5000, ' ') + "{\\title Past 4 KiB}", "Past 4 KiB"},
         {"{\\rtf1" + std::string(65536 - 10, ' ') + "{\\title Split by 64 KiB}", "Split by 64 KiB"},
         {"{\\rtf1" + std::string(300 * 1024, ' ') + "{\\title Past the bound}", ""},
+        {"{\\rtf1{\\pard Body text" + std::string(70000, ' ') + "{\\title After the body}", ""},
         {"{\\rtf1{\\title Two\r\nlines}", "Two\r\nlines"},
     };
     for (const auto& c : cases) {
@@ -329,4 +330,23 @@ TEST_F(Documents, UnrecognisedFilesGetTheTextTestUnderXX) {
     EXPECT_EQ(e.description, padded("Loose"));
     EXPECT_EQ(analyseBytes("README", Bytes().text("%!PS-Adobe-3.0\n")).kind, kindNone);
     EXPECT_EQ(analyseBytes("DATA.BIN", Bytes().raw({0, 1, 2, 3}), xx).kind, kindNone);
+}
+
+// Cross-reference sections that a damaged or crafted PDF chains to each
+// other, and streams whose sizes disagree with their data: the walk ends and
+// the version is listed.
+TEST_F(Documents, PdfCrossReferenceWalksEnd) {
+    const std::string selfPrev = "%PDF-1.5\n9 0 obj <</Type /XRef /W [1 2 1] /Size 3 /Prev 9 /Length 4>>stream\n"
+                                 "\x01\x00\x09\x00\nendstream endobj\nstartxref\n9\n%%EOF\n";
+    const std::string wideRows = "%PDF-1.5\n9 0 obj <</Type /XRef /W [8 8 8] /Index [0 99999999999] /Root 1 0 R /Length 2>>"
+                                 "stream\n\x01\x02\nendstream endobj\nstartxref\n9\n%%EOF\n";
+    const std::string objectStream = "%PDF-1.5\n1 0 obj <</Type /ObjStm /N 999999 /First 4 /Length 8>>stream\n3 0 4 x"
+                                     "\nendstream endobj\n9 0 obj <</Type /XRef /W [1 1 1] /Size 4 /Root 3 0 R /Length 12>>"
+                                     "stream\n\x00\x00\x00\x01\x09\x00\x00\x00\x00\x02\x01\x00\nendstream endobj\n"
+                                     "startxref\n115\n%%EOF\n";
+    for (const std::string& text : {selfPrev, wideRows, objectStream}) {
+        FileEntry e = analyseBytes("BROKEN.PDF", Bytes().text(text));
+        EXPECT_EQ(e.typeTag, "PDF ");
+        EXPECT_EQ(e.description, "1.5                 ") << text;
+    }
 }

@@ -40,7 +40,7 @@ std::string infoColumns(const std::string& out, const std::string& start) {
 
 }  // namespace
 
-TEST(NewerPictureFormatsRealFiles, AgainstJxlinfoFfprobeAndIdentify) {
+TEST(JxlQoiApngBigTiffRealFiles, AgainstJxlinfoFfprobeAndIdentify) {
     REQUIRE_TOOLS("cjxl", "jxlinfo", "ffmpeg", "ffprobe", "convert", "identify");
     TempTree tree;
     const std::string dir = tree.path();

@@ -105,33 +105,33 @@ TEST(Tiff, EachDirectoryGivesItsListingLine) {
          " TIFM   100 x  50 x   2            Fx4  "},
         {"Motorola order, three samples stored outside",
          Tiff(motorola, {{bitsPerSample, tShort, 3, 100}, {compression, tShort, 1, 1}}).shorts(100, {8, 8, 8}).b,
-         " TIFM     0 x   0 x   0  16777216       "},
+         " TIFM     ? x   ? x   0  16777216       "},
         {"samples as BYTE values inside the entry", Tiff(intel, {{bitsPerSample, tByte, 3, 0x040404}}).b,
-         " TIFF     0 x   0 x4096                 "},
+         " TIFF     ? x   ? x4096                 "},
         {"Motorola LONG width keeps its low 16 bits", Tiff(motorola, {{width, tLong, 1, 0x00010203}}).b,
-         " TIFM   515 x   0 x   0                 "},
+         " TIFM   515 x   ? x   2                 "},
         {"width as RATIONAL 1281/2 rounds half away from zero",
-         Tiff(intel, {{width, tRational, 1, 100}}).dwords(100, {1281, 2}).b, " TIFF   641 x   0 x   0                 "},
+         Tiff(intel, {{width, tRational, 1, 100}}).dwords(100, {1281, 2}).b, " TIFF   641 x   ? x   2                 "},
         {"Motorola RATIONAL 3/2", Tiff(motorola, {{length, tRational, 1, 100}}).dwords(100, {3, 2}).b,
-         " TIFM     0 x   2 x   0                 "},
+         " TIFM     ? x   2 x   2                 "},
         {"RATIONAL with a zero denominator gives 0, the largest quotient fits",
          Tiff(intel, {{width, tRational, 1, 100}, {length, tRational, 1, 108}}).dwords(100, {5, 0, 0xFFFFFFFF, 1}).b,
-         " TIFF     0 x65535 x   0                 "},
-        {"empty directory", Tiff(intel, {}).b, " TIFF     0 x   0 x   0                 "},
+         " TIFF     0 x65535 x   2                 "},
+        {"empty directory", Tiff(intel, {}).b, " TIFF     ? x   ? x   2                 "},
         {"negative entry count", Tiff(motorola, {{width, tShort, 1, 9}}).count(0x8000).b,
-         " TIFM     0 x   0 x   0                 "},
+         " TIFM     ? x   ? x   2                 "},
         {"a count of zero samples gives one colour", Tiff(intel, {{bitsPerSample, tShort, 0, 8}}).b,
-         " TIFF     0 x   0 x   1                 "},
+         " TIFF     ? x   ? x   1                 "},
         {"the sample sum is kept in 16 bits",
          Tiff(intel, {{bitsPerSample, tShort, 3, 100}}).shorts(100, {0xFFFF, 1, 8}).b,
-         " TIFF     0 x   0 x 256                 "},
+         " TIFF     ? x   ? x 256                 "},
         {"samples beyond the 100-byte value area count as 0",
          Tiff(intel, {{bitsPerSample, tShort, 60, 100}}).shorts(100, sixty).b,
-         " TIFF     0 x   0 x   1                 "},
+         " TIFF     ? x   ? x   1                 "},
         {"only the low 24 bits of the directory offset count",
-         Tiff(intel, {{width, tShort, 1, 64}}).dwords(4, {0x01000008}).b, " TIFF    64 x   0 x   0                 "},
+         Tiff(intel, {{width, tShort, 1, 64}}).dwords(4, {0x01000008}).b, " TIFF    64 x   ? x   2                 "},
         {"entries past the 1,024 bytes read are not looked at", pastTheBytesRead.b,
-         " TIFF   333 x   0 x   0                 "},
+         " TIFF   333 x   ? x   2                 "},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(normalLine(analyseBytes("T.TIF", c.bytes)), columns("T", c.bytes.size()) + c.info) << c.what;
@@ -153,7 +153,7 @@ TEST(Tiff, CompressionNames) {
 TEST(Tiff, WideLineAndOtherFirstBytes) {
     const Bytes b = Tiff(intel, {{width, tShort, 1, 1728}, {length, tShort, 1, 2200}, {compression, tShort, 1, 3}}).b;
     EXPECT_EQ(normalLine(analyseBytes("FAX.TIF", b), true), columns("FAX", b.size()) +
-                                                                " TIFF  1728 x 2200 x    0                Fx3  ");
+                                                                " TIFF  1728 x 2200 x    2                Fx3  ");
     EXPECT_EQ(analyseBytes("T.TIF", Bytes().text("GIF89a").zeros(20)).kind, kindNone);
     // The byte order letter alone is no signature.
     const Bytes text = Bytes().text("It is a text file, not a picture.\r\n");

@@ -55,7 +55,7 @@ TEST(WebPicturesRealFiles, ListedAsIdentifyReportsThem) {
         {"lossy.webp", "LOF986~1 WEB ", "cwebp -quiet rgb.png -o lossy.webp", "WEBP", "VP8", "  "},
         {"lossless.webp", "LO15B5~1 WEB ", "cwebp -quiet -lossless rgb.png -o lossless.webp", "WEBP", "VPL", "  "},
         {"alpha.webp", "AL3623~1 WEB ", "cwebp -quiet rgba.png -o alpha.webp", "WEBP", "VP8", "AL"},
-        {"moving.webp", "MO53C5~1 WEB ", "img2webp -lossy rgb.png grey.png -o moving.webp", "WEBA", "VP8", "  "},
+        {"moving.webp", "MO53C5~1 WEB ", "img2webp -lossy rgb.png grey.png -o moving.webp", "AWEB", "VP8", "  "},
         {"photo.psd", "PHOTO    PSD ", "convert rgb.png -type TrueColor -compress RLE photo.psd", "PSD ", "RLE", "  "},
         {"grey.psd", "GREY     PSD ", "convert grey.png -type Grayscale -compress RLE grey.psd", "PSD ", "RLE", "GS"},
         {"large.psb", "LARGE    PSB ", "convert rgb.png -type TrueColor -compress RLE large.psb", "PSB ", "RLE", "  "},

@@ -309,3 +309,22 @@ TEST_F(ExecutableTest, ChosenByExtensionAndByExtraTests) {
         EXPECT_EQ(e.typeTag, c.recognised ? "WIN " : "");
     }
 }
+
+// The PE kind from the optional header's magic, the DLL flag and the
+// subsystem, shown where the description leaves room.
+TEST_F(ExecutableTest, PeKindAfterTheDescription) {
+    const struct {
+        uint16_t magic, characteristics, subsystem;
+        const char* shown;
+    } cases[] = {
+        {0x10B, 0x0102, 2, "PE32 GUI"},     {0x20B, 0x0022, 3, "PE64 console"}, {0x20B, 0x2022, 2, "PE64 DLL"},
+        {0x10B, 0x0102, 1, "PE32 native"},  {0x20B, 0x0022, 10, "PE64 EFI"},    {0x10B, 0x0102, 14, "PE32"},
+        {0x107, 0x0102, 2, ""},  // no PE32 or PE32+ optional header: nothing to tell
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shown);
+        Bytes pe = peModule({{".text", 0}});
+        pe.put16(newHeader + 22, c.characteristics).put16(newHeader + 24, c.magic).put16(newHeader + 24 + 68, c.subsystem);
+        EXPECT_EQ(std::string(analyseBytes("PROG.EXE", pe).description.view()), pad(c.shown, 20));
+    }
+}

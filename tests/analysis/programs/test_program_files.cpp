@@ -208,3 +208,24 @@ TEST_F(ProgramFilesTest, ShortNameTextsDoNotShowEarlierFiles) {
     shortObj.u8(0x80).u16(10).u8(12).text("ab");
     EXPECT_EQ(analyseBytes("B.OBJ", shortObj).description, pad("ab", 20));
 }
+
+// Under /XX a file of no analysed extension would pass the plain-text test: a
+// "#!" script shows its interpreter, and other text stays plain text.
+TEST_F(ProgramFilesTest, ScriptUnderExtraTestsShowsItsInterpreter) {
+    const struct {
+        const char* what;
+        const char* name;
+        const char* text;
+        const char* info;
+    } cases[] = {
+        {"no extension", "BUILD", "#!/bin/sh\necho hi\n", "#!    sh                  "},
+        {"env and an option", "RUN.XYZ", "#!/usr/bin/env -S python3 -u\nprint(1)\n", "#!    python3             "},
+        {"plain text stays text", "NOTES", "just some words\n", "PTXT                      "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string text = c.text;
+        const FileEntry e = analyseBytes(c.name, std::vector<uint8_t>(text.begin(), text.end()), {.extraTests = true});
+        EXPECT_EQ(normalLine(e).substr(39), std::string(" ") + c.info);
+    }
+}

@@ -90,7 +90,22 @@ protected:
             if (fields >> number >> name && name == ".rsrc") index = number;
         }
         const bool described = index >= 0 && index < 12;
-        return " COFF  " + pad(described ? description.substr(0, width) : "", width);
+        // The PE kind, where the column has room after the description.
+        const std::string kind = peKind(headers);
+        std::string text = described ? description.substr(0, width) : "";
+        if (text.empty()) text = kind;
+        else if (text.size() + 1 + kind.size() <= width) text += " " + kind;
+        return " COFF  " + pad(text, width);
+    }
+
+    // objdump -p: the optional header's magic (PE32 or PE32+), the DLL flag among
+    // the characteristics, and the subsystem.
+    static std::string peKind(const std::string& headers) {
+        std::string kind = headers.find("(PE32+)") != std::string::npos ? "PE64" : "PE32";
+        if (headers.find("\n\tDLL\n") != std::string::npos) return kind + " DLL";
+        if (headers.find("(Windows GUI)") != std::string::npos) return kind + " GUI";
+        if (headers.find("(Windows CUI)") != std::string::npos) return kind + " console";
+        return kind;
     }
 
     // The part after the date and time columns of the named file's line.
@@ -124,6 +139,14 @@ TEST_F(RealPrograms, ProgramWithVersionInformationShowsItsFileDescription) {
     }
 }
 
+TEST_F(RealPrograms, ShortDescriptionIsFollowedByTheProgramKind) {
+    resource("short", "Hi");
+    build(prefix + "gcc -O2 -o CONSOLE.EXE hello.c short.res && " + prefix + "gcc -O2 -mwindows -o WINDOW.EXE hello.c short.res");
+    EXPECT_EQ(listedInfo({}, "CONSOLE", "EXE"), expectedInfo("CONSOLE.EXE", "Hi", 20));
+    EXPECT_EQ(listedInfo({}, "CONSOLE", "EXE"), " COFF  " + pad("Hi PE32 console", 20));
+    EXPECT_EQ(listedInfo({}, "WINDOW", "EXE"), expectedInfo("WINDOW.EXE", "Hi", 20));
+}
+
 TEST_F(RealPrograms, VersionResourceBehindAnIconIsFound) {
     REQUIRE_TOOLS("convert");
     const std::string description = "Icon First Program";
@@ -154,7 +177,7 @@ TEST_F(RealPrograms, LibraryWithoutResourcesHasAnEmptyDescription) {
     build(prefix + "gcc -O2 -shared -o PLAIN.DLL lib.c");
     EXPECT_EQ(objdump("-h", "PLAIN.DLL").find(".rsrc"), std::string::npos);
     EXPECT_EQ(listedInfo({}, "PLAIN", "DLL"), expectedInfo("PLAIN.DLL", "", 20));
-    EXPECT_EQ(listedInfo({}, "PLAIN", "DLL"), " COFF  " + pad("", 20));
+    EXPECT_EQ(listedInfo({}, "PLAIN", "DLL"), " COFF  " + pad("PE32 DLL", 20));
 }
 
 TEST_F(RealPrograms, ExtraTestsRecogniseAProgramUnderAnyName) {
