@@ -75,11 +75,13 @@ if(TARGET test_platform_windows)
   # from LC_ALL: the daylight-saving test needs a zone that has it, the
   # listings one locale. The tests of another zone or code page run on their own.
   set(locale_path LOCPATH=${CMAKE_BINARY_DIR}/locales)
-  set_tests_properties(test_platform_windows PROPERTIES
+  # The prefix's wineserver takes the regional settings of the locale a
+  # program starts in, so the tests of different locales take turns.
+  set_tests_properties(test_platform_windows PROPERTIES RESOURCE_LOCK wine_locale
     ENVIRONMENT "${wine_environment};${locale_path};TZ=Europe/Berlin;LC_ALL=en_US.UTF-8;GTEST_FILTER=-InNewYork.*:InRussian.*:InGerman.*")
   function(vxdir_windows_suite suite zone locale)
     add_test(NAME test_platform_windows_${suite} COMMAND test_platform_windows --gtest_filter=${suite}.*)
-    set_tests_properties(test_platform_windows_${suite} PROPERTIES TIMEOUT 300 FIXTURES_REQUIRED wine
+    set_tests_properties(test_platform_windows_${suite} PROPERTIES TIMEOUT 300 FIXTURES_REQUIRED wine RESOURCE_LOCK wine_locale
       ENVIRONMENT "${wine_environment};${locale_path};TZ=${zone};LC_ALL=${locale}" FAIL_REGULAR_EXPRESSION "SKIPPED|FAILED")
   endfunction()
   vxdir_windows_suite(InNewYork America/New_York en_US.UTF-8)
@@ -92,7 +94,7 @@ if(TARGET test_platform_windows)
     add_test(NAME test_platform_windows_console
       COMMAND ${CMAKE_SOURCE_DIR}/tests/platform/windows/on_terminal.sh
         ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:test_platform_windows> --gtest_filter=ConsoleRun.*)
-    set_tests_properties(test_platform_windows_console PROPERTIES TIMEOUT 300
+    set_tests_properties(test_platform_windows_console PROPERTIES TIMEOUT 300 RESOURCE_LOCK wine_locale
       ENVIRONMENT "${wine_environment};${locale_path};LC_ALL=de_DE.UTF-8"
       FIXTURES_REQUIRED wine FAIL_REGULAR_EXPRESSION "SKIPPED|FAILED")
   endif()
