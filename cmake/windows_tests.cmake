@@ -35,6 +35,25 @@ set(wine_environment
 if(CMAKE_CROSSCOMPILING_EMULATOR)
   add_test(NAME wine_prefix COMMAND ${CMAKE_CROSSCOMPILING_EMULATOR} wineboot --init)
   set_tests_properties(wine_prefix PROPERTIES FIXTURES_SETUP wine ENVIRONMENT "${wine_environment}")
+  # Drives of the prefix's own and a share, each a folder of the build, for
+  # the tests of drive roots and shares: R: and \\vxserver\share empty, S: a
+  # case-sensitive folder with two names that differ only in case, which
+  # Wine cannot make side by side. And the locales whose names Wine takes its
+  # own locale from, which it needs also to write names outside ASCII.
+  add_test(NAME wine_drives COMMAND sh -c [[
+    set -e
+    rm -rf "$1/drive-r" "$1/drive-s" "$1/share"
+    mkdir -p "$1/drive-r" "$1/drive-s" "$1/share" "$1/wine-prefix/dosdevices/unc/vxserver"
+    printf upper >"$1/drive-s/ABC.txt" && printf lower >"$1/drive-s/abc.txt"
+    ln -sfn "$1/drive-r" "$1/wine-prefix/dosdevices/r:"
+    ln -sfn "$1/drive-s" "$1/wine-prefix/dosdevices/s:"
+    ln -sfn "$1/share" "$1/wine-prefix/dosdevices/unc/vxserver/share"
+    mkdir -p "$1/locales"
+    for locale in en_US de_DE ru_RU; do
+      [ -d "$1/locales/$locale.UTF-8" ] || localedef -i $locale -f UTF-8 "$1/locales/$locale.UTF-8" >/dev/null 2>&1 ||
+        [ -d "$1/locales/$locale.UTF-8" ]
+    done]] sh ${CMAKE_BINARY_DIR})
+  set_tests_properties(wine_drives PROPERTIES FIXTURES_SETUP wine DEPENDS wine_prefix)
 endif()
 foreach(program ${test_programs})
   if(NOT test_${program}_sources)
@@ -52,8 +71,20 @@ if(TARGET test_platform_windows)
   add_dependencies(test_platform_windows hold_file)
   target_include_directories(test_platform_windows PRIVATE ${CMAKE_SOURCE_DIR}/tests/platform/common)
   target_compile_definitions(test_platform_windows PRIVATE VXDIR_HOLD_FILE="$<TARGET_FILE:hold_file>")
-  # Wine takes its time zone from TZ; the daylight-saving test needs one that has it.
-  set_tests_properties(test_platform_windows PROPERTIES ENVIRONMENT "${wine_environment};TZ=Europe/Berlin")
+  # Wine takes its time zone from TZ and its locale, with the OEM code page,
+  # from LC_ALL: the daylight-saving test needs a zone that has it, the
+  # listings one locale. The tests of another zone or code page run on their own.
+  set(locale_path LOCPATH=${CMAKE_BINARY_DIR}/locales)
+  set_tests_properties(test_platform_windows PROPERTIES
+    ENVIRONMENT "${wine_environment};${locale_path};TZ=Europe/Berlin;LC_ALL=en_US.UTF-8;GTEST_FILTER=-InNewYork.*:InRussian.*:InGerman.*")
+  function(vxdir_windows_suite suite zone locale)
+    add_test(NAME test_platform_windows_${suite} COMMAND test_platform_windows --gtest_filter=${suite}.*)
+    set_tests_properties(test_platform_windows_${suite} PROPERTIES TIMEOUT 300 FIXTURES_REQUIRED wine
+      ENVIRONMENT "${wine_environment};${locale_path};TZ=${zone};LC_ALL=${locale}" FAIL_REGULAR_EXPRESSION "SKIPPED|FAILED")
+  endfunction()
+  vxdir_windows_suite(InNewYork America/New_York en_US.UTF-8)
+  vxdir_windows_suite(InRussian Europe/Berlin ru_RU.UTF-8)
+  vxdir_windows_suite(InGerman Europe/Berlin de_DE.UTF-8)
   # Wine gives a program a console only on a terminal: the console tests run
   # once more on a pseudo-terminal of their own.
   find_program(VXDIR_SCRIPT script)
@@ -61,7 +92,8 @@ if(TARGET test_platform_windows)
     add_test(NAME test_platform_windows_console
       COMMAND ${CMAKE_SOURCE_DIR}/tests/platform/windows/on_terminal.sh
         ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:test_platform_windows> --gtest_filter=ConsoleRun.*)
-    set_tests_properties(test_platform_windows_console PROPERTIES TIMEOUT 300 ENVIRONMENT "${wine_environment}"
+    set_tests_properties(test_platform_windows_console PROPERTIES TIMEOUT 300
+      ENVIRONMENT "${wine_environment};${locale_path};LC_ALL=de_DE.UTF-8"
       FIXTURES_REQUIRED wine FAIL_REGULAR_EXPRESSION "SKIPPED|FAILED")
   endif()
 endif()

@@ -1,5 +1,7 @@
 #include "console/national.h"
 
+#include "platform/dos.h"
+
 const uint16_t codePageNumbers[codePageCount] = {437, 850, 852, 857, 860, 861, 862, 863, 864, 865};
 
 // Entry i: the character of the DOS code page that shows the sign of Windows
@@ -119,3 +121,36 @@ const uint8_t CodePageTables[codePageCount][128] = {
         0x20, 0xA4, 0x95, 0xA2, 0x93, 0x20, 0x94, 0xF6, 0x9B, 0x97, 0xA3, 0x96, 0x81, 0x20, 0x20, 0x98,
     },
 };
+
+namespace {
+
+// Where a code page lacks a sign of Windows text, a near one stands in: the
+// bullet as a middle dot or a bullet operator, the sharp s as the Greek beta,
+// the section sign and the pilcrow as the control graphics 15h and 14h.
+struct NearSign {
+    uint32_t wanted;
+    uint32_t standIn;  // a Unicode character, or below 20h the control graphic itself
+};
+constexpr NearSign nearSigns[] = {
+    {0x2022, 0x00B7}, {0x2022, 0x2219}, {0x00DF, 0x03B2}, {0x00A7, 0x15}, {0x00B6, 0x14},
+};
+constexpr uint32_t noBreakSpace = 0xA0;
+constexpr uint32_t lastControlGraphic = 0x1F;
+constexpr char missing = '?';
+
+char shownSign(uint32_t sign) {
+    if (sign <= lastControlGraphic) return static_cast<char>(sign);
+    return codePageCharacter(sign);
+}
+
+}  // namespace
+
+void deriveCodePageTable(uint8_t (&table)[128]) {
+    for (int i = 0; i < 128; ++i) {
+        const uint32_t sign = unicodeOfWindowsText(static_cast<uint8_t>(0x80 + i));
+        char shown = sign == 0 || sign == noBreakSpace ? ' ' : shownSign(sign);
+        for (const NearSign& near : nearSigns)
+            if (shown == missing && near.wanted == sign) shown = shownSign(near.standIn);
+        table[i] = static_cast<uint8_t>(shown == missing ? ' ' : shown);
+    }
+}

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/messages.h"
 #include "platform/dos.h"
 
 uint8_t screenRows = 25;
@@ -11,23 +12,40 @@ std::string startColour;
 
 namespace {
 
-constexpr ColourCell cellOf(const char (&seq)[11]) {
-    ColourCell c{10, {}};
-    for (int k = 0; k < 10; ++k) c.text[k] = seq[k];
+template <size_t N>
+constexpr ColourCell cellOf(const char (&seq)[N]) {
+    static_assert(N - 1 <= colourCellMax, "a cell holds at most 10 characters");
+    ColourCell c{static_cast<uint8_t>(N - 1), {}};
+    for (size_t k = 0; k + 1 < N; ++k) c.text[k] = seq[k];
     return c;
 }
 
-#define VX_ROW(info)                                                                                   \
-    {cellOf("\x1b[1;37;40m"), cellOf("\x1b[1;33;40m"), cellOf("\x1b[1;31;40m"), cellOf("\x1b[1;35;40m"), \
-     cellOf("\x1b[1;32;40m"), cellOf("\x1b[1;36;40m"), cellOf(info), cellOf(info), cellOf(info)}
+#define VX_ROW(info)                                                                           \
+    {cellOf("\x1b[1;37m"), cellOf("\x1b[1;33m"), cellOf("\x1b[1;31m"), cellOf("\x1b[1;35m"), \
+     cellOf("\x1b[1;32m"), cellOf("\x1b[1;36m"), cellOf(info), cellOf(info), cellOf(info)}
+
+// The width that COLUMNS sets for an output that is no terminal, as for ls:
+// a number from 1 up, at most 255; 80 without one.
+uint8_t widthFromColumns() {
+    constexpr unsigned maxWidth = 255;
+    const std::string value = environmentValue("COLUMNS");
+    unsigned width = 0;
+    for (const char c : value) {
+        if (c < '0' || c > '9') return 80;
+        width = width * 10 + static_cast<unsigned>(c - '0');
+        if (width > maxWidth) width = maxWidth;
+    }
+    return width == 0 ? 80 : static_cast<uint8_t>(width);
+}
 
 }  // namespace
 
 // Row 0 colours headers and summary in white; the rows of recognised files
-// show their info columns in yellow.
+// show their info columns in yellow. No cell sets a background: the
+// terminal's own stays, dark or light, unless a colour file sets one.
 ColourCell ColourTable[colourRows][colourCells] = {
-    VX_ROW("\x1b[1;37;40m"), VX_ROW("\x1b[1;33;40m"), VX_ROW("\x1b[1;33;40m"), VX_ROW("\x1b[1;33;40m"),
-    VX_ROW("\x1b[1;33;40m"), VX_ROW("\x1b[1;33;40m"), VX_ROW("\x1b[1;33;40m"),
+    VX_ROW("\x1b[1;37m"), VX_ROW("\x1b[1;33m"), VX_ROW("\x1b[1;33m"), VX_ROW("\x1b[1;33m"),
+    VX_ROW("\x1b[1;33m"), VX_ROW("\x1b[1;33m"), VX_ROW("\x1b[1;33m"),
 };
 #undef VX_ROW
 
@@ -54,7 +72,7 @@ void detectScreen() {
         }
     } else {
         screenRows = 60;
-        screenCols = 80;
+        screenCols = widthFromColumns();
     }
 }
 
@@ -69,7 +87,14 @@ void loadColourFile() {
     const std::string name = environmentValue("DIRCOLOR");
     if (name.empty()) return;
     std::string bytes;
-    if (!readColourFileBytes(name, bytes)) return;
+    bool refused = false;
+    if (!readColourFileBytes(name, bytes, sizeof ColourTable, &refused)) {
+        // Said once, though every pass of /S loads the file again.
+        static bool told = false;
+        if (refused && !told) showDiagnostic(msgColourFileRefused + name);
+        told = told || refused;
+        return;
+    }
     // Records replace the rows straight; a short file replaces only the bytes read.
     size_t count = bytes.size() < sizeof ColourTable ? bytes.size() : sizeof ColourTable;
     std::memcpy(reinterpret_cast<unsigned char*>(ColourTable), bytes.data(), count);

@@ -34,6 +34,7 @@ void selectCodePageTable() {
             return;
         }
     }
+    deriveCodePageTable(highCharTable);
 }
 
 void readSwitchChar() {

@@ -25,6 +25,9 @@ constexpr int codePageCount = 10;
 extern const uint16_t codePageNumbers[codePageCount];
 // Entry i of table k: the character of code page k showing the sign of 1252 character 80h + i.
 extern const uint8_t CodePageTables[codePageCount][128];
+// The same table for the active code page by the same rule, from the host's
+// conversions of 1252 and of the code page: for the code pages beyond the ten.
+void deriveCodePageTable(uint8_t (&table)[128]);
 
 struct DateTimeRecord {
     uint16_t year, month, day, hour, minute, second;

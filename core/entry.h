@@ -125,6 +125,8 @@ struct FileEntry final {
     SparseText hostName;        // the name in the host folder, kept under /XL
     ShortText<typeTagMax> typeTag;
     uint8_t kind = kindNone;
+    uint8_t hostType = 0;       // HostType: a mark in the size column for what is no file
+    int16_t outsideYear = 0;    // the year of a date outside 1980..2107, else 0
 
     // group 1: picture
     uint16_t width = 0;
@@ -133,6 +135,9 @@ struct FileEntry final {
     int32_t colourCount = 0;
     char imageMark[2] = {0, 0};
     char compression[3] = {0, 0, 0};
+    // Bits per pixel of a depth whose colours colourCount cannot hold (31
+    // and more), shown as "48-bit"; 0 for every other picture.
+    uint8_t deepBits = 0;
 
     // groups 2, 3, 5: sound, text, program
     SparseText description;     // at most 32 characters

@@ -20,6 +20,11 @@ std::string msgDirMark;
 std::string unitTexts[6];
 std::string msgPressAnyKey;
 std::string msgNoCurrentFolder;
+std::string msgColourFileRefused;
+std::string msgResourcesShort;
+std::string msgAccessDenied;
+std::string msgPathNotFound;
+std::string msgInvalidDrive;
 
 void initMessages() {
     msgInvalidOption = "Invalid option: ";
@@ -45,13 +50,18 @@ void initMessages() {
     unitTexts[5] = " Files";
     msgPressAnyKey = "Press any key...";
     msgNoCurrentFolder = "vxdir: the current folder cannot be read: ";
+    msgColourFileRefused = "vxdir: DIRCOLOR names no regular file, so it is not read: ";
+    msgResourcesShort = "vxdir: resources ran short: the listing is incomplete";
+    msgAccessDenied = "Access denied";
+    msgPathNotFound = "Path not found";
+    msgInvalidDrive = "Invalid drive specification";
 }
 
 bool onHostSystem() { return environmentValue("OS") == "QUORBALIX"; }
 
 namespace {
 
-const char* const usageTail = "[/O[[:]sortorder]] [/S] [/D] [/XD] [/XF] [/XL] [/XT] [/XW] [/XX] [/?]";
+const char* const usageTail = "[/O[[:]sortorder]] [/S] [/D] [/XD] [/XF] [/XL] [/XT] [/XW] [/XX] [/XY] [/XZ] [/?]";
 
 std::string usageLine() {
     return std::string("Usage: ") + (onHostSystem() ? "dir" : "vxdir") +
@@ -78,13 +88,14 @@ const char* const helpBody[] = {
     " /XT         Produce trouble shooting output",
     " /XW         Produce wider output",
     " /XX         Tests unrecognized files for plain ascii and exe format",
+    " /XY         Shows dates with four-digit years",
+    " /XZ         Ends each name of /B /XL with a zero byte, not a line end",
 };
 
 }  // namespace
 
 std::string helpText() {
     std::string text;
-    if (!onHostSystem()) text += std::string("Visit us at ") + VXDIR_WEB_ADDRESS + "." + lineEnd;
     text += usageLine() + lineEnd + usageTail + lineEnd;
     for (const char* line : helpBody) text += std::string(line) + lineEnd;
     return text;
@@ -95,9 +106,25 @@ void showHelp() {
     closeConsole();
 }
 
+namespace {
+
+constexpr char deleteChar = 0x7F;
+
+std::string visibleText(std::string text) {
+    for (char& c : text)
+        if (static_cast<unsigned char>(c) < 0x20 || c == deleteChar) c = '?';
+    return text;
+}
+
+}  // namespace
+
+void showDiagnostic(const std::string& text) {
+    flushOutput();
+    writeError(visibleText(text) + lineEnd);
+}
+
 void showUsageError(const std::string& text) {
-    writeConsole(text + lineEnd);
-    writeConsole(lineEnd);
-    writeOutput(usageLine() + lineEnd + usageTail + lineEnd);
+    showDiagnostic(text);
+    writeError(std::string(lineEnd) + usageLine() + lineEnd + usageTail + lineEnd);
     closeConsole();
 }

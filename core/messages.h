@@ -26,6 +26,11 @@ extern std::string msgDirMark;
 extern std::string unitTexts[6];
 extern std::string msgPressAnyKey;
 extern std::string msgNoCurrentFolder;
+extern std::string msgColourFileRefused;
+extern std::string msgResourcesShort;
+extern std::string msgAccessDenied;
+extern std::string msgPathNotFound;
+extern std::string msgInvalidDrive;
 
 void initMessages();
 // True when the program runs as the host system's own directory command.
@@ -33,4 +38,11 @@ bool onHostSystem();
 // The help text, one string per line, without line ends.
 std::string helpText();
 void showHelp();
+// A diagnostic on standard error: the text and a line end, with every
+// control character of it (a typed option, a name, a path) shown as "?", so
+// that no message can steer the terminal. Output written before it is
+// flushed first, so the two streams keep their order on one terminal.
+void showDiagnostic(const std::string& text);
+// The message of an invalid option, a blank line and the usage lines, all
+// on standard error.
 void showUsageError(const std::string& text);

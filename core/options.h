@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/dos.h"
+
 extern bool pauseOutput;
 extern bool bareOutput;
 extern bool wideList;
@@ -16,6 +18,8 @@ extern bool traceOutput;
 extern bool wideOutput;
 extern bool extraTests;
 extern bool realNames;        // /XL: the host names too
+extern bool fourDigitYears;   // /XY: dates with the whole year
+extern bool nulTerminated;    // /XZ: the bare list's names each end in a zero byte
 extern bool sortRequested;
 extern uint8_t sortKeys;      // bits 0-2 primary key, 3-4 type tag, 5-6 kind
 extern bool dirsFirst;
@@ -26,9 +30,9 @@ extern uint8_t attrMask;
 extern uint8_t attrValue;
 extern std::string listPath;  // drive, directory and pattern of what to list
 extern std::string listDir;   // the directory part of listPath, ending in "\"
-// The names or patterns of a pass that lists several ("NAME.EXT" each); with
-// one or none, listPath holds the pattern.
-extern std::vector<std::string> listNames;
+// The names or patterns of a pass, as the search takes them; with none,
+// listPath holds the pattern.
+extern std::vector<NamePattern> listNames;
 // What the host names of the start folder's entries are written after under
 // /XL in the bare list ("" or a host path ending in "/").
 extern std::string listHostPrefix;
@@ -37,3 +41,7 @@ extern std::string listHostPrefix;
 extern int lineCount;
 extern bool headerShown;
 extern bool volumeShown;  // the volume header of the drive being listed is written
+// Something named or met could not be listed (not found, access denied, an
+// I/O error, an undefined drive); the run ends with exitNotListed.
+extern bool somethingNotListed;
+constexpr int exitNotListed = 6;

@@ -1,6 +1,7 @@
 #include "driver/command_line.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 #include "console/console.h"
 #include "console/national.h"
@@ -15,12 +16,14 @@ namespace {
 constexpr int exitNoCurrentFolder = 5;
 
 // Everything one parameter can change, so that a parameter is applied only
-// when it parses without error.
+// when it parses without error. Switches that another one turns back ("/-P")
+// are kept apart, so that the last word on each stands.
 struct ParseState {
     bool pauseOutput = false, bareOutput = false, wideList = false, recurseSubdirs = false;
-    bool colourOutput = true, descriptIonOutput = false, filesBbsOutput = false, traceOutput = false;
-    bool wideOutput = false, extraTests = false, realNames = false, sortRequested = false, dirsFirst = false;
-    bool attrFilter = false, orderMinus = false, attrMinus = false;
+    bool noColour = false, descriptIonOutput = false, filesBbsOutput = false, traceOutput = false;
+    bool widerOutput = false, extraTests = false, realNames = false, sortRequested = false, dirsFirst = false;
+    bool fourDigitYears = false, nulTerminated = false;
+    bool attrFilter = false, orderMinus = false, attrMinus = false, mainMinus = false, formatMinus = false;
     uint8_t sortKeys = 0, searchAttr = 0x31;
     uint8_t screenCols = 80;
     std::string attrPattern = "\?\?\?-\?\?";
@@ -81,40 +84,62 @@ bool parseOption(const std::string& param, ParseState& s, ParseError& error, boo
             }
             break;
         }
-        case formatLetters:
+        case formatLetters: {
+            // A "-" before a letter turns that switch off again, as DIRCMD's defaults need.
+            const bool on = !s.formatMinus;
+            if (c != '-' && c != ':') s.formatMinus = false;
             if (c == 'D') {
-                s.descriptIonOutput = true;
-                s.colourOutput = false;
+                s.descriptIonOutput = on;
             } else if (c == 'F') {
-                s.filesBbsOutput = true;
-                s.wideOutput = true;
-                s.colourOutput = false;
+                s.filesBbsOutput = on;
             } else if (c == 'T') {
-                s.traceOutput = true;
+                s.traceOutput = on;
             } else if (c == 'W') {
                 // Only a redirected output (60 rows, 80 columns) can be widened.
-                if (screenRows == 60 && s.screenCols == 80) {
+                if (on && screenRows == 60 && s.screenCols == 80) {
                     s.screenCols = 96;
-                    s.wideOutput = true;
+                    s.widerOutput = true;
                 }
             } else if (c == 'X') {
-                s.extraTests = true;
+                s.extraTests = on;
             } else if (c == 'L') {
-                s.realNames = true;
+                s.realNames = on;
+            } else if (c == 'Y') {
+                s.fourDigitYears = on;
+            } else if (c == 'Z') {
+                s.nulTerminated = on;
+            } else if (c == '-') {
+                s.formatMinus = true;
             } else if (c != ':') {
                 error = {&msgInvalidFormat, typed};
                 return false;
             }
             break;
-        case mainLetters:
-            if (c == 'D') s.colourOutput = false;
-            else if (c == 'P') s.pauseOutput = true;
-            else if (c == 'O') state = orderLetters;
-            else if (c == 'B') s.bareOutput = true;
-            else if (c == 'W') s.wideList = true;
-            else if (c == 'S') s.recurseSubdirs = true;
-            else if (c == 'X') state = formatLetters;
-            else if (c == 'A') {
+        }
+        case mainLetters: {
+            const bool on = !s.mainMinus;
+            if (c != '-') s.mainMinus = false;
+            if (c == 'D') s.noColour = on;
+            else if (c == 'P') s.pauseOutput = on;
+            else if (c == 'B') s.bareOutput = on;
+            else if (c == 'W') s.wideList = on;
+            else if (c == 'S') s.recurseSubdirs = on;
+            else if (c == 'X') {
+                state = formatLetters;
+                s.formatMinus = !on;  // "/-XL" is "/X-L"
+            }
+            else if (c == '-') s.mainMinus = true;
+            else if (c == 'O' && !on) {
+                s.sortRequested = false;
+                s.sortKeys = 0;
+                s.dirsFirst = false;
+            } else if (c == 'O') {
+                state = orderLetters;
+            } else if (c == 'A' && !on) {
+                s.searchAttr = 0x31;
+                s.attrFilter = false;
+                s.attrPattern = "\?\?\?-\?\?";
+            } else if (c == 'A') {
                 state = attributeLetters;
                 s.searchAttr = 0xB7;
             } else if (c == '?') {
@@ -125,6 +150,7 @@ bool parseOption(const std::string& param, ParseState& s, ParseError& error, boo
                 return false;
             }
             break;
+        }
         }
     }
     return true;
@@ -137,20 +163,27 @@ ListRequest requestOf(const TypedPath& typed) {
     // A folder in place of a current one that is gone would list the wrong files.
     std::string reason;
     if (typed.fromCurrent && !currentFolderKnown(reason)) {
-        writeConsole(msgNoCurrentFolder + reason + lineEnd);
+        showDiagnostic(msgNoCurrentFolder + reason);
         closeConsole();
         exitProgram(exitNoCurrentFolder);
     }
     ListRequest request;
-    std::string path = completePath(typed.dosPath);
+    // The DOS path of an entry found is complete already.
+    std::string path = typed.exactName ? typed.dosPath : completePath(typed.dosPath);
     uint8_t attr = 0;
-    if (path.back() != '\\' && queryAttributes(path, attr) && (attr & attrDirectory)) path += '\\';
+    // A name found as a file is none; only what is not known yet is asked.
+    if (!typed.exactName && path.back() != '\\' && queryAttributes(path, attr) && (attr & attrDirectory)) path += '\\';
     std::string dir, name, ext;
     splitPath(path, dir, name, ext);
     if (name.empty()) name = "*";
     if (ext.empty()) ext = ".*";
     request.listDir = dir;
-    request.names.push_back(name + ext);
+    // A name typed also matches host names as typed; "name" alone, as in DOS, is "name.*".
+    NamePattern pattern{name + ext, "", typed.exactName && (name + ext).find_first_of("*?") == std::string::npos};
+    if (path.back() != '\\' && !typed.typedName.empty())
+        pattern.host = typed.exactName || typed.typedName.find('.') != std::string::npos ? typed.typedName
+                                                                                       : typed.typedName + ".*";
+    request.names.push_back(std::move(pattern));
     request.hostPrefix = typed.hostPrefix;
     request.folder = typed.folder || path.back() == '\\';
     return request;
@@ -160,14 +193,18 @@ ListRequest requestOf(const TypedPath& typed) {
 // a pass of its own.
 std::vector<ListRequest> requestsOf(const std::vector<std::string>& paths) {
     std::vector<ListRequest> requests;
+    std::unordered_set<std::string> lastNames;  // of the last request, so that a name given twice counts once
+    const auto key = [](const NamePattern& p) { return p.dos + '/' + p.host; };
     for (const std::string& path : paths) {
+        // Thousands of names from the shell take a while to resolve: a break ends it too.
+        if (breakRequested()) exitProgram(255);
         ListRequest next = requestOf(resolveTypedPath(path));
         ListRequest* last = requests.empty() ? nullptr : &requests.back();
         if (last && !last->folder && !next.folder && last->listDir == next.listDir && last->hostPrefix == next.hostPrefix) {
-            if (std::find(last->names.begin(), last->names.end(), next.names.front()) == last->names.end())
-                last->names.push_back(next.names.front());
+            if (lastNames.insert(key(next.names.front())).second) last->names.push_back(std::move(next.names.front()));
             continue;
         }
+        lastNames = {key(next.names.front())};
         requests.push_back(std::move(next));
     }
     return requests;
@@ -203,11 +240,71 @@ std::string completePath(const std::string& path) {
     return out;
 }
 
-std::vector<ListRequest> parseCommandLine(const std::vector<std::string>& params) {
-    ParseState s;
-    s.wideOutput = wideOutput;
-    s.screenCols = screenCols;
-    std::vector<std::string> paths;
+namespace {
+
+[[noreturn]] void helpAndEnd() {
+    showHelp();
+    exitProgram(0);
+}
+
+// Parses option words into s, or ends the program at the first invalid one.
+void applyOptions(const std::vector<std::string>& words, ParseState& s) {
+    for (const std::string& word : words) {
+        ParseState next = s;
+        ParseError error;
+        bool help = false;
+        if (!parseOption(typedInCodePage(word), next, error, help))
+            invalidOption(*error.message + std::string(1, error.offending));
+        s = next;
+        if (help) helpAndEnd();
+    }
+}
+
+// True when every word parses as options after the state s.
+bool allOptions(const std::vector<std::string>& words, ParseState s) {
+    for (const std::string& word : words) {
+        ParseError error;
+        bool help = false;
+        if (word.size() < 2 || !parseOption(typedInCodePage(word), s, error, help)) return false;
+    }
+    return true;
+}
+
+// The option words of a parameter; none when it is a path. A host path that
+// exists is always a path, so that "-l.gif" and "/bin" name files. Further
+// slashes split options ("/b/s" is /B /S) unless the parts do not all parse,
+// as in "/tmp/new", which is then a path. A "-" starts options as "/" does.
+std::vector<std::string> optionWords(const std::string& param, const ParseState& s) {
+    const bool slash = param[0] == '/' && switchChar == '/';
+    const bool dash = param[0] == '-' && param.size() > 1;
+    if (!(param[0] == switchChar || slash || dash) || hostEntryExists(param)) return {};
+    if (!slash) return {param};
+    std::vector<std::string> words;
+    for (size_t at = 0; at < param.size();) {
+        const size_t next = param.find('/', at + 1);
+        words.push_back(param.substr(at, next == std::string::npos ? std::string::npos : next - at));
+        at = next == std::string::npos ? param.size() : next;
+    }
+    if (words.size() > 1 && !allOptions(words, s)) return {};
+    return words;
+}
+
+// The words of DIRCMD, split at blanks and tabs.
+std::vector<std::string> defaultOptionWords() {
+    std::vector<std::string> words;
+    const std::string value = environmentValue("DIRCMD");
+    for (size_t at = 0; at < value.size();) {
+        const size_t start = value.find_first_not_of(" \t", at);
+        if (start == std::string::npos) break;
+        const size_t end = std::min(value.find_first_of(" \t", start), value.size());
+        words.push_back(value.substr(start, end - start));
+        at = end;
+    }
+    return words;
+}
+
+// Reads parameters into s: options applied in order, the rest collected as paths.
+void readParameters(const std::vector<std::string>& params, ParseState& s, std::vector<std::string>& paths) {
     bool optionsEnded = false;
     for (const std::string& param : params) {
         if (param.empty()) continue;
@@ -215,46 +312,44 @@ std::vector<ListRequest> parseCommandLine(const std::vector<std::string>& params
             paths.push_back(param);
             continue;
         }
-        if (param.rfind("--", 0) == 0) {
-            if (param == "--") {
-                optionsEnded = true;
-            } else if (param == "--help") {
-                showHelp();
-                exitProgram(0);
-            } else if (param == "--version") {
-                writeOutput(std::string("vxdir ") + VXDIR_VERSION + lineEnd);
-                closeConsole();
-                exitProgram(0);
-            } else {
-                invalidOption(msgInvalidOption + typedInCodePage(param));
-            }
+        if (param == "--") {
+            optionsEnded = true;
             continue;
         }
-        if (param[0] != switchChar || (switchChar == '/' && isHostPathParameter(param))) {
-            paths.push_back(param);
-            continue;
-        }
-        ParseState next = s;
-        ParseError error;
-        bool help = false;
-        if (!parseOption(typedInCodePage(param), next, error, help))
-            invalidOption(*error.message + std::string(1, error.offending));
-        s = next;
-        if (help) {
-            showHelp();
+        if (param == "--help" || ((param == "-h" || param == "-?") && !hostEntryExists(param))) helpAndEnd();
+        if (param == "--version") {
+            writeOutput(std::string("vxdir ") + VXDIR_VERSION + lineEnd);
+            closeConsole();
             exitProgram(0);
         }
+        if (param.rfind("--", 0) == 0 && !hostEntryExists(param)) invalidOption(msgInvalidOption + typedInCodePage(param));
+        const std::vector<std::string> words = optionWords(param, s);
+        if (words.empty()) paths.push_back(param);
+        else applyOptions(words, s);
     }
+}
+
+}  // namespace
+
+std::vector<ListRequest> parseCommandLine(const std::vector<std::string>& params) {
+    ParseState s;
+    s.screenCols = screenCols;
+    // DIRCMD holds default options, which those of the command line follow
+    // and so override; a path in it serves when the command line names none.
+    std::vector<std::string> defaultPaths, paths;
+    readParameters(defaultOptionWords(), s, defaultPaths);
+    readParameters(params, s, paths);
+    if (paths.empty()) paths = defaultPaths;
 
     pauseOutput = s.pauseOutput;
     bareOutput = s.bareOutput;
     wideList = s.wideList;
     recurseSubdirs = s.recurseSubdirs;
-    colourOutput = s.colourOutput;
+    colourOutput = !s.noColour && !s.descriptIonOutput && !s.filesBbsOutput;
     descriptIonOutput = s.descriptIonOutput;
     filesBbsOutput = s.filesBbsOutput;
     traceOutput = s.traceOutput;
-    wideOutput = s.wideOutput;
+    wideOutput = wideOutput || s.filesBbsOutput || s.widerOutput;
     extraTests = s.extraTests;
     sortRequested = s.sortRequested;
     sortKeys = s.sortKeys;
@@ -265,6 +360,8 @@ std::vector<ListRequest> parseCommandLine(const std::vector<std::string>& params
     screenCols = s.screenCols;
 
     realNames = s.realNames;
+    fourDigitYears = s.fourDigitYears;
+    nulTerminated = s.nulTerminated;
     if (paths.empty()) paths.push_back("");
     std::vector<ListRequest> requests = requestsOf(paths);
     if (bareOutput) wideList = false;
@@ -291,9 +388,9 @@ std::vector<ListRequest> parseCommandLine(const std::vector<std::string>& params
 
 void startRequest(const ListRequest& request) {
     listDir = request.listDir;
-    listNames = request.names.size() > 1 ? request.names : std::vector<std::string>{};
+    listNames = request.names;
     // The header of several names shows their folder.
-    listPath = listDir + (request.names.size() > 1 ? "" : request.names.front());
+    listPath = listDir + (request.names.size() > 1 ? "" : request.names.front().dos);
     listHostPrefix = request.hostPrefix;
     setUpQueue(listDir);
 }

@@ -1,5 +1,7 @@
 #include "driver/program.h"
 
+#include <new>
+
 #include "console/console.h"
 #include "console/national.h"
 #include "driver/command_line.h"
@@ -41,8 +43,24 @@ int runProgram(int argc, char** argv) {
             if (sortRequested) sortEntries();
             printListing();
         }
-        if (i + 1 < requests.size()) printGapLine();
+        // No gap after a path that could not be listed: it wrote nothing here.
+        if (i + 1 < requests.size() && passError == 0) printGapLine();
     }
     closeConsole();
-    exitProgram(0);
+    // A listing that lacks what a shortage kept from it never passes for a whole one.
+    if (resourcesRanShort()) {
+        showDiagnostic(msgResourcesShort);
+        exitProgram(exitResourcesShort);
+    }
+    exitProgram(somethingNotListed ? exitNotListed : 0);
+}
+
+int runProgramReportingShortage(int argc, char** argv) {
+    try {
+        return runProgram(argc, argv);
+    } catch (const std::bad_alloc&) {
+        // What the unwinding freed is room enough for the message.
+        showDiagnostic(msgResourcesShort);
+        exitProgram(exitResourcesShort);
+    }
 }

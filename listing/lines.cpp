@@ -90,11 +90,50 @@ void appendNumber(std::string& out, Number value, size_t width) {
 
 const char* flag(bool set, const char* letter) { return set ? letter : " "; }
 
+// The year of an entry's date, also one that a DOS date cannot hold.
+long yearOf(const FileEntry& entry) {
+    return entry.outsideYear != 0 ? entry.outsideYear : unpackDateTime(entry.time).year;
+}
+
+// The two-digit year is read as 1980 to 2079.
+constexpr long lastTwoDigitYear = 2079;
+
+size_t digitCount(uint64_t value) {
+    size_t digits = 1;
+    for (; value >= 10; value /= 10) ++digits;
+    return digits;
+}
+
+// The date with its whole year in the place of the two digits.
+std::string fourDigitDate(const FileEntry& entry, const DateTimeRecord& dt) {
+    const std::string text = dateText(dt);
+    const std::string year = std::to_string(yearOf(entry));
+    constexpr size_t twoDigits = 2;
+    return CountryInfo.dateFormat == 2 ? year + text.substr(twoDigits) : text.substr(0, text.size() - twoDigits) + year;
+}
+
+// The mark in the size column of an entry that holds no bytes of its own.
+const std::string* sizeMark(const FileEntry& entry) {
+    static const std::string marks[] = {"", "<LINK>  ", "<FIFO>  ", "<SOCK>  ", "<DEV>   "};
+    if (entry.attr & attrDirectory) return &msgDirMark;
+    if (entry.hostType != hostPlain && entry.hostType < std::size(marks)) return &marks[entry.hostType];
+    return nullptr;
+}
+
 // The name, size, date and time columns.
 void firstPieces(const FileEntry& entry, Line& line) {
     const std::string_view name = entry.name;
     if (descriptIonOutput) {
-        appendSafe(line.newPiece(nameCell), name);
+        // A file whose host name is no 8.3 name is named by its host name, in
+        // quotes when it holds a blank, as descript.ion files of long-name
+        // systems name it.
+        const std::string host = entry.hostName.str();
+        if (host.empty() || isValidShortName(host)) {
+            appendSafe(line.newPiece(nameCell), name);
+        } else {
+            const std::string text = hostNameInCodePage(host);
+            appendSafe(line.newPiece(nameCell), text.find(' ') == std::string::npos ? text : '"' + text + '"');
+        }
         return;
     }
     if (filesBbsOutput) {
@@ -111,11 +150,18 @@ void firstPieces(const FileEntry& entry, Line& line) {
     }
     appendSafePadded(line.newPiece(nameCell), base, baseField);
     appendSafePadded(line.newPiece(extensionCell), ext, extensionField);
-    if (entry.attr & attrDirectory) line.add(sizeCell, msgDirMark);
-    else appendNumber(line.newPiece(sizeCell), entry.size, sizeField);
+    const EntryColumns& columns = passColumns;
+    if (const std::string* mark = sizeMark(entry)) {
+        std::string& size = line.newPiece(sizeCell);
+        size += *mark;
+        appendBlanks(size, blanksBefore(mark->size(), columns.size));
+    } else {
+        appendNumber(line.newPiece(sizeCell), entry.size, columns.size);
+    }
     const DateTimeRecord dt = unpackDateTime(entry.time);
-    appendSafeRightAligned(line.newPiece(dateCell), dateText(dt), dateField);
-    appendSafeRightAligned(line.newPiece(timeCell), timeText(dt), timeField);
+    const std::string date = columns.fourDigitYears ? fourDigitDate(entry, dt) : dateText(dt);
+    appendSafeRightAligned(line.newPiece(dateCell), date, columns.date);
+    appendSafeRightAligned(line.newPiece(timeCell), timeText(dt), columns.time);
 }
 
 // The mark of a figure that the file does not state or the analysis did not reach.
@@ -146,6 +192,7 @@ void pictureInfo(const FileEntry& e, Line& line) {
     const size_t countField = wide ? 12 : 10;
     std::string& count = line.newPiece(secondInfoCell);
     if (e.colourCount > 0 || !isKnown(e, factColourCount)) appendFigure(count, e, factColourCount, e.colourCount, countField);
+    else if (e.deepBits != 0) appendRightAligned(count, std::to_string(e.deepBits) + "-bit", countField);
     else appendBlanks(count, countField);
     // All three and two bytes are shown, a zero byte among them as "?".
     std::string& compression = line.newPiece(thirdInfoCell);
@@ -243,6 +290,32 @@ void infoPieces(const FileEntry& e, Line& line) {
 
 }  // namespace
 
+EntryColumns passColumns;
+
+EntryColumns columnsOf(int count) {
+    EntryColumns columns;
+    uint64_t largest = 0;
+    bool outside = fourDigitYears;
+    for (int i = 0; i < count; ++i) {
+        const FileEntry& e = *entryTable[i];
+        if (!(e.attr & attrDirectory) && e.hostType == hostPlain && e.size > largest) largest = e.size;
+        if (!outside && (e.outsideYear != 0 || unpackDateTime(e.time).year > lastTwoDigitYear)) outside = true;
+    }
+    columns.fourDigitYears = outside;
+    constexpr size_t twoMoreDigits = 2;
+    const size_t digits = digitCount(largest);
+    size_t wanted = (digits > sizeField ? digits - sizeField : 0) + (outside ? twoMoreDigits : 0);
+    columns.size = digits > sizeField ? digits : sizeField;
+    columns.date += outside ? twoMoreDigits : 0;
+    // One blank before the date and one before the time can go; a blank stays before each.
+    if (wanted > 0) {
+        --columns.date;
+        --wanted;
+    }
+    if (wanted > 0) --columns.time;
+    return columns;
+}
+
 std::string safeText(std::string text) {
     for (char& c : text) c = shownBytes[static_cast<uint8_t>(c)];
     return text;
@@ -272,6 +345,30 @@ void entryPieces(const FileEntry& entry, Line& line) {
     infoPieces(entry, line);
 }
 
+void realNamePieces(const FileEntry& entry, Line& line, size_t screenWidth) {
+    line.row = colourRowOf(entry.kind);
+    line.clear();
+    firstPieces(entry, line);
+    std::string& tag = line.newPiece(tagCell);
+    if (entry.kind != kindNone) appendSafeRightAligned(tag, entry.typeTag, tagField);
+    const size_t column = line.text().size() + (entry.kind != kindNone ? 0 : tagField) + 1;
+    appendBlanks(tag, column - line.text().size());
+    // What the host name may take: characters, not bytes, of a UTF-8 name.
+    const size_t room = screenWidth > column ? screenWidth - column : 1;
+    const std::string name = safeHostName(entry.hostName.str());
+    size_t at = 0, shown = 0;
+    while (at < name.size() && shown + 1 < room) {
+        at += utf8SequenceLength(name, at);
+        ++shown;
+    }
+    std::string cut = name.substr(0, at);
+    if (at < name.size()) {
+        const size_t last = utf8SequenceLength(name, at);
+        cut += at + last == name.size() ? name.substr(at) : ">";
+    }
+    line.addHostName(nameCell, cut);
+}
+
 std::string volumeText() {
     return msgVolumeInDrive + std::string(1, driveLetter) +
            (volumeLabel.empty() ? msgNoLabel : msgIs + safeText(volumeLabel));
@@ -295,10 +392,20 @@ void LineWriter::write(const Line& line) {
 void LineWriter::endLine() {
     appendLineEnd(pending_);
     flushPending();
+    endOnBreakAfterLine();
+}
+
+void LineWriter::endOnBreakAfterLine() {
     if (!breakRequested()) return;
     // A break ends the listing here, after a whole line, in the colours the terminal had.
     if (colourOutput) writeOutput(startColour);
     exitProgram(255);
+}
+
+void LineWriter::endName() {
+    pending_ += '\0';
+    flushPending();
+    endOnBreakAfterLine();
 }
 
 void LineWriter::endPass() {

@@ -40,6 +40,23 @@ constexpr size_t descriptionField = 22;    // 34 with the wider output
 constexpr size_t wideDescriptionField = 34;
 constexpr size_t wideNameField = 16;       // a column of the wide list
 
+// The widths of the size, date and time fields in the lines of one pass. A
+// size of more than 8 digits and a four-digit year take first the blanks
+// that stand before the date and the time, one of each, so that the lines
+// stay as wide as before; only sizes beyond 10 digits widen them.
+struct EntryColumns {
+    size_t size = sizeField;
+    size_t date = dateField;
+    size_t time = timeField;
+    bool fourDigitYears = false;
+};
+// The columns of the entries 0 .. count-1 of the table: four-digit years
+// with /XY or when a date lies outside 1980..2079, whose two digits would
+// read as another year.
+EntryColumns columnsOf(int count);
+// The columns of the lines being written; the standard ones outside a pass.
+extern EntryColumns passColumns;
+
 // One piece of a line: its cell, and where its text, already in its field,
 // starts in the text of the line; it runs to the start of the next piece.
 struct Piece {
@@ -108,6 +125,11 @@ std::string safeHostName(const std::string& name);
 // descript.ion or files.bbs, then its type tag and info columns.
 void entryPieces(const FileEntry& entry, Line& line);
 
+// The line of an entry under /XL: the name, size, date and time columns and
+// the type tag, then the host name in a column of its own, cut to what the
+// screen holds (a cut name ends in ">"), so that no line wraps.
+void realNamePieces(const FileEntry& entry, Line& line, size_t screenWidth);
+
 // The volume line of the header.
 std::string volumeText();
 // The summary line of a pass: entries, bytes, free space.
@@ -121,6 +143,8 @@ public:
     virtual ~LineWriter() = default;
     void write(const Line& line);
     void endLine();
+    // Ends a name of the bare list with a zero byte instead of a line end.
+    void endName();
     void writeLine(const Line& line) {
         write(line);
         endLine();
@@ -138,5 +162,6 @@ protected:
 
 private:
     void flushPending();
+    void endOnBreakAfterLine();
     std::string pending_;
 };

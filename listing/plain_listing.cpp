@@ -35,13 +35,15 @@ void pauseIfScreenFull(bool colour) {
             writeConsole(lineEnd);
             endOnBreak();
         }
-        if (key == 3) {
+        // Ctrl-C ends the program, and q ends the listing, as in more and less.
+        const bool quit = key == 'q' || key == 'Q';
+        if (key == 3 || quit) {
             if (colour) writeOutput(startColour);
             flushOutput();
             // The shell's prompt starts on a line of its own.
             writeConsole(lineEnd);
             closeConsole();
-            exitProgram(1);
+            exitProgram(quit ? (somethingNotListed ? exitNotListed : 0) : 1);
         }
     }
     writeOutput(lineEnd);
@@ -73,9 +75,10 @@ std::string hostPathPrefix() {
     if (!recurseSubdirs) return prefix;
     const std::string start = hostFolderPath(dirQueue[queueCount]);
     const std::string here = hostFolderPath(listDir);
-    const size_t below = start == "/" ? 1 : start.size() + 1;
+    // A root ("/", "C:\\") ends in its separator already.
+    const size_t below = start.size() + (!start.empty() && start.back() == hostPathSeparator ? 0 : 1);
     if (!start.empty() && here.size() > below && here.compare(0, start.size(), start) == 0)
-        prefix += here.substr(below) + "/";
+        prefix += here.substr(below) + hostPathSeparator;
     return prefix;
 }
 
@@ -83,21 +86,27 @@ std::string hostPathPrefix() {
 uint64_t printEntries(LineWriter& out) {
     uint64_t totalBytes = 0;
     const std::string hostPrefix = realNames && bareOutput ? hostPathPrefix() : std::string();
+    const bool rawNames = nulTerminated && !colourOutput && !stdoutIsConsole();
     const bool hostNameColumn = realNames && !descriptIonOutput && !filesBbsOutput;
     const int perRow = namesPerRow();
     int column = 0;  // names in the current row of the wide list
     Line line;
     for (int i = 0; i < entryCount; ++i) {
         FileEntry& entry = *entryTable[i];
-        const bool skipped = (descriptIonOutput || filesBbsOutput) && (entry.name == "." || entry.name == "..");
+        // A list of names for other programs holds no folder's own entries.
+        const bool skipped =
+            (bareOutput || descriptIonOutput || filesBbsOutput) && (entry.name == "." || entry.name == "..");
         if (!skipped) {
             line.row = colourRowOf(entry.kind);
             line.clear();
-            if (bareOutput && realNames) {
-                out.writeLine(line.addHostName(nameCell, safeHostName(hostPrefix + entry.hostName.str())));
-                ++lineCount;
-            } else if (bareOutput) {
-                out.writeLine(line.add(nameCell, safeText(entry.name)));
+            if (bareOutput) {
+                const std::string hostName = hostPrefix + entry.hostName.str();
+                // Names ended by a zero byte may hold any byte, except on a terminal.
+                if (realNames) line.addHostName(nameCell, rawNames ? hostName : safeHostName(hostName));
+                else line.add(nameCell, safeText(entry.name));
+                out.write(line);
+                if (nulTerminated) out.endName();
+                else out.endLine();
                 ++lineCount;
             } else if (wideList) {
                 out.write(line.add(nameCell, safeText(entry.name)));
@@ -110,9 +119,8 @@ uint64_t printEntries(LineWriter& out) {
                     out.write(line.add(noCell, std::string(wideNameField - entry.name.size(), ' ')));
                 }
             } else {
-                entryPieces(entry, line);
-                if (hostNameColumn && entry.hostName.view() != entry.name.view())
-                    line.addHostName(nameCell, " " + safeHostName(entry.hostName.str()));
+                if (hostNameColumn) realNamePieces(entry, line, screenCols);
+                else entryPieces(entry, line);
                 out.writeLine(line);
                 ++lineCount;
             }
@@ -132,8 +140,27 @@ uint64_t printEntries(LineWriter& out) {
     return totalBytes;
 }
 
+// A diagnostic goes to standard error, after the lines already listed; the
+// run then ends with exitNotListed.
+void reportNotListed(LineWriter& out, const std::string& text) {
+    out.endPass();
+    flushOutput();
+    writeConsole(text + lineEnd);
+    somethingNotListed = true;
+}
+
+std::string reasonText(int dosError) {
+    return dosError == dosErrorInvalidDrive ? msgInvalidDrive
+           : dosError == dosErrorPathNotFound ? msgPathNotFound
+                                              : msgAccessDenied;
+}
+
 void printPass(LineWriter& out) {
     const bool header = !formatWithoutHeader();
+    if (passError != 0 && entryCount == 0) {
+        reportNotListed(out, "vxdir: " + safeText(listPath) + ": " + reasonText(passError));
+        return;
+    }
     if (header && !volumeShown && (!recurseSubdirs || (!headerShown && (entryCount > 0 || queueCount == 0)))) {
         textLine(out, headerCell, volumeText());
         if (printSerialLine(colourOutput)) ++lineCount;
@@ -146,20 +173,21 @@ void printPass(LineWriter& out) {
         splitPath(listPath, dir, name, ext);
         listPath = dirQueue[0] + name + ext;
         if (header) textLine(out, headerCell, msgDirectoryOf + safeText(listPath));
-        textLine(out, notFoundCell, msgFileNotFound);
-        out.endPass();
+        ++lineCount;
+        reportNotListed(out, msgFileNotFound);
         return;
     }
     if (header) textLine(out, headerCell, msgDirectoryOf + safeText(listPath));
     if (entryCount == 0) {
-        out.endLine();
-        Line line;
-        out.writeLine(line.add(notFoundCell, msgFileNotFound));
-        out.endPass();
+        if (header) out.endLine();
+        reportNotListed(out, msgFileNotFound);
         return;
     }
     headerShown = true;
+    const bool normalLines = !formatWithoutHeader() && !wideList;
+    if (normalLines) passColumns = columnsOf(entryCount);
     const uint64_t totalBytes = printEntries(out);
+    passColumns = EntryColumns{};
     if (header) {
         Line line;
         out.writeLine(line.add(noCell, summaryText(totalBytes)));

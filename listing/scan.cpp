@@ -15,6 +15,7 @@ std::string volumeLabel;
 uint32_t volumeSerial = 0;
 std::deque<std::string> dirQueue;
 int queueCount = 0;
+int passError = 0;
 
 namespace {
 
@@ -33,7 +34,7 @@ bool opensForAnalysis(const std::string& name, const AnalysisOptions& options) {
 
 // The search of a pass: listPath's pattern, or each of several names.
 std::unique_ptr<FolderSearch> passSearch() {
-    if (listNames.size() > 1) return std::make_unique<FolderSearch>(listDir, listNames, searchAttr);
+    if (!listNames.empty()) return std::make_unique<FolderSearch>(listDir, listNames, searchAttr);
     return std::make_unique<FolderSearch>(listPath, searchAttr);
 }
 }  // namespace
@@ -93,11 +94,13 @@ void scanDirectory() {
         // The subfolders go right behind the head in directory order, all at
         // once: one move of the queue per pass, however many there are.
         std::vector<std::string> subfolders;
-        for (const SearchResult& found : findFolders(dirQueue[0] + "*.*")) {
+        // /A enters the hidden and system folders that it lists.
+        const uint8_t folderAttr = static_cast<uint8_t>(attrDirectory | (searchAttr & (attrHidden | attrSystem)));
+        for (const SearchResult& found : findFolders(dirQueue[0] + "*.*", folderAttr)) {
             // A folder reached through a link is listed, never entered: /S always ends.
             if (found.viaLink || found.name.empty() || found.name[0] == '.') continue;
             if (queueCount + static_cast<int>(subfolders.size()) >= maxPendingDirs) {
-                writeConsole(msgTooManyDirs + lineEnd);
+                showDiagnostic(msgTooManyDirs);
                 closeConsole();
                 exitProgram(3);
             }
@@ -113,7 +116,9 @@ void scanDirectory() {
         listDir = dirQueue[0];
         listPath = listDir + name + ext;
     }
-    const bool analyse = (!bareOutput && !wideList) || colourOutput;
+    // The order by type tag or kind is the same on the screen and in a pipe.
+    constexpr uint8_t typeSortKeys = 0x78;
+    const bool analyse = (!bareOutput && !wideList) || colourOutput || (sortRequested && (sortKeys & typeSortKeys));
     const AnalysisOptions options = programAnalysisOptions();
     // The trace interleaves with the work, so it is written on one thread in folder order.
     static WorkerPool sharedPool(analysisThreadCount());
@@ -141,6 +146,9 @@ void scanDirectory() {
             ++entryCount;
         }
     }
+    // A folder read finds at least its "." and ".." or a named entry; nothing
+    // at all may be a folder that could not be read.
+    passError = search->count() == 0 ? folderListError(listDir) : 0;
     dirQueue.erase(dirQueue.begin());
     --queueCount;
 }

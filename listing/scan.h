@@ -24,6 +24,9 @@ void readVolumeInfo();
 bool printSerialLine(bool clearToEnd);
 std::string hexByte(uint8_t b);
 void scanDirectory();
+// Why the folder of the last scan yielded no entries (a DOS error code of
+// folderListError); 0 when it was read.
+extern int passError;
 
 // Splits a path into its folder (up to and including the last "\"), the
 // name and the extension (with its point).

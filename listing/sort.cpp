@@ -30,6 +30,15 @@ bool refine(bool r, const T& a, const T& b, bool descending, bool (*before)(cons
 }
 
 bool byteBefore(const uint8_t& a, const uint8_t& b) { return a < b; }
+
+// The date and time as one number, with the year of a date that a DOS date
+// cannot hold: a file of 1975 sorts before one of 1980.
+uint64_t timeKey(const FileEntry& e) {
+    constexpr unsigned yearShift = 25;  // the year stands in bits 25 to 31
+    constexpr long firstYear = 1980, lowestYear = -10000;
+    const long year = e.outsideYear != 0 ? e.outsideYear : firstYear + static_cast<long>(e.time >> yearShift);
+    return static_cast<uint64_t>(year - lowestYear) << yearShift | (e.time & ((1u << yearShift) - 1));
+}
 bool isDirectory(const FileEntry& e) { return (e.attr & attrDirectory) != 0; }
 
 // One partition exchange round around the middle entry; i and j end where
@@ -58,8 +67,8 @@ bool entryBefore(const FileEntry& a, const FileEntry& b) {
     switch (sortKeys & primaryKeyMask) {
     case nameAscending: r = textBefore(a.name, b.name); break;
     case nameDescending: r = textBefore(b.name, a.name); break;
-    case timeAscending: r = a.time < b.time; break;
-    case timeDescending: r = a.time > b.time; break;
+    case timeAscending: r = timeKey(a) < timeKey(b); break;
+    case timeDescending: r = timeKey(a) > timeKey(b); break;
     case sizeAscending: r = a.size < b.size; break;
     case sizeDescending: r = a.size > b.size; break;
     default: break;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <new>
+#include <system_error>
 
 #include "platform/dos.h"
 
@@ -44,9 +46,16 @@ WorkerPool::~WorkerPool() {
 }
 
 void WorkerPool::drain(const std::function<void(size_t)>& job, size_t count) {
-    for (size_t i = next_.fetch_add(1, std::memory_order_relaxed); i < count;
-         i = next_.fetch_add(1, std::memory_order_relaxed))
-        job(i);
+    try {
+        for (size_t i = next_.fetch_add(1, std::memory_order_relaxed); i < count;
+             i = next_.fetch_add(1, std::memory_order_relaxed))
+            job(i);
+    } catch (const std::bad_alloc&) {
+        // The other threads take no further job of the batch.
+        next_.store(count, std::memory_order_relaxed);
+        std::lock_guard<std::mutex> lock(mutex_);
+        outOfMemory_ = true;
+    }
 }
 
 void WorkerPool::work() {
@@ -82,9 +91,19 @@ void WorkerPool::run(size_t count, const std::function<void(size_t)>& job) {
         next_.store(0, std::memory_order_relaxed);
         ++batch_;
     }
-    while (helpers_.size() < helpers) helpers_.emplace_back([this] { work(); });
-    for (size_t t = 0; t < helpers; ++t) started_.notify_one();
+    try {
+        while (helpers_.size() < helpers) helpers_.emplace_back([this] { work(); });
+    } catch (const std::system_error&) {
+        threads_ = static_cast<unsigned>(helpers_.size() + 1);
+    } catch (const std::bad_alloc&) {
+        threads_ = static_cast<unsigned>(helpers_.size() + 1);
+    }
+    for (size_t t = 0; t < std::min(helpers, helpers_.size()); ++t) started_.notify_one();
     drain(job, count);
     std::unique_lock<std::mutex> lock(mutex_);
     ended_.wait(lock, [&] { return busy_ == 0; });
+    if (outOfMemory_) {
+        outOfMemory_ = false;
+        throw std::bad_alloc();
+    }
 }

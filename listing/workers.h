@@ -35,7 +35,11 @@ public:
 
     // Calls job(i) once for every i below count, in no set order, and returns
     // when all have ended. With one thread, or a small batch, the jobs run in
-    // order on the caller. Threads are started as batches first need them.
+    // order on the caller. Threads are started as batches first need them;
+    // when the host cannot start one (memory or its limit of threads is
+    // short), the pool goes on with those it has, or the caller alone. A job
+    // that runs out of memory stops the batch: std::bad_alloc is thrown on
+    // the caller once every thread has left it.
     void run(size_t count, const std::function<void(size_t)>& job);
 
 private:
@@ -53,4 +57,5 @@ private:
     unsigned batch_ = 0;  // counts the batches, so a waiting thread sees a new one
     unsigned busy_ = 0;   // helpers inside a batch
     bool stopping_ = false;
+    bool outOfMemory_ = false;  // a job of this batch could not get memory
 };

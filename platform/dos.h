@@ -24,6 +24,17 @@ constexpr uint8_t attrArchive = 0x20;
 constexpr int dosErrorFileNotFound = 2;
 constexpr int dosErrorPathNotFound = 3;
 constexpr int dosErrorAccessDenied = 5;
+constexpr int dosErrorInvalidDrive = 15;
+
+// What a host entry is when it is neither a file nor a folder (nor a link
+// to one): the listing marks it in the size column.
+enum HostType : uint8_t {
+    hostPlain = 0,    // a file or a folder, or a link to one
+    hostBrokenLink,   // a symbolic link that leads nowhere or round in a loop
+    hostFifo,
+    hostSocket,
+    hostDevice,       // a character or block device
+};
 
 // One entry of a directory search (find first / find next).
 struct SearchResult {
@@ -36,9 +47,25 @@ struct SearchResult {
     // of its target). A walk of subdirectories does not enter such a folder,
     // so a link back up the tree cannot make it endless.
     bool viaLink = false;
+    uint8_t hostType = hostPlain;
+    // The year of a time outside what a DOS date holds (before 1980, after
+    // 2107), 0 for any other; `time` then holds its month, day and time of
+    // day, with the year at the nearest end of the range.
+    int16_t outsideYear = 0;
 };
 
 // --- Drives, directories, search -------------------------------------------
+
+// A name or pattern to search a folder for: its DOS form ("TONE.*", cut to
+// 8.3), what was typed ("tone.*"; empty for a DOS pattern alone), and
+// whether it names one entry (then `dos` is that entry's DOS name and `host`
+// its host name), which is looked up alone rather than compared with every
+// entry of the folder.
+struct NamePattern {
+    std::string dos;
+    std::string host;
+    bool exact = false;
+};
 
 // Directory search. `dosPattern` is a full DOS path ("C:\DIR\*.TXT"); its last
 // component is the wildcard pattern. Returns the matching entries in directory
@@ -54,7 +81,8 @@ std::vector<SearchResult> findEntries(const std::string& dosFolder, const std::v
 
 // The subfolders a pattern matches, as findEntries with attrDirectory finds
 // them, without looking at the entries that the folder read shows to be files.
-std::vector<SearchResult> findFolders(const std::string& dosPattern);
+// Hidden and system folders too when searchAttr holds their bits.
+std::vector<SearchResult> findFolders(const std::string& dosPattern, uint8_t searchAttr = attrDirectory);
 
 struct WalkFolder;
 
@@ -67,6 +95,9 @@ public:
     FolderSearch(const std::string& dosPattern, uint8_t searchAttr);
     // A folder ("C:\DIR\") and several patterns, as findEntries takes them.
     FolderSearch(const std::string& dosFolder, const std::vector<std::string>& patterns, uint8_t searchAttr);
+    // A folder and names as typed: an entry is found when one of them names
+    // it or matches its DOS name or its host name.
+    FolderSearch(const std::string& dosFolder, const std::vector<NamePattern>& patterns, uint8_t searchAttr);
     ~FolderSearch();
     FolderSearch(const FolderSearch&) = delete;
     FolderSearch& operator=(const FolderSearch&) = delete;
@@ -92,13 +123,23 @@ public:
     Found fill(size_t i, bool openForAnalysis);
 
 private:
-    void find(const std::string& dosFolder, const std::vector<std::string>& patterns);
+    void find(const std::string& dosFolder, const std::vector<NamePattern>& patterns);
 
     std::shared_ptr<WalkFolder> folder_;
     uint8_t searchAttr_;
     std::vector<SearchResult> ready_;     // the volume label, "." and "..", which come first
     std::vector<uint32_t> hostEntries_;  // then these entries of the folder
 };
+
+// Why a DOS folder ("C:\\DIR\\") yields no entries: 0 when it can be read,
+// dosErrorInvalidDrive for a drive that is not mapped, dosErrorPathNotFound
+// when it or a folder above it is missing or no folder, dosErrorAccessDenied
+// when the host will not open or read one that exists.
+int folderListError(const std::string& dosFolder);
+// True when a host name is a valid 8.3 name in the code page.
+bool isValidShortName(const std::string& hostName);
+// A host name in the code page, each character it lacks as "_".
+std::string hostNameInCodePage(const std::string& hostName);
 
 // Attribute query of a DOS path (file or folder). False when it names nothing.
 bool queryAttributes(const std::string& dosPath, uint8_t& attr);
@@ -143,6 +184,10 @@ struct TypedPath {
     std::string hostPrefix;  // what host names of the folder's entries are written after ("" or ending in "/")
     bool folder = false;     // names a folder, whose contents are listed
     bool fromCurrent = false;  // completed from the current folder (no root given)
+    // The last component as typed, when it is no folder: the entry's host
+    // name when it names one (`exactName`), else the pattern typed.
+    std::string typedName;
+    bool exactName = false;
 };
 TypedPath resolveTypedPath(const std::string& typed);
 
@@ -151,12 +196,19 @@ TypedPath resolveTypedPath(const std::string& typed);
 // On Windows no parameter is: "/" starts an option.
 bool isHostPathParameter(const std::string& param);
 
+// True when a host path (absolute, or relative to the current folder) names
+// an entry, a dangling link too: such a parameter is a path, never options.
+bool hostEntryExists(const std::string& hostPath);
+
 // Text typed in the locale's character set, in the code page (unchanged when
 // it cannot be converted).
 std::string typedInCodePage(const std::string& typed);
 
 // The host path of a DOS folder; empty when it names none.
 std::string hostFolderPath(const std::string& dosFolder);
+
+// The separator of the host's paths: "/", or "\\" on Windows.
+extern const char hostPathSeparator;
 
 // --- Environment and command line --------------------------------------------
 
@@ -180,8 +232,11 @@ size_t analysisFileRoom();
 
 // Reads the colour file named by DIRCOLOR (a host path): at most maxBytes
 // bytes; false when it cannot be opened. Only a regular file is read, so a
-// FIFO or device never blocks.
-bool readColourFileBytes(const std::string& name, std::string& bytes, size_t maxBytes = 693);
+// FIFO or device never blocks or is opened at all, and never a pseudo file
+// (/proc/kmsg), whose reading takes data from another reader; such a file
+// is refused (refused, when given, is then set).
+bool readColourFileBytes(const std::string& name, std::string& bytes, size_t maxBytes = 693,
+                         bool* refused = nullptr);
 
 // --- Country and code page ----------------------------------------------------
 
@@ -200,8 +255,13 @@ bool readHostCountry(HostCountry& country);
 // The option switch character; false when the host has none (then "/").
 bool hostSwitchChar(char& switchChar);
 
-// The active code page (one of the ten known ones, else 437).
+// The active code page: one of the known ones (the ten of the DOS tables,
+// 737, 775, 855, 866, 869, 874), else 437.
 uint16_t hostCodePage();
+
+// The Unicode character of a byte of a Windows text (code page 1252), as
+// the host converts it; 0 for a byte that 1252 leaves undefined.
+uint32_t unicodeOfWindowsText(uint8_t ch);
 
 // Upper case of a character from 80h up in the active code page.
 uint8_t upperCaseHighChar(uint8_t ch);
@@ -242,10 +302,16 @@ int readKeyBlocking();
 bool readKeyNoWaitHost(uint8_t& ch);
 
 // The console device ("CON"): the controlling terminal or console, else
-// standard error.
+// standard error. Only the pause prompt is written there: it must reach the
+// user even when both output streams are redirected.
 void openConsole();
 void writeConsole(const std::string& text);
 void closeConsole();
+
+// Standard error, where every diagnostic goes, so that a pipe or a file
+// that takes the listing never takes a message for a name; written at once,
+// in the locale's character set as the output is.
+void writeError(const std::string& text);
 
 // Standard output, buffered; bytes from 80h up are converted from the active
 // code page to the locale's character set ("?" for a character it lacks;
@@ -274,6 +340,13 @@ bool breakRequested();
 // The exit code of a run whose standard output could not be written; the
 // message "vxdir: write error: <reason>" goes to standard error.
 constexpr int exitWriteError = 4;
+
+// The exit code of a run that ran short of descriptors or memory, so that
+// something was not listed or not analysed; the rest was.
+constexpr int exitResourcesShort = 7;
+// True when a shortage of descriptors or memory has left something unlisted
+// or not analysed in this run.
+bool resourcesRanShort();
 
 // Ends the program: flushes output, restores the terminal, exits with code.
 [[noreturn]] void exitProgram(int code);

@@ -158,11 +158,16 @@ void AnalysisContext::initImageEntry() {
     setImageMark(entry, "  ");
     setCompression(entry, "   ");
     entry.colourCount = 0;
+    entry.deepBits = 0;
 }
 
 void AnalysisContext::setColoursFromBits(uint32_t bits) {
     entry.colours = powerOfTwo16(bits);
-    if (entry.colours == 0) entry.colourCount = powerOfTwo32(bits);
+    entry.deepBits = 0;
+    // 2^31 and more do not fit the count: the depth itself is shown.
+    constexpr uint32_t deepest = 255;
+    if (bits >= 31) entry.deepBits = static_cast<uint8_t>(bits < deepest ? bits : deepest);
+    else if (entry.colours == 0) entry.colourCount = powerOfTwo32(bits);
 }
 
 std::string cleanDescription(const std::string& text, bool wide) {

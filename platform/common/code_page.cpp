@@ -1,6 +1,8 @@
 // The active DOS code page: which Unicode character each byte from 80h up
 // shows, upper-casing, and the conversions between host text (UTF-8) and
 // code-page text. The tables are built once from what the host tells.
+#include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -10,9 +12,14 @@
 
 namespace {
 
-constexpr uint16_t knownCodePages[] = {437, 850, 852, 857, 860, 861, 862, 863, 864, 865};
+// The DOS code pages of one byte per character that the program knows: the
+// ten of the DOS tables, then the common OEM code pages of Greek, Baltic,
+// Cyrillic and Thai consoles.
+constexpr uint16_t knownCodePages[] = {437, 850, 852, 857, 860, 861, 862, 863, 864, 865,
+                                       737, 775, 855, 866, 869, 874};
 constexpr uint32_t noCharacter = 0;
 constexpr uint16_t fallbackCodePage = 437;
+constexpr uint16_t windowsCodePage = 1252;
 
 struct CodePageTables {
     uint16_t number = fallbackCodePage;
@@ -30,15 +37,13 @@ uint16_t knownOrZero(long n) {
     return 0;
 }
 
-// VXDIR_CODEPAGE, else the host's default, each only when it is a known one.
+// VXDIR_CODEPAGE when it names a known one, else the host's default (on
+// Windows the console's code page, else the OEM code page), else 437.
 uint16_t activeCodePageNumber() {
     const std::string v = environmentValue("VXDIR_CODEPAGE");
-    if (!v.empty()) {
-        for (char c : v)
-            if (c < '0' || c > '9') return fallbackCodePage;
-        const uint16_t named = knownOrZero(std::strtol(v.c_str(), nullptr, 10));
-        return named ? named : fallbackCodePage;
-    }
+    bool digits = !v.empty();
+    for (char c : v) digits = digits && c >= '0' && c <= '9';
+    if (const uint16_t named = digits ? knownOrZero(std::strtol(v.c_str(), nullptr, 10)) : 0) return named;
     const uint16_t host = knownOrZero(hostDefaultCodePage());
     return host ? host : fallbackCodePage;
 }
@@ -135,13 +140,20 @@ bool decodeUtf8(const std::string& s, size_t& i, uint32_t& c) {
 
 uint16_t hostCodePage() { return codePage().number; }
 
-uint8_t upperCaseHighChar(uint8_t ch) { return ch < 0x80 ? ch : codePage().upper[ch - 0x80]; }
+bool knownCodePage(uint16_t number) { return knownOrZero(number) != 0; }
 
-bool codePageFoldsIntoAscii() {
-    for (unsigned ch = 0x80; ch <= 0xFF; ++ch)
-        if (upperCaseHighChar(static_cast<uint8_t>(ch)) < 0x80) return true;
-    return false;
+uint32_t unicodeOfWindowsText(uint8_t ch) {
+    static const auto windows = [] {
+        std::array<uint32_t, 128> unicode{};
+        uint32_t got[128] = {};
+        hostCodePageCharacters(windowsCodePage, got);
+        std::copy(std::begin(got), std::end(got), unicode.begin());
+        return unicode;
+    }();
+    return ch < 0x80 ? ch : windows[ch - 0x80];
 }
+
+uint8_t upperCaseHighChar(uint8_t ch) { return ch < 0x80 ? ch : codePage().upper[ch - 0x80]; }
 
 char codePageCharacter(uint32_t unicode) {
     if (unicode < 0x80) return static_cast<char>(unicode);

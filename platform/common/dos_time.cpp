@@ -7,6 +7,11 @@ constexpr int lastDosYear = 2107;
 
 }  // namespace
 
+uint32_t packDosFieldsKeepingDay(long year, int month, int day, int hour, int minute, int second) {
+    const long clamped = year < firstDosYear ? firstDosYear : year > lastDosYear ? lastDosYear : year;
+    return packDosFields(clamped, month, day, hour, minute, second);
+}
+
 uint32_t packDosFields(long year, int month, int day, int hour, int minute, int second) {
     if (year < firstDosYear) return firstDosTime;
     if (year > lastDosYear) return lastDosTime;

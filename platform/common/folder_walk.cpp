@@ -2,6 +2,9 @@
 
 #include "platform/common/layer.h"
 
+#include <algorithm>
+#include <atomic>
+#include <mutex>
 #include <string_view>
 
 namespace {
@@ -210,6 +213,54 @@ std::shared_ptr<WalkFolder> walkToKnown(const std::string& dosFolder) {
     return kept(std::move(folder), std::string(path));
 }
 
+bool WalkFolder::exactEntry(const std::string& hostName, const std::string& upperDosName, uint32_t& index) {
+    (void)hostName;
+    if (byDosName_.size() != entryCount()) {
+        byDosName_.resize(entryCount());
+        for (size_t i = 0; i < byDosName_.size(); ++i) byDosName_[i] = static_cast<uint32_t>(i);
+        std::sort(byDosName_.begin(), byDosName_.end(), [this](uint32_t a, uint32_t b) { return entryName(a) < entryName(b); });
+    }
+    const auto it = std::lower_bound(byDosName_.begin(), byDosName_.end(), upperDosName,
+                                     [this](uint32_t i, const std::string& name) { return entryName(i) < name; });
+    if (it == byDosName_.end() || entryName(*it) != upperDosName) return false;
+    index = *it;
+    return true;
+}
+
+std::shared_ptr<WalkFolder> walkDown(std::shared_ptr<WalkFolder> folder, const std::string& name) {
+    if (!folder || (!folder->held() && !folder->reopen(nullptr, 0)) || !stepDown(folder, name)) return nullptr;
+    return folder;
+}
+
+std::shared_ptr<WalkFolder> keepWalked(std::shared_ptr<WalkFolder> folder, char drive, const std::vector<std::string>& parts) {
+    if (!folder || !folder->reopen(nullptr, 0)) return nullptr;
+    return kept(std::move(folder), folderKey(drive, parts, parts.size()));
+}
+
 const WalkFolder* mostRecentFolder() { return folderCache.empty() ? nullptr : folderCache.back().get(); }
 
 void forgetFolders() { folderCache.clear(); }
+
+namespace {
+
+// Outside a batch of analysis only the walk's thread touches the cache;
+// within one, only the threads that let folders go, one at a time.
+std::mutex lettingGo;
+std::atomic<bool> shortage = false;
+
+}  // namespace
+
+bool letGoOfIdleFolder() {
+    std::lock_guard<std::mutex> lock(lettingGo);
+    for (size_t i = 0; i + 1 < folderCache.size(); ++i) {
+        if (!unused(folderCache[i], 1)) continue;
+        retire(folderCache[i]);
+        folderCache.erase(folderCache.begin() + static_cast<std::ptrdiff_t>(i));
+        return true;
+    }
+    return false;
+}
+
+void noteResourceShortage() { shortage.store(true, std::memory_order_relaxed); }
+
+bool resourcesRanShort() { return shortage.load(std::memory_order_relaxed); }

@@ -1,6 +1,7 @@
 // The console device, standard output, keys, break and exit on a POSIX terminal.
 #include <atomic>
 #include <fcntl.h>
+#include <iconv.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
@@ -11,6 +12,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 #include "platform/posix/host.h"
 
@@ -74,6 +76,83 @@ void appendOutput(std::string& out, const std::string& text) {
     if (!holdsHighBytes(text)) out += text;
     else if (localeIsUtf8()) appendAsUtf8(out, text);
     else appendInLocaleCharset(out, text);
+}
+
+// The length of the valid UTF-8 sequence at text[i], 1 for a byte that starts none.
+size_t utf8Length(const std::string& text, size_t i) {
+    const auto lead = static_cast<uint8_t>(text[i]);
+    const size_t length = lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3
+                          : lead >= 0xF0 && lead <= 0xF4 ? 4 : 1;
+    if (length == 1 || text.size() - i < length) return 1;
+    for (size_t k = 1; k < length; ++k)
+        if ((static_cast<uint8_t>(text[i + k]) & 0xC0) != 0x80) return 1;
+    return length;
+}
+
+// The bidirectional controls (U+061C, U+200E, U+200F, U+202A to U+202E and
+// U+2066 to U+2069) in UTF-8: they reorder what follows them on the screen,
+// so that a name can show as another.
+bool bidiControl(const std::string& text, size_t i, size_t length) {
+    const auto b = [&](size_t k) { return static_cast<uint8_t>(text[i + k]); };
+    if (length == 2) return b(0) == 0xD8 && b(1) == 0x9C;
+    if (length != 3 || b(0) != 0xE2) return false;
+    return (b(1) == 0x80 && (b(2) == 0x8E || b(2) == 0x8F || (b(2) >= 0xAA && b(2) <= 0xAE))) ||
+           (b(1) == 0x81 && b(2) >= 0xA6 && b(2) <= 0xA9);
+}
+
+// One UTF-8 character in the locale's character set; empty when the set
+// lacks it, or when its bytes would hold a C1 control (80h to 9Fh).
+std::string inLocaleCharset(const char* utf8, size_t length) {
+    static std::string charset;
+    static iconv_t cd = reinterpret_cast<iconv_t>(-1);
+    if (charset != localeCharset()) {
+        if (cd != reinterpret_cast<iconv_t>(-1)) iconv_close(cd);
+        charset = localeCharset();
+        cd = iconv_open(charset.c_str(), "UTF-8");
+    }
+    if (cd == reinterpret_cast<iconv_t>(-1)) return {};
+    char out[16];
+    char* in = const_cast<char*>(utf8);
+    char* to = out;
+    size_t inLeft = length, outLeft = sizeof out;
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    if (iconv(cd, &in, &inLeft, &to, &outLeft) == static_cast<size_t>(-1) || inLeft != 0) return {};
+    if (iconv(cd, nullptr, nullptr, &to, &outLeft) == static_cast<size_t>(-1)) return {};
+    std::string form(out, static_cast<size_t>(to - out));
+    for (char c : form)
+        if (static_cast<uint8_t>(c) >= 0x80 && static_cast<uint8_t>(c) <= 0x9F) return {};
+    return form;
+}
+
+// A host name as a terminal gets it: in a UTF-8 locale unchanged but for the
+// bidirectional controls, which show as "?"; in any other each character in
+// the locale's set, "?" where it lacks it, so that no byte of a UTF-8
+// character (9Bh is CSI to a terminal that honours 8-bit controls) reaches
+// the terminal raw. A byte that starts no UTF-8 character is a name in the
+// locale's own single-byte set, kept unless it is a C1 control or the set is
+// ASCII.
+void appendHostNameForTerminal(std::string& out, const std::string& name) {
+    const bool utf8 = localeIsUtf8();
+    const std::string& set = localeCharset();
+    const bool ascii = set == "ANSI_X3.4-1968" || set == "ASCII" || set == "US-ASCII";
+    for (size_t i = 0; i < name.size();) {
+        const auto c = static_cast<uint8_t>(name[i]);
+        if (c < 0x80) {
+            out += name[i++];
+            continue;
+        }
+        const size_t length = utf8Length(name, i);
+        if (utf8) {
+            if (bidiControl(name, i, length)) out += '?';
+            else out.append(name, i, length);
+        } else if (length > 1) {
+            const std::string form = inLocaleCharset(name.data() + i, length);
+            out += form.empty() ? std::string("?") : form;
+        } else {
+            out += c >= 0xA0 && !ascii ? name[i] : '?';
+        }
+        i += length;
+    }
 }
 
 // The output buffer takes its room at the first write: growing step by step
@@ -211,6 +290,10 @@ void openConsole() {
     // console, or any file opened later, would take its number.
     const int mode = fcntl(STDOUT_FILENO, F_GETFL);
     if (mode < 0 || (mode & O_ACCMODE) == O_RDONLY) failOutput(EBADF);
+    // The time zone's file is read now, while descriptors are free: read at
+    // the first date, after the walk took the last of them, it would fail
+    // and every time would silently be shown in UTC.
+    tzset();
     consoleFd = open("/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC);
     if (consoleFd < 0) consoleFd = STDERR_FILENO;
 }
@@ -220,6 +303,12 @@ void writeConsole(const std::string& text) {
     std::string converted;
     appendOutput(converted, text);
     writeAll(consoleFd, converted.data(), converted.size());
+}
+
+void writeError(const std::string& text) {
+    std::string converted;
+    appendOutput(converted, text);
+    writeAll(STDERR_FILENO, converted.data(), converted.size());
 }
 
 void closeConsole() {
@@ -244,7 +333,10 @@ void writeOutputBytes(const std::string& bytes) {
         return;
     }
     reserveOutputBuffer();
-    outputBuffer += bytes;
+    // A file or a pipe gets the names' own bytes, for the programs that read them.
+    static const bool terminal = stdoutIsConsole();
+    if (terminal && holdsHighBytes(bytes)) appendHostNameForTerminal(outputBuffer, bytes);
+    else outputBuffer += bytes;
     if (outputBuffer.size() >= outputFlushSize) flushOutput();
 }
 

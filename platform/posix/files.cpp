@@ -1,5 +1,6 @@
 // Files read by the program: the file being analysed and the colour file.
 // Only regular files are opened, so a FIFO or a device never blocks a read.
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/vfs.h>
@@ -8,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstdio>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -37,8 +39,33 @@ size_t openFileLimit() {
 // milliseconds at a time.
 constexpr size_t mostHeldForClosing = 32;
 
+// The descriptors open now, as /proc/self/fd lists them; the standard
+// streams alone where it cannot be read.
+size_t openDescriptorCount() {
+    constexpr size_t standardStreams = 3;
+    DIR* listing = opendir("/proc/self/fd");
+    if (!listing) return standardStreams;
+    size_t count = 0;
+    while (const dirent* entry = readdir(listing))
+        if (entry->d_name[0] != '.') ++count;
+    closedir(listing);
+    return count > 0 ? count - 1 : 0;  // less the listing's own
+}
+
+// The descriptors free under the limit when first asked: a program may
+// inherit hundreds open from its parent, so the limit alone says little.
+size_t freeDescriptors() {
+    static const size_t free = [] {
+        const size_t limit = openFileLimit();
+        if (limit == SIZE_MAX) return SIZE_MAX;
+        const size_t open = openDescriptorCount();
+        return limit > open ? limit - open : size_t{0};
+    }();
+    return free;
+}
+
 size_t heldForClosing() {
-    static const size_t most = std::clamp<size_t>(openFileLimit() / 8, 1, mostHeldForClosing);
+    static const size_t most = std::clamp<size_t>(freeDescriptors() / 8, 1, mostHeldForClosing);
     return most;
 }
 
@@ -62,7 +89,8 @@ public:
         full.closeRuns();
     }
 
-    void closeAll() {
+    // False when none was held.
+    bool closeAll() {
         Held all;
         {
             std::lock_guard<std::mutex> lock(mutex_);
@@ -70,6 +98,7 @@ public:
             held_.count = 0;
         }
         all.closeRuns();
+        return all.count > 0;
     }
 
 private:
@@ -135,19 +164,12 @@ int dosErrorOf(int error) {
     }
 }
 
-// Opens fd-relative or by path and keeps the descriptor only for a regular file.
-int openRegular(int folderFd, const char* name, struct stat& st, int& error) {
-    const int fd = openEntryForReading(folderFd, name);
-    if (fd < 0) {
-        error = errno;
-        return -1;
-    }
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        error = EACCES;  // DOS denies access to a directory or device opened as a file
-        return -1;
-    }
-    return fd;
+// Keeps an open descriptor only while it names a regular file.
+int keptIfRegular(int fd, struct stat& st) {
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) return fd;
+    ::close(fd);
+    errno = EACCES;  // DOS denies access to a directory or device opened as a file
+    return -1;
 }
 
 // A listing opens the files of one folder after another. The folder of the
@@ -178,15 +200,47 @@ constexpr long pseudoFileSystems[] = {
     0x65735543,  // fusectl
 };
 
+bool pseudoFileSystemOf(int fd) {
+    struct statfs fs{};
+    if (fstatfs(fd, &fs) != 0) return false;
+    for (long type : pseudoFileSystems)
+        if (static_cast<long>(fs.f_type) == type) return true;
+    return false;
+}
+
 }  // namespace
 
-int openEntryForReading(int folderFd, const char* name) {
-    const auto openIt = [&] { return folderFd >= 0 ? openat(folderFd, name, readOnlyFlags) : open(name, readOnlyFlags); };
-    const int fd = openIt();
-    // Descriptors held for closing may be what the limit lacks.
-    if (fd < 0 && (errno == EMFILE || errno == ENFILE)) {
-        deferredCloser.closeAll();
-        return openIt();
+bool freeADescriptor() { return deferredCloser.closeAll() || letGoOfIdleFolder(); }
+
+int openEntryForReading(int folderFd, const char* name, int flags) {
+    flags |= readOnlyFlags;
+    return withFreeDescriptor([&] { return folderFd >= 0 ? openat(folderFd, name, flags) : open(name, flags); });
+}
+
+int openRegularEntry(int folderFd, const char* name, bool listedRegular, struct stat& st) {
+    if (listedRegular) {
+        const int fd = openEntryForReading(folderFd, name, O_NOFOLLOW);
+        return fd < 0 ? -1 : keptIfRegular(fd, st);
+    }
+    const int pathFd = openEntryForReading(folderFd, name, O_PATH);
+    if (pathFd < 0) return -1;
+    struct stat found{};
+    if (fstat(pathFd, &found) != 0 || !S_ISREG(found.st_mode) || pseudoFileSystemOf(pathFd)) {
+        ::close(pathFd);
+        errno = EACCES;
+        return -1;
+    }
+    // The descriptor's own link in /proc reopens the very file checked.
+    char self[sizeof "/proc/self/fd/" + 12];
+    std::snprintf(self, sizeof self, "/proc/self/fd/%d", pathFd);
+    const int fd = openEntryForReading(-1, self);
+    ::close(pathFd);
+    if (fd < 0) return -1;
+    if (keptIfRegular(fd, st) < 0) return -1;
+    if (st.st_dev != found.st_dev || st.st_ino != found.st_ino) {
+        ::close(fd);
+        errno = EACCES;
+        return -1;
     }
     return fd;
 }
@@ -194,12 +248,12 @@ int openEntryForReading(int folderFd, const char* name) {
 void closeFileLater(int fd) { deferredCloser.closeLater(fd); }
 
 size_t analysisFileRoom() {
-    // The standard streams, the folders of a walk, the console and the colour file.
+    // The folders of a walk, the console and the colour file.
     constexpr size_t reserve = 16;
-    const size_t limit = openFileLimit();
-    if (limit == SIZE_MAX) return SIZE_MAX;
+    const size_t free = freeDescriptors();
+    if (free == SIZE_MAX) return SIZE_MAX;
     const size_t used = heldForClosing() + reserve;
-    return limit > used ? limit - used : 0;
+    return free > used ? free - used : 0;
 }
 
 void closeDeferredFiles() { deferredCloser.closeAll(); }
@@ -207,14 +261,7 @@ void closeDeferredFiles() { deferredCloser.closeAll(); }
 std::unique_ptr<AnalysisFile> hostAnalysisFile(int fd, uint64_t size) { return std::make_unique<HostFile>(fd, size); }
 
 bool onPseudoFileSystem(HostFolder& folder) {
-    if (folder.pseudoFileSystem < 0) {
-        struct statfs fs{};
-        bool pseudo = false;
-        if (fstatfs(folder.fd, &fs) == 0)
-            for (long type : pseudoFileSystems)
-                if (static_cast<long>(fs.f_type) == type) pseudo = true;
-        folder.pseudoFileSystem = pseudo ? 1 : 0;
-    }
+    if (folder.pseudoFileSystem < 0) folder.pseudoFileSystem = pseudoFileSystemOf(folder.fd) ? 1 : 0;
     return folder.pseudoFileSystem == 1;
 }
 
@@ -262,20 +309,21 @@ std::unique_ptr<AnalysisFile> openAnalysisFile(const std::string& dosPath, int, 
     }
     if (entry->infoKnown && entry->info.size == 0) return memoryAnalysisFile({});
     struct stat st{};
-    int error = 0;
-    const int fd = openRegular(folder->fd, entry->host, st, error);
+    const int fd = openRegularEntry(folder->fd, entry->host, shownAsFile(*entry), st);
     if (fd < 0) {
-        dosError = dosErrorOf(error);
+        dosError = dosErrorOf(errno);
         return nullptr;
     }
     return std::make_unique<HostFile>(fd, static_cast<uint64_t>(st.st_size));
 }
 
-bool readColourFileBytes(const std::string& name, std::string& bytes, size_t maxBytes) {
+bool readColourFileBytes(const std::string& name, std::string& bytes, size_t maxBytes, bool* refused) {
     struct stat st{};
-    int error = 0;
-    const int fd = openRegular(-1, name.c_str(), st, error);
-    if (fd < 0) return false;
+    const int fd = openRegularEntry(-1, name.c_str(), false, st);
+    if (fd < 0) {
+        if (refused) *refused = errno == EACCES;
+        return false;
+    }
     bytes.assign(maxBytes, '\0');
     size_t got = 0;
     while (got < maxBytes) {

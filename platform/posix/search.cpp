@@ -14,6 +14,13 @@ namespace {
 
 constexpr uint8_t dosAttribBits = attrReadOnly | attrHidden | attrSystem | attrArchive;
 
+uint8_t hostTypeOf(const struct stat& st) {
+    if (S_ISFIFO(st.st_mode)) return hostFifo;
+    if (S_ISSOCK(st.st_mode)) return hostSocket;
+    if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) return hostDevice;
+    return hostPlain;
+}
+
 uint8_t hostAttributes(const struct stat& st, const char* hostName) {
     uint8_t attr = 0;
     if (S_ISDIR(st.st_mode)) attr |= attrDirectory;
@@ -31,8 +38,17 @@ void applyDosAttrib(HostFolder& folder, const HostEntry& entry, int fd, uint8_t&
     if (folder.xattrUnsupported.load(std::memory_order_relaxed)) return;
     char value[64];
     const char* name = "user.DOSATTRIB";
-    const ssize_t n = fd >= 0 ? fgetxattr(fd, name, value, sizeof value)
-                              : getxattr(childPath(folder.hostPath, entry.host).c_str(), name, value, sizeof value);
+    ssize_t n = -1;
+    if (fd >= 0) {
+        n = fgetxattr(fd, name, value, sizeof value);
+    } else {
+        // A folder only passed on the way knows no host path; its descriptor names it.
+        if (folder.hostPath.empty() && folder.fd < 0) return;
+        const std::string path = folder.hostPath.empty()
+                                     ? "/proc/self/fd/" + std::to_string(folder.fd) + "/" + entry.host
+                                     : childPath(folder.hostPath, entry.host);
+        n = getxattr(path.c_str(), name, value, sizeof value);
+    }
     if (n < 0) {
         if (errno == ENOTSUP) folder.xattrUnsupported.store(true, std::memory_order_relaxed);
         return;
@@ -50,19 +66,14 @@ void setInfo(HostFolder& folder, HostEntry& entry, const struct stat& st, int fd
     r.attr = hostAttributes(st, entry.host);
     applyDosAttrib(folder, entry, fd, r.attr);
     r.size = S_ISREG(st.st_mode) ? static_cast<uint64_t>(st.st_size) : 0;
-    r.time = packDosTime(st.st_mtime);
+    r.hostType = hostTypeOf(st);
+    r.time = packDosTimeKeepingYear(st.st_mtime, r.outsideYear);
 }
 
-// Opens an entry and keeps the descriptor only while it is a regular file:
-// a link or a race may have put something else under the name. -1 when not.
+// Opens an entry only while it is a regular file: a link or a race may have
+// put something else under the name. -1 when not.
 int openRegularEntry(const HostFolder& folder, const HostEntry& entry, struct stat& st) {
-    const int fd = openEntryForReading(folder.fd, entry.host);
-    if (fd < 0) return -1;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        close(fd);
-        return -1;
-    }
-    return fd;
+    return openRegularEntry(folder.fd, entry.host, shownAsFile(entry), st);
 }
 
 // An empty file is analysed from no bytes: there is nothing to read.
@@ -115,6 +126,8 @@ void copyFacts(const EntryFacts& facts, SearchResult& out) {
     out.viaLink = facts.viaLink;
     out.time = facts.time;
     out.size = facts.size;
+    out.hostType = facts.hostType;
+    out.outsideYear = facts.outsideYear;
 }
 
 // An entry's search result with its names, for a lookup by name; the search
@@ -142,6 +155,18 @@ uint32_t packDosTime(time_t t) {
     return lastPacked.packed;
 }
 
+uint32_t packDosTimeKeepingYear(time_t t, int16_t& outsideYear) {
+    // Between 1980-01-02 and 2107-12-30 in UTC every time zone keeps the year in range.
+    constexpr time_t surelyInside = 315619200, surelyInsideUntil = 4354646400;
+    outsideYear = 0;
+    if (t >= surelyInside && t < surelyInsideUntil) return packDosTime(t);
+    tm local{};
+    if (!localtime_r(&t, &local)) return t < 0 ? firstDosTime : lastDosTime;
+    const long year = static_cast<long>(local.tm_year) + 1900;
+    if (year < 1980 || year > 2107) outsideYear = static_cast<int16_t>(year < -9999 ? -9999 : year > 9999 ? 9999 : year);
+    return packDosFieldsKeepingDay(year, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
+}
+
 void forgetPackedTime() { packedGeneration.fetch_add(1, std::memory_order_relaxed); }
 
 bool parseDosAttrib(const char* value, size_t length, uint8_t& bits) {
@@ -164,6 +189,8 @@ bool parseDosAttrib(const char* value, size_t length, uint8_t& bits) {
     return true;
 }
 
+void knownEntryInfo(HostFolder& folder, HostEntry& entry, const struct stat& st) { setInfo(folder, entry, st, -1); }
+
 bool entryInfo(HostFolder& folder, HostEntry& entry) {
     if (entry.infoKnown) return !entry.vanished;
     entry.infoKnown = true;
@@ -179,10 +206,11 @@ bool entryInfo(HostFolder& folder, HostEntry& entry) {
         r.viaLink = true;
         struct stat target{};
         if (fstatat(folder.fd, entry.host, &target, 0) != 0) {
-            // A dangling link lists as an empty file.
+            // A link that leads nowhere lists as an empty file, marked.
             r.attr = attrArchive;
             if (entry.host[0] == '.') r.attr |= attrHidden;
-            r.time = packDosTime(st.st_mtime);
+            r.hostType = hostBrokenLink;
+            r.time = packDosTimeKeepingYear(st.st_mtime, r.outsideYear);
             return true;
         }
         st = target;
@@ -192,7 +220,7 @@ bool entryInfo(HostFolder& folder, HostEntry& entry) {
 }
 
 bool HostFolder::lookUp(size_t i, SearchResult& out, std::unique_ptr<AnalysisFile>* file) {
-    HostEntry& entry = entries[i];
+    HostEntry& entry = at(i);
     const bool open = file && !onPseudoFileSystem(*this);
     if (open && entry.type == DT_REG && !entry.infoKnown) *file = openFirst(*this, entry);
     if (!entryInfo(*this, entry)) {
@@ -205,7 +233,7 @@ bool HostFolder::lookUp(size_t i, SearchResult& out, std::unique_ptr<AnalysisFil
 }
 
 bool HostFolder::entryMayBeFolder(size_t i) {
-    const unsigned char type = entries[i].type;
+    const unsigned char type = at(i).type;
     return type == DT_DIR || type == DT_LNK || type == DT_UNKNOWN;
 }
 
@@ -225,4 +253,4 @@ const SearchResult* HostFolder::hostNamed(const std::string& hostName) {
     return entry && entryInfo(*this, *entry) ? withNames(*this, *entry) : nullptr;
 }
 
-std::string HostFolder::entryHostPrefix() const { return childPath(hostPath, ""); }
+std::string HostFolder::entryHostPrefix() const { return childPath(hostPath.empty() ? hostPathOf(*this) : hostPath, ""); }

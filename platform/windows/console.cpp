@@ -1,6 +1,7 @@
 // The console device, standard output, keys, break and exit on a Win32
 // console. Text reaches the console as UTF-16; files and pipes get the
 // code-page bytes with each line ended by CR LF.
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 
@@ -9,6 +10,8 @@
 namespace {
 
 constexpr size_t outputFlushSize = 64 * 1024;
+// The most one console write takes: Windows 7 refuses a write of 64 KiB.
+constexpr size_t consoleChunkMax = 32 * 1024 / sizeof(wchar_t);
 constexpr uint8_t specialKey = 0;
 constexpr DWORD rawInputMode = 0;  // no line input, no echo, Ctrl-C read as a key
 
@@ -66,25 +69,49 @@ DWORD writeAll(HANDLE h, const char* data, size_t n) {
 struct LineState {
     bool afterReturn = false;
 };
-LineState outputLine, consoleLine;
+LineState outputLine, consoleLine, errorLine;
 
-// Code-page text to a handle: UTF-16 to a console, else the bytes with a
-// line feed that has no carriage return before it written as CR LF. The
-// error of a failed write, else 0.
-DWORD writeText(HANDLE h, const std::string& text, LineState& line) {
-    if (isConsole(h)) {
-        const std::wstring wide = codePageToWide(text);
-        DWORD written = 0;
-        return WriteConsoleW(h, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr) ? 0 : GetLastError();
-    }
+// The bytes with a line feed that has no carriage return before it written
+// as CR LF; the error of a failed write, else 0.
+DWORD writeLines(HANDLE h, const std::string& text, LineState& line) {
     std::string bytes;
-    bytes.reserve(text.size());
+    bytes.reserve(text.size() + text.size() / 16);
     for (char c : text) {
         if (c == '\n' && !line.afterReturn) bytes.push_back('\r');
         bytes.push_back(c);
         line.afterReturn = c == '\r';
     }
     return writeAll(h, bytes.data(), bytes.size());
+}
+
+DWORD writeToConsole(HANDLE h, const std::wstring& text) {
+    return writeWideInChunks(text, [h](const wchar_t* part, DWORD count, DWORD& written) {
+        return WriteConsoleW(h, part, count, &written, nullptr) != 0;
+    });
+}
+
+// Code-page text to a handle: UTF-16 to a console, else the bytes by line.
+DWORD writeText(HANDLE h, const std::string& text, LineState& line) {
+    return isConsole(h) ? writeToConsole(h, codePageToWide(text)) : writeLines(h, text, line);
+}
+
+// The form standard output takes, decided at its first write: UTF-16 to a
+// console; UTF-8 to a file or pipe when the console's code page is 65001
+// (or VXDIR_CODEPAGE names it), as the programs reading it then expect;
+// else the code page's bytes.
+enum class OutputForm { unknown, console, utf8, codePage };
+OutputForm outputForm = OutputForm::unknown;
+bool codePageKept = false;  // descript.ion and files.bbs lists keep the code page
+
+constexpr UINT utf8CodePage = 65001;
+
+OutputForm formOfOutput() {
+    if (outputForm != OutputForm::unknown) return outputForm;
+    const std::string named = environmentValue("VXDIR_CODEPAGE");
+    const bool utf8 = named.empty() ? GetConsoleOutputCP() == utf8CodePage : named == std::to_string(utf8CodePage);
+    if (isConsole(standardOutput())) outputForm = OutputForm::console;
+    else outputForm = utf8 && !codePageKept ? OutputForm::utf8 : OutputForm::codePage;
+    return outputForm;
 }
 
 // The host's words for an error, in the code page.
@@ -175,6 +202,20 @@ bool waitForInput(HANDLE in) {
 
 }  // namespace
 
+DWORD writeWideInChunks(const std::wstring& text, const std::function<bool(const wchar_t*, DWORD, DWORD&)>& write) {
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t count = std::min(consoleChunkMax, text.size() - at);
+        // A surrogate pair stays in one write.
+        if (at + count < text.size() && IS_HIGH_SURROGATE(text[at + count - 1])) --count;
+        DWORD written = 0;
+        if (!write(text.data() + at, static_cast<DWORD>(count), written)) return GetLastError();
+        if (written == 0 || written > count) return ERROR_WRITE_FAULT;
+        at += written;
+    }
+    return 0;
+}
+
 void restoreConsoleModes() {
     outputMode.restore();
     inputMode.restore();
@@ -249,47 +290,57 @@ void writeConsole(const std::string& text) {
     writeText(consoleOut != INVALID_HANDLE_VALUE ? consoleOut : GetStdHandle(STD_ERROR_HANDLE), text, consoleLine);
 }
 
+void writeError(const std::string& text) { writeText(GetStdHandle(STD_ERROR_HANDLE), text, errorLine); }
+
 void closeConsole() {
     if (consoleOut != INVALID_HANDLE_VALUE) CloseHandle(consoleOut);
     consoleOut = INVALID_HANDLE_VALUE;
 }
 
+// The buffer holds what is written in UTF-8 for a console or UTF-8 output,
+// so that a host name goes out in the same write as its line.
 void writeOutput(const std::string& text) {
     if (captureSink) {
         captureSink->append(text);
         return;
     }
-    outputBuffer += text;
+    if (formOfOutput() == OutputForm::codePage) outputBuffer += text;
+    else appendAsUtf8(outputBuffer, text);
     if (outputBuffer.size() >= outputFlushSize) flushOutput();
 }
 
-// Host names, in UTF-8: as Unicode to a console, in the code page to a
-// file or pipe like every other text there.
+// Host names, in UTF-8: as they are to a console or UTF-8 output, in the
+// code page like every other text to a file or pipe.
 void writeOutputBytes(const std::string& bytes) {
     if (captureSink) {
         captureSink->append(bytes);
         return;
     }
-    if (!stdoutIsConsole()) {
-        writeOutput(hostNameToCodePage(bytes).text);
-        return;
-    }
-    flushOutput();
-    const std::wstring wide = widen(bytes);
-    DWORD written = 0;
-    if (!WriteConsoleW(standardOutput(), wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr))
-        failOutput(GetLastError());
+    if (formOfOutput() == OutputForm::codePage) outputBuffer += hostNameToCodePage(bytes).text;
+    else outputBuffer += bytes;
+    if (outputBuffer.size() >= outputFlushSize) flushOutput();
 }
 
 void flushOutput() {
-    if (const DWORD error = writeText(standardOutput(), outputBuffer, outputLine)) failOutput(error);
+    if (outputBuffer.empty()) return;
+    const DWORD error = formOfOutput() == OutputForm::console ? writeToConsole(standardOutput(), widen(outputBuffer))
+                                                               : writeLines(standardOutput(), outputBuffer, outputLine);
+    if (error) failOutput(error);
     outputBuffer.clear();
 }
 
 void captureOutput(std::string* sink) { captureSink = sink; }
 
-// Files and pipes get the code page's bytes all along.
-void keepCodePageInFiles() {}
+void forgetOutputForm() {
+    outputForm = OutputForm::unknown;
+    codePageKept = false;
+}
+
+void keepCodePageInFiles() {
+    flushOutput();
+    codePageKept = true;
+    if (outputForm == OutputForm::utf8) outputForm = OutputForm::codePage;
+}
 
 // A program started to ignore Ctrl-C passes that on to its children; vxdir
 // handles the break itself, so it takes Ctrl-C back first.

@@ -1,8 +1,6 @@
 // Environment, command line, and the country settings of the user's locale.
 #include "platform/windows/windows_host.h"
 
-#include <shellapi.h>
-
 namespace {
 
 constexpr size_t environmentValueMax = 255;
@@ -80,15 +78,34 @@ std::string environmentValue(const std::string& name) {
     return out;
 }
 
-// The host's own command line, split by its quoting rules, so that
-// vxdir "My Files" is one parameter; in UTF-8 like the host names.
+std::vector<std::wstring> splitCommandLine(const std::wstring& line) {
+    std::vector<std::wstring> params;
+    size_t i = 0;
+    // The program's own name ends at its closing quote, else at a blank.
+    if (i < line.size() && line[i] == L'"') {
+        const size_t close = line.find(L'"', 1);
+        i = close == std::wstring::npos ? line.size() : close + 1;
+    }
+    while (i < line.size() && line[i] != L' ' && line[i] != L'\t') ++i;
+    while (i < line.size()) {
+        while (i < line.size() && (line[i] == L' ' || line[i] == L'\t')) ++i;
+        if (i == line.size()) break;
+        std::wstring param;
+        bool quoted = false;
+        for (; i < line.size() && (quoted || (line[i] != L' ' && line[i] != L'\t')); ++i) {
+            if (line[i] == L'"') quoted = !quoted;
+            else param.push_back(line[i]);
+        }
+        params.push_back(std::move(param));
+    }
+    return params;
+}
+
+// The host's own command line, so that vxdir "My Files" is one parameter;
+// in UTF-8 like the host names.
 std::vector<std::string> commandParameters(int, char**) {
     std::vector<std::string> params;
-    int count = 0;
-    wchar_t** args = CommandLineToArgvW(GetCommandLineW(), &count);
-    if (!args) return params;
-    for (int i = 1; i < count; ++i) params.push_back(narrow(args[i]));
-    LocalFree(args);
+    for (const std::wstring& param : splitCommandLine(GetCommandLineW())) params.push_back(narrow(param));
     return params;
 }
 

@@ -82,9 +82,14 @@ DWORD sharingOf(int mode) {
     return mode == openReadDenyNone ? FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE : FILE_SHARE_READ;
 }
 
-// Opens an entry for analysis; an empty file is analysed from no bytes.
+// Whether the user asks for cloud placeholders to be opened and analysed,
+// which fetches each of them: VXDIR_CLOUD=open.
+bool cloudFilesOpened() { return environmentValue("VXDIR_CLOUD") == "open"; }
+
+// Opens an entry for analysis; an empty file is analysed from no bytes. A
+// cloud placeholder is not opened unless the user asks: that would fetch it.
 std::unique_ptr<AnalysisFile> openEntry(const HostFolder& folder, const HostEntry& entry, int mode, int& dosError) {
-    if (!entry.regular) {
+    if (!entry.regular || (entry.fetchedOnUse && !cloudFilesOpened())) {
         dosError = dosErrorAccessDenied;
         return nullptr;
     }
@@ -140,7 +145,7 @@ void closeDeferredFiles() {}
 // Win32 sets no small limit on the handles of a process.
 size_t analysisFileRoom() { return SIZE_MAX; }
 
-bool readColourFileBytes(const std::string& name, std::string& bytes, size_t maxBytes) {
+bool readColourFileBytes(const std::string& name, std::string& bytes, size_t maxBytes, bool*) {
     uint64_t size = 0;
     DWORD error = 0;
     HANDLE h = openDiskFile(fullHostPath(widen(name)), FILE_SHARE_READ | FILE_SHARE_WRITE, size, error);

@@ -9,6 +9,7 @@ namespace {
 
 constexpr int driveLetters = 26;
 constexpr uint8_t findAttributeBits = attrReadOnly | attrHidden | attrSystem | attrDirectory | attrArchive;
+constexpr DWORD volumeNameMax = 50;  // "\\?\Volume{GUID}\" and its end
 
 struct Drive {
     char letter;
@@ -37,6 +38,9 @@ bool absoluteHostFolder(const std::wstring& path) {
 // items for one letter the later one counts.
 std::vector<Drive> loadDrives() {
     std::vector<Drive> drives;
+    // One entry per letter at most, so that a drive allotted later for a
+    // share never moves the others.
+    drives.reserve(driveLetters);
     const DWORD present = GetLogicalDrives();
     for (int i = 0; i < driveLetters; ++i) {
         if (!(present & (1u << i))) continue;
@@ -64,7 +68,12 @@ std::vector<Drive> loadDrives() {
 }
 
 const std::vector<Drive>& drives() {
-    if (!driveTable) driveTable = std::make_unique<std::vector<Drive>>(loadDrives());
+    if (!driveTable) {
+        // A drive without a disc in it fails its calls, as on DOS, instead
+        // of raising the system's box that waits for a click.
+        SetErrorMode(GetErrorMode() | SEM_FAILCRITICALERRORS);
+        driveTable = std::make_unique<std::vector<Drive>>(loadDrives());
+    }
     return *driveTable;
 }
 
@@ -74,6 +83,20 @@ const Drive* findDrive(char letter) {
     return nullptr;
 }
 
+// A share of the network ("\\server\share") or another folder on no drive
+// letter gets the first free letter from Z: down, as the host's own
+// commands do for such a current folder; '\0' when every letter is taken.
+char allotDrive(const std::wstring& folder) {
+    for (const Drive& d : drives())
+        if (sameHostName(d.folder, folder)) return d.letter;
+    for (char letter = 'Z'; letter >= 'A'; --letter) {
+        if (findDrive(letter)) continue;
+        driveTable->push_back({letter, folder, true});
+        return letter;
+    }
+    return '\0';
+}
+
 // Length of folder when it holds path (both full), else npos.
 size_t heldBy(const std::wstring& folder, const std::wstring& path) {
     if (folder.size() > path.size() || !sameHostName(folder, path.substr(0, folder.size())))
@@ -81,6 +104,38 @@ size_t heldBy(const std::wstring& folder, const std::wstring& path) {
     if (path.size() != folder.size() && folder.back() != L'\\' && path[folder.size()] != L'\\')
         return std::wstring::npos;
     return folder.size();
+}
+
+// The part of a share's path that names the share ("\\server\share"); the
+// whole path when it names no more.
+std::wstring shareRoot(const std::wstring& path) {
+    const size_t server = path.find(L'\\', 2);
+    const size_t share = server == std::wstring::npos ? server : path.find(L'\\', server + 1);
+    return share == std::wstring::npos ? path : path.substr(0, share);
+}
+
+bool isSharePath(const std::wstring& path) { return path.size() > 2 && path[0] == L'\\' && path[1] == L'\\'; }
+
+// The drive whose folder holds a full host path most specifically, and the
+// rest of the path below it; a share that no drive holds gets a letter of
+// its own.
+char driveHolding(const std::wstring& path, std::wstring& below) {
+    char best = '\0';
+    size_t bestLength = 0;
+    for (const Drive& d : drives()) {
+        const size_t length = heldBy(d.folder, path);
+        if (length != std::wstring::npos && length > bestLength) {
+            best = d.letter;
+            bestLength = length;
+        }
+    }
+    if (!best && isSharePath(path)) {
+        const std::wstring root = shareRoot(path);
+        best = allotDrive(root);
+        bestLength = root.size();
+    }
+    below = best ? path.substr(bestLength) : std::wstring();
+    return best;
 }
 
 std::wstring currentHostDirectory() {
@@ -110,7 +165,35 @@ bool writtenTime(const std::wstring& path, FILETIME& written) {
     return true;
 }
 
-HostEntry entryOf(const WIN32_FIND_DATAW& found) {
+// A file whose data lies with a cloud provider (OneDrive and others) or on
+// offline storage: opening or reading it would fetch it.
+// (The MinGW headers lack the two recall attributes of Windows 10.)
+constexpr DWORD recallOnOpen = 0x00040000;
+constexpr DWORD recallOnDataAccess = 0x00400000;
+constexpr DWORD fetchedOnUseBits = recallOnDataAccess | recallOnOpen | FILE_ATTRIBUTE_OFFLINE;
+
+// The size and time of the file a symbolic link names, as the analysis
+// reads it; false when the target is missing.
+bool targetFacts(const std::wstring& path, SearchResult& r) {
+    HANDLE h = CreateFileW(extendedPath(path).c_str(), FILE_READ_ATTRIBUTES,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return false;
+    BY_HANDLE_FILE_INFORMATION info{};
+    const bool known = GetFileInformationByHandle(h, &info) && !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
+    CloseHandle(h);
+    if (!known || (info.dwFileAttributes & fetchedOnUseBits)) return false;
+    r.size = static_cast<uint64_t>(info.nFileSizeHigh) << 32 | info.nFileSizeLow;
+    r.time = packDosTime(info.ftLastWriteTime);
+    return true;
+}
+
+// A mount point names a volume when the host gives the volume's name for it.
+bool namesVolume(const std::wstring& path) {
+    wchar_t volume[volumeNameMax] = {};
+    return GetVolumeNameForVolumeMountPointW(extendedPath(childPath(path, L"")).c_str(), volume, volumeNameMax) != 0;
+}
+
+HostEntry entryOf(const std::wstring& folder, const WIN32_FIND_DATAW& found) {
     HostEntry e;
     e.wide = found.cFileName;
     e.host = narrow(e.wide);
@@ -118,16 +201,21 @@ HostEntry entryOf(const WIN32_FIND_DATAW& found) {
     SearchResult& r = e.info;
     r.hostName = e.host;
     r.attr = static_cast<uint8_t>(found.dwFileAttributes & findAttributeBits);
-    // A symbolic link or junction is listed as itself; a walk does not enter it.
-    r.viaLink = (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
     e.regular = !(r.attr & attrDirectory);
     if (e.regular) r.size = static_cast<uint64_t>(found.nFileSizeHigh) << 32 | found.nFileSizeLow;
     r.time = packDosTime(found.ftLastWriteTime);
+    const EntryKind kind = entryKindOf(found.dwFileAttributes, found.dwReserved0);
+    e.fetchedOnUse = kind.fetchedOnUse;
+    r.viaLink = kind.link;
+    if (kind.mayNameVolume) r.viaLink = !namesVolume(childPath(folder, e.wide));
+    if (kind.fileLink) targetFacts(childPath(folder, e.wide), r);
     return e;
 }
 
 // The entries of a folder in byte order of their UTF-8 names, as on every
-// host, so that aliases are numbered alike; false when it cannot be searched.
+// host, so that aliases are numbered alike; false when it cannot be searched
+// or its search fails before its end, so that a cut listing never passes
+// for a whole one.
 bool readEntries(const std::wstring& hostPath, std::vector<HostEntry>& entries) {
     WIN32_FIND_DATAW found{};
     const std::wstring pattern = extendedPath(childPath(hostPath, L"*"));
@@ -137,9 +225,14 @@ bool readEntries(const std::wstring& hostPath, std::vector<HostEntry>& entries) 
     do {
         const std::wstring name = found.cFileName;
         if (name == L"." || name == L"..") continue;
-        entries.push_back(entryOf(found));
+        entries.push_back(entryOf(hostPath, found));
     } while (FindNextFileW(search, &found));
+    const DWORD ended = GetLastError();
     FindClose(search);
+    if (ended != ERROR_NO_MORE_FILES) {
+        entries.clear();
+        return false;
+    }
     std::sort(entries.begin(), entries.end(), [](const HostEntry& a, const HostEntry& b) { return a.host < b.host; });
     return true;
 }
@@ -161,7 +254,10 @@ void nameEntries(HostFolder& folder) {
         e.dos = std::move(dosNames[i]);
         e.info.name = e.dos;
         folder.byDosName.emplace(e.dos, i);
-        folder.byLongName.emplace(upperCaseCodePage(hostNameToCodePage(e.host).text), i);
+        // A long name that the code page cannot hold whole ("__.TXT" for a
+        // Japanese name) is no name to type: it would find a stranger.
+        const CodePageName longName = hostNameToCodePage(e.host);
+        if (longName.exact) folder.byLongName.emplace(upperCaseCodePage(longName.text), i);
     }
 }
 
@@ -208,6 +304,27 @@ bool dosComponents(char drive, const std::vector<std::wstring>& hostParts, std::
 
 }  // namespace
 
+EntryKind entryKindOf(DWORD attributes, DWORD reparseTag) {
+    // The reparse tags of folders whose contents are their own: a cloud
+    // provider's folder (the fourth hex digit from the right numbers the
+    // provider) and OneDrive's older one.
+    constexpr DWORD cloudTag = 0x9000001A;
+    constexpr DWORD cloudTagMask = 0xFFFF0FFF;
+    constexpr DWORD oneDriveTag = 0x80000021;
+    EntryKind kind;
+    kind.fetchedOnUse = (attributes & fetchedOnUseBits) != 0;
+    if (!(attributes & FILE_ATTRIBUTE_REPARSE_POINT)) return kind;
+    const bool folder = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    const bool cloud = (reparseTag & cloudTagMask) == cloudTag || reparseTag == oneDriveTag;
+    // A junction and a volume's mount point share their tag; only the host
+    // can tell which one an entry is. Every other reparse point, a symbolic
+    // link or one of a kind not known here, is not entered: no loop.
+    kind.mayNameVolume = folder && reparseTag == IO_REPARSE_TAG_MOUNT_POINT;
+    kind.link = !cloud;
+    kind.fileLink = !folder && reparseTag == IO_REPARSE_TAG_SYMLINK;
+    return kind;
+}
+
 HostEntry* HostFolder::findDos(const std::string& upperName) {
     auto it = byDosName.find(upperName);
     if (it != byDosName.end()) return &entries[it->second];
@@ -215,10 +332,15 @@ HostEntry* HostFolder::findDos(const std::string& upperName) {
     return it == byLongName.end() ? nullptr : &entries[it->second];
 }
 
+// The exact name first: in a case-sensitive folder "abc.txt" and "ABC.txt"
+// are two files.
 HostEntry* HostFolder::findHost(const std::wstring& hostName) {
-    for (HostEntry& e : entries)
-        if (sameHostName(e.wide, hostName)) return &e;
-    return nullptr;
+    HostEntry* sameButCase = nullptr;
+    for (HostEntry& e : entries) {
+        if (e.wide == hostName) return &e;
+        if (!sameButCase && sameHostName(e.wide, hostName)) sameButCase = &e;
+    }
+    return sameButCase;
 }
 
 std::wstring childPath(const std::wstring& folder, const std::wstring& name) {
@@ -261,8 +383,8 @@ std::shared_ptr<HostFolder> folderAt(char drive, const std::vector<std::string>&
     return std::static_pointer_cast<HostFolder>(walkTo(drive, parts, count));
 }
 
-// The drive whose folder holds the current folder most specifically; C:
-// when none does.
+// The drive whose folder holds the current folder most specifically, one of
+// its own for a share; C: when none can.
 bool currentFolderKnown(std::string& reason) {
     // The system holds the current folder open, so it cannot be removed while
     // it is one; only a failing call leaves it unknown.
@@ -272,17 +394,9 @@ bool currentFolderKnown(std::string& reason) {
 }
 
 char currentDrive() {
-    const std::wstring cwd = currentHostDirectory();
-    char best = 'C';
-    size_t bestLength = 0;
-    for (const Drive& d : drives()) {
-        const size_t length = heldBy(d.folder, cwd);
-        if (length != std::wstring::npos && length > bestLength) {
-            best = d.letter;
-            bestLength = length;
-        }
-    }
-    return best;
+    std::wstring below;
+    const char drive = driveHolding(currentHostDirectory(), below);
+    return drive ? drive : 'C';
 }
 
 std::string currentDirectory(char drive) {
@@ -298,15 +412,42 @@ std::string currentDirectory(char drive) {
     return out;
 }
 
+// A parameter starting with "\\" is a path of the host's own: a share of the
+// network, or with "\\?\" a path taken whole ("\\?\C:\DIR",
+// "\\?\UNC\server\share"). Every other is a DOS path, and one starting with
+// "/" is an option.
+bool hostPathParts(const std::string& typed, char& drive, std::vector<std::string>& below) {
+    std::wstring path = widen(typed);
+    std::replace(path.begin(), path.end(), L'/', L'\\');
+    if (!isSharePath(path)) return false;
+    constexpr std::wstring_view wholePrefix = L"\\\\?\\";
+    constexpr std::wstring_view wholeSharePrefix = L"\\\\?\\UNC\\";
+    if (path.starts_with(wholeSharePrefix)) path = L"\\\\" + path.substr(wholeSharePrefix.size());
+    else if (path.starts_with(wholePrefix)) path = path.substr(wholePrefix.size());
+    const std::wstring full = fullHostPath(path);
+    std::wstring rest;
+    drive = driveHolding(full.empty() ? path : full, rest);
+    below.clear();
+    for (const std::wstring& part : hostComponents(rest)) below.push_back(narrow(part));
+    return true;
+}
+
 const char hostPathSeparator = '\\';
 
-// Every path the user gives is a DOS path: a parameter starting with "/" is an option.
+// On Windows every path is a DOS path already or a share (hostPathParts).
 bool hostPathToDos(const std::string&, std::string&) { return false; }
 bool isHostPathParameter(const std::string&) { return false; }
-bool hostPathParts(const std::string&, char&, std::vector<std::string>&) { return false; }
+
+// "/" always starts options here; a name such as "-l.gif" may be a file.
+bool hostEntryExists(const std::string& hostPath) {
+    return !hostPath.empty() && hostPath[0] != '/' &&
+           GetFileAttributesW(widen(hostPath).c_str()) != INVALID_FILE_ATTRIBUTES;
+}
 
 void resetHostState() {
     driveTable.reset();
     forgetFolders();
     resetCodePage();
+    forgetPackedTime();
+    forgetOutputForm();
 }

@@ -16,16 +16,41 @@ constexpr uint64_t ticksPerSecond = 10000000;
 // The host converts times below 2^63 ticks only; one above is past 2107.
 constexpr DWORD beyondConversion = 0x80000000u;
 
+// The zone's rule for one year: the dynamic time-zone data where the system
+// holds the year, else the nearest rule it has (often today's). The year of
+// the last conversion is kept, as files of one folder share their years.
+struct YearRule {
+    bool known = false;
+    WORD year = 0;
+    bool found = false;
+    TIME_ZONE_INFORMATION zone{};
+};
+YearRule lastRule;
+
+const TIME_ZONE_INFORMATION* zoneRuleOf(WORD year) {
+    if (!lastRule.known || lastRule.year != year) {
+        lastRule = {true, year, false, {}};
+        lastRule.found = GetTimeZoneInformationForYear(year, nullptr, &lastRule.zone) != 0;
+    }
+    return lastRule.found ? &lastRule.zone : nullptr;
+}
+
 uint32_t convertDosTime(const FILETIME& utc) {
     SYSTEMTIME universal{}, local{};
-    // The zone's rule for the file's own date, not today's offset, gives a
-    // July file its summer time also when it is listed in winter.
-    if (!FileTimeToSystemTime(&utc, &universal) || !SystemTimeToTzSpecificLocalTime(nullptr, &universal, &local))
+    // The rule of the file's own year, not today's offset or rule, gives a
+    // July file its summer time in winter and a 2006 file the rule of 2006.
+    if (!FileTimeToSystemTime(&utc, &universal) ||
+        !SystemTimeToTzSpecificLocalTime(zoneRuleOf(universal.wYear), &universal, &local))
         return utc.dwHighDateTime & beyondConversion ? lastDosTime : firstDosTime;
     return packDosFields(local.wYear, local.wMonth, local.wDay, local.wHour, local.wMinute, local.wSecond);
 }
 
 }  // namespace
+
+void forgetPackedTime() {
+    lastPacked = {};
+    lastRule = {};
+}
 
 uint32_t packDosTime(const FILETIME& utc) {
     const uint64_t ticks = (static_cast<uint64_t>(utc.dwHighDateTime) << 32 | utc.dwLowDateTime) / ticksPerSecond;

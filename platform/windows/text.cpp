@@ -74,8 +74,12 @@ uint32_t hostUpperCase(uint32_t c) {
     return out;
 }
 
-// The console's code page; without a console the system's OEM code page.
+// The console's code page when it is one the program knows, else the
+// system's OEM code page: the one a console shows by default, and the DOS
+// side of a console at 65001 (UTF-8) or at a code page of two-byte characters.
 uint16_t hostDefaultCodePage() {
     const UINT console = GetConsoleOutputCP();
-    return static_cast<uint16_t>(console ? console : GetOEMCP());
+    if (console && console <= 0xFFFF && knownCodePage(static_cast<uint16_t>(console)))
+        return static_cast<uint16_t>(console);
+    return static_cast<uint16_t>(GetOEMCP());
 }

@@ -5,19 +5,22 @@
 
 namespace {
 
-constexpr DWORD volumePathMax = MAX_PATH + 1;
+constexpr DWORD volumeLabelMax = MAX_PATH + 1;
 
-// The root of the volume that holds a folder, with its closing backslash.
+// The root of the volume that holds a folder, with its closing backslash; a
+// mount point deep in a long path has a root as long as its path.
 std::wstring volumeRoot(const std::wstring& folder) {
-    wchar_t root[volumePathMax] = {};
-    if (!GetVolumePathNameW(folder.c_str(), root, volumePathMax)) return {};
+    const std::wstring whole = extendedPath(childPath(folder, L""));
+    std::wstring root(whole.size() + 1, L'\0');
+    if (!GetVolumePathNameW(whole.c_str(), root.data(), static_cast<DWORD>(root.size()))) return {};
+    root.resize(root.find(L'\0'));
     return root;
 }
 
 bool askVolume(const std::wstring& folder, std::wstring* label, DWORD& serial) {
     const std::wstring root = volumeRoot(folder);
-    wchar_t name[volumePathMax] = {};
-    if (root.empty() || !GetVolumeInformationW(root.c_str(), name, volumePathMax, &serial, nullptr, nullptr, nullptr, 0))
+    wchar_t name[volumeLabelMax] = {};
+    if (root.empty() || !GetVolumeInformationW(root.c_str(), name, volumeLabelMax, &serial, nullptr, nullptr, nullptr, 0))
         return false;
     if (label) *label = name;
     return true;
@@ -35,7 +38,7 @@ std::string volumeLabelOf(const std::wstring& folder) {
 int64_t freeSpace(const std::string& dosFolder) {
     const auto folder = std::static_pointer_cast<HostFolder>(folderHolding(dosFolder));
     ULARGE_INTEGER available{}, total{}, free{};
-    if (!folder || !GetDiskFreeSpaceExW(childPath(folder->hostPath, L"").c_str(), &available, &total, &free))
+    if (!folder || !GetDiskFreeSpaceExW(extendedPath(childPath(folder->hostPath, L"")).c_str(), &available, &total, &free))
         return -1;
     constexpr auto most = static_cast<uint64_t>(std::numeric_limits<int64_t>::max());
     return available.QuadPart > most ? std::numeric_limits<int64_t>::max() : static_cast<int64_t>(available.QuadPart);

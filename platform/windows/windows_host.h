@@ -8,6 +8,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -39,6 +40,12 @@ bool sameHostName(const std::wstring& a, const std::wstring& b);
 
 // --- Environment (environment.cpp) -------------------------------------------
 
+// The parameters of a command line after the program's name. Blanks
+// separate them outside quotes, and each quote begins or ends a quoted part.
+// A backslash is always itself: no name holds a quote, and "%~dp0" gives a
+// folder that ends in a backslash before its closing quote.
+std::vector<std::wstring> splitCommandLine(const std::wstring& line);
+
 // The whole value of an environment variable; empty when absent.
 std::wstring hostVariable(const std::wstring& name);
 
@@ -47,6 +54,8 @@ std::wstring hostVariable(const std::wstring& name);
 // A host time (UTC) as the packed DOS date and time in local time, by the
 // daylight-saving rule of its own date.
 uint32_t packDosTime(const FILETIME& utc);
+// Forgets the last conversion and the year's rule kept for it (tests).
+void forgetPackedTime();
 
 // --- Drives and folders (folders.cpp) -----------------------------------------
 
@@ -57,6 +66,7 @@ struct HostEntry {
     std::string dos;
     std::string volumeShort;  // the 8.3 name the volume keeps, upper case; empty when none
     bool regular = false;   // a file, not a folder
+    bool fetchedOnUse = false;  // a cloud placeholder or offline file: listed, never opened
     SearchResult info;
 };
 
@@ -89,6 +99,15 @@ struct HostFolder : WalkFolder {
     std::string entryHostPrefix() const override;
 };
 
+// What an entry's find data tells of it, before anything opens it.
+struct EntryKind {
+    bool fetchedOnUse = false;  // its data lies with a cloud provider or offline: never opened
+    bool link = false;          // a walk of subfolders does not enter it
+    bool mayNameVolume = false;  // a junction or a volume's mount point, which the host tells apart
+    bool fileLink = false;      // a symbolic link to a file: the target's size and time are listed
+};
+EntryKind entryKindOf(DWORD attributes, DWORD reparseTag);
+
 // The folder that the first `count` components name on a drive (the walk
 // of folder_walk.h); nullptr when one is missing or not a folder.
 std::shared_ptr<HostFolder> folderAt(char drive, const std::vector<std::string>& parts, size_t count);
@@ -109,6 +128,14 @@ const FILETIME& parentWrittenTime(HostFolder& folder);
 std::string volumeLabelOf(const std::wstring& folder);
 
 // --- Console (console.cpp) ------------------------------------------------------
+
+// Writes UTF-16 text through `write` (a console's) in pieces of at most 32
+// KiB, each again from where the last one's written count ended; the error
+// of a failed write (ERROR_WRITE_FAULT when one writes nothing), else 0.
+DWORD writeWideInChunks(const std::wstring& text, const std::function<bool(const wchar_t*, DWORD, DWORD&)>& write);
+
+// Forgets the form standard output was found to take (tests).
+void forgetOutputForm();
 
 // Puts back the console modes changed since the start.
 void restoreConsoleModes();

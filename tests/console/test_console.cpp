@@ -32,15 +32,15 @@ std::string patternBytes(size_t n) {
 }  // namespace
 
 TEST(ColourTableDefaults, WhiteNamesYellowInfoOnBlack) {
-    EXPECT_EQ(colourCell(0, 0), "\x1b[1;37;40m");
-    EXPECT_EQ(colourCell(0, 1), "\x1b[1;33;40m");
-    EXPECT_EQ(colourCell(0, 2), "\x1b[1;31;40m");
-    EXPECT_EQ(colourCell(0, 3), "\x1b[1;35;40m");
-    EXPECT_EQ(colourCell(0, 4), "\x1b[1;32;40m");
-    EXPECT_EQ(colourCell(0, 5), "\x1b[1;36;40m");
-    EXPECT_EQ(colourCell(0, 8), "\x1b[1;37;40m");
-    EXPECT_EQ(colourCell(6, 0), "\x1b[1;37;40m");
-    EXPECT_EQ(colourCell(6, 8), "\x1b[1;33;40m");
+    EXPECT_EQ(colourCell(0, 0), "\x1b[1;37m");
+    EXPECT_EQ(colourCell(0, 1), "\x1b[1;33m");
+    EXPECT_EQ(colourCell(0, 2), "\x1b[1;31m");
+    EXPECT_EQ(colourCell(0, 3), "\x1b[1;35m");
+    EXPECT_EQ(colourCell(0, 4), "\x1b[1;32m");
+    EXPECT_EQ(colourCell(0, 5), "\x1b[1;36m");
+    EXPECT_EQ(colourCell(0, 8), "\x1b[1;37m");
+    EXPECT_EQ(colourCell(6, 0), "\x1b[1;37m");
+    EXPECT_EQ(colourCell(6, 8), "\x1b[1;33m");
 }
 
 TEST_F(ColourFile, FullFileReplacesTheTable) {

@@ -19,13 +19,13 @@
 namespace {
 
 // The default cells: names white, extensions yellow, sizes red, dates
-// magenta, times green, tags cyan, all on black.
-const std::string white = "\x1b[1;37;40m";
-const std::string yellow = "\x1b[1;33;40m";
-const std::string red = "\x1b[1;31;40m";
-const std::string magenta = "\x1b[1;35;40m";
-const std::string green = "\x1b[1;32;40m";
-const std::string cyan = "\x1b[1;36;40m";
+// magenta, times green, tags cyan, on the terminal's own background.
+const std::string white = "\x1b[1;37m";
+const std::string yellow = "\x1b[1;33m";
+const std::string red = "\x1b[1;31m";
+const std::string magenta = "\x1b[1;35m";
+const std::string green = "\x1b[1;32m";
+const std::string cyan = "\x1b[1;36m";
 const std::string lineClose = "\x1b[K\n";
 const std::string restore = "\x1b[0m";  // the start colour on this host
 
@@ -254,7 +254,8 @@ TEST_F(ColourLine, ShortColourFileLeavesTheLaterRowsAsTheyWere) {
     FileEntry table = entryOf("DB.DBF", 700, kindTable, "DBF ");
     table.columns = 5;
     table.rows = 300;
-    EXPECT_EQ(colourEntryLine(table), "\x1b[0;37;40mDB       " + yellow + "DBF " + red + "     700" + magenta +
+    // The length byte read says 10: the cell's last bytes are those it held before.
+    EXPECT_EQ(colourEntryLine(table), std::string("\x1b[0;37m\0\0\0", 10) + "DB       " + yellow + "DBF " + red + "     700" + magenta +
                                           "  03-07-95" + green + "   1:45p" + cyan + " DBF " + yellow + "   5 Fields" +
                                           yellow + "   300 Record");
     FileEntry sound = entryOf("SONG.WAV", 800, kindSound, "WAVE");
@@ -297,7 +298,9 @@ TEST(ColourProgram, ColourFileCellsForHeaderWideListSummaryAndNextFolder) {
                   mark(0, 8) + name + lineClose + "    1 file(s), 2 bytes, N bytes free" + lineClose + restore);
 }
 
-TEST(ColourProgram, NothingFoundIsWrittenInItsCell) {
+// "File not found" is a diagnostic: after the listing's colours are
+// restored, on the terminal as standard error reaches it, in no cell.
+TEST(ColourProgram, NothingFoundIsADiagnosticAfterTheColoursAreRestored) {
     TempTree tree;
     tree.file("colours", markerColourFile());
     tree.file("A.XYZ", "abc");
@@ -306,19 +309,19 @@ TEST(ColourProgram, NothingFoundIsWrittenInItsCell) {
     const std::string header = mark(0, 6) + " Volume in drive T has no label" + lineClose +
                                " Volume serial number is XXXX-XXXX" + lineClose + mark(0, 6) + " Directory of T:\\*.NO" +
                                lineClose;
-    const std::string notFound = mark(0, 7) + "File not found" + lineClose + restore;
+    const std::string notFound = restore + "File not found\n";
     struct {
         std::vector<std::string> args;
         std::string expected;
     } cases[] = {
         {{"T:\\*.NO"}, header + lineClose + notFound},
         {{"/S", "T:\\*.NO"}, header + notFound},
-        {{"/B", "T:\\*.NO"}, lineClose + notFound},
+        {{"/B", "T:\\*.NO"}, notFound},
         {{"/B", "/S", "T:\\*.NO"}, notFound},
     };
     for (const auto& c : cases) {
         PtyResult r = runInPty(c.args, tree.path(), env);
-        EXPECT_EQ(r.code, 0) << c.args[0];
+        EXPECT_EQ(r.code, 6) << c.args[0];
         EXPECT_EQ(masked(r.out), c.expected) << c.args[0] << " " << c.args.size();
     }
 }
@@ -366,6 +369,16 @@ TEST(ColourPause, CtrlCEndsWithTheStartColourAndCodeOne) {
     EXPECT_EQ(r.code, 1);
     // The prompt's line is ended after the start colour.
     EXPECT_EQ(r.out, bareLine("F1.XYZ") + bareLine("F2.XYZ") + prompt + restore + "\n");
+}
+
+TEST(ColourPause, QEndsTheListingAsInAPager) {
+    TempTree tree;
+    for (const char* key : {"q", "Q"}) {
+        PtyResult r = runInPty({"/B", "/P"}, fiveFiles(tree).path(), {}, {{prompt, key}}, 3, 80);
+        EXPECT_FALSE(r.timedOut);
+        EXPECT_EQ(r.code, 0) << key;
+        EXPECT_EQ(r.out, bareLine("F1.XYZ") + bareLine("F2.XYZ") + prompt + restore + "\n") << key;
+    }
 }
 
 TEST(ColourPause, OtherKeysGoOn) {

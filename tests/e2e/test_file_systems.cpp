@@ -49,7 +49,7 @@ TEST(FileSystems, TotalsBeyondSixtyFourBitsStayAtTheLargestFigure) {
     }
     for (const std::vector<std::string>& args : {std::vector<std::string>{"/D"}, std::vector<std::string>{"/S"}}) {
         const RunResult r = runVxdir(args, tree.path());
-        EXPECT_NE(r.out.find("A        DAT 9223372036854775807  03-07-95   1:45p\n"), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find("A        DAT 9223372036854775807 03-07-95  1:45p\n"), std::string::npos) << r.out;
         EXPECT_NE(r.out.find("    3 file(s), 18446744073709551615 bytes, "), std::string::npos) << r.out;
     }
 }

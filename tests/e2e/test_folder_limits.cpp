@@ -61,7 +61,7 @@ TEST(CurrentFolder, AFolderThatIsGoneIsAnErrorAndNothingElseIsListed) {
     // A path that does not depend on the current folder is still listed.
     const ShellRun absolute = runScript(tree, gone + "vxdir /B " + shellQuoted(tree.at("ELSEWHERE")));
     EXPECT_EQ(absolute.code, 0);
-    EXPECT_EQ(absolute.out, ".\n..\nA.TXT\n");
+    EXPECT_EQ(absolute.out, "A.TXT\n");
 }
 
 TEST(CurrentFolder, AFolderDeeperThanAHostPathCanBeIsListedAndWalked) {
@@ -87,8 +87,8 @@ TEST(CurrentFolder, AFolderDeeperThanAHostPathCanBeIsListedAndWalked) {
     EXPECT_EQ(walked.code, 0);
     EXPECT_EQ(walked.out, "END.TXT\n");
     const RunResult folders = runVxdir({"/S", "/B", "/AD"}, tree.at("TOP"));
-    // ".", ".." and D in each level but the last, which has only "." and "..".
-    EXPECT_EQ(outputLines(folders.out).size(), 1u + 2099u * 3u + 2u);
+    // D in each level but the last; the bare list holds no "." and "..".
+    EXPECT_EQ(outputLines(folders.out).size(), 2100u);
 }
 
 TEST(FolderScale, APathOfSixtyThousandComponentsIsLookedUpWithoutRecursion) {
@@ -97,8 +97,9 @@ TEST(FolderScale, APathOfSixtyThousandComponentsIsLookedUpWithoutRecursion) {
     std::string path = "D";
     for (int i = 1; i < 60000; ++i) path += "\\D";
     const RunResult r = runVxdir({path}, tree.path());
-    EXPECT_EQ(r.code, 0);
-    EXPECT_EQ(r.out.substr(r.out.size() - 15), "File not found\n");
+    EXPECT_EQ(r.code, 6);
+    // The folders below the chain's end are missing: the path, then why.
+    EXPECT_EQ(r.err.substr(r.err.size() - 21), "\\D.*: Path not found\n");
 }
 
 // A walk whose cost per folder grows with its depth (one that rebuilds and
@@ -125,9 +126,13 @@ TEST(FolderScale, TwoHundredThousandNamesSharingTheirStartGetAliasesInLinearTime
     EXPECT_EQ(r.code, 0);
     const std::vector<std::string> lines = outputLines(r.out);
     ASSERT_EQ(lines.size(), 200000u);
-    // A hundred names share each six first characters, then fewer as the numbers grow.
-    EXPECT_EQ(lines[0], "D10000~1.JPG");
-    EXPECT_EQ(lines[8], "D10000~9.JPG");
+    // All share their first characters and extension; three names share
+    // each hash on average, and the numbers keep their aliases apart.
+    for (const std::string& line : {lines[0], lines[99999], lines[199999]}) {
+        EXPECT_EQ(line.substr(0, 2), "D1") << line;
+        EXPECT_NE(line.find('~'), std::string::npos) << line;
+        EXPECT_EQ(line.substr(line.size() - 4), ".JPG") << line;
+    }
     EXPECT_EQ(std::set<std::string>(lines.begin(), lines.end()).size(), lines.size());
     EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '~'), 200000);
 }
@@ -198,14 +203,16 @@ TEST(FolderScale, AChainOfTwentyThousandFoldersIsWalkedToItsEnd) {
     tree.chain("TOP", 20000);
     const RunResult r = runVxdir({"/S", "/B", "/AD"}, tree.at("TOP"));
     EXPECT_EQ(r.code, 0);
-    EXPECT_EQ(outputLines(r.out).size(), 1u + 19999u * 3u + 2u);
+    // D in each level but the last; the bare list holds no "." and "..".
+    EXPECT_EQ(outputLines(r.out).size(), 20000u);
     // rm takes a deep chain apart relative to open folders, far quicker than by whole paths.
     commandOutput("rm -rf " + shellQuoted(tree.at("TOP")));
 }
 
 // Names looked up without the folder's listing get the DOS names the
-// listing gives: of names differing only in case the first in byte order
-// keeps the 8.3 name ("Sub" before "sub"), the others take aliases.
+// listing gives: of names differing only in case the upper-case one keeps
+// the 8.3 name, then the lower-case one ("sub" before "Sub"); the others
+// take aliases.
 TEST(FolderScale, ANameLookedUpAloneGetsTheDosNameOfTheListing) {
     TempTree tree;
     for (const char* name : {"sub/in.txt", "Sub/x.txt", "SUB2/y.txt", "abc/ONE.TXT", "Long Folder Name/l.txt"})
@@ -214,11 +221,11 @@ TEST(FolderScale, ANameLookedUpAloneGetsTheDosNameOfTheListing) {
         const char* typed;
         const char* header;
     } cases[] = {
-        {"sub", "T:\\SUB~1\\*.*"},       {"Sub", "T:\\SUB\\*.*"},
-        {"SUB", "T:\\SUB\\*.*"},         {"SUB~1", "T:\\SUB~1\\*.*"},
+        {"sub", "T:\\SUB\\*.*"},         {"Sub", "T:\\SUEE6D~1\\*.*"},
+        {"SUB", "T:\\SUB\\*.*"},         {"SUEE6D~1", "T:\\SUEE6D~1\\*.*"},
         {"sub2", "T:\\SUB2\\*.*"},       {"abc", "T:\\ABC\\*.*"},
         {"ABC\\ONE.TXT", "T:\\ABC\\ONE.TXT"}, {"abc/one.txt", "T:\\ABC\\ONE.TXT"},
-        {"long folder name", "T:\\LONGFO~1\\*.*"},
+        {"long folder name", "T:\\LO8DE1~1\\*.*"},
     };
     for (const auto& c : cases) {
         const RunResult r = runVxdir({c.typed}, tree.path());

@@ -6,7 +6,7 @@
 namespace {
 
 const std::string body =
-    "[/O[[:]sortorder]] [/S] [/D] [/XD] [/XF] [/XL] [/XT] [/XW] [/XX] [/?]\n"
+    "[/O[[:]sortorder]] [/S] [/D] [/XD] [/XF] [/XL] [/XT] [/XW] [/XX] [/XY] [/XZ] [/?]\n"
     " /P          Pauses after each screenful of information.\n"
     " /B          Uses bare format (no heading information or summary).\n"
     " /W          Uses wide list format.\n"
@@ -25,11 +25,12 @@ const std::string body =
     " /XL         Shows the real (long) file names\n"
     " /XT         Produce trouble shooting output\n"
     " /XW         Produce wider output\n"
-    " /XX         Tests unrecognized files for plain ascii and exe format\n";
+    " /XX         Tests unrecognized files for plain ascii and exe format\n"
+    " /XY         Shows dates with four-digit years\n"
+    " /XZ         Ends each name of /B /XL with a zero byte, not a line end\n";
 
-const std::string ownName = std::string("Visit us at ") + VXDIR_WEB_ADDRESS +
-                            ".\n"
-                            "Usage: vxdir [drive:][path][filename] [/P] [/B] [/W] [/A[[:]attributes]]\n" +
+// The program has no maker's address to show: the help starts with its usage.
+const std::string ownName = "Usage: vxdir [drive:][path][filename] [/P] [/B] [/W] [/A[[:]attributes]]\n" +
                             body;
 
 const std::string hostName = "Usage: dir [drive:][path][filename] [/P] [/B] [/W] [/A[[:]attributes]]\n" + body;
@@ -50,6 +51,9 @@ TEST(Help, WordForWordByHostCheck) {
         {{"/B", "/OS", "/?"}, "", &ownName},  // valid options before it do not matter
         {{"/?", "/Q"}, "", &ownName},         // options after it are never looked at
         {{"--help"}, "", &ownName},
+        {{"-h"}, "", &ownName},               // as Linux commands take it
+        {{"-?"}, "", &ownName},
+        {{"/b/?"}, "", &ownName},             // options after a further slash
     };
     for (const auto& c : cases) {
         RunResult r = runVxdir(c.args, tree.path(), {{"OS", c.os}});

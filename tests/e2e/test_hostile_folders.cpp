@@ -48,7 +48,9 @@ TEST(HostileFolders, FifoAndSocketAreListedAndNeverOpened) {
     EXPECT_EQ(r.out, "A.TXT\nPIPE.EXE\nSOCK.WAV\n");
     RunResult analysed = runVxdir({"/A", "/XX", "/XT"}, tree.path());  // would block on the FIFO if opened
     EXPECT_EQ(analysed.code, 0);
-    EXPECT_NE(analysed.out.find("PIPE     EXE        0"), std::string::npos) << analysed.out;
+    // Marked in the size column, as a folder is.
+    EXPECT_NE(analysed.out.find("\nPIPE     EXE <FIFO>    "), std::string::npos) << analysed.out;
+    EXPECT_NE(analysed.out.find("\nSOCK     WAV <SOCK>    "), std::string::npos) << analysed.out;
     RunResult plain = runVxdir({"/B"}, tree.path());  // system entries need /A
     EXPECT_EQ(plain.out, "A.TXT\n");
     close(s);
@@ -62,10 +64,10 @@ TEST(HostileFolders, LinkLoopsEndTheWalk) {
     ASSERT_EQ(symlink("nowhere", tree.at("SUB/DANGLING").c_str()), 0);
     RunResult r = runVxdir({"/S", "/B"}, tree.path());
     EXPECT_EQ(r.code, 0);
-    // Linked folders are listed, never entered; a dangling link is an empty file.
-    EXPECT_EQ(r.out, "LOOP\nSUB\n.\n..\nA.TXT\nDANGLING\nUP\n");
+    // Linked folders are listed, never entered; a dangling link is marked.
+    EXPECT_EQ(r.out, "LOOP\nSUB\nA.TXT\nDANGLING\nUP\n");
     RunResult normal = runVxdir({"SUB"}, tree.path());
-    EXPECT_NE(normal.out.find("DANGLING            0  "), std::string::npos) << normal.out;
+    EXPECT_NE(normal.out.find("DANGLING     <LINK>    "), std::string::npos) << normal.out;
     EXPECT_NE(normal.out.find("UP           <DIR>  "), std::string::npos) << normal.out;
 }
 
@@ -76,9 +78,11 @@ TEST(HostileFolders, UnreadableFolderAndFileKeepTheWalkGoing) {
     tree.file("B/OPEN.TXT", "o");
     chmod(tree.at("A/CLOSED").c_str(), 0);
     chmod(tree.at("A/LOCKED.BMP").c_str(), 0);
+    // Run as nobody: the kernel lets root read any folder.
     RunResult r = runVxdir({"/S", "/B"}, tree.path(), {}, true);
-    EXPECT_EQ(r.code, 0);
-    EXPECT_EQ(r.out, "A\nB\n.\n..\nCLOSED\nLOCKED.BMP\n.\n..\nOPEN.TXT\n");
+    EXPECT_EQ(r.code, 6);
+    EXPECT_EQ(r.out, "A\nB\nCLOSED\nLOCKED.BMP\nOPEN.TXT\n");
+    EXPECT_EQ(r.err, "vxdir: T:\\A\\CLOSED\\*.*: Access denied\n");
     RunResult listed = runVxdir({"A"}, tree.path(), {}, true);
     EXPECT_NE(listed.out.find("LOCKED   BMP       60  03-07-95   1:45p\n"), std::string::npos) << listed.out;
 }
@@ -95,8 +99,8 @@ TEST(HostileFolders, ManyFilesAndDeepTrees) {
     EXPECT_EQ(walk.code, 0);
     EXPECT_EQ(walk.out, "LAST.TXT\n");
     RunResult folders = runVxdir({"DEEP", "/S", "/B", "/AD"}, tree.path());
-    // ".", ".." and D in DEEP and in each level but the last, which has only "." and "..".
-    EXPECT_EQ(outputLines(folders.out).size(), 3u + 299u * 3u + 2u);
+    // D in DEEP and in each level but the last; the bare list holds no "." and "..".
+    EXPECT_EQ(outputLines(folders.out).size(), 300u);
 }
 
 TEST(HostileFolders, HostileNamesGetDistinctSafeNamesThatOpenTheRightFile) {

@@ -7,7 +7,7 @@ namespace {
 
 const std::string usage =
     "Usage: vxdir [drive:][path][filename] [/P] [/B] [/W] [/A[[:]attributes]]\n"
-    "[/O[[:]sortorder]] [/S] [/D] [/XD] [/XF] [/XL] [/XT] [/XW] [/XX] [/?]\n";
+    "[/O[[:]sortorder]] [/S] [/D] [/XD] [/XF] [/XL] [/XT] [/XW] [/XX] [/XY] [/XZ] [/?]\n";
 
 }  // namespace
 
@@ -21,13 +21,14 @@ TEST(HostileInput, ManyAndLongParameters) {
     EXPECT_EQ(r.out, "A.TXT\n");
 
     RunResult longPath = runVxdir({std::string(10000, 'x'), "/B"}, tree.path());
-    EXPECT_EQ(longPath.code, 0);
-    EXPECT_EQ(longPath.out, "\nFile not found\n");
+    EXPECT_EQ(longPath.code, 6);
+    EXPECT_EQ(longPath.out, "");
+    EXPECT_EQ(longPath.err, "File not found\n");
 
     RunResult longOption = runVxdir({"/" + std::string(10000, 'B') + "Q"}, tree.path());
     EXPECT_EQ(longOption.code, 2);
-    EXPECT_EQ(longOption.err, "Invalid option: Q\n\n");
-    EXPECT_EQ(longOption.out, usage);
+    EXPECT_EQ(longOption.err, "Invalid option: Q\n\n" + usage);
+    EXPECT_EQ(longOption.out, "");
 }
 
 TEST(HostileInput, PathsThatLeadNowhere) {
@@ -36,15 +37,25 @@ TEST(HostileInput, PathsThatLeadNowhere) {
     const struct {
         std::vector<std::string> args;
         std::string out;
+        std::string err;
+        int code;
     } cases[] = {
-        {{"..\\..\\..\\..\\..\\A.TXT", "/B"}, "A.TXT\n"},  // ".." stops at the root
-        {{"Q:\\", "/B"}, "\nFile not found\n"},         // a drive that is not mapped
-        {{"Q:"}, " Volume in drive Q has no label\n Directory of Q:\\*.*\n\nFile not found\n"},
+        {{"..\\..\\..\\..\\..\\A.TXT", "/B"}, "A.TXT\n", "", 0},  // ".." stops at the root
+        // A drive that is not mapped is an error, with no volume header.
+        {{"Q:\\", "/B"}, "", "vxdir: Q:\\*.*: Invalid drive specification\n", 6},
+        {{"Q:"}, "", "vxdir: Q:\\*.*: Invalid drive specification\n", 6},
+        // The rest is listed all the same.
+        {{"q:*.txt", "A.TXT"},
+         " Volume in drive T has no label\n Volume serial number is XXXX-XXXX\n Directory of T:\\A.TXT\n"
+         "A        TXT        1  03-07-95   1:45p PTXT                      \n"
+         "    1 file(s), 1 bytes, N bytes free\n",
+         "vxdir: Q:\\*.TXT: Invalid drive specification\n", 6},
     };
     for (const auto& c : cases) {
         RunResult r = runVxdir(c.args, tree.path());
-        EXPECT_EQ(r.code, 0) << c.args[0];
-        EXPECT_EQ(r.out, c.out) << c.args[0];
+        EXPECT_EQ(r.code, c.code) << c.args[0];
+        EXPECT_EQ(maskVolatile(r.out), c.out) << c.args[0];
+        EXPECT_EQ(r.err, c.err) << c.args[0];
     }
 }
 
@@ -64,6 +75,7 @@ TEST(HostileInput, MalformedSettings) {
     }
     // With an escape character as the switch character, "/B" is a path.
     RunResult r = runVxdir({"/B"}, tree.path(), {{"SWITCHAR", "\x1b"}});
-    EXPECT_EQ(r.code, 0);
-    EXPECT_NE(r.out.find(" Directory of T:\\B.*\n\nFile not found\n"), std::string::npos) << r.out;
+    EXPECT_EQ(r.code, 6);
+    EXPECT_NE(r.out.find(" Directory of T:\\B.*\n\n"), std::string::npos) << r.out;
+    EXPECT_EQ(r.err, "File not found\n");
 }

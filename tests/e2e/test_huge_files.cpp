@@ -48,13 +48,14 @@ TEST(HugeFiles, HeadersBeforeAGigabyteOfZerosAreAnalysedQuickly) {
     RunResult r = runVxdir({}, tree.path());
     EXPECT_EQ(r.code, 0);
     EXPECT_NE(r.out.find("   11 file(s)"), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("SONG     MID 1073741824  03-07-95   1:45p MIDI                      65535\n"),
+    EXPECT_NE(r.out.find("SONG     MID 1073741824 03-07-95  1:45p MIDI                      65535\n"),
               std::string::npos)
         << r.out;
     // 11 GiB in all; a walk through the zeros would take some 180,000 reads
     // of 64 KiB. The analyses read about 1,100 times and 7 MB together.
     REQUIRE_TOOLS("strace");
-    const ReadCount reads = readsOf({}, tree.path());
+    const ReadCount reads = readsOf({}, tree.path(), {}, tree.path());
+    EXPECT_GT(reads.calls, 11u);
     EXPECT_LT(reads.calls, 4000u);
     EXPECT_LT(reads.bytes, 32u << 20);
 }
@@ -75,14 +76,15 @@ TEST(HugeFiles, AWalkThatJumpsThroughAHugeFileStopsAtItsReadBudget) {
     close(fd);
     tree.touch("PACKED.ZIP");
     REQUIRE_TOOLS("strace");
-    const ReadCount r = readsOf({}, tree.path());
+    const ReadCount r = readsOf({}, tree.path(), {}, "PACKED.ZIP");
     std::smatch count;
-    ASSERT_TRUE(std::regex_search(r.out, count, std::regex("PACKED   ZIP +[0-9]+  03-07-95   1:45p ZIP +([0-9]+) Files")))
+    ASSERT_TRUE(std::regex_search(r.out, count, std::regex("PACKED   ZIP +[0-9]+ +03-07-95 +1:45p ZIP +([0-9]+) Files")))
         << r.out;
     // Listed with the members found before the budget ran out.
     EXPECT_GT(std::stoul(count[1]), 1000u) << r.out;
     EXPECT_LT(std::stoul(count[1]), members) << r.out;
     // The file is 600 MB; the budget stops the walk after about 4,100 reads and 17 MB.
+    EXPECT_GT(r.calls, 1000u);
     EXPECT_LT(r.calls, 4500u);
     EXPECT_LT(r.bytes, 24u << 20);
 }

@@ -45,43 +45,48 @@ const std::string header = " Volume in drive T has no label\n Volume serial numb
 TEST(Naming, EveryWayOfNamingFindsWhatTheShellShows) {
     TempTree tree;
     makeTree(tree);
-    const std::string notes = ".\n..\nNOTES.TXT\n";
-    const std::string notFound = "\nFile not found\n";
+    // The bare list holds no "." and ".."; "File not found" goes to standard error.
+    const std::string notes = "NOTES.TXT\n";
+    const std::string notFound;
     const struct {
         std::vector<std::string> args;
         std::string out;
+        int code = 0;
     } cases[] = {
         {{"my_documents", "/B"}, notes},                       // the exact host name
         {{"MY_DOCUMENTS", "/B"}, notes},                       // the one name regardless of case
-        {{"my_doc~1", "/B"}, notes},                           // the alias, as today
+        {{"my5420~1", "/B"}, notes},                           // the alias, as today
         {{"my_documents/", "/B"}, notes},                      // a trailing "/" names the folder
         {{"my_documents/notes.txt", "/B"}, "NOTES.TXT\n"},     // every component resolves
         {{"my_documents/*.txt", "/B"}, "NOTES.TXT\n"},         // a pattern after a host folder
-        {{"MY_DOC~1\\*.TXT", "/B"}, "NOTES.TXT\n"},            // the DOS way
-        {{"longfilename1.txt", "/B"}, "LONGFI~1.TXT\n"},
-        {{"report.final.v2.doc", "/B"}, "REPORT~1.DOC\n"},
-        {{uUmlautUtf8 + "bersicht.txt", "/B"}, uUmlautCp437 + "BERSI~1.TXT\n"},
-        {{"Photos 2024", "/B"}, ".\n..\nAB~1.GIF\n"},          // one argument, blank and all
-        {{"Photos 2024/a b.gif", "/B"}, "AB~1.GIF\n"},
-        {{"photos 2024/A B.GIF", "/B"}, "AB~1.GIF\n"},
-        {{"sub /W", "/B"}, notFound},                          // never split again: no /W
+        {{"MY5420~1\\*.TXT", "/B"}, "NOTES.TXT\n"},            // the DOS way
+        {{"longfilename1.txt", "/B"}, "LO750A~1.TXT\n"},
+        {{"report.final.v2.doc", "/B"}, "RE1CD3~1.DOC\n"},
+        {{uUmlautUtf8 + "bersicht.txt", "/B"}, uUmlautCp437 + "B8DE4~1.TXT\n"},
+        {{"Photos 2024", "/B"}, "ABED7F~1.GIF\n"},          // one argument, blank and all
+        {{"Photos 2024/a b.gif", "/B"}, "ABED7F~1.GIF\n"},
+        {{"photos 2024/A B.GIF", "/B"}, "ABED7F~1.GIF\n"},
+        {{"sub /W", "/B"}, notFound, 6},                          // never split again: no /W
         {{tree.at("my_documents/*.txt"), "/B"}, "NOTES.TXT\n"},  // a pattern in an absolute path
         {{tree.at("my_documents") + "/", "/B"}, notes},
-        {{tree.at("nonexistent"), "/B"}, notFound},            // a host path that names nothing
-        {{tree.at("no/such/folder/*.gif"), "/B"}, notFound},
-        {{"/O/P", "/B"}, notFound},                            // a further "/": a host path
+        {{tree.at("nonexistent"), "/B"}, notFound, 6},            // a host path that names nothing
+        {{tree.at("no/such/folder/*.gif"), "/B"}, notFound, 6},
+        {{"/O/Q", "/B"}, notFound, 6},                            // a further "/" and no option: a host path
         // Several paths in the order given; names in one folder form one pass.
-        {{"MixedCase.Txt", "longfilename1.txt", "/B"}, "LONGFI~1.TXT\nMIXEDC~1.TXT\n"},
-        {{"Photos 2024", "my_documents", "/B"}, ".\n..\nAB~1.GIF\n" + notes},
-        {{"longfilename1.txt", "my_documents", "MixedCase.Txt", "/B"}, "LONGFI~1.TXT\n" + notes + "MIXEDC~1.TXT\n"},
-        {{"--", "/B"}, header + " Directory of T:\\B.*\n" + notFound},  // after "--" a path
+        {{"MixedCase.Txt", "longfilename1.txt", "/B"}, "LO750A~1.TXT\nMIBC36~1.TXT\n"},
+        {{"Photos 2024", "my_documents", "/B"}, "ABED7F~1.GIF\n" + notes},
+        {{"longfilename1.txt", "my_documents", "MixedCase.Txt", "/B"}, "LO750A~1.TXT\n" + notes + "MIBC36~1.TXT\n"},
+        {{"--", "/B"}, header + " Directory of T:\\B.*\n\n", 6},  // after "--" a path
     };
     for (const char* locale : locales) {
         for (const auto& c : cases) {
             RunResult r = runVxdir(c.args, tree.path(), {{"LC_ALL", locale}});
-            EXPECT_EQ(r.code, 0) << locale << " " << c.args[0];
+            EXPECT_EQ(r.code, c.code) << locale << " " << c.args[0];
             const std::string expected = inLocale(c.out, locale);
             EXPECT_EQ(maskVolatile(r.out), expected) << locale << " " << c.args[0];
+            // "File not found", or the folder that is missing and its path.
+            const bool missing = r.err == "File not found\n" || r.err.find(": Path not found\n") != std::string::npos;
+            EXPECT_EQ(r.err.empty() ? 0 : missing ? 6 : -1, c.code) << r.err << locale << " " << c.args[0];
         }
     }
 }
@@ -92,15 +97,15 @@ TEST(Naming, ThePassesOfSeveralPathsAndTheRoot) {
     RunResult r = runVxdir({"my_documents", "longfilename1.txt", "MixedCase.Txt"}, tree.path());
     EXPECT_EQ(r.code, 0);
     EXPECT_EQ(maskVolatile(r.out), header +
-                                       " Directory of T:\\MY_DOC~1\\*.*\n"
+                                       " Directory of T:\\MY5420~1\\*.*\n"
                                        ".            <DIR>     03-07-95   1:45p\n"
                                        "..           <DIR>     03-07-95   1:45p\n"
                                        "NOTES    TXT        5  03-07-95   1:45p PTXT                      \n"
                                        "    3 file(s), 5 bytes, N bytes free\n"
                                        "\n"
                                        " Directory of T:\\\n"  // several names: their folder
-                                       "LONGFI~1 TXT        4  03-07-95   1:45p PTXT                      \n"
-                                       "MIXEDC~1 TXT        5  03-07-95   1:45p PTXT                      \n"
+                                       "LO750A~1 TXT        4  03-07-95   1:45p PTXT                      \n"
+                                       "MIBC36~1 TXT        5  03-07-95   1:45p PTXT                      \n"
                                        "    2 file(s), 9 bytes, N bytes free\n");
     // "/" alone is the root.
     RunResult root = runVxdir({"/"}, tree.path());
@@ -110,35 +115,45 @@ TEST(Naming, ThePassesOfSeveralPathsAndTheRoot) {
 TEST(RealNames, EachFormatShowsTheHostNameWhereItSays) {
     TempTree tree;
     makeTree(tree);
+    tree.file("long/the quarterly report of the northern branch office.txt", "q");
+    tree.touch("long");
+    tree.touch("");
     const std::string text = " PTXT" + std::string(22, ' ');
+    // The host names stand in a column of their own after the type tag.
+    const std::string noTag(6, ' ');
     const struct {
         std::vector<std::string> args;
         std::string out;
     } cases[] = {
         {{"/XL", "my_documents"},
          header +
-             " Directory of T:\\MY_DOC~1\\*.*\n"
-             ".            <DIR>     03-07-95   1:45p\n"
-             "..           <DIR>     03-07-95   1:45p\n"
-             "NOTES    TXT        5  03-07-95   1:45p" + text + " Notes.TXT\n"
+             " Directory of T:\\MY5420~1\\*.*\n"
+             ".            <DIR>     03-07-95   1:45p" + noTag + ".\n"
+             "..           <DIR>     03-07-95   1:45p" + noTag + "..\n"
+             "NOTES    TXT        5  03-07-95   1:45p PTXT Notes.TXT\n"
              "    3 file(s), 5 bytes, N bytes free\n"},
         {{"/XL", "*.txt"},
          header +
              " Directory of T:\\*.TXT\n"
-             "LONGFI~1 TXT        4  03-07-95   1:45p" + text + " longfilename1.txt\n"
-             "MIXEDC~1 TXT        5  03-07-95   1:45p" + text + " MixedCase.Txt\n"
-             + uUmlautCp437 + "BERSI~1 TXT        8  03-07-95   1:45p" + text + " " + uUmlautUtf8 + "bersicht.txt\n"
+             "LO750A~1 TXT        4  03-07-95   1:45p PTXT longfilename1.txt\n"
+             "MIBC36~1 TXT        5  03-07-95   1:45p PTXT MixedCase.Txt\n"
+             + uUmlautCp437 + "B8DE4~1 TXT        8  03-07-95   1:45p PTXT " + uUmlautUtf8 + "bersicht.txt\n"
              "    3 file(s), 17 bytes, N bytes free\n"},
-        {{"/XL", "/B"}, "longfilename1.txt\nMixedCase.Txt\nmy_documents\nPhotos 2024\nreport.final.v2.doc\n" +
+        // A name longer than the screen holds is cut, so that no line wraps.
+        {{"/XL", "long/the*.txt"},
+         header +
+             " Directory of T:\\LONG\\THE*.TXT\n"
+             "TH7D69~1 TXT        1  03-07-95   1:45p PTXT the quarterly report of the northe>\n"
+             "    1 file(s), 1 bytes, N bytes free\n"},
+        {{"/XL", "/B"}, "longfilename1.txt\nlong\nMixedCase.Txt\nmy_documents\nPhotos 2024\nreport.final.v2.doc\n" +
                             uUmlautUtf8 + "bersicht.txt\n"},
         {{"/XL", "/B", "/S", "*.gif"}, "Photos 2024/a b.gif\n"},
-        {{"/XL", "/B", "/S", "my_documents"}, "my_documents/.\nmy_documents/..\nmy_documents/Notes.TXT\n"},
+        {{"/XL", "/B", "/S", "my_documents"}, "my_documents/Notes.TXT\n"},
         {{"/XL", "/B", "photos 2024/*.GIF"}, "Photos 2024/a b.gif\n"},
-        {{"/XL", "/B", tree.at("Photos 2024")}, tree.at("Photos 2024") + "/.\n" + tree.at("Photos 2024") + "/..\n" +
-                                                    tree.at("Photos 2024") + "/a b.gif\n"},
+        {{"/XL", "/B", tree.at("Photos 2024")}, tree.at("Photos 2024") + "/a b.gif\n"},
         // The wide list and the DOS list formats keep the DOS names.
         {{"/XL", "/W", "my_documents"},
-         header + " Directory of T:\\MY_DOC~1\\*.*\n.               ..              NOTES.TXT       \n"
+         header + " Directory of T:\\MY5420~1\\*.*\n.               ..              NOTES.TXT       \n"
                   "    3 file(s), 5 bytes, N bytes free\n"},
         {{"/XL", "/XD", "my_documents"}, "NOTES.TXT" + text + "\r\n"},
     };
@@ -156,14 +171,12 @@ TEST(RealNames, EachFormatShowsTheHostNameWhereItSays) {
 TEST(RealNames, InColourTheHostNameTakesTheNameCell) {
     TempTree tree;
     makeTree(tree);
-    const std::string white = "\x1b[1;37;40m", close = "\x1b[K\n";
+    const std::string white = "\x1b[1;37m", close = "\x1b[K\n";
     PtyResult bare = runInPty({"/XL", "/B", "my_documents/*.txt"}, tree.path());
     EXPECT_EQ(bare.code, 0);
-    EXPECT_EQ(bare.out, "\x1b[1;37;40mmy_documents/Notes.TXT" + close + white + "\x1b[0m");
+    EXPECT_EQ(bare.out, "\x1b[1;37mmy_documents/Notes.TXT" + close + white + "\x1b[0m");
     PtyResult normal = runInPty({"/XL", "longfilename1.txt"}, tree.path());
-    EXPECT_NE(normal.out.find("   1:45p\x1b[1;36;40m PTXT\x1b[1;33;40m" + std::string(22, ' ') + white +
-                              " longfilename1.txt" + close),
-              std::string::npos)
+    EXPECT_NE(normal.out.find("   1:45p\x1b[1;36m PTXT " + white + "longfilename1.txt" + close), std::string::npos)
         << normal.out;
 }
 
@@ -200,7 +213,7 @@ TEST(LineEnds, LinesEndInALineFeedAndTheDosListsInCrLf) {
                            "A        TXT        1  03-07-95   1:45p" + text + "\n"
                            "B        DAT        1  03-07-95   1:45p\n"
                            "    4 file(s), 2 bytes, N bytes free\n"},
-        {{"sub", "/B"}, ".\n..\nA.TXT\nB.DAT\n"},
+        {{"sub", "/B"}, "A.TXT\nB.DAT\n"},
         {{"sub", "/W"}, header + " Directory of T:\\SUB\\*.*\n"
                                ".               ..              A.TXT           B.DAT           \n"
                                "    4 file(s), 2 bytes, N bytes free\n"},
@@ -208,7 +221,7 @@ TEST(LineEnds, LinesEndInALineFeedAndTheDosListsInCrLf) {
         {{"sub", "/XF"}, "A.TXT         PTXT" + std::string(34, ' ') + "\r\nB.DAT        \r\n"},
         // /W with /XF: "." and ".." take no column, so the first row is as full as any.
         {{"sub", "/W", "/XF"}, "A.TXT           B.DAT           \n"},
-        {{"sub\\*.ZZZ"}, header + " Directory of T:\\SUB\\*.ZZZ\n\nFile not found\n"},
+        {{"sub\\*.ZZZ"}, header + " Directory of T:\\SUB\\*.ZZZ\n\n"},  // "File not found" on standard error
         {{"--version"}, std::string("vxdir ") + "1.0.0\n"},
     };
     for (const auto& c : cases) {
@@ -216,8 +229,8 @@ TEST(LineEnds, LinesEndInALineFeedAndTheDosListsInCrLf) {
         EXPECT_EQ(maskVolatile(r.out), c.out) << c.args.back();
     }
     PtyResult colour = runInPty({"/B", "sub"}, tree.path());
-    EXPECT_EQ(colour.out, "\x1b[1;37;40m.\x1b[K\n\x1b[1;37;40m..\x1b[K\n\x1b[1;37;40mA.TXT\x1b[K\n"
-                          "\x1b[1;37;40mB.DAT\x1b[K\n\x1b[1;37;40m\x1b[0m");
+    EXPECT_EQ(colour.out, "\x1b[1;37mA.TXT\x1b[K\n"
+                          "\x1b[1;37mB.DAT\x1b[K\n\x1b[1;37m\x1b[0m");
 }
 
 TEST(Break, CtrlCDuringAColourListingEndsAfterAWholeLineInTheStartColour) {
@@ -236,12 +249,12 @@ TEST(Break, CtrlCDuringAColourListingEndsAfterAWholeLineInTheStartColour) {
     // After the last line end only colour sequences follow: no line and no sequence is cut.
     static const std::regex tail("(\x1b\\[[0-9;]*m)*");
     EXPECT_TRUE(std::regex_match(r.out.substr(r.out.rfind('\n') + 1), tail)) << r.out.substr(r.out.rfind('\n'));
-    static const std::regex line("(\x1b\\[1;37;40m(F1[0-9]{4}\\.DAT|\\.|\\.\\.)\x1b\\[K)?");
+    static const std::regex line("(\x1b\\[1;37m(F1[0-9]{4}\\.DAT|\\.|\\.\\.)\x1b\\[K)?");
     size_t start = 0;
     for (size_t end; (end = r.out.find('\n', start)) != std::string::npos; start = end + 1) {
         std::string one = r.out.substr(start, end - start);
         // A pass ends in its summary colour and the start colour before the next one's first line.
-        one = std::regex_replace(one, std::regex("^(\x1b\\[1;37;40m\x1b\\[0m)+"), "");
+        one = std::regex_replace(one, std::regex("^(\x1b\\[1;37m\x1b\\[0m)+"), "");
         ASSERT_TRUE(std::regex_match(one, line)) << one;
     }
 }

@@ -82,7 +82,6 @@ TEST_F(ListingTree, FormatsAndPatterns) {
              " Directory of T:\\READ.\n"
              "READ                1  03-07-95   1:45p\n"
              "    1 file(s), 1 bytes, N bytes free\n"},
-        {{"*.ZZZ"}, header + " Directory of T:\\*.ZZZ\n\nFile not found\n"},
         {{"/B"}, "LONGNAME.TXT\nMAKEFILE\nREAD\nREAD.TXT\nRO.DAT\nSUB\n"},
         {{"/W", "/B"}, "LONGNAME.TXT\nMAKEFILE\nREAD\nREAD.TXT\nRO.DAT\nSUB\n"},
         {{"/BW"}, "LONGNAME.TXT\nMAKEFILE\nREAD\nREAD.TXT\nRO.DAT\nSUB\n"},
@@ -125,6 +124,11 @@ TEST_F(ListingTree, FormatsAndPatterns) {
         EXPECT_EQ(r.out, c.out) << shown;
         EXPECT_EQ(r.err, "") << shown;
     }
+    // A pattern that names nothing: the header, and the message on standard error.
+    const RunResult none = run({"*.ZZZ"});
+    EXPECT_EQ(none.code, 6);
+    EXPECT_EQ(none.out, header + " Directory of T:\\*.ZZZ\n\n");
+    EXPECT_EQ(none.err, "File not found\n");
 }
 
 TEST_F(ListingTree, RecursionListsEachFolderBeforeItsSubfolders) {
@@ -150,14 +154,15 @@ TEST_F(ListingTree, RecursionListsEachFolderBeforeItsSubfolders) {
     EXPECT_EQ(some.out, "B.TXT\n");
 
     RunResult none = run({"/S", "*.ZZZ"});
-    EXPECT_EQ(none.code, 0);
-    EXPECT_EQ(none.out, header + " Directory of T:\\*.ZZZ\nFile not found\n");
+    EXPECT_EQ(none.code, 6);
+    EXPECT_EQ(none.out, header + " Directory of T:\\*.ZZZ\n");
+    EXPECT_EQ(none.err, "File not found\n");
 }
 
 TEST_F(ListingTree, InvalidOptionsEndWithCodeTwo) {
     const std::string usage =
         "Usage: vxdir [drive:][path][filename] [/P] [/B] [/W] [/A[[:]attributes]]\n"
-        "[/O[[:]sortorder]] [/S] [/D] [/XD] [/XF] [/XL] [/XT] [/XW] [/XX] [/?]\n";
+        "[/O[[:]sortorder]] [/S] [/D] [/XD] [/XF] [/XL] [/XT] [/XW] [/XX] [/XY] [/XZ] [/?]\n";
     const struct {
         std::vector<std::string> args;
         std::string console;
@@ -173,15 +178,17 @@ TEST_F(ListingTree, InvalidOptionsEndWithCodeTwo) {
     for (const auto& c : cases) {
         RunResult r = run(c.args);
         EXPECT_EQ(r.code, 2) << c.args.back();
-        EXPECT_EQ(r.err, c.console) << c.args.back();  // the console is standard error without a terminal
-        EXPECT_EQ(r.out, usage) << c.args.back();
+        // The message and the usage lines are a diagnostic: none of it reaches a pipe of the listing.
+        EXPECT_EQ(r.err, c.console + usage) << c.args.back();
+        EXPECT_EQ(r.out, "") << c.args.back();
     }
 }
 
 TEST_F(ListingTree, SwitcharMinusMakesSlashAPath) {
     RunResult r = run({"/P"}, {{"SWITCHAR", "-"}});
-    EXPECT_EQ(r.code, 0);
-    EXPECT_EQ(r.out, header + " Directory of T:\\P.*\n\nFile not found\n");
+    EXPECT_EQ(r.code, 6);
+    EXPECT_EQ(r.out, header + " Directory of T:\\P.*\n\n");
+    EXPECT_EQ(r.err, "File not found\n");
     RunResult b = run({"-B", "READ."}, {{"SWITCHAR", "-"}});
     EXPECT_EQ(b.out, "READ\n");
 }
@@ -189,7 +196,7 @@ TEST_F(ListingTree, SwitcharMinusMakesSlashAPath) {
 TEST_F(ListingTree, AbsoluteHostPathIsTheListPath) {
     RunResult r = run({tree.at("SUB"), "/B"});
     EXPECT_EQ(r.code, 0);
-    EXPECT_EQ(r.out, ".\n..\nA.TXT\nINNER\n");
+    EXPECT_EQ(r.out, "A.TXT\nINNER\n");
 }
 
 TEST(LargeTrees, EveryFileOfABigFolderIsListedAndCounted) {
@@ -238,7 +245,7 @@ TEST(LargeFiles, SizesAndTotalsAreWrittenWhole) {
     tree.touch("BIG.DAT");
     tree.file("SMALL.DAT", "12345");
     RunResult r = runVxdir({}, tree.path());
-    EXPECT_NE(r.out.find("BIG      DAT 5368709120  03-07-95   1:45p\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("BIG      DAT 5368709120 03-07-95  1:45p\n"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("    2 file(s), 5368709125 bytes, "), std::string::npos) << r.out;
 }
 

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
+#include <new>
 #include <thread>
 #include <vector>
 
@@ -32,4 +34,22 @@ TEST(Workers, EveryJobOfEveryBatchRunsOnce) {
         pool.run(count, [&](size_t i) { runs[i].fetch_add(1); });
         for (size_t i = 0; i < count; ++i) ASSERT_EQ(runs[i].load(), 1) << count << " " << i;
     }
+}
+
+TEST(Workers, AJobOutOfMemoryStopsItsBatchAndReachesTheCaller) {
+    WorkerPool pool(8);
+    // On a helper or on the caller, whichever takes one of the first jobs.
+    std::atomic<int> ran = 0;
+    EXPECT_THROW(pool.run(5000,
+                          [&](size_t i) {
+                              if (i < 8) throw std::bad_alloc();
+                              std::this_thread::sleep_for(std::chrono::microseconds(20));
+                              ++ran;
+                          }),
+                 std::bad_alloc);
+    EXPECT_LT(ran.load(), 2500);  // the jobs not yet taken are left
+    // The pool serves the next batch whole.
+    std::atomic<int> next = 0;
+    pool.run(100, [&](size_t) { ++next; });
+    EXPECT_EQ(next.load(), 100);
 }

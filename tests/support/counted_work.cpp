@@ -16,12 +16,12 @@ std::string argumentWords(const std::vector<std::string>& args) {
 }  // namespace
 
 ReadCount readsOf(const std::vector<std::string>& args, const std::string& cwd,
-                  const std::map<std::string, std::string>& extraEnv) {
+                  const std::map<std::string, std::string>& extraEnv, const std::string& of) {
     TempTree scratch;
     const std::string log = scratch.at("reads");
     std::map<std::string, std::string> env = extraEnv;
     env.emplace("ASAN_OPTIONS", "detect_leaks=0");
-    const std::string launcher = "strace -f -qq -e trace=read,pread64 -o " + shellQuoted(log);
+    const std::string launcher = "strace -f -qq -y -e trace=read,pread64 -o " + shellQuoted(log);
     ReadCount count;
     count.out = commandOutput(vxdirShellCommand(cwd, env, launcher) + argumentWords(args));
     std::istringstream lines(commandOutput("cat " + shellQuoted(log)));
@@ -30,6 +30,7 @@ ReadCount readsOf(const std::vector<std::string>& args, const std::string& cwd,
     for (std::string line; std::getline(lines, line);) {
         // A call that another thread interrupts shows as "unfinished", then "resumed".
         if (line.find("read") == std::string::npos || line.find("<unfinished") != std::string::npos) continue;
+        if (!of.empty() && line.find(of) == std::string::npos) continue;
         ++count.calls;
         if (std::regex_search(line, m, result)) count.bytes += std::stoull(m[1]);
     }

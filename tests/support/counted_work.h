@@ -9,13 +9,15 @@
 
 // The read and pread64 calls of a run and the bytes they returned, as strace
 // sees them (the program's threads included), with the run's standard output.
+// With `of`, only the reads of files whose path holds it: a sanitizer's
+// runtime reads files of its own.
 struct ReadCount {
     uint64_t calls = 0;
     uint64_t bytes = 0;
     std::string out;
 };
 ReadCount readsOf(const std::vector<std::string>& args, const std::string& cwd,
-                  const std::map<std::string, std::string>& extraEnv = {});
+                  const std::map<std::string, std::string>& extraEnv = {}, const std::string& of = "");
 
 // The instructions that a run executes on one analysis thread, as callgrind
 // counts them; 0 when valgrind could not run the program.

@@ -1,5 +1,6 @@
 #include "support/pty_run.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
@@ -30,7 +31,7 @@ void writeAll(int fd, const std::string& bytes) {
 
 PtyResult runInPty(const std::vector<std::string>& args, const std::string& cwd,
                    const std::map<std::string, std::string>& extraEnv, const std::vector<PtyKeys>& keys, int rows,
-                   int cols, int timeoutSeconds, bool throughPipe) {
+                   int cols, int timeoutSeconds, bool throughPipe, bool errorToNull) {
     std::map<std::string, std::string> env = {
         {"TZ", "UTC"},    {"LC_ALL", "C"},   {"VXDIR_DRIVES", "T=" + cwd},
         {"HOME", "/tmp"}, {"TERM", "xterm"}, {"PATH", std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin"},
@@ -72,6 +73,10 @@ PtyResult runInPty(const std::vector<std::string>& args, const std::string& cwd,
                 execlp("cat", "cat", static_cast<char*>(nullptr));
                 _exit(127);
             }
+        }
+        if (errorToNull) {
+            const int null = open("/dev/null", O_WRONLY);
+            if (null >= 0) dup2(null, 2);
         }
         execve(binary.c_str(), argv.data(), envp.data());
         _exit(127);

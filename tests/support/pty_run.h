@@ -29,7 +29,9 @@ struct PtyResult {
 // keys), so out holds exactly the bytes written and a typed Ctrl-C reaches
 // the program as the byte 3. A run is killed after timeoutSeconds. With
 // throughPipe, standard output is a pipe that cat copies to the terminal,
-// as when the output goes to a pager; code is then cat's.
+// as when the output goes to a pager; code is then cat's. With
+// errorToNull, standard error goes to /dev/null (2>/dev/null).
 PtyResult runInPty(const std::vector<std::string>& args, const std::string& cwd,
                    const std::map<std::string, std::string>& extraEnv = {}, const std::vector<PtyKeys>& keys = {},
-                   int rows = 25, int cols = 80, int timeoutSeconds = 30, bool throughPipe = false);
+                   int rows = 25, int cols = 80, int timeoutSeconds = 30, bool throughPipe = false,
+                   bool errorToNull = false);

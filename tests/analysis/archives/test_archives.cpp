@@ -68,13 +68,13 @@ void arcMember(Bytes& b, uint8_t method, uint32_t compressed, uint32_t uncompres
     b.fill('a', compressed);
 }
 
-// One ARJ header: id, basic header of size h (file type at 10, sizes at 16 and 20 of the
+// One ARJ header: id, basic header of size h (method 1 at 9, file type at 10, sizes at 16 and 20 of the
 // whole header), CRC, then an extended header of e bytes when e is not 0, then the data.
 void arjHeader(Bytes& b, uint16_t h, uint8_t fileType, uint32_t compressed, uint32_t uncompressed,
                uint16_t extended = 0) {
     const size_t at = b.size();
     b.u16(0xEA60).u16(h).fill('h', h);
-    b.put8(at + 10, fileType).put32(at + 16, compressed).put32(at + 20, uncompressed);
+    b.put8(at + 9, fileType < 2 ? 1 : 0).put8(at + 10, fileType).put32(at + 16, compressed).put32(at + 20, uncompressed);
     b.u32(0).u16(extended);
     if (extended) b.fill('x', extended).u32(0);
     if (fileType != 2) b.fill('c', compressed);
@@ -88,7 +88,9 @@ TEST_F(Archives, RatioFromTheTotalsRoundedHalfAwayFromZero) {
         int32_t ratio;
     } cases[] = {
         {1000, 400, 60}, {3, 2, 33},   {5000, 0, 100}, {8, 9, -13},        {200, 1, 100},
-        {200, 201, -1},  {0, 0, 0},    {0, 7, 0},      {1, 0xFFFFFFFFu, INT32_MIN},
+        {200, 201, -1},  {0, 0, 0},    {0, 7, 0},      {100, 199, -99},    {100, 250, -99},
+        // An archive that grew beyond twice its contents stays within the column's four characters.
+        {1, 0xFFFFFFFFu, -99},
     };
     for (const auto& c : cases) {
         Bytes b;
@@ -120,8 +122,11 @@ TEST_F(Archives, ZipMethodIsTheHighestOne) {
         const char* name;
     } cases[] = {
         {{0, 0, 0}, "Stored    "},       {{0, 8, 0}, "Deflated  "},  {{6, 1}, "Imploded  "},
-        {{11}, "Method 11 "},             {{14, 8}, "Method 14 "}, {{99}, "Method 99 "},
+        {{11}, "Method 11 "},             {{14, 8}, "LZMA      "}, {{99}, "Method 99 "},
         {{123}, "Method 123"},            {{65535}, "Meth.65535"},
+        // Methods of later writers by name.
+        {{8, 12}, "BZip2     "},          {{93}, "Zstd      "},   {{95, 12}, "XZ        "},
+        {{98}, "PPMd      "},
     };
     for (const auto& c : cases) {
         Bytes b;
@@ -196,6 +201,18 @@ TEST_F(Archives, ZipOfTwoThousandMembersIsReadInBoundedBlocks) {
     }
 }
 
+TEST_F(Archives, HugeZipDirectoryIsReadToItsBoundAndCountedByItsEndRecord) {
+    // 100,000 entries of 51 bytes: more directory than the 4 MiB a listing reads.
+    const std::vector<ZipMember> members(100000, ZipMember{8, 3, 7});
+    const Bytes b = zipArchive(members);
+    FileEntry entry = freshEntry("HUGE.ZIP", b.size());
+    CountingFile file(b.data);
+    analyseOpenFile(entry, file, {});
+    EXPECT_EQ(normalLine(entry), "HUGE     ZIP  8900098  03-07-95   1:45p ZIP 100000 Files   ? % Deflated  ");
+    // The directory up to its bound in windows of 64 KiB, the end records and the first header.
+    EXPECT_LE(file.reads, 72u);
+}
+
 TEST_F(Archives, ZipCountedFromItsCentralDirectory) {
     std::vector<ZipMember> many(70000, ZipMember{0, 1, 1});
     const struct {
@@ -258,7 +275,7 @@ TEST_F(Archives, ArjStepsOverMainAndNonFileHeaders) {
     EXPECT_EQ(e.typeTag, "ARJ ");
     EXPECT_EQ(e.fileCount, 2);
     EXPECT_EQ(e.ratio, 80);
-    EXPECT_EQ(e.method, "");
+    EXPECT_EQ(e.method, "Method 1  ");  // the members' method (byte 9), the main header's not counted
 }
 
 TEST_F(Archives, ArjLongHeadersAreReadWholeBeforeTheyAreStepped) {
@@ -297,7 +314,7 @@ TEST_F(Archives, LzhCountsEveryHeaderToTheZeroByte) {
     EXPECT_EQ(e.typeTag, "LZH ");
     EXPECT_EQ(e.fileCount, 2);
     EXPECT_EQ(e.ratio, 50);
-    EXPECT_EQ(e.method, "");
+    EXPECT_EQ(e.method, "-lh5-     ");
     EXPECT_EQ(analyseBytes("SET.ICE", b).typeTag, "LZH ");
 }
 
@@ -511,4 +528,24 @@ TEST_F(Archives, WalksEndAtTheEndOfATruncatedFile) {
     EXPECT_EQ(e.typeTag, "RARn");
     EXPECT_EQ(e.fileCount, 0);
     EXPECT_EQ(e.ratio, 0);
+}
+
+// A 7z archive: the start header, then the header it points to.
+Bytes sevenZip(std::initializer_list<uint8_t> header) {
+    Bytes b;
+    b.text("7z\xBC\xAF\x27\x1C").u8(0).u8(4).u32(0).u32(0).u32(0).u32(static_cast<uint32_t>(header.size())).u32(0).u32(0);
+    b.raw(header);
+    return b;
+}
+
+TEST_F(Archives, SevenZipHeadersThatRepeatAPropertyOrBreakOff) {
+    constexpr uint8_t header = 0x01, files = 0x05, emptyStream = 0x0E, end = 0x00;
+    // One item with no stream, told twice: a folder, no file. Summing the two would count minus one.
+    const Bytes repeated = sevenZip({header, files, 1, emptyStream, 1, 0x80, emptyStream, 1, 0x80, end, end});
+    // A header that ends inside its file list states no count.
+    const Bytes cut = sevenZip({header, files, 3, emptyStream, 9, 0x80});
+    expectLines({
+        {"repeated", "TWICE.7Z", repeated, "TWICE    7Z        43  03-07-95   1:45p 7Z     0 Files   0 % Stored    "},
+        {"cut", "CUT.7Z", cut, "CUT      7Z        38  03-07-95   1:45p 7Z     ? Files   ? % "},
+    });
 }

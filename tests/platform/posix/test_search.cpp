@@ -64,14 +64,14 @@ TEST_F(Search, FolderListsDotsThenDosNameOrderAndTheRootNoDots) {
     tree.touch("sub", utc(2001, 2, 3, 4, 5, 6));
     tree.touch("", utc(1999, 9, 9, 9, 9, 8));
     const std::vector<SearchResult> sub = findEntries("T:\\SUB\\*.*", attrDirectory);
-    EXPECT_EQ(namesOf(sub), (std::vector<std::string>{".", "..", "A-LONG~1.TXT", "B.TXT", "B~1.TXT", "ZED"}));
+    EXPECT_EQ(namesOf(sub), (std::vector<std::string>{".", "..", "A-04B2~1.TXT", "B.TXT", "BF861~1.TXT", "ZED"}));
     ASSERT_GE(sub.size(), 2u);
     EXPECT_EQ(sub[0].attr, attrDirectory);
     EXPECT_EQ(sub[0].time, packed(2001, 2, 3, 4, 5, 6)) << "the folder's own time";
     EXPECT_EQ(sub[1].time, packed(1999, 9, 9, 9, 9, 8)) << "the time of the folder above";
-    EXPECT_EQ(namesOf(findEntries("T:\\SUB\\*.*", 0)), (std::vector<std::string>{"A-LONG~1.TXT", "B.TXT", "B~1.TXT"}));
+    EXPECT_EQ(namesOf(findEntries("T:\\SUB\\*.*", 0)), (std::vector<std::string>{"A-04B2~1.TXT", "B.TXT", "BF861~1.TXT"}));
     EXPECT_EQ(namesOf(findEntries("T:\\*.*", attrDirectory)), (std::vector<std::string>{"SUB", "TOP.TXT"}));
-    EXPECT_EQ(namesOf(findEntries("T:\\SUB\\B*.TXT", attrDirectory)), (std::vector<std::string>{"B.TXT", "B~1.TXT"}));
+    EXPECT_EQ(namesOf(findEntries("T:\\SUB\\B*.TXT", attrDirectory)), (std::vector<std::string>{"B.TXT", "BF861~1.TXT"}));
     EXPECT_TRUE(findEntries("T:\\MISSING\\*.*", attrDirectory).empty());
     EXPECT_TRUE(findEntries("Q:\\*.*", attrDirectory).empty());
 }
@@ -99,10 +99,10 @@ TEST_F(Search, EveryAliasOpensSearchesAndEntersItsOwnHostEntry) {
     EXPECT_EQ(contents, expected) << "each alias opens a different file, its own";
 
     const std::vector<SearchResult> top = findEntries("T:\\*.*", attrDirectory);
-    ASSERT_NE(named(top, "LONGFO~1"), nullptr);
-    EXPECT_EQ(namesOf(findEntries("T:\\LONGFO~1\\*.*", attrDirectory)),
-              (std::vector<std::string>{".", "..", "INNERF~1.DAT"}));
-    EXPECT_EQ(readWhole("T:\\longfo~1\\innerf~1.dat"), "deep");
+    ASSERT_NE(named(top, "LO8DE1~1"), nullptr);
+    EXPECT_EQ(namesOf(findEntries("T:\\LO8DE1~1\\*.*", attrDirectory)),
+              (std::vector<std::string>{".", "..", "INE003~1.DAT"}));
+    EXPECT_EQ(readWhole("T:\\lo8de1~1\\ine003~1.dat"), "deep");
 }
 
 TEST_F(Search, AliasesAreTheSameWhateverOrderTheTreeWasMadeIn) {
@@ -115,8 +115,8 @@ TEST_F(Search, AliasesAreTheSameWhateverOrderTheTreeWasMadeIn) {
     const std::vector<SearchResult> first = findEntries("T:\\*.*", 0);
     const std::vector<SearchResult> other = findEntries("U:\\*.*", 0);
     EXPECT_EQ(namesOf(first), namesOf(other));
-    EXPECT_EQ(namesOf(first), (std::vector<std::string>{"QUARTE~1", "QUARTE~1.TXT", "QUARTE~1.XLS",
-                                                        "QUARTE~2.XLS", "QUARTE~3.XLS"}));
+    EXPECT_EQ(namesOf(first), (std::vector<std::string>{"QU1590~1", "QU270C~1.XLS", "QU69F2~1.TXT",
+                                                        "QUARTE~1.XLS", "QUE77F~1.XLS"}));
     for (const SearchResult& r : first) EXPECT_EQ(readWhole("T:\\" + r.name), readWhole("U:\\" + r.name)) << r.name;
 }
 
@@ -143,8 +143,8 @@ TEST_F(Search, AttributesComeFromTypeModeAndName) {
         {"DIRLINK", attrDirectory, 0, true},
         {"FILELINK", attrArchive, 5, true},
         {"FOLDER", attrDirectory, 0, false},
-        {"HIDDEN~1", attrHidden | attrArchive, 0, false},
-        {"HIDDEN~2", attrHidden | attrDirectory, 0, false},
+        {"HIB6C2~1", attrHidden | attrArchive, 0, false},
+        {"HIE8EF~1", attrHidden | attrDirectory, 0, false},
         {"LOCKED.TXT", attrArchive | attrReadOnly, 0, false},
         {"PIPE", attrSystem, 0, false},
         {"PLAIN.TXT", attrArchive, 5, false},
@@ -243,7 +243,10 @@ TEST_F(Search, TimesPackInLocalTimeClampedToTheDosRange) {
     const std::vector<SearchResult> found = findEntries("T:\\*.*", 0);
     ASSERT_EQ(found.size(), 2u);
     EXPECT_EQ(found[0].time, packed(2024, 5, 17, 10, 30, 12)) << "the file's time in TZ=XYZ-2";
-    EXPECT_EQ(found[1].time, packed(1980, 1, 1, 0, 0, 0));
+    EXPECT_EQ(found[0].outsideYear, 0);
+    // A file of 1970 keeps its day and its year apart, for the listing to show it truly.
+    EXPECT_EQ(found[1].time, packed(1980, 6, 1, 2, 0, 0));
+    EXPECT_EQ(found[1].outsideYear, 1970);
 }
 
 TEST_F(Search, SizesAreWholeSixtyFourBitSizes) {
@@ -347,6 +350,52 @@ TEST_F(Search, OnlyRegularFilesAreOpenedAndAFifoNeverBlocks) {
     EXPECT_FALSE(readColourFileBytes(tree.at("dir"), bytes));
     ASSERT_TRUE(readColourFileBytes(tree.at("data.bin"), bytes, 2));
     EXPECT_EQ(bytes, "AB");
+}
+
+TEST_F(Search, TheColourFileIsReadOnlyWhenItIsARegularFileWithData) {
+    tree.file("colours.bin", "ABC");
+    ASSERT_EQ(mkfifo(tree.at("pipe").c_str(), 0644), 0);
+    ASSERT_EQ(symlink("colours.bin", tree.at("link").c_str()), 0);
+    ASSERT_EQ(symlink("/proc/kmsg", tree.at("kmsg").c_str()), 0);
+    // Files of proc are regular files whose reading takes the kernel's
+    // messages from their reader; devices and FIFOs are never opened.
+    const std::string refusedNames[] = {"/proc/kmsg", "/proc/self/status", tree.at("kmsg"), "/dev/null",
+                                        tree.at("pipe"), tree.path()};
+    for (const std::string& name : refusedNames) {
+        std::string bytes;
+        bool refused = false;
+        EXPECT_FALSE(readColourFileBytes(name, bytes, 693, &refused)) << name;
+        EXPECT_TRUE(refused) << name;
+    }
+    std::string bytes;
+    bool refused = true;
+    EXPECT_FALSE(readColourFileBytes(tree.at("missing"), bytes, 693, &refused));
+    EXPECT_FALSE(refused);  // nothing to refuse: the defaults stay, as without DIRCOLOR
+    ASSERT_TRUE(readColourFileBytes(tree.at("link"), bytes, 693, &refused));
+    EXPECT_EQ(bytes, "ABC");
+}
+
+TEST_F(Search, ALinkIsOpenedOnlyAsTheRegularFileItNamed) {
+    tree.file("data.bin", "ABC");
+    ASSERT_EQ(symlink("data.bin", tree.at("good.bin").c_str()), 0);
+    ASSERT_EQ(symlink("/dev/null", tree.at("dev.bin").c_str()), 0);
+    ASSERT_EQ(symlink("/proc/self/status", tree.at("proc.bin").c_str()), 0);
+    const int folder = open(tree.path().c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(folder, 0);
+    struct stat st{};
+    const int good = openRegularEntry(folder, "good.bin", false, st);
+    ASSERT_GE(good, 0);
+    EXPECT_EQ(st.st_size, 3);
+    close(good);
+    // A name the folder read gave as a file is not followed once it has become a link.
+    errno = 0;
+    EXPECT_EQ(openRegularEntry(folder, "good.bin", true, st), -1);
+    EXPECT_EQ(errno, ELOOP);
+    for (const char* name : {"dev.bin", "proc.bin"}) {
+        EXPECT_EQ(openRegularEntry(folder, name, false, st), -1) << name;
+        EXPECT_EQ(errno, EACCES) << name;
+    }
+    close(folder);
 }
 
 TEST_F(Search, UnreadableFolderYieldsNothing) {

@@ -154,17 +154,19 @@ TEST_F(Backend, QuotedParametersStayWholeAndLongNamesAreFound) {
     struct Case {
         const wchar_t* parameters;
         const char* out;
+        int code;
     };
+    // The bare list holds no "." and ".."; a name that matches nothing ends with code 6.
     const Case cases[] = {
-        {L"\"My Files\" /B", ".\r\n..\r\nA.TXT\r\n"},
-        {L"\"T:\\My Files\\a.txt\" /B", "A.TXT\r\n"},
-        {L"My Files /B", "\r\nFile not found\r\n"},  // two parameters; the last path counts
+        {L"\"My Files\" /B", "A.TXT\r\n", 0},
+        {L"\"T:\\My Files\\a.txt\" /B", "A.TXT\r\n", 0},
+        {L"My Files /B", "File not found\r\n", 6},  // two parameters, neither of which exists
     };
     for (const Case& c : cases) {
         Child program(quoted(widen(VXDIR_BINARY)) + L" " + c.parameters, Child::Output::pipe, tree.path());
         ASSERT_TRUE(program.started());
         EXPECT_EQ(program.allOutput(), c.out) << narrow(c.parameters);
-        EXPECT_EQ(program.finish(), 0);
+        EXPECT_EQ(program.finish(), c.code) << narrow(c.parameters);
     }
 }
 

@@ -97,4 +97,22 @@ TEST_F(ConsoleRun, CtrlCEndsTheProgramAndTheConsoleModesComeBack) {
     }
 }
 
+// A console at 65001 (UTF-8) takes the OEM code page for the DOS names (850
+// in the German locale these tests run in), and a pipe from a program on it
+// gets UTF-8: "Ø" comes through whole.
+TEST_F(ConsoleRun, AConsoleAt65001GivesPipesUtf8) {
+    ASSERT_EQ(GetOEMCP(), 850u) << "needs LC_ALL=de_DE.UTF-8";
+    const UINT before = GetConsoleOutputCP();
+    ASSERT_TRUE(SetConsoleOutputCP(CP_UTF8));
+    env.set("VXDIR_CODEPAGE", "");
+    EXPECT_EQ(hostCodePage(), 850);
+    tree.file(L"\u00d8re.txt", "x");  // Øre.txt
+    Child program(quoted(widen(VXDIR_BINARY)) + L" T:\\*.txt /B /XL", Child::Output::pipe);
+    ASSERT_TRUE(program.started());
+    const std::string listing = program.allOutput();
+    EXPECT_NE(listing.find("\n" + narrow(tree.at(L"\u00d8re.txt")) + "\r\n"), std::string::npos) << listing;
+    EXPECT_EQ(program.finish(), 0);
+    SetConsoleOutputCP(before);
+}
+
 }  // namespace
