@@ -111,7 +111,8 @@ namespace {
 // a walk.
 class BreakingFile : public AnalysisFile {
 public:
-    BreakingFile(std::string header, std::string tail) : header_(std::move(header)), tail_(std::move(tail)) {}
+    BreakingFile(std::string header, std::string tail, uint64_t size)
+        : header_(std::move(header)), tail_(std::move(tail)), size_(size) {}
     size_t read(uint8_t* dst, size_t n) override {
         if (++calls == breakAt) raise(SIGINT);
         else if (breakRequested()) ++readsAfterBreak;
@@ -131,7 +132,7 @@ public:
         pos_ = offset;
         if (breakRequested()) ++seeksAfterBreak;
     }
-    uint64_t size() override { return INT64_MAX; }
+    uint64_t size() override { return size_; }
     void close() override {}
 
     static constexpr uint64_t breakAt = 10;
@@ -139,6 +140,7 @@ public:
 
 private:
     std::string header_, tail_;
+    uint64_t size_;
     uint64_t pos_ = 0;
 };
 
@@ -155,10 +157,11 @@ std::string emptyXzStream() {
 // Analyses one file with SIGINT arriving at its tenth read. A read after
 // it, a walk that goes on (counted in its seeks), or a type shown for the
 // file cut short makes the child end with code 1.
-void analyseThroughABreak(const std::string& name, const std::string& header, const std::string& tail) {
+void analyseThroughABreak(const std::string& name, const std::string& header, const std::string& tail,
+                          uint64_t size) {
     installBreakHandler();
-    BreakingFile file(header, tail);
-    FileEntry entry = freshEntry(name, INT64_MAX);
+    BreakingFile file(header, tail, size);
+    FileEntry entry = freshEntry(name, size);
     AnalysisOptions xx;
     xx.extraTests = true;
     analyseOpenFile(entry, file, xx);
@@ -182,8 +185,10 @@ TEST(BoundedCost, CtrlCDuringAWalkOverAHugeFileEndsItsReadsAtOnce) {
     // Each in a process of its own: the break stays noted for the process.
     for (const auto& w : walkers) {
         if (!w.walksOn) continue;
-        EXPECT_EXIT(analyseThroughABreak(w.name, w.header, ""), testing::ExitedWithCode(0), "") << w.name;
+        EXPECT_EXIT(analyseThroughABreak(w.name, w.header, "", INT64_MAX), testing::ExitedWithCode(0), "") << w.name;
     }
     const std::string xz = emptyXzStream();
-    EXPECT_EXIT(analyseThroughABreak("PADDED.XZ", xz.substr(0, 12), xz), testing::ExitedWithCode(0), "");
+    // xz streams and their padding come in multiples of four bytes.
+    constexpr uint64_t paddedSize = INT64_MAX / 4 * 4;
+    EXPECT_EXIT(analyseThroughABreak("PADDED.XZ", xz.substr(0, 12), xz, paddedSize), testing::ExitedWithCode(0), "");
 }
