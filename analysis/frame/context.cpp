@@ -102,9 +102,9 @@ size_t AnalysisContext::readAt(uint64_t offset, size_t bufOffset, size_t count) 
 }
 
 size_t AnalysisContext::deliver(uint8_t* dst, size_t count) {
-    // After Ctrl-C every read delivers nothing: each walk ends as at the end
-    // of its file, and no analyser needs a check of its own.
-    if (breakRequested()) return 0;
+    // After Ctrl-C no read is made: the analysis ends at once, however its
+    // walks test what they read, and no analyser needs a check of its own.
+    if (breakRequested()) throw AnalysisInterrupted{};
     return file_.read(dst, count);
 }
 

@@ -40,6 +40,10 @@ struct AnalysisOptions {
 // The options as the command line and the start-up code page set them.
 AnalysisOptions programAnalysisOptions();
 
+// Thrown by the file's reads once Ctrl-C is pressed, and caught by the frame
+// around the analysers: every walk ends at its next read.
+struct AnalysisInterrupted {};
+
 class AnalysisContext {
 public:
     // The buffer starts reading as zero throughout.
@@ -80,8 +84,8 @@ public:
     void seek(uint64_t offset);
     // Reads up to count bytes from the current position into the buffer at
     // bufOffset, never beyond the buffer's end; what the file does not
-    // deliver reads as zero. Returns the bytes delivered: none at all once
-    // Ctrl-C is pressed, so that every walk ends at once.
+    // deliver reads as zero. Returns the bytes delivered; once Ctrl-C is
+    // pressed it throws AnalysisInterrupted instead.
     size_t readIntoBuffer(size_t bufOffset, size_t count);
     // seek, then readIntoBuffer.
     size_t readAt(uint64_t offset, size_t bufOffset, size_t count);
@@ -108,7 +112,7 @@ public:
     void setColoursFromBits(uint32_t bits);
 
 private:
-    // Reads from the file, or nothing once a break is requested.
+    // Reads from the file; throws AnalysisInterrupted once a break is requested.
     size_t deliver(uint8_t* dst, size_t count);
     // Byte k of a field at offset, zero outside what the buffer holds.
     uint8_t heldByte(size_t offset, size_t k) const;

@@ -1,7 +1,8 @@
 // The formats the analysers know, as data: one row per format with the
 // extensions that reach it, the tags it writes, its kind and family, its
-// signature and how far that signature may be trusted. The dispatch index,
-// the passes by signature and the man page's tag table all come from it.
+// signature and how far that signature may be trusted. The dispatch index
+// and the passes by signature are built from it, and the man page's tag
+// table is held to it by a test.
 #pragma once
 
 #include <cstddef>

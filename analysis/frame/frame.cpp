@@ -202,7 +202,13 @@ bool extensionAnalysed(std::string_view ext) { return hasScPrefix(ext) || !candi
 
 void analyseOpenFile(FileEntry& entry, AnalysisFile& file, const AnalysisOptions& options) {
     AnalysisContext ctx(entry, file, options);
-    runAnalysers(ctx);
+    try {
+        runAnalysers(ctx);
+    } catch (const AnalysisInterrupted&) {
+        // A file cut short by Ctrl-C shows no type rather than half its facts.
+        entry.kind = kindNone;
+        setTypeTag(entry, "");
+    }
 }
 
 void analyseFoundFile(FileEntry& entry, AnalysisFile* file, const AnalysisOptions& options) {

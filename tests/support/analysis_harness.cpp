@@ -1,7 +1,10 @@
 #include "support/analysis_harness.h"
 
+#include <gtest/gtest.h>
+
 #include <cstring>
 
+#include "analysis/frame/formats.h"
 #include "analysis/frame/frame.h"
 #include "console/national.h"
 #include "core/messages.h"
@@ -30,11 +33,36 @@ FileEntry freshEntry(const std::string& name, uint64_t size) {
     return entry;
 }
 
+namespace {
+
+// True when a row of the table of formats declares the tag ("#" in a
+// declared tag stands for a digit), blanks at its end cut.
+bool tagDeclared(std::string_view tag) {
+    while (!tag.empty() && tag.back() == ' ') tag.remove_suffix(1);
+    for (const FormatRow& row : formatTable())
+        for (std::string_view declared : row.tags) {
+            bool same = declared.size() == tag.size();
+            for (size_t k = 0; same && k < tag.size(); ++k)
+                same = declared[k] == tag[k] || (declared[k] == '#' && tag[k] >= '0' && tag[k] <= '9');
+            if (same) return true;
+        }
+    return false;
+}
+
+}  // namespace
+
 FileEntry analyseBytes(const std::string& name, const std::vector<uint8_t>& bytes, const AnalysisOptions& options) {
     startMessages();
     FileEntry entry = freshEntry(name, bytes.size());
     auto file = memoryAnalysisFile(bytes);
     analyseOpenFile(entry, *file, options);
+    // Every tag an analyser writes is declared by its row, and so stands in the
+    // man page's tag table; an IFF sound of another form shows its form type.
+    const bool iffSound = name.ends_with(".SND") || name.ends_with(".TUN") || name.ends_with(".AIF");
+    if (entry.kind != kindNone && !(entry.kind == kindSound && iffSound)) {
+        EXPECT_TRUE(tagDeclared(entry.typeTag)) << "tag \"" << entry.typeTag << "\" of " << name
+                                                << " is declared by no row of the table of formats";
+    }
     return entry;
 }
 

@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <regex>
@@ -57,18 +58,20 @@ std::string be32(uint32_t v) { return {char(v >> 24), char(v >> 16), char(v >> 8
 std::string le32(uint32_t v) { return {char(v), char(v >> 8), char(v >> 16), char(v >> 24)}; }
 
 // Headers whose walks step a few bytes at a time through the zeros after them.
+// Those whose walks go on read after read through the zeros are marked.
 const struct {
     const char* name;
     std::string header;
+    bool walksOn;
 } walkers[] = {
-    {"SONG.MID", "MThd" + be32(6) + std::string("\0\1\0\1\0\x60", 6)},
-    {"TONE.WAV", "RIFF" + le32(0x7FFFFFFF) + "WAVE"},
-    {"LIST.WAV", "RIFF" + le32(0x7FFFFFFF) + "WAVELIST" + le32(0x7FFFFFF0) + "INFO"},
-    {"WAIT.ANI", "RIFF" + le32(0x7FFFFFFF) + "ACON"},
-    {"TUNE.ROL", std::string(218, '\0') + "\xFF\x7F"},
-    {"CLIP.AVI", "RIFF" + le32(0x7FFFFFFF) + "AVI LIST"},
-    {"CLIP.MOV", be32(0) + "mdat"},
-    {"PACK.XZ", std::string("\xFD" "7zXZ\0\0\x04", 8) + std::string(4, '\0')},
+    {"SONG.MID", "MThd" + be32(6) + std::string("\0\1\0\1\0\x60", 6), true},
+    {"TONE.WAV", "RIFF" + le32(0x7FFFFFFF) + "WAVE", true},
+    {"LIST.WAV", "RIFF" + le32(0x7FFFFFFF) + "WAVELIST" + le32(0x7FFFFFF0) + "INFO", true},
+    {"WAIT.ANI", "RIFF" + le32(0x7FFFFFFF) + "ACON", true},
+    {"TUNE.ROL", std::string(218, '\0') + "\xFF\x7F", true},
+    {"CLIP.AVI", "RIFF" + le32(0x7FFFFFFF) + "AVI LIST", false},
+    {"CLIP.MOV", be32(0) + "mdat", false},
+    {"PACK.XZ", std::string("\xFD" "7zXZ\0\0\x04", 8) + std::string(4, '\0'), false},
 };
 
 // One file per row and each walker in a folder; returns the file count.
@@ -103,17 +106,25 @@ TEST(BoundedCost, AHugeSparseFileOfEveryRowCostsABoundedNumberOfReads) {
 
 namespace {
 
-// A header, then zeros to 8 EiB; it counts what the analysis asks of it and
-// raises SIGINT at a chosen read, as Ctrl-C in the middle of a walk.
+// A header, zeros, and a tail ending at 8 EiB; it counts what the analysis
+// asks of it and raises SIGINT at its tenth read, as Ctrl-C in the middle of
+// a walk.
 class BreakingFile : public AnalysisFile {
 public:
-    BreakingFile(std::string header, uint64_t breakAt) : header_(std::move(header)), breakAt_(breakAt) {}
+    BreakingFile(std::string header, std::string tail, uint64_t size)
+        : header_(std::move(header)), tail_(std::move(tail)), size_(size) {}
     size_t read(uint8_t* dst, size_t n) override {
-        if (++calls == breakAt_) raise(SIGINT);
-        if (breakRequested() && calls != breakAt_) ++readsAfterBreak;
+        if (++calls == breakAt) raise(SIGINT);
+        else if (breakRequested()) ++readsAfterBreak;
         if (pos_ >= size()) return 0;
+        n = static_cast<size_t>(std::min<uint64_t>(n, size() - pos_));
         std::memset(dst, 0, n);
-        for (size_t k = 0; k < n && pos_ + k < header_.size(); ++k) dst[k] = static_cast<uint8_t>(header_[pos_ + k]);
+        const uint64_t tailAt = size() - tail_.size();
+        for (size_t k = 0; k < n; ++k) {
+            const uint64_t at = pos_ + k;
+            if (at < header_.size()) dst[k] = static_cast<uint8_t>(header_[at]);
+            else if (at >= tailAt) dst[k] = static_cast<uint8_t>(tail_[at - tailAt]);
+        }
         pos_ += n;
         return n;
     }
@@ -121,53 +132,63 @@ public:
         pos_ = offset;
         if (breakRequested()) ++seeksAfterBreak;
     }
-    uint64_t size() override { return INT64_MAX; }
+    uint64_t size() override { return size_; }
     void close() override {}
 
+    static constexpr uint64_t breakAt = 10;
     uint64_t calls = 0, readsAfterBreak = 0, seeksAfterBreak = 0;
 
 private:
-    std::string header_;
-    uint64_t breakAt_;
+    std::string header_, tail_;
+    uint64_t size_;
     uint64_t pos_ = 0;
 };
 
-// The most steps a walk takes (the MIDI chunk walk's cap and some).
-constexpr uint64_t walkStepCap = 70000;
+// An empty xz stream: its header, an index of no records and its footer. At
+// the end of a file of zeros, the walk back over the stream padding before it
+// would step four bytes at a time through all of them.
+std::string emptyXzStream() {
+    const std::string header("\xFD" "7zXZ\0\0\x01\x69\x22\xDE\x36", 12);
+    const std::string index("\0\0\0\0\x1C\xDF\x44\x21", 8);
+    const std::string footer("\x90\x42\x99\x0D\x01\0\0\0\0\x01YZ", 12);
+    return header + index + footer;
+}
 
-// Analyses each walker and each row's header, SIGINT arriving at the tenth
-// read of the first. A file read after it, or a walk that goes on past its
-// step cap (counted in the seeks that cost no read any more), makes the
-// child end with code 1.
-void analyseThroughABreak() {
+// Analyses one file with SIGINT arriving at its tenth read. A read after
+// it, a walk that goes on (counted in its seeks), or a type shown for the
+// file cut short makes the child end with code 1.
+void analyseThroughABreak(const std::string& name, const std::string& header, const std::string& tail,
+                          uint64_t size) {
     installBreakHandler();
-    std::vector<std::pair<std::string, std::string>> files;
-    for (const auto& w : walkers) files.emplace_back(w.name, w.header);
-    for (const FormatRow& row : formatTable())
-        files.emplace_back("F." + std::string(*row.extensions.begin()), signatureHeader(row));
+    BreakingFile file(header, tail, size);
+    FileEntry entry = freshEntry(name, size);
     AnalysisOptions xx;
     xx.extraTests = true;
-    bool first = true;
-    for (const auto& [name, header] : files) {
-        BreakingFile file(header, first ? 10 : 0);
-        FileEntry entry = freshEntry(name, INT64_MAX);
-        analyseOpenFile(entry, file, xx);
-        first = false;
-        if (file.readsAfterBreak > 0 || file.seeksAfterBreak > walkStepCap) {
-            std::fprintf(stderr, "%s: %llu reads and %llu seeks after the break\n", name.c_str(),
-                         static_cast<unsigned long long>(file.readsAfterBreak),
-                         static_cast<unsigned long long>(file.seeksAfterBreak));
-            std::exit(1);
-        }
+    analyseOpenFile(entry, file, xx);
+    // The window read that met the break may have placed the file first.
+    const bool ended = file.calls >= BreakingFile::breakAt && file.readsAfterBreak == 0 && file.seeksAfterBreak <= 1;
+    if (!ended || entry.kind != kindNone) {
+        std::fprintf(stderr, "%s: %llu reads, then %llu reads and %llu seeks after the break, kind %d\n", name.c_str(),
+                     static_cast<unsigned long long>(file.calls), static_cast<unsigned long long>(file.readsAfterBreak),
+                     static_cast<unsigned long long>(file.seeksAfterBreak), entry.kind);
+        std::exit(1);
     }
-    std::exit(breakRequested() ? 0 : 2);
+    std::exit(0);
 }
 
 }  // namespace
 
-// Once Ctrl-C is seen the file's reads deliver nothing, and every walk ends
-// as it does at the end of a file: no analyser checks the flag itself.
+// Once Ctrl-C is seen the next read of the file ends its analysis: no
+// analyser checks the flag itself, and no walk goes on over what it read.
 TEST(BoundedCost, CtrlCDuringAWalkOverAHugeFileEndsItsReadsAtOnce) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(analyseThroughABreak(), testing::ExitedWithCode(0), "");
+    // Each in a process of its own: the break stays noted for the process.
+    for (const auto& w : walkers) {
+        if (!w.walksOn) continue;
+        EXPECT_EXIT(analyseThroughABreak(w.name, w.header, "", INT64_MAX), testing::ExitedWithCode(0), "") << w.name;
+    }
+    const std::string xz = emptyXzStream();
+    // xz streams and their padding come in multiples of four bytes.
+    constexpr uint64_t paddedSize = INT64_MAX / 4 * 4;
+    EXPECT_EXIT(analyseThroughABreak("PADDED.XZ", xz.substr(0, 12), xz, paddedSize), testing::ExitedWithCode(0), "");
 }
