@@ -44,15 +44,14 @@ void analyseXcf(AnalysisContext& ctx);
 // Video (analysis/video/)
 void analyseAsf(AnalysisContext& ctx);
 void analyseAvi(AnalysisContext& ctx);
-void analyseQuickTime(AnalysisContext& ctx);
 void analyseFlashVideo(AnalysisContext& ctx);
 void analyseMatroska(AnalysisContext& ctx);
 void analyseMpegVideo(AnalysisContext& ctx);
 void analyseTheora(AnalysisContext& ctx);
+// ISO media and QuickTime movies, and MPEG-4 files of sound only.
 void analyseMovie(AnalysisContext& ctx);
 
 // Sound (analysis/sound/)
-void analyseMpeg4Audio(AnalysisContext& ctx);
 void analyseMpegAudio(AnalysisContext& ctx);
 void analyseFlac(AnalysisContext& ctx);
 void analyseOggSound(AnalysisContext& ctx);

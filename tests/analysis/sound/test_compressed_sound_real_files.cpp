@@ -87,3 +87,22 @@ TEST(CompressedSoundRealFiles, ListedAsTheToolsReportThem) {
         expectListed(r.out, c.nameColumns, expected);
     }
 }
+
+TEST(CompressedSoundRealFiles, VbrMp3WithoutXingFrameIsTimedByItsFrames) {
+    REQUIRE_TOOLS("sox", "lame", "ffprobe");
+    // lame -t writes no Xing frame; ffprobe's own time is then a guess from
+    // the first bit rate, so the frames it counts give the time: 1152 samples each.
+    TempTree tree;
+    ASSERT_TRUE(madeInTree(tree, "sox -n -r 44100 -c 2 -b 16 sweep.wav synth 7.54 sine 300-3000 && "
+                                 "lame --quiet -V 4 -t sweep.wav vbr.mp3"));
+    tree.touch("vbr.mp3");
+    const RunResult r = runVxdir({"VBR.MP3"}, tree.path());
+    ASSERT_EQ(r.code, 0);
+    const std::string counted = firstLineOf("ffprobe -v error -count_packets -show_entries stream=nb_read_packets,sample_rate "
+                                            "-of csv=p=0 '" + tree.at("vbr.mp3") + "'");
+    const double rate = std::atof(counted.c_str()), frames = std::atof(counted.c_str() + counted.find(',') + 1);
+    ASSERT_GT(rate, 0);
+    ASSERT_GT(frames, 0);
+    const std::string info = soundInfo("", 2, std::lround(frames * 1152 / rate * 10));
+    expectListed(r.out, "VBR      MP3 ", expectedLine(tree, "vbr.mp3", "VBR      MP3 ", "MP3 ", info));
+}

@@ -216,3 +216,70 @@ TEST(SoundRealFiles, Abc2midiFilesShowTheTrackCountAndTitle) {
         EXPECT_EQ(line.size(), 70u);  // no time for MIDI
     }
 }
+
+TEST(SoundRealFiles, LongRecordingsShowTheirWholeTime) {
+    REQUIRE_TOOLS("sox", "ffprobe");
+    // 70 minutes, past the 3276.8 s that 16 bits of tenths hold; the VOC
+    // recording passes 16 MiB, more than one block's 24-bit size holds.
+    const struct {
+        const char* file;
+        const char* nameColumns;
+        const char* tag;
+    } cases[] = {
+        {"long.wav", "LONG     WAV ", "WAVE"},
+        {"long.aif", "LONG     AIF ", "AIFF"},
+        {"long.au", "LONG     AU  ", "AU  "},
+        {"long.voc", "LONG     VOC ", "VOC "},
+    };
+    TempTree tree;
+    // A second of tone repeated, made side by side: synthesising 70 minutes takes long.
+    std::string make;
+    for (const auto& c : cases)
+        make += "sox -n -r 4000 -c 1 -b 8 " + quoted(tree.at(c.file)) + " synth 1 sine 440 repeat 4199 2>/dev/null & ";
+    make += "wait";
+    ASSERT_EQ(std::system(make.c_str()), 0) << make;
+    const RunResult r = runVxdir({}, tree.path());
+    ASSERT_EQ(r.code, 0);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const double seconds =
+            std::atof(capture("ffprobe -v error -show_entries format=duration -of csv=p=0 " + quoted(tree.at(c.file))).c_str());
+        ASSERT_GT(seconds, 3276.8);
+        const std::string line = lineOf(r.out, c.nameColumns);
+        const SoundColumns listed = soundColumns(line);
+        EXPECT_EQ(listed.tag, c.tag) << line;
+        EXPECT_EQ(listed.info, 1) << line;
+        EXPECT_EQ(listed.tenths, static_cast<int>(std::lround(seconds * 10))) << line;
+    }
+}
+
+TEST(SoundRealFiles, CompressedWaveIsTimedByItsFactChunk) {
+    REQUIRE_TOOLS("ffmpeg", "exiftool");
+    const struct {
+        const char* codec;
+        const char* file;
+        const char* nameColumns;
+    } cases[] = {{"adpcm_ms", "ms.wav", "MS       WAV "}, {"adpcm_ima_wav", "ima.wav", "IMA      WAV "}};
+    TempTree tree;
+    for (const auto& c : cases) {
+        const std::string make =
+            std::string("ffmpeg -v error -f lavfi -i sine=d=7.5 -c:a ") + c.codec + " " + quoted(tree.at(c.file));
+        ASSERT_EQ(std::system(make.c_str()), 0) << make;
+    }
+    const RunResult r = runVxdir({}, tree.path());
+    ASSERT_EQ(r.code, 0);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.codec);
+        // The samples the fact chunk counts, as exiftool reads them; the byte
+        // rate of these formats is an average that gives another time.
+        const std::string path = quoted(tree.at(c.file));
+        const double samples = std::atof(capture("exiftool -s3 -n -NumberOfSamples " + path).c_str());
+        const double rate = std::atof(capture("exiftool -s3 -n -SampleRate " + path).c_str());
+        ASSERT_GT(samples, 0);
+        ASSERT_GT(rate, 0);
+        const std::string line = lineOf(r.out, c.nameColumns);
+        const SoundColumns listed = soundColumns(line);
+        EXPECT_EQ(listed.tag, "WAVE") << line;
+        EXPECT_EQ(listed.tenths, static_cast<int>(std::lround(samples / rate * 10))) << line;
+    }
+}
