@@ -21,8 +21,14 @@ std::string soundInfo(const std::string& title, int count, long tenths) {
     std::string text = title.substr(0, 20);
     text.resize(20, ' ');
     std::string out = "  " + text + rightAligned(count, 4);
-    if (tenths > 0)
+    // H:MM:SS from 100 minutes on, rounded to the second.
+    const long seconds = (tenths + 5) / 10;
+    if (tenths >= 60000) {
+        const std::string clock = std::to_string(seconds / 3600) + ":" + twoDigits(seconds / 60 % 60) + ":" + twoDigits(seconds % 60);
+        out += std::string(clock.size() < 9 ? 9 - clock.size() : 0, ' ') + clock;
+    } else if (tenths > 0) {
         out += rightAligned(tenths / 600, 4) + ":" + twoDigits(tenths / 10 % 60) + "." + std::to_string(tenths % 10);
+    }
     return out;
 }
 

@@ -2,12 +2,16 @@
 // program and checked against what the tools themselves report.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "support/made_files.h"
+#include "support/media_lines.h"
 #include "support/run_program.h"
 
 namespace {
@@ -282,4 +286,55 @@ TEST(SoundRealFiles, CompressedWaveIsTimedByItsFactChunk) {
         EXPECT_EQ(listed.tag, "WAVE") << line;
         EXPECT_EQ(listed.tenths, static_cast<int>(std::lround(samples / rate * 10))) << line;
     }
+}
+
+TEST(SoundRealFiles, WaveSizesFromTheir64BitFieldsOrTheFile) {
+    REQUIRE_TOOLS("ffmpeg", "ffprobe");
+    const struct {
+        const char* file;
+        const char* nameColumns;
+        const char* make;
+        const char* tag;
+    } cases[] = {
+        {"rf.wav", "RF       WAV ", "ffmpeg -v error -f lavfi -i sine=d=3.3 -rf64 always rf.wav", "RF64"},
+        // Written into a pipe: the RIFF and data sizes stay FFFFFFFFh.
+        {"pipe.wav", "PIPE     WAV ", "ffmpeg -v error -f lavfi -i sine=d=3.3 -ac 2 -f wav - | cat > pipe.wav", "WAVE"},
+    };
+    TempTree tree;
+    for (const auto& c : cases) ASSERT_TRUE(madeInTree(tree, c.make)) << c.make;
+    // A WAVE file past 4 GiB whose writer cut the sizes to 32 bits: 44100 Hz
+    // stereo 16-bit, 5 GiB of samples (a sparse file).
+    constexpr uint64_t samples = 5ull << 30;
+    std::string header = "RIFF";
+    const auto le32 = [&header](uint32_t v) {
+        for (int k = 0; k < 4; ++k) header.push_back(static_cast<char>(v >> (8 * k)));
+    };
+    le32(static_cast<uint32_t>(samples + 36));
+    header += "WAVEfmt ";
+    le32(16);
+    le32(0x00020001);  // PCM, 2 channels
+    le32(44100);
+    le32(176400);
+    le32(0x00100004);  // 4-byte frames of 16 bits
+    header += "data";
+    le32(static_cast<uint32_t>(samples));
+    tree.file("huge.wav", header);
+    ASSERT_EQ(truncate(tree.at("huge.wav").c_str(), static_cast<off_t>(header.size() + samples)), 0);
+    tree.touch("huge.wav");
+    const RunResult r = runVxdir({}, tree.path());
+    ASSERT_EQ(r.code, 0);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string path = quoted(tree.at(c.file));
+        const double seconds = std::atof(capture("ffprobe -v error -show_entries format=duration -of csv=p=0 " + path).c_str());
+        const int channels = std::atoi(capture("ffprobe -v error -show_entries stream=channels -of csv=p=0 " + path).c_str());
+        ASSERT_GT(seconds, 0);
+        const std::string line = lineOf(r.out, c.nameColumns);
+        const SoundColumns listed = soundColumns(line);
+        EXPECT_EQ(listed.tag, c.tag) << line;
+        EXPECT_EQ(listed.info, channels) << line;
+        EXPECT_EQ(listed.tenths, static_cast<int>(std::lround(seconds * 10))) << line;
+    }
+    const std::string info = soundInfo("", 2, std::lround(samples / 176400.0 * 10));
+    expectListed(r.out, "HUGE     WAV ", expectedLine(tree, "huge.wav", "HUGE     WAV ", "WAVE", info));
 }
