@@ -298,20 +298,16 @@ void analyseOggSound(AnalysisContext& ctx) {
         e.soundInfo = static_cast<uint16_t>(ctx.dwordAt(packet + speexChannels));
         rate = ctx.dwordAt(packet + speexRate);
     }
-    // The comments are the second packet, at the start of the second page.
-    OggPage second;
-    if (oggPageAt(ctx, first.start + first.headerLength + first.bodyLength, second) && second.serial == first.serial) {
-        const size_t at = second.headerLength;
-        const size_t end = at + second.bodyRead;
-        std::string title;
-        if (codec->tag == "OGGV" && ctx.matchesText(at, "\x03vorbis")) title = vorbisCommentTitle(ctx, at + vorbisCommentsAfter, end);
-        else if (opus && ctx.matchesText(at, "OpusTags")) title = vorbisCommentTitle(ctx, at + opusCommentsAfter, end);
-        else if (codec->tag == "OGGF" && (ctx.byteAt(at) & 0x7F) == flacVorbisComment) title = vorbisCommentTitle(ctx, at + flacBlockHeader, end);
-        else if (codec->tag == "SPX ") title = vorbisCommentTitle(ctx, at, end);
-        setDescription(e, ctx.cleanDescription(title));
-    } else {
-        setDescription(e, ctx.cleanDescription(""));
-    }
+    // The comments are the second packet, at the start of the second page;
+    // a long one (cover art, lyrics) goes on over the pages that follow.
+    const std::string comments = oggPacketAt(ctx, first.start + first.headerLength + first.bodyLength, first.serial);
+    const std::string_view c = comments;
+    std::string title;
+    if (codec->tag == "OGGV" && c.substr(0, vorbisCommentsAfter) == "\x03vorbis") title = vorbisCommentTitle(c.substr(vorbisCommentsAfter));
+    else if (opus && c.substr(0, opusCommentsAfter) == "OpusTags") title = vorbisCommentTitle(c.substr(opusCommentsAfter));
+    else if (codec->tag == "OGGF" && !c.empty() && (c[0] & 0x7F) == flacVorbisComment) title = vorbisCommentTitle(c.substr(c.size() < flacBlockHeader ? c.size() : flacBlockHeader));
+    else if (codec->tag == "SPX ") title = vorbisCommentTitle(c);
+    setDescription(e, ctx.cleanDescription(title));
     uint64_t granule = 0;
     if (rate > 0 && lastOggGranule(ctx, first.serial, granule)) {
         const double samples = opus ? (granule > preSkip ? static_cast<double>(granule - preSkip) : 0) : static_cast<double>(granule);

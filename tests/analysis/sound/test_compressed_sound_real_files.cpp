@@ -41,7 +41,7 @@ Probed probe(const std::string& path) {
 }  // namespace
 
 TEST(CompressedSoundRealFiles, ListedAsTheToolsReportThem) {
-    REQUIRE_TOOLS("sox", "lame", "id3v2", "eyeD3", "flac", "metaflac", "oggenc", "opusenc", "ffmpeg", "ffprobe", "iconv");
+    REQUIRE_TOOLS("sox", "lame", "id3v2", "eyeD3", "flac", "metaflac", "oggenc", "vorbiscomment", "opusenc", "ffmpeg", "ffprobe", "iconv");
     const MadeSound cases[] = {
         // CBR without a Xing frame: timed by the file size and the bit rate.
         {"cbr.mp3", "CBR      MP3 ", "lame --quiet -b 128 -t stereo.wav cbr.mp3", "MP3 "},
@@ -59,6 +59,11 @@ TEST(CompressedSoundRealFiles, ListedAsTheToolsReportThem) {
         {"song.flac", "SONG~1   FLA ", "flac -s -T TITLE='Lossless Song' -o song.flac stereo.wav", "FLAC"},
         {"tagged.flac", "TAGGED~1 FLA ", "flac -s -o tagged.flac mono.wav && metaflac --set-tag=TITLE='Zweite Zeile' tagged.flac", "FLAC"},
         {"vorbis.ogg", "VORBIS   OGG ", "oggenc -Q -t 'Vorbis Song' -o vorbis.ogg stereo.wav", "OGGV"},
+        // The title behind a 30 KB comment: the comment packet spans pages.
+        {"long.ogg", "LONG     OGG ",
+         "oggenc -Q -o long.ogg mono.wav && vorbiscomment -w -t \"COMMENT=$(head -c 30000 /dev/zero | tr '\\0' x)\" "
+         "-t 'TITLE=Behind The Comment' long.ogg",
+         "OGGV"},
         {"speech.opus", "SPEECH~1 OPU ", "opusenc --quiet --title 'Opus Song' mono.wav speech.opus", "OPUS"},
         {"flac.oga", "FLAC     OGA ", "ffmpeg -loglevel error -i stereo.wav -c:a flac -metadata title='Ogg Flac' flac.oga", "OGGF"},
         {"tune.m4a", "TUNE     M4A ", "ffmpeg -loglevel error -i stereo.wav -c:a aac -metadata title='Apple Song' tune.m4a", ""},
