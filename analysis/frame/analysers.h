@@ -48,6 +48,7 @@ void analyseFlashVideo(AnalysisContext& ctx);
 void analyseMatroska(AnalysisContext& ctx);
 void analyseMpegVideo(AnalysisContext& ctx);
 void analyseTheora(AnalysisContext& ctx);
+void analyseMpegTransport(AnalysisContext& ctx);
 // ISO media and QuickTime movies, and MPEG-4 files of sound only.
 void analyseMovie(AnalysisContext& ctx);
 
@@ -58,6 +59,8 @@ void analyseOggSound(AnalysisContext& ctx);
 void analyseWave(AnalysisContext& ctx);
 void analyseVoc(AnalysisContext& ctx);
 void analyseAu(AnalysisContext& ctx);
+void analyseAdts(AnalysisContext& ctx);
+void analyseAc3(AnalysisContext& ctx);
 void analyseIffSound(AnalysisContext& ctx);
 // An 8SVX, AIFF or AIFC sound; any other FORM is left alone.
 void analyseIffSoundForm(AnalysisContext& ctx);

@@ -115,6 +115,9 @@ const DispatchRow dispatchTable[] = {
     {{"FLA"}, analyseFlac, onlyUnrecognised, bySignatureToo},
     {{"OGG", "OGA", "OPU", "SPX"}, analyseOggSound, onlyUnrecognised, bySignatureToo},
     {{"M4A", "M4B", "M4P"}, analyseMovie, onlyUnrecognised, bySignatureToo},
+    {{"AAC", "ADT"}, analyseAdts, onlyUnrecognised},  // a 12-bit sync is too weak a signature for every file
+    {{"AC3"}, analyseAc3, onlyUnrecognised},
+    {{"8SV", "SVX"}, analyseIffSoundForm, onlyUnrecognised, bySignatureToo},
     {{"XM"}, analyseXm, onlyUnrecognised, bySignatureToo},
     {{"IT"}, analyseImpulse, onlyUnrecognised, bySignatureToo},
     {{"MTM"}, analyseMtm, onlyUnrecognised, bySignatureToo},
@@ -143,6 +146,7 @@ const DispatchRow dispatchTable[] = {
     {{"ASF", "WMV", "WMA"}, analyseAsf, onlyUnrecognised, bySignatureToo},
     {{"OGV", "OGG"}, analyseTheora, onlyUnrecognised, bySignatureToo},
     {{"3GP", "3G2"}, analyseMovie, onlyUnrecognised, bySignatureToo},
+    {{"TS", "MTS", "M2T", "TRP"}, analyseMpegTransport, onlyUnrecognised, bySignatureToo},
     // Archives, programs, documents and fonts.
     {{"RAR"}, analyseRar5, wholeExtension, bySignatureToo},
     {{"ACE"}, analyseAce, wholeExtension, bySignatureToo},

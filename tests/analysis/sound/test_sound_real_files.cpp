@@ -338,3 +338,43 @@ TEST(SoundRealFiles, WaveSizesFromTheir64BitFieldsOrTheFile) {
     const std::string info = soundInfo("", 2, std::lround(samples / 176400.0 * 10));
     expectListed(r.out, "HUGE     WAV ", expectedLine(tree, "huge.wav", "HUGE     WAV ", "WAVE", info));
 }
+
+TEST(SoundRealFiles, RawAacAc3And8svxUnderTheirOwnNames) {
+    REQUIRE_TOOLS("ffmpeg", "ffprobe", "sox");
+    const struct {
+        const char* file;
+        const char* nameColumns;
+        const char* make;
+        const char* tag;
+        bool framesCounted;  // ffprobe guesses the time of raw AAC from its bit rate: its packets tell it
+    } cases[] = {
+        {"raw.aac", "RAW      AAC ", "ffmpeg -v error -f lavfi -i sine=d=4.6 -ac 2 -c:a aac raw.aac", "AAC ", true},
+        {"mono.aac", "MONO     AAC ", "ffmpeg -v error -f lavfi -i sine=d=2.2 -ac 1 -ar 22050 -c:a aac mono.aac", "AAC ", true},
+        {"five.ac3", "FIVE     AC3 ", "ffmpeg -v error -f lavfi -i sine=d=4.6 -ac 6 -c:a ac3 five.ac3", "AC3 ", false},
+        {"two.ac3", "TWO      AC3 ", "ffmpeg -v error -f lavfi -i sine=d=3.1 -ac 2 -c:a ac3 two.ac3", "AC3 ", false},
+        {"beep.8svx", "BEEP~1   8SV ", "sox -n -r 8000 -c 1 -b 8 beep.8svx synth 1.5 sine 440", "8SVX", false},
+        {"beep.svx", "BEEP     SVX ", "sox -n -r 11025 -c 1 -b 8 beep.svx.8svx synth 2.5 sine 440 && mv beep.svx.8svx beep.svx",
+         "8SVX", false},
+    };
+    TempTree tree;
+    for (const auto& c : cases) ASSERT_TRUE(madeInTree(tree, c.make)) << c.make;
+    const RunResult r = runVxdir({}, tree.path());
+    ASSERT_EQ(r.code, 0);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string path = quoted(tree.at(c.file));
+        const int channels = std::atoi(capture("ffprobe -v error -show_entries stream=channels -of csv=p=0 " + path).c_str());
+        double seconds = std::atof(capture("ffprobe -v error -show_entries format=duration -of csv=p=0 " + path).c_str());
+        if (c.framesCounted) {
+            const std::string counted = capture("ffprobe -v error -count_packets -show_entries stream=sample_rate,nb_read_packets "
+                                                "-of csv=p=0 " + path);
+            seconds = std::atof(counted.c_str() + counted.find(',') + 1) * 1024 / std::atof(counted.c_str());
+        }
+        ASSERT_GT(seconds, 0);
+        const std::string line = lineOf(r.out, c.nameColumns);
+        const SoundColumns listed = soundColumns(line);
+        EXPECT_EQ(listed.tag, c.tag) << line;
+        EXPECT_EQ(listed.info, channels) << line;
+        EXPECT_EQ(listed.tenths, static_cast<int>(std::lround(seconds * 10))) << line;
+    }
+}

@@ -101,3 +101,43 @@ TEST(TodayVideoRealFiles, ListedAsFfprobeReportsThem) {
         expectListed(r.out, c.nameColumns, expected);
     }
 }
+
+TEST(TodayVideoRealFiles, TransportStreamsShowTheirCodecAndTime) {
+    REQUIRE_TOOLS("ffmpeg", "ffprobe");
+    const struct {
+        const char* file;
+        const char* nameColumns;
+        const char* args;
+        const char* tag;
+        const char* codec;
+        bool sized;  // an MPEG-2 sequence header states the size; H.264's lies in its parameter sets
+    } cases[] = {
+        {"clip.ts", "CLIP     TS  ", "-c:v libx264 -c:a aac clip.ts", "MPTS", "AVC", false},
+        {"camera.mts", "CAMERA   MTS ", "-c:v mpeg2video -c:a mp2 -f mpegts camera.mts", "MPTS", "M2V", true},
+        {"disc.m2ts", "DISC~1   M2T ", "-c:v libx264 -c:a ac3 -mpegts_m2ts_mode 1 -f mpegts disc.m2ts", "M2TS", "AVC", false},
+    };
+    TempTree tree;
+    for (const auto& c : cases) {
+        const std::string make = std::string("ffmpeg -loglevel error -f lavfi -i testsrc=size=320x240:rate=25:duration=4.6 "
+                                             "-f lavfi -i sine=frequency=440:duration=4.6 ") + c.args;
+        ASSERT_TRUE(madeInTree(tree, make)) << make;
+        tree.touch(c.file);
+    }
+    const RunResult r = runVxdir({}, tree.path());
+    ASSERT_EQ(r.code, 0);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string path = tree.at(c.file);
+        const double seconds = std::atof(probed(path, "format=duration").c_str());
+        ASSERT_GT(seconds, 0);
+        std::string info;
+        if (c.sized) {
+            const std::string size = probed(path, "stream=width,height", "-select_streams v:0");
+            info = pictureInfo(std::atol(size.c_str()), std::atol(size.c_str() + size.find(',') + 1), 0, std::lround(seconds), c.codec);
+        } else {
+            const std::string time = std::to_string(std::lround(seconds));
+            info = "     ? x   ? x   0" + std::string(10 - time.size(), ' ') + time + "  " + c.codec + "  ";
+        }
+        expectListed(r.out, c.nameColumns, expectedLine(tree, c.file, c.nameColumns, c.tag, info));
+    }
+}
