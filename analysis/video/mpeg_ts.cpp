@@ -2,9 +2,13 @@
 // BDAV streams, a 4-byte time code before each) starting with 47h. The
 // program association table (PID 0) names the program map table, which
 // lists the streams and their types; the time runs from the first to the
-// last presentation time stamp of the first stream. Both ends of the file
-// are read in one window each.
+// last presentation time stamp of the first stream, and the frame size
+// from the stream's first header. Both ends of the file are read in one
+// window each.
+#include <algorithm>
 #include <cstdint>
+#include <iterator>
+#include <string>
 #include <string_view>
 
 #include "analysis/frame/analysers.h"
@@ -79,6 +83,85 @@ bool ptsOf(const FileWindow& w, const TsPacket& p, uint64_t& pts) {
     return true;
 }
 
+// --- H.264 sequence parameter sets ---------------------------------------------
+// The frame size lies in exp-Golomb fields: macroblocks across and down, less
+// the cropping. The bytes are read without the 03h a writer puts after 00 00.
+constexpr uint8_t avcSps = 7;
+constexpr size_t spsBytesMax = 64;
+constexpr uint8_t highProfiles[] = {100, 110, 122, 244, 44, 83, 86, 118, 128, 138, 139, 134, 135};
+
+struct ExpGolomb {
+    std::string bytes;
+    size_t bit = 0;
+    bool failed = false;
+    uint32_t u(int n) {
+        uint32_t v = 0;
+        for (int k = 0; k < n; ++k, ++bit) {
+            if (bit / 8 >= bytes.size()) failed = true;
+            v = v << 1 | (failed ? 0u : static_cast<uint8_t>(bytes[bit / 8]) >> (7 - bit % 8) & 1u);
+        }
+        return v;
+    }
+    uint32_t ue() {
+        int zeros = 0;
+        while (!failed && u(1) == 0 && zeros < 31) ++zeros;
+        return (1u << zeros) - 1 + u(zeros);
+    }
+};
+
+bool avcFrameSize(const FileWindow& w, size_t from, size_t to, uint32_t& width, uint32_t& height) {
+    for (size_t k = from; k + 4 <= to; ++k) {
+        if (w.be16(k) != 0 || w.u8(k + 2) != 1 || (w.u8(k + 3) & 0x1F) != avcSps) continue;
+        ExpGolomb g;
+        for (size_t b = k + 4; b < to && g.bytes.size() < spsBytesMax; ++b)
+            if (!(w.u8(b) == 3 && b >= 2 && w.u8(b - 1) == 0 && w.u8(b - 2) == 0)) g.bytes.push_back(static_cast<char>(w.u8(b)));
+        const uint32_t profile = g.u(8);
+        g.u(16);  // constraints and level
+        g.ue();
+        uint32_t chroma = 1;
+        if (std::find(std::begin(highProfiles), std::end(highProfiles), profile) != std::end(highProfiles)) {
+            chroma = g.ue();
+            if (chroma == 3) g.u(1);
+            g.ue();
+            g.ue();
+            g.u(1);
+            if (g.u(1)) return false;  // scaling matrices: not followed here
+        }
+        g.ue();  // frame number bits
+        const uint32_t pocType = g.ue();
+        if (pocType == 0) {
+            g.ue();
+        } else if (pocType == 1) {
+            g.u(1);
+            g.ue();
+            g.ue();
+            for (uint32_t n = g.ue(), c = 0; c < n && c < 256 && !g.failed; ++c) g.ue();
+        }
+        g.ue();
+        g.u(1);
+        const uint32_t across = g.ue() + 1, down = g.ue() + 1;
+        const uint32_t frames = g.u(1);
+        if (!frames) g.u(1);
+        g.u(1);
+        uint32_t left = 0, right = 0, top = 0, bottom = 0;
+        if (g.u(1)) {
+            left = g.ue();
+            right = g.ue();
+            top = g.ue();
+            bottom = g.ue();
+        }
+        if (g.failed) return false;
+        const uint32_t cropX = chroma == 1 || chroma == 2 ? 2 : 1, cropY = (chroma == 1 ? 2 : 1) * (2 - frames);
+        const uint64_t w64 = uint64_t{across} * 16, h64 = uint64_t{down} * 16 * (2 - frames);
+        const uint64_t cutX = uint64_t{cropX} * (uint64_t{left} + right), cutY = uint64_t{cropY} * (uint64_t{top} + bottom);
+        if (cutX >= w64 || cutY >= h64) return false;
+        width = static_cast<uint32_t>(w64 - cutX);
+        height = static_cast<uint32_t>(h64 - cutY);
+        return true;
+    }
+    return false;
+}
+
 struct TsFacts {
     uint16_t pmtPid = 0xFFFF;
     uint16_t streamPid = 0xFFFF;  // the video stream, else the first
@@ -120,6 +203,7 @@ void walkPackets(const FileWindow& w, const Layout& l, size_t from, TsFacts& f, 
         if (!f.firstPts) f.pts0 = pts;
         f.firstPts = true;
         f.ptsLast = pts;
+        if (head && f.width == 0 && f.stream && f.stream->codec == "AVC") avcFrameSize(w, p.payload, p.end, f.width, f.height);
         // An MPEG-2 sequence header in the first video packet: 12 bits of width, 12 of height.
         for (size_t k = p.payload; head && f.width == 0 && k + 7 <= p.end; ++k)
             if (w.be16(k) == 0 && w.u8(k + 2) == 1 && w.u8(k + 3) == mpeg2Sequence) {

@@ -102,7 +102,7 @@ TEST(TodayVideoRealFiles, ListedAsFfprobeReportsThem) {
     }
 }
 
-TEST(TodayVideoRealFiles, TransportStreamsShowTheirCodecAndTime) {
+TEST(TodayVideoRealFiles, TransportStreamsShowTheirCodecSizeAndTime) {
     REQUIRE_TOOLS("ffmpeg", "ffprobe");
     const struct {
         const char* file;
@@ -110,11 +110,12 @@ TEST(TodayVideoRealFiles, TransportStreamsShowTheirCodecAndTime) {
         const char* args;
         const char* tag;
         const char* codec;
-        bool sized;  // an MPEG-2 sequence header states the size; H.264's lies in its parameter sets
     } cases[] = {
-        {"clip.ts", "CLIP     TS  ", "-c:v libx264 -c:a aac clip.ts", "MPTS", "AVC", false},
-        {"camera.mts", "CAMERA   MTS ", "-c:v mpeg2video -c:a mp2 -f mpegts camera.mts", "MPTS", "M2V", true},
-        {"disc.m2ts", "DISC~1   M2T ", "-c:v libx264 -c:a ac3 -mpegts_m2ts_mode 1 -f mpegts disc.m2ts", "M2TS", "AVC", false},
+        {"clip.ts", "CLIP     TS  ", "-c:v libx264 -c:a aac clip.ts", "MPTS", "AVC"},
+        // 1080 lines are 68 macroblocks less 8 lines of cropping.
+        {"full.ts", "FULL     TS  ", "-s 1920x1080 -t 1 -c:v libx264 -preset ultrafast -an full.ts", "MPTS", "AVC"},
+        {"camera.mts", "CAMERA   MTS ", "-c:v mpeg2video -c:a mp2 -f mpegts camera.mts", "MPTS", "M2V"},
+        {"disc.m2ts", "DISC~1   M2T ", "-c:v libx264 -c:a ac3 -mpegts_m2ts_mode 1 -f mpegts disc.m2ts", "M2TS", "AVC"},
     };
     TempTree tree;
     for (const auto& c : cases) {
@@ -130,14 +131,9 @@ TEST(TodayVideoRealFiles, TransportStreamsShowTheirCodecAndTime) {
         const std::string path = tree.at(c.file);
         const double seconds = std::atof(probed(path, "format=duration").c_str());
         ASSERT_GT(seconds, 0);
-        std::string info;
-        if (c.sized) {
-            const std::string size = probed(path, "stream=width,height", "-select_streams v:0");
-            info = pictureInfo(std::atol(size.c_str()), std::atol(size.c_str() + size.find(',') + 1), 0, std::lround(seconds), c.codec);
-        } else {
-            const std::string time = std::to_string(std::lround(seconds));
-            info = "     ? x   ? x   0" + std::string(10 - time.size(), ' ') + time + "  " + c.codec + "  ";
-        }
+        const std::string size = probed(path, "stream=width,height", "-select_streams v:0");
+        const std::string info =
+            pictureInfo(std::atol(size.c_str()), std::atol(size.c_str() + size.find(',') + 1), 0, std::lround(seconds), c.codec);
         expectListed(r.out, c.nameColumns, expectedLine(tree, c.file, c.nameColumns, c.tag, info));
     }
 }
