@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "analysis/containers/ogg.h"
+#include "analysis/sound/ape_tag.h"
 #include "analysis/sound/id3.h"
 #include "analysis/frame/analysers.h"
 #include "analysis/frame/context.h"
@@ -225,6 +226,8 @@ void analyseMpegAudio(AnalysisContext& ctx) {
     // or to leave its bytes out of a time reckoned from the bit rate.
     std::string oldTitle;
     const bool hasV1 = (title.empty() || !counted) && id3v1At(ctx, size, oldTitle);
+    // An APEv2 tag stands before the ID3v1 tag, or at the very end.
+    if (title.empty()) apeTagTitle(ctx, hasV1 ? size - id3v1Length : size, title);
     if (title.empty()) title = oldTitle;
     const uint64_t audio = size - at - (hasV1 && size - at >= id3v1Length ? id3v1Length : 0);
     if (counted) {

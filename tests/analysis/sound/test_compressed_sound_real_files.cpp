@@ -111,3 +111,35 @@ TEST(CompressedSoundRealFiles, VbrMp3WithoutXingFrameIsTimedByItsFrames) {
     const std::string info = soundInfo("", 2, std::lround(frames * 1152 / rate * 10));
     expectListed(r.out, "VBR      MP3 ", expectedLine(tree, "vbr.mp3", "VBR      MP3 ", "MP3 ", info));
 }
+
+TEST(CompressedSoundRealFiles, Apev2TitleAloneOrBeforeAnId3v1Tag) {
+    REQUIRE_TOOLS("sox", "lame", "id3v2", "exiftool");
+    // APEv2 tags are written with mutagen (python3-mutagen) and read back by exiftool.
+    ASSERT_EQ(std::system("/usr/bin/python3 -c 'import mutagen' 2>/dev/null"), 0) << "python3-mutagen is missing";
+    const char* tagWith = "/usr/bin/python3 -c \"import sys; from mutagen.apev2 import APEv2; t = APEv2(); "
+                          "t['Title'] = sys.argv[2]; t.save(sys.argv[1])\" ";
+    TempTree tree;
+    ASSERT_TRUE(madeInTree(tree, "sox -n -r 44100 -c 2 -b 16 stereo.wav synth 1.3 sine 440 && "
+                                 "lame --quiet -b 128 stereo.wav ape.mp3 && cp ape.mp3 both.mp3 && " +
+                                     std::string(tagWith) + "ape.mp3 'Ape Title' && id3v2 -1 -t 'Version One' both.mp3 && " +
+                                     tagWith + "both.mp3 'Ape Before V1'"));
+    const RunResult r = runVxdir({"*.MP3"}, tree.path());
+    ASSERT_EQ(r.code, 0);
+    for (const char* file : {"ape.mp3", "both.mp3"}) {
+        SCOPED_TRACE(file);
+        const std::string title = firstLineOf("exiftool -s3 -APE:Title '" + tree.at(file) + "'");
+        ASSERT_FALSE(title.empty());
+        std::string columns = file;
+        columns = columns.substr(0, columns.find('.'));
+        for (char& ch : columns) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+        columns.resize(9, ' ');
+        columns += "MP3 ";
+        const std::string line = [&] {
+            for (const std::string& l : outputLines(r.out))
+                if (l.rfind(columns, 0) == 0) return l;
+            return std::string();
+        }();
+        ASSERT_GT(line.size(), 66u) << r.out;
+        EXPECT_EQ(line.substr(46, 20), (title + std::string(20, ' ')).substr(0, 20)) << line;
+    }
+}
