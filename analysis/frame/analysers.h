@@ -49,6 +49,7 @@ void analyseMatroska(AnalysisContext& ctx);
 void analyseMpegVideo(AnalysisContext& ctx);
 void analyseTheora(AnalysisContext& ctx);
 void analyseMpegTransport(AnalysisContext& ctx);
+void analyseDv(AnalysisContext& ctx);
 // ISO media and QuickTime movies, and MPEG-4 files of sound only.
 void analyseMovie(AnalysisContext& ctx);
 

@@ -147,6 +147,7 @@ const DispatchRow dispatchTable[] = {
     {{"OGV", "OGG"}, analyseTheora, onlyUnrecognised, bySignatureToo},
     {{"3GP", "3G2"}, analyseMovie, onlyUnrecognised, bySignatureToo},
     {{"TS", "MTS", "M2T", "TRP"}, analyseMpegTransport, onlyUnrecognised, bySignatureToo},
+    {{"DV", "DIF"}, analyseDv, onlyUnrecognised, bySignatureToo},
     // Archives, programs, documents and fonts.
     {{"RAR"}, analyseRar5, wholeExtension, bySignatureToo},
     {{"ACE"}, analyseAce, wholeExtension, bySignatureToo},

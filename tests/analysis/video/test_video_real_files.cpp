@@ -61,6 +61,8 @@ TEST(TodayVideoRealFiles, ListedAsFfprobeReportsThem) {
          "MP4 ", "AVC", true},
         {"clip.avi", "CLIP     AVI ", "-c:v mpeg4 -c:a mp3 clip.avi", "AVI ", "MP4", true},
         {"h264.avi", "H264     AVI ", "-c:v libx264 -an h264.avi", "AVI ", "AVC", true},
+        {"pal.dv", "PAL      DV  ", "-s 720x576 -r 25 -target pal-dv pal.dv", "DV  ", "DV ", true},
+        {"ntsc.dv", "NTSC     DV  ", "-s 720x480 -r 30000/1001 -target ntsc-dv ntsc.dv", "DV  ", "DV ", true},
         // Sound alone in MPEG-4 files of any brand.
         {"voice.mp4", "VOICE    MP4 ", "-vn -c:a aac -metadata title='Sound Only' voice.mp4", "M4A ", nullptr, true},
         {"isom.m4a", "ISOM     M4A ", "-vn -c:a aac -f mp4 isom.m4a", "M4A ", nullptr, true},
