@@ -92,7 +92,9 @@ void analyseMovie(AnalysisContext& ctx) {
     if (!brand) return;
     Box moov, track, entry;
     const bool haveMovie = findBox(ctx, 0, ctx.fileSize(), "moov", moov);
-    if (brand == &paddedQuickTime && !haveMovie) return;
+    // Without a movie box a file of another brand is no movie (HEIF, AVIF and
+    // JPEG 2000 files are ISO media files too), nor padding that QuickTime starts with.
+    if ((brand == &paddedQuickTime || brand == &mpeg4Brand) && !haveMovie) return;
     if (haveMovie && !isoTrackOf(ctx, moov, "vide", track) && isoTrackOf(ctx, moov, "soun", track)) {
         describeIsoSound(ctx, brand->soundTag);
         return;

@@ -102,6 +102,7 @@ TEST(VideoClips, QuickTimeFamilyAtomsFoundWhereverTheyStand) {
     tooSmall.putBe32(0, 7);  // a size below the header's ends the walk
     const Bytes moovFirst = join({atom("moov", join({header, video})), atom("mdat", Bytes().zeros(40))});
     const Bytes noMovie = join({fileType, atom("mdat", Bytes().zeros(40))});
+    const Bytes heif = join({atom("ftyp", Bytes().text("heic").be32(0).text("mif1heic")), atom("meta", Bytes().zeros(40))});
     const Bytes text = Bytes().text("Notes about the clip.\r\n").padTo(64, ' ');
     const auto line = [](const char* name, size_t size, const std::string& info) {
         std::string sizeText = std::to_string(size);
@@ -114,9 +115,10 @@ TEST(VideoClips, QuickTimeFamilyAtomsFoundWhereverTheyStand) {
         {"moov first", "CLIP.M4V", moovFirst, line("CLIP     M4V", moovFirst.size(), " QTM   1280 x 720 x   0         ?       ")},
         {"64-bit data size and a version 1 track header", "CLIP.MOV", large,
          line("CLIP     MOV", large.size(), " MP4    320 x 240 x   0         ?       ")},
-        {"an atom smaller than its header", "CLIP.MOV", tooSmall,
-         line("CLIP     MOV", tooSmall.size(), " MP4      ? x   ? x   0         ?       ")},
-        {"no movie atom", "CLIP.MOV", noMovie, line("CLIP     MOV", noMovie.size(), " MP4      ? x   ? x   0         ?       ")},
+        {"an atom smaller than its header ends the walk before any movie", "CLIP.MOV", tooSmall,
+         line("CLIP     MOV", tooSmall.size(), "")},
+        {"an MPEG-4 brand without a movie atom is no movie", "CLIP.MOV", noMovie, line("CLIP     MOV", noMovie.size(), "")},
+        {"a HEIF picture named like a movie", "CLIP.MP4", heif, line("CLIP     MP4", heif.size(), "")},
         {"a text file named like a movie", "CLIP.MP4", text, line("CLIP     MP4", text.size(), "")},
     });
 }
