@@ -110,7 +110,6 @@ constexpr size_t modFirstParameter = 137;
 constexpr uint8_t modSetSpeed = 0xF;
 constexpr double modDefaultSpeed = 6;
 constexpr double modSecondsPerOrder = 1.25;  // per position at speed 1
-constexpr double longestSeconds = 32767;
 
 // A 15-sample module (SoundTracker) has no signature: the name, 15 sample
 // headers of 30 bytes (22-byte name, then big-endian words of length,
@@ -201,9 +200,8 @@ void analyseMod(AnalysisContext& ctx) {
     e.soundInfo = samples31 ? 31 : 15;
     const double speed =
         (area.at(modFirstEffect) & 0x0F) == modSetSpeed ? area.at(modFirstParameter) : modDefaultSpeed;
-    const double seconds = std::round(area.at(0) * modSecondsPerOrder * speed);
-    // A time beyond 32767 s is stored as 32767 s, the most the field holds.
-    e.duration = static_cast<int16_t>(seconds < longestSeconds ? seconds : longestSeconds);
+    // At most 128 orders at speed 255: 40,800 s, well within the field.
+    e.duration = static_cast<int32_t>(std::round(area.at(0) * modSecondsPerOrder * speed));
 }
 
 void analyse669(AnalysisContext& ctx) {

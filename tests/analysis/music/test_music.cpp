@@ -123,7 +123,7 @@ struct MusicCase {
     std::vector<uint8_t> bytes;
     const char* tag;  // nullptr: not recognised as music
     uint16_t soundInfo;
-    int16_t duration;
+    int32_t duration;
     std::string description;  // as stored
 };
 
@@ -187,7 +187,7 @@ TEST(AnalyseMod, SampleSlotsSpeedAndEstimatedTime) {
         {"FLT4 is a 31-sample module", "A.MOD", mod31("FLT4", 4), "MOD ", 31, 30, padded("Space debris")},
         {"other signature: 15 samples", "A.MOD", mod15(8, 0x0F, 2), "MOD ", 15, 20, padded("Old tracker")},
         {"speed 0", "A.MOD", mod31("M.K.", 100, 0x0F, 0), "MOD ", 31, 0, padded("Space debris")},
-        {"a time beyond 32767 s stops there", "A.MOD", mod31("M.K.", 128, 0x0F, 255), "MOD ", 31, 32767,
+        {"a time beyond 32767 s", "A.MOD", mod31("M.K.", 128, 0x0F, 255), "MOD ", 31, 40800,
          padded("Space debris")},
         {"a program named MOD is no module", "A.MOD", Bytes().text("MZ").zeros(2000), nullptr, 0, 0, ""},
         {"song length 0 is no module", "A.MOD", mod15(0, 0, 0), nullptr, 0, 0, ""},
