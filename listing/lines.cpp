@@ -221,22 +221,39 @@ void programInfo(const FileEntry& e, size_t d, Line& line) {
     }
 }
 
+// A playing time below 100 minutes shows as M:SS.T (M:SS where the file
+// states whole seconds); a longer one as H:MM:SS, rounded to the second, up
+// to 99 hours, and from 100 hours on in whole hours ("120h"), which keeps
+// the column's width.
+constexpr int64_t longTimeTenths = 100 * 60 * 10;
+constexpr int64_t longestClock = 100 * 3600;
+
 void appendDuration(std::string& out, const FileEntry& e) {
     const int32_t duration = e.duration;
     if (!isKnown(e, factDuration)) {
         appendRightAligned(out, unknownMark, 7);
-    } else if (duration > 0) {
-        appendNumber(out, duration / 60, 4);
-        out += ":";
-        out += padDecimal(duration % 60, 2);
-    } else if (duration < 0) {
-        const int64_t t = -static_cast<int64_t>(duration);
+        return;
+    }
+    if (duration == 0) return;
+    const bool tenths = duration < 0;
+    const int64_t t = tenths ? -static_cast<int64_t>(duration) : static_cast<int64_t>(duration) * 10;
+    if (t < longTimeTenths) {
         appendNumber(out, t / 600, 4);
         out += ":";
-        out += padDecimal((t / 10) % 60, 2);
+        out += padDecimal(static_cast<uint32_t>((t / 10) % 60), 2);
+        if (!tenths) return;
         out += CountryInfo.decimalSeparator;
-        out += padDecimal(t % 10, 1);
+        out += padDecimal(static_cast<uint32_t>(t % 10), 1);
+        return;
     }
+    const int64_t seconds = (t + 5) / 10;
+    if (seconds >= longestClock) {
+        appendRightAligned(out, std::to_string((seconds + 1800) / 3600) + "h", tenths ? 9 : 7);
+        return;
+    }
+    const std::string clock = std::to_string(seconds / 3600) + ":" + padDecimal(static_cast<uint32_t>((seconds / 60) % 60), 2) + ":" +
+                              padDecimal(static_cast<uint32_t>(seconds % 60), 2);
+    appendRightAligned(out, clock, tenths ? 9 : 7);
 }
 
 // A count right-aligned in its field and its unit.

@@ -57,27 +57,64 @@ bool lastOggGranule(AnalysisContext& ctx, uint32_t serial, uint64_t& granule) {
 
 // --- Vorbis comments -------------------------------------------------------------------
 
-std::string vorbisCommentTitle(const AnalysisContext& ctx, size_t at, size_t end) {
+std::string vorbisCommentTitle(std::string_view packet) {
     constexpr int maxComments = 256;
-    auto room = [&](size_t p) { return p < end ? end - p : 0; };
-    size_t p = at;
-    if (room(p) < 4 || room(p + 4) < ctx.dwordAt(p)) return {};
-    p += 4 + ctx.dwordAt(p);  // past the vendor text
+    auto le32 = [&](size_t p) {
+        uint32_t v = 0;
+        for (size_t k = 4; k-- > 0;) v = v << 8 | static_cast<uint8_t>(packet[p + k]);
+        return v;
+    };
+    auto room = [&](size_t p) { return p < packet.size() ? packet.size() - p : 0; };
+    size_t p = 0;
+    if (room(p) < 4 || room(p + 4) < le32(p)) return {};
+    p += 4 + le32(p);  // past the vendor text
     if (room(p) < 4) return {};
-    const uint32_t count = ctx.dwordAt(p);
+    const uint32_t count = le32(p);
     p += 4;
     for (uint32_t k = 0; k < count && k < maxComments && room(p) >= 4; ++k) {
-        const uint32_t length = ctx.dwordAt(p);
+        const uint32_t length = le32(p);
         p += 4;
-        const std::string comment = ctx.bytesAt(p, length < room(p) ? length : room(p));
+        const std::string_view comment = packet.substr(p, length < room(p) ? length : room(p));
         const size_t equals = comment.find('=');
         if (equals == 5) {
-            std::string key = comment.substr(0, equals);
+            std::string key(comment.substr(0, equals));
             for (char& ch : key) ch = static_cast<char>(ch >= 'a' && ch <= 'z' ? ch - 'a' + 'A' : ch);
-            if (key == "TITLE") return utf8ToDosText(std::string_view(comment).substr(equals + 1));
+            if (key == "TITLE") return utf8ToDosText(comment.substr(equals + 1));
         }
         if (length >= room(p)) break;
         p += length;
     }
     return {};
+}
+
+std::string vorbisCommentTitle(const AnalysisContext& ctx, size_t at, size_t end) {
+    return at < end ? vorbisCommentTitle(ctx.heldBytes(at, end - at)) : std::string();
+}
+
+std::string oggPacketAt(AnalysisContext& ctx, uint64_t pos, uint32_t serial) {
+    constexpr int maxPages = 64;
+    constexpr size_t pageHeaderMax = oggPageHeader + 255;
+    std::string packet;
+    for (int k = 0; k < maxPages && packet.size() < windowMax; ++k) {
+        const FileWindow header = readWindow(ctx, pos, pageHeaderMax);
+        if (!header.holds(0, oggPageHeader) || header.view().substr(0, 4) != "OggS" || header.le32(oggSerial) != serial)
+            break;
+        const size_t segments = header.u8(oggSegmentCount);
+        if (!header.holds(oggPageHeader, segments)) break;
+        // The packet ends at its first lacing value below 255; 255 at the page's end carries it on.
+        size_t length = 0;
+        bool ended = false;
+        for (size_t s = 0; s < segments && !ended; ++s) {
+            length += header.u8(oggPageHeader + s);
+            ended = header.u8(oggPageHeader + s) < 255;
+        }
+        size_t bodyLength = 0;
+        for (size_t s = 0; s < segments; ++s) bodyLength += header.u8(oggPageHeader + s);
+        const size_t take = length < windowMax - packet.size() ? length : windowMax - packet.size();
+        const FileWindow body = readWindow(ctx, pos + oggPageHeader + segments, take);
+        packet.append(body.view());
+        if (ended || body.size() < take) break;
+        pos += oggPageHeader + segments + bodyLength;
+    }
+    return packet;
 }

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "analysis/frame/context.h"
 
@@ -28,5 +29,10 @@ bool oggPageAt(AnalysisContext& ctx, uint64_t pos, OggPage& page);
 bool lastOggGranule(AnalysisContext& ctx, uint32_t serial, uint64_t& granule);
 
 // The TITLE of Vorbis comments (little-endian lengths: vendor, count, then
-// KEY=value texts) held in the buffer from offset `at` to `end`.
+// KEY=value texts) held in the buffer from offset `at` to `end`, or in a packet.
 std::string vorbisCommentTitle(const AnalysisContext& ctx, size_t at, size_t end);
+std::string vorbisCommentTitle(std::string_view packet);
+
+// The packet that starts the page at pos, reassembled from the pages of the
+// stream it spans, at most 64 KiB of it from at most 64 pages.
+std::string oggPacketAt(AnalysisContext& ctx, uint64_t pos, uint32_t serial);

@@ -46,21 +46,24 @@ void analyseJpegXl(AnalysisContext& ctx);
 // Video (analysis/video/)
 void analyseAsf(AnalysisContext& ctx);
 void analyseAvi(AnalysisContext& ctx);
-void analyseQuickTime(AnalysisContext& ctx);
 void analyseFlashVideo(AnalysisContext& ctx);
 void analyseMatroska(AnalysisContext& ctx);
 void analyseMpegVideo(AnalysisContext& ctx);
 void analyseTheora(AnalysisContext& ctx);
+void analyseMpegTransport(AnalysisContext& ctx);
+void analyseDv(AnalysisContext& ctx);
+// ISO media and QuickTime movies, and MPEG-4 files of sound only.
 void analyseMovie(AnalysisContext& ctx);
 
 // Sound (analysis/sound/)
-void analyseMpeg4Audio(AnalysisContext& ctx);
 void analyseMpegAudio(AnalysisContext& ctx);
 void analyseFlac(AnalysisContext& ctx);
 void analyseOggSound(AnalysisContext& ctx);
 void analyseWave(AnalysisContext& ctx);
 void analyseVoc(AnalysisContext& ctx);
 void analyseAu(AnalysisContext& ctx);
+void analyseAdts(AnalysisContext& ctx);
+void analyseAc3(AnalysisContext& ctx);
 void analyseIffSound(AnalysisContext& ctx);
 // An 8SVX, AIFF or AIFC sound; any other FORM is left alone.
 void analyseIffSoundForm(AnalysisContext& ctx);

@@ -133,26 +133,6 @@ std::string AnalysisContext::mapHighChars(const std::string& text) const {
     return out;
 }
 
-std::string AnalysisContext::readRiffTitle(uint32_t listStart, uint32_t listSize) {
-    constexpr size_t titleMax = 255;
-    constexpr uint32_t maxSubChunks = 65536;  // a list of empty sub-chunks stops here
-    std::string title;
-    int64_t offset = 12;
-    for (uint32_t chunks = 0; offset < static_cast<int32_t>(listSize) && chunks < maxSubChunks; ++chunks) {
-        const size_t got = readAt(static_cast<uint64_t>(listStart) + static_cast<uint64_t>(offset), 0, headerReadSize);
-        if (got < 8) break;  // past the end of the file: no sub-chunk header is left to read
-        if (matchesText(0, "INAM")) {
-            // The title ends at its zero byte or at the end of the bytes read.
-            for (size_t k = 8; k < got && buffer_[k] != 0 && title.size() < titleMax; ++k)
-                title.push_back(static_cast<char>(buffer_[k]));
-        }
-        const int64_t next = offset + 8 + static_cast<int32_t>(dwordAt(4));
-        if (next <= offset) break;  // a size of -8 or less would not move the walk forward
-        offset = next;
-    }
-    return title;
-}
-
 void AnalysisContext::initImageEntry() {
     entry.kind = kindPicture;
     setImageMark(entry, "  ");

@@ -103,8 +103,6 @@ public:
     std::string cleanDescription(const std::string& text) const;
     // A Windows text in the DOS code page.
     std::string mapHighChars(const std::string& text) const;
-    // The joined INAM texts of a RIFF LIST INFO chunk (reads into the buffer).
-    std::string readRiffTitle(uint32_t listStart, uint32_t listSize);
     // Starts a picture entry: kind 4, blank image mark and compression, colourCount 0.
     void initImageEntry();
     // The usual colour rule: colours = 2^n in 16 bits, and when that is 0,

@@ -18,14 +18,11 @@ std::string utf16TextWithBom(std::string_view bytes) {
 
 // --- Entries ----------------------------------------------------------------------
 
-int16_t mediaDuration(double seconds) {
-    constexpr double longestTenths = 32767;
-    constexpr double longestSeconds = 32767;
-    if (!(seconds > 0)) return 0;
+int32_t mediaDuration(double seconds) {
+    constexpr double longestTenths = INT32_MAX;  // over 59,000 hours
     const double tenths = std::round(seconds * 10);
-    if (tenths <= longestTenths) return static_cast<int16_t>(-static_cast<int32_t>(tenths));
-    const double whole = std::round(seconds);
-    return static_cast<int16_t>(whole < longestSeconds ? whole : longestSeconds);
+    if (!(tenths > 0)) return 0;
+    return tenths < longestTenths ? static_cast<int32_t>(-tenths) : -INT32_MAX;
 }
 
 void startMediaSound(FileEntry& e, uint8_t kind, std::string_view tag) {

@@ -27,9 +27,9 @@ std::string utf16TextWithBom(std::string_view bytes);
 
 // --- Entries ----------------------------------------------------------------------
 
-// The duration field for a playing time: minus tenths of a second up to
-// 3276.7 s, whole seconds beyond (at most 32767), 0 for no time.
-int16_t mediaDuration(double seconds);
+// The duration field for a playing time: minus its tenths of a second
+// (rounded, halves away from zero), at most the field's range; 0 for no time.
+int32_t mediaDuration(double seconds);
 
 // Starts a sound entry (kind sound or music) with tag, no title, no count, no time.
 void startMediaSound(FileEntry& e, uint8_t kind, std::string_view tag);

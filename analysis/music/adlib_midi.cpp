@@ -92,6 +92,13 @@ void countInstrumentNames(AnalysisContext& ctx, RolReader& r, uint16_t events, s
 constexpr size_t midiHeaderLength = 4;
 constexpr uint32_t midiMaxChunks = 65536;
 constexpr size_t midiChunkLength = 4;
+
+// A chunk's name: four printable characters.
+bool chunkName(const AnalysisContext& ctx) {
+    for (size_t k = 0; k < 4; ++k)
+        if (ctx.byteAt(k) < 0x20 || ctx.byteAt(k) > 0x7E) return false;
+    return true;
+}
 constexpr size_t midiFirstEvent = 8;
 constexpr int midiEventCap = 256;        // events stepped over before the name is given up
 constexpr int midiNumberBytes = 4;       // a variable-length number has at most four bytes
@@ -218,19 +225,19 @@ void analyseMidi(AnalysisContext& ctx) {
     FileEntry& e = ctx.entry;
     startMusicEntry(e, "MIDI");
     const uint64_t end = ctx.fileSize();
-    int64_t pos = 8 + static_cast<int64_t>(ctx.bigEndianDwordAt(midiHeaderLength));
+    uint64_t pos = 8 + uint64_t{ctx.bigEndianDwordAt(midiHeaderLength)};
     bool first = true;
-    // Chunks of length 0 move the walk 8 bytes on: a huge file of zeros ends it at the cap.
-    for (uint32_t chunks = 0; end > static_cast<uint64_t>(pos) && chunks < midiMaxChunks; ++chunks) {
-        ctx.seek(static_cast<uint64_t>(pos));
-        const size_t got = ctx.readIntoBuffer(0, headerReadSize);
+    // Only MTrk chunks are tracks; the walk ends at bytes that are no chunk
+    // header (zeros after the last track) and at the cap.
+    for (uint32_t chunks = 0; end > pos && end - pos >= 8 && chunks < midiMaxChunks; ++chunks) {
+        const size_t got = ctx.readAt(pos, 0, headerReadSize);
+        if (got < 8 || !chunkName(ctx)) break;
+        const bool track = ctx.matchesText(0, "MTrk");
         // The count stays at 65535, the most soundInfo holds.
-        if (e.soundInfo < UINT16_MAX) ++e.soundInfo;
-        const int64_t next = pos + 8 + static_cast<int32_t>(ctx.bigEndianDwordAt(midiChunkLength));
+        if (track && e.soundInfo < UINT16_MAX) ++e.soundInfo;
         std::string name;
-        if (first && findTrackName(ctx, got, name)) setDescription(e, ctx.cleanDescription(name));
-        first = false;
-        if (next <= pos) break;  // a length of -8 or less would not move the walk forward
-        pos = next;
+        if (track && first && findTrackName(ctx, got, name)) setDescription(e, ctx.cleanDescription(name));
+        first = first && !track;
+        pos += 8 + uint64_t{ctx.bigEndianDwordAt(midiChunkLength)};  // always forward
     }
 }

@@ -110,7 +110,50 @@ constexpr size_t modFirstParameter = 137;
 constexpr uint8_t modSetSpeed = 0xF;
 constexpr double modDefaultSpeed = 6;
 constexpr double modSecondsPerOrder = 1.25;  // per position at speed 1
-constexpr double longestSeconds = 32767;
+
+// A 15-sample module (SoundTracker) has no signature: the name, 15 sample
+// headers of 30 bytes (22-byte name, then big-endian words of length,
+// finetune and volume bytes, repeat start and length, all in words), the song
+// length, a restart byte and 128 orders, then the patterns of 1024 bytes and
+// the samples. Text and other files fail one of these fields.
+constexpr size_t stSampleHeaders = 20, stSampleHeader = 30, stSampleName = 22, stSamples = 15;
+constexpr size_t stSongLength = 470, stOrders = 472, stOrderCount = 128, stPatternsStart = 600;
+constexpr uint64_t stPatternLength = 1024;
+constexpr uint8_t stMostPatterns = 64, stLoudest = 64, stFinetuneMost = 15;
+
+bool plausibleText(const AnalysisContext& ctx, size_t at, size_t length) {
+    for (size_t k = 0; k < length; ++k) {
+        const uint8_t c = ctx.byteAt(at + k);
+        if (c != 0 && (c < 0x20 || c == 0x7F)) return false;
+    }
+    return true;
+}
+
+bool plausibleSoundTracker(AnalysisContext& ctx) {
+    if (ctx.readAt(0, 0, stPatternsStart) < stPatternsStart || !plausibleText(ctx, 0, modNameLength)) return false;
+    uint64_t sampleBytes = 0;
+    for (size_t k = 0; k < stSamples; ++k) {
+        const size_t h = stSampleHeaders + k * stSampleHeader;
+        const uint32_t length = ctx.bigEndianWordAt(h + stSampleName);
+        const uint32_t repeat = ctx.bigEndianWordAt(h + stSampleName + 4), repeatLength = ctx.bigEndianWordAt(h + stSampleName + 6);
+        if (!plausibleText(ctx, h, stSampleName) || ctx.byteAt(h + stSampleName + 2) > stFinetuneMost ||
+            ctx.byteAt(h + stSampleName + 3) > stLoudest)
+            return false;
+        // Early trackers count the repeat start in bytes, later ones in words.
+        if (length > 0 && repeat / 2 + repeatLength > length + 1) return false;
+        sampleBytes += 2 * uint64_t{length};
+    }
+    const uint8_t songLength = ctx.byteAt(stSongLength);
+    if (songLength == 0 || songLength > modMostOrders) return false;
+    uint8_t patterns = 0;
+    for (size_t k = 0; k < stOrderCount; ++k) {
+        const uint8_t order = ctx.byteAt(stOrders + k);
+        if (order >= stMostPatterns) return false;
+        if (order >= patterns) patterns = static_cast<uint8_t>(order + 1);
+    }
+    // The patterns and the samples lie within the file.
+    return stPatternsStart + patterns * stPatternLength + sampleBytes <= ctx.fileSize();
+}
 
 // The area bytes that the last read delivered; the rest reads as zero, so a
 // module shorter than its analysis reads has no song length and default speed.
@@ -143,10 +186,12 @@ void analyseMod(AnalysisContext& ctx) {
         analyseExecutable(ctx);
         return;
     }
-    // No signature in a 15-sample module: its song length must lie between 1 and 128 orders.
+    // No signature in a 15-sample module: its header must be plausible in every field.
     const std::string name = ctx.bytesAt(0, modNameLength);
+    const bool plausible15 = plausibleSoundTracker(ctx);
     const ModArea first = readModArea(ctx, modBase31);
     const bool samples31 = first.spells(modSignature, "M.K.") || first.spells(modSignature, "FLT4");
+    if (!samples31 && !plausible15) return;
     const ModArea area = samples31 ? first : readModArea(ctx, modBase15);
     if (area.at(0) == 0 || area.at(0) > modMostOrders) return;
     FileEntry& e = ctx.entry;
@@ -155,9 +200,8 @@ void analyseMod(AnalysisContext& ctx) {
     e.soundInfo = samples31 ? 31 : 15;
     const double speed =
         (area.at(modFirstEffect) & 0x0F) == modSetSpeed ? area.at(modFirstParameter) : modDefaultSpeed;
-    const double seconds = std::round(area.at(0) * modSecondsPerOrder * speed);
-    // A time beyond 32767 s is stored as 32767 s, the most the field holds.
-    e.duration = static_cast<int16_t>(seconds < longestSeconds ? seconds : longestSeconds);
+    // At most 128 orders at speed 255: 40,800 s, well within the field.
+    e.duration = static_cast<int32_t>(std::round(area.at(0) * modSecondsPerOrder * speed));
 }
 
 void analyse669(AnalysisContext& ctx) {

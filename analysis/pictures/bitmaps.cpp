@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "analysis/containers/riff_iff.h"
 #include "analysis/frame/analysers.h"
 #include "console/national.h"
 
@@ -147,10 +148,8 @@ void setIconColours(AnalysisContext& ctx, uint64_t bufferStart) {
 // --- Animated cursors -------------------------------------------------------
 
 constexpr size_t aniChunkReadSize = 128;
-constexpr int64_t aniFirstChunk = 12;
-constexpr uint32_t aniMaxChunks = 65536;  // a walk of empty chunks stops here
+constexpr uint64_t aniFirstChunk = 12;
 constexpr uint64_t aniFrameData = 20;   // from the LIST chunk to the first icon's data
-constexpr int64_t riffChunkHeader = 8;
 
 // --- MSP ---------------------------------------------------------------------
 
@@ -314,29 +313,21 @@ void analyseIcon(AnalysisContext& ctx) {
 
 void analyseAni(AnalysisContext& ctx) {
     if (!ctx.matchesText(0, "RIFF") || !ctx.matchesText(8, "ACON")) return;
-    const int64_t limit = static_cast<int32_t>(ctx.dwordAt(4));
-    const uint64_t size = ctx.fileSize();
-    int64_t pos = aniFirstChunk;
-    // The walk also ends at the end of the file, where no chunk can follow.
-    for (uint32_t chunks = 0; pos < limit && static_cast<uint64_t>(pos) < size && chunks < aniMaxChunks; ++chunks) {
-        ctx.seek(static_cast<uint64_t>(pos));
+    // The chunks of the form, odd sizes padded to even.
+    ChunkWalk walk(ctx, aniFirstChunk, formEnd(ctx, false), false, aniChunkReadSize - chunkHeader);
+    Chunk c;
+    while (walk.next(c)) {
+        if (!c.is("LIST") || !ctx.matchesText(8, "fram") || !ctx.matchesText(12, "icon")) continue;
+        ctx.initImageEntry();
+        FileEntry& e = ctx.entry;
+        e.kind = kindAnimation;
+        setTypeTag(e, "ANI ");
+        const uint64_t frame = c.start + aniFrameData;
+        ctx.seek(frame);
         ctx.readIntoBuffer(0, aniChunkReadSize);
-        const int64_t chunkSize = static_cast<int32_t>(ctx.dwordAt(4));
-        if (ctx.matchesText(0, "LIST") && ctx.matchesText(8, "fram") && ctx.matchesText(12, "icon")) {
-            ctx.initImageEntry();
-            FileEntry& e = ctx.entry;
-            e.kind = kindAnimation;
-            setTypeTag(e, "ANI ");
-            const uint64_t frame = static_cast<uint64_t>(pos) + aniFrameData;
-            ctx.seek(frame);
-            ctx.readIntoBuffer(0, aniChunkReadSize);
-            if (ctx.wordAt(iconType) == iconTypeIcon) setTagCharacter(e, 3, 'I');
-            if (ctx.wordAt(iconType) == iconTypeCursor) setTagCharacter(e, 3, 'C');
-            setIconColours(ctx, frame);
-        }
-        const int64_t next = pos + chunkSize + riffChunkHeader;
-        if (next <= pos) break;  // a size of -8 or less ends the walk; what it found stays
-        pos = next;
+        if (ctx.wordAt(iconType) == iconTypeIcon) setTagCharacter(e, 3, 'I');
+        if (ctx.wordAt(iconType) == iconTypeCursor) setTagCharacter(e, 3, 'C');
+        setIconColours(ctx, frame);
     }
 }
 

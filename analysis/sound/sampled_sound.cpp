@@ -4,24 +4,15 @@
 #include <cstdint>
 #include <string>
 
+#include "analysis/containers/riff_iff.h"
 #include "analysis/frame/analysers.h"
+#include "analysis/frame/media_entry.h"
 
 namespace {
 
-constexpr double longestTenths = 32768;  // 3276.8 s, the longest time duration can hold
-
-// Minus the time in tenths of a second, rounded halves away from zero.
-int16_t negativeTenths(double tenths) {
-    const double rounded = std::round(tenths);
-    if (!(rounded > 0)) return 0;
-    // A time beyond 3276.8 s is stored as 3276.8 s, the most the field holds.
-    if (rounded >= longestTenths) return INT16_MIN;
-    return static_cast<int16_t>(-static_cast<int32_t>(rounded));
-}
-
-// Tenths of a second for `amount` units at `perSecond` units a second.
-// A zero divisor gives no time at all rather than a failure.
-double tenthsOf(double amount, double perSecond) { return perSecond > 0 ? amount * 10 / perSecond : 0; }
+// Seconds for `amount` units at `perSecond` units a second; a zero divisor
+// gives no time at all rather than a failure.
+double secondsOf(double amount, double perSecond) { return perSecond > 0 ? amount / perSecond : 0; }
 
 void startSoundEntry(FileEntry& e, const std::string& tag) {
     e.kind = kindSound;
@@ -33,15 +24,39 @@ void startSoundEntry(FileEntry& e, const std::string& tag) {
 
 // --- RIFF WAVE ---------------------------------------------------------------
 
-constexpr size_t riffSize = 4;
 constexpr size_t riffForm = 8;
 constexpr size_t riffFirstChunk = 12;
-constexpr uint32_t waveMaxChunks = 65536;  // a walk of empty chunks stops here
-constexpr size_t chunkSize = 4;
-constexpr size_t listType = 8;
-constexpr size_t fmtChannels = 10;
-constexpr size_t fmtSampleRate = 12;
-constexpr size_t fmtByteRate = 16;
+constexpr size_t fmtFormatTag = 0, fmtChannels = 2, fmtSampleRate = 4, fmtByteRate = 8;  // in "fmt "
+constexpr size_t factSamples = 0;    // in "fact": samples of one channel
+constexpr size_t ds64DataSize = 8;   // in RF64's "ds64", after the 64-bit RIFF size
+constexpr uint16_t wavePcm = 1;
+constexpr uint64_t wrappedSizeStep = uint64_t{1} << 32;
+
+struct WaveFacts {
+    bool format = false;
+    bool data = false;
+    uint16_t formatTag = 0;
+    uint16_t channels = 0;
+    double sampleRate = 0;
+    double byteRate = 0;
+    double factSamples = 0;
+    uint64_t largeData = 0;  // RF64: the data size that its 32-bit field cannot hold
+    uint64_t dataBytes = 0;
+    std::string title;
+};
+
+uint64_t qwordAt(const AnalysisContext& ctx, size_t at) { return uint64_t{ctx.dwordAt(at + 4)} << 32 | ctx.dwordAt(at); }
+
+// The bytes of a data chunk: RF64 states them in ds64; a size left unknown
+// runs to the end of the file; a size that a writer cut to 32 bits (a WAV
+// past 4 GiB) is the rest of the file when the rest matches it modulo 2^32.
+uint64_t waveDataBytes(const AnalysisContext& ctx, const Chunk& c, uint64_t largeData) {
+    if (largeData > 0) return largeData;
+    if (c.statedSize == chunkSizeUnknown) return c.size;
+    const uint64_t rest = ctx.fileSize() - c.body;
+    if (rest >= wrappedSizeStep && (rest - c.statedSize) % wrappedSizeStep <= 1) return rest - (rest - c.statedSize) % wrappedSizeStep;
+    return c.statedSize;
+}
 
 // --- Creative Voice File -------------------------------------------------------
 
@@ -56,6 +71,8 @@ constexpr uint32_t vocMaxBlocks = 65536;  // a walk of empty blocks stops here
 constexpr uint8_t vocLastType = 20;    // types from here on end the walk
 constexpr uint8_t vocHighestStartType = 10;
 constexpr size_t vocTextMax = 32;
+constexpr size_t vocPeek = 512;            // the buffer offset of the byte after a block
+constexpr uint64_t vocWrapStep = uint64_t{1} << 24;
 
 uint8_t vocData(const AnalysisContext& ctx, size_t k) { return ctx.byteAt(vocArea + vocHeaderLength + k); }
 
@@ -70,19 +87,26 @@ double timeConstantRate(uint8_t constant) { return std::round(1000000.0 / (256 -
 // divisor (no rate known yet, or a frame size of 0) adds nothing.
 double hundredthsOf(double amount, double divisor) { return divisor > 0 ? amount * 100 / divisor : 0; }
 
-// blockTotal saturates at 65535 hundredths (655.35 s), the most its 16 bits hold.
-void addHundredths(uint16_t& total, double hundredths) {
+void addHundredths(double& total, double hundredths) {
     const double rounded = std::round(hundredths);
-    if (!(rounded > 0)) return;
-    if (rounded >= static_cast<double>(UINT16_MAX - total)) {
-        total = UINT16_MAX;
-        return;
-    }
-    total = static_cast<uint16_t>(total + static_cast<uint16_t>(rounded));
+    if (rounded > 0) total += rounded;
+}
+
+// A writer that puts a recording of 16 MiB or more into one block leaves
+// only the low 24 bits of its size: the block then ends where the data of
+// the file ends (before its terminator byte), and the next "block" is no
+// block at all.
+uint64_t vocBlockSize(AnalysisContext& ctx, uint64_t pos, uint32_t size) {
+    const uint64_t end = ctx.fileSize(), next = pos + vocHeaderLength + size;
+    if (next >= end) return size;
+    ctx.readAt(next, vocPeek, 1);
+    if (ctx.byteAt(vocPeek) < vocLastType) return size;
+    const uint64_t rest = end - next, beyond = rest % vocWrapStep;
+    return beyond <= 1 && rest >= vocWrapStep ? size + rest - beyond : size;
 }
 
 struct VocState {
-    uint16_t blockTotal = 0;  // hundredths of a second
+    double blockTotal = 0;  // hundredths of a second
     double packFactor = 1;
     double repeatCount = 1;
     double frameFactor = 1;
@@ -102,7 +126,7 @@ void setPackFactorOfFormat(VocState& s, uint16_t format) {
         if (f.format == format) s.packFactor = f.factor;
 }
 
-void handleVocBlock(AnalysisContext& ctx, FileEntry& e, VocState& s, uint8_t type, double size) {
+void handleVocBlock(const AnalysisContext& ctx, FileEntry& e, VocState& s, uint8_t type, double size) {
     switch (type) {
     case 1:  // sound data: time constant, packing
         if (vocData(ctx, 1) < 3) s.packFactor = vocData(ctx, 1) + 1;
@@ -153,9 +177,7 @@ void handleVocBlock(AnalysisContext& ctx, FileEntry& e, VocState& s, uint8_t typ
 
 constexpr size_t formType = 8;
 constexpr uint64_t formHeader = 12;        // "FORM", size, type
-constexpr size_t iffChunkRead = 64;        // a chunk header and the fields taken from it
-constexpr size_t iffChunkData = 8;
-constexpr int iffChunkCap = 256;           // chunks walked before the walk gives up
+constexpr size_t iffChunkRead = 64;        // the fields taken from a chunk
 constexpr size_t iffNameLength = 32;
 constexpr size_t svxOneShot = 0, svxRepeat = 4, svxRate = 12;  // in VHDR
 constexpr uint32_t svxStereo = 6;          // CHAN: 2 left, 4 right, 6 both
@@ -186,8 +208,8 @@ double extendedRate(const AnalysisContext& ctx, size_t offset) {
     return std::ldexp(static_cast<double>(mantissa), exponent - extendedBias);
 }
 
-void takeIffChunk(AnalysisContext& ctx, IffSoundFacts& f, uint32_t size, size_t got) {
-    const size_t d = iffChunkData;
+void takeIffChunk(const AnalysisContext& ctx, IffSoundFacts& f, uint64_t size, size_t got) {
+    const size_t d = chunkHeader;
     if (ctx.matchesText(0, "VHDR")) {
         f.voiceHeader = true;
         f.samples = static_cast<double>(ctx.bigEndianDwordAt(d + svxOneShot)) + ctx.bigEndianDwordAt(d + svxRepeat);
@@ -215,16 +237,9 @@ void takeIffChunk(AnalysisContext& ctx, IffSoundFacts& f, uint32_t size, size_t 
 // puts every property before its samples).
 IffSoundFacts walkIffSound(AnalysisContext& ctx) {
     IffSoundFacts f;
-    const uint64_t formEnd = uint64_t{ctx.bigEndianDwordAt(4)} + 8;
-    const uint64_t end = formEnd < ctx.fileSize() ? formEnd : ctx.fileSize();
-    uint64_t pos = formHeader;
-    for (int step = 0; step < iffChunkCap && pos < end && end - pos >= iffChunkData; ++step) {
-        const size_t got = ctx.readAt(pos, 0, iffChunkRead);
-        if (ctx.matchesText(0, "BODY")) break;
-        const uint32_t size = ctx.bigEndianDwordAt(4);
-        takeIffChunk(ctx, f, size, got);
-        pos += iffChunkData + uint64_t{size} + (size & 1);  // always forward
-    }
+    ChunkWalk walk(ctx, formHeader, formEnd(ctx, true), true, iffChunkRead);
+    Chunk c;
+    while (walk.next(c) && !c.is("BODY")) takeIffChunk(ctx, f, c.size, ctx.heldBytes(0, chunkHeader + iffChunkRead).size());
     // A COMM that gives no frame count (a writer that could not seek back) leaves the sound bytes to count them.
     if (f.common && f.frames == 0 && f.channels != 0 && f.sampleBits != 0)
         f.frames = f.soundBytes / (f.channels * ((f.sampleBits + 7u) / 8));
@@ -251,45 +266,45 @@ constexpr AuEncoding auEncodings[] = {{1, 1}, {2, 1}, {3, 2}, {4, 3}, {5, 4}, {6
 }  // namespace
 
 void analyseWave(AnalysisContext& ctx) {
-    if (!ctx.matchesText(0, "RIFF") || !ctx.matchesText(riffForm, "WAVE")) return;
+    const bool rf64 = ctx.matchesText(0, "RF64") || ctx.matchesText(0, "BW64");
+    if (!(ctx.matchesText(0, "RIFF") || rf64) || !ctx.matchesText(riffForm, "WAVE")) return;
     FileEntry& e = ctx.entry;
-    bool recognised = false;
-    double byteRate = 0;  // unknown until a "fmt " chunk
-    std::string title;
-    const int64_t limit = static_cast<int32_t>(ctx.dwordAt(riffSize));
-    const uint64_t end = ctx.fileSize();
-    int64_t pos = riffFirstChunk;
-    // The walk also ends at the end of the file: nothing lies beyond it.
-    for (uint32_t chunks = 0; pos < limit && static_cast<uint64_t>(pos) < end && chunks < waveMaxChunks; ++chunks) {
-        ctx.seek(static_cast<uint64_t>(pos));
-        ctx.readIntoBuffer(0, headerReadSize);
-        const int32_t size = static_cast<int32_t>(ctx.dwordAt(chunkSize));
-        if (ctx.matchesText(0, "fmt ")) {
-            recognised = true;
-            e.kind = kindSound;
-            setTypeTag(e, "WAVE");
-            e.soundInfo = ctx.wordAt(fmtChannels);
-            byteRate = ctx.dwordAt(fmtByteRate);
-            if (byteRate == 0) {
-                byteRate = ctx.dwordAt(fmtSampleRate);
-                setTypeTag(e, "WAV*");
-            }
-        } else if (ctx.matchesText(0, "data")) {
-            // A data chunk before "fmt " or with no rate at all has no time.
-            e.duration = negativeTenths(tenthsOf(static_cast<uint32_t>(size), byteRate));
-        } else if (ctx.matchesText(0, "LIST") && ctx.matchesText(listType, "INFO")) {
-            // The list cannot reach past the end of the file.
-            const uint64_t room = end - static_cast<uint64_t>(pos);
-            const uint32_t listSize = static_cast<uint64_t>(static_cast<uint32_t>(size)) > room
-                                          ? static_cast<uint32_t>(room)
-                                          : static_cast<uint32_t>(size);
-            title = ctx.readRiffTitle(static_cast<uint32_t>(pos), listSize).substr(0, descriptionMax);
+    WaveFacts w;
+    ChunkWalk walk(ctx, riffFirstChunk, formEnd(ctx, false), false);
+    Chunk c;
+    while (walk.next(c)) {
+        if (c.is("fmt ")) {
+            w.format = true;
+            w.formatTag = ctx.wordAt(chunkHeader + fmtFormatTag);
+            w.channels = ctx.wordAt(chunkHeader + fmtChannels);
+            w.sampleRate = ctx.dwordAt(chunkHeader + fmtSampleRate);
+            w.byteRate = ctx.dwordAt(chunkHeader + fmtByteRate);
+        } else if (c.is("ds64")) {
+            w.largeData = qwordAt(ctx, chunkHeader + ds64DataSize);
+        } else if (c.is("fact")) {
+            w.factSamples = ctx.dwordAt(chunkHeader + factSamples);
+        } else if (c.is("data")) {
+            w.data = true;
+            w.dataBytes = waveDataBytes(ctx, c, rf64 ? w.largeData : 0);
+            if (w.dataBytes != c.size) walk.resumeAt(c.body + w.dataBytes + (w.dataBytes & 1));
+        } else if (c.is("LIST") && ctx.matchesText(chunkHeader, "INFO")) {
+            w.title = riffInfoTitle(ctx, c).substr(0, descriptionMax);
         }
-        const int64_t next = pos + static_cast<int64_t>(size) + 8;
-        if (next <= pos) break;  // a size of -8 or less would not move the walk forward
-        pos = next;
     }
-    if (recognised) setDescription(e, ctx.cleanDescription(title));
+    if (!w.format) return;  // a RIFF WAVE without a format chunk stays unrecognised
+    e.kind = kindSound;
+    setTypeTag(e, rf64 ? "RF64" : "WAVE");
+    e.soundInfo = w.channels;
+    double perSecond = w.byteRate;
+    if (perSecond == 0) {
+        perSecond = w.sampleRate;
+        setTypeTag(e, "WAV*");  // timed at a byte a sample: an estimate
+    }
+    // A compressed format counts its samples in the fact chunk: its byte rate is an average.
+    if (w.formatTag != wavePcm && w.factSamples > 0 && w.sampleRate > 0) e.duration = mediaDuration(w.factSamples / w.sampleRate);
+    else if (w.data && perSecond > 0) e.duration = mediaDuration(static_cast<double>(w.dataBytes) / perSecond);
+    else markUnknown(e, factDuration);
+    setDescription(e, ctx.cleanDescription(w.title));
 }
 
 void analyseVoc(AnalysisContext& ctx) {
@@ -309,14 +324,16 @@ void analyseVoc(AnalysisContext& ctx) {
     // Each block moves pos forward by at least its 4 header bytes.
     for (uint32_t blocks = 0;
          ctx.byteAt(vocArea) != 0 && ctx.byteAt(vocArea) < vocLastType && pos < end && blocks < vocMaxBlocks; ++blocks) {
-        const uint32_t size = ctx.readLE24(vocArea + 1);
-        handleVocBlock(ctx, e, s, ctx.byteAt(vocArea), size);
+        const uint8_t type = ctx.byteAt(vocArea);
+        const bool samples = type == 1 || type == 2 || type == 9;
+        const uint64_t size = samples ? vocBlockSize(ctx, pos, ctx.readLE24(vocArea + 1)) : ctx.readLE24(vocArea + 1);
+        handleVocBlock(ctx, e, s, type, static_cast<double>(size));
         pos += vocHeaderLength + size;
         ctx.seek(pos);
         ctx.readIntoBuffer(vocArea, vocAreaRead);
     }
     setDescription(e, ctx.cleanDescription(s.text));
-    e.duration = negativeTenths(s.blockTotal / 10.0);
+    e.duration = mediaDuration(s.blockTotal / 100);
 }
 
 void analyseIffSound(AnalysisContext& ctx) {
@@ -328,10 +345,10 @@ void analyseIffSound(AnalysisContext& ctx) {
         const IffSoundFacts f = walkIffSound(ctx);
         if (svx && f.voiceHeader) {
             e.soundInfo = f.channels;
-            e.duration = negativeTenths(tenthsOf(f.samples, f.rate));  // rate 0: no time
+            e.duration = mediaDuration(secondsOf(f.samples, f.rate));  // rate 0: no time
         } else if (aiff && f.common) {
             e.soundInfo = f.channels;
-            e.duration = negativeTenths(tenthsOf(f.frames, f.rate));
+            e.duration = mediaDuration(secondsOf(f.frames, f.rate));
         }
         setDescription(e, f.named ? ctx.cleanDescription(f.title) : std::string());
     } else if (ctx.matchesText(macBinaryType, "FSSDJOSH") || ctx.matchesText(macBinaryType, "FSSDSFX!")) {
@@ -363,5 +380,5 @@ void analyseAu(AnalysisContext& ctx) {
         size = fileSize > start ? static_cast<double>(fileSize - start) : 0;
     }
     // No channels or no rate leaves the time at 0.
-    e.duration = negativeTenths(tenthsOf(size, e.soundInfo * bytesPerSample * ctx.bigEndianDwordAt(auRate)));
+    e.duration = mediaDuration(secondsOf(size, e.soundInfo * bytesPerSample * ctx.bigEndianDwordAt(auRate)));
 }

@@ -48,7 +48,8 @@ TEST(HugeFiles, HeadersBeforeAGigabyteOfZerosAreAnalysedQuickly) {
     RunResult r = runVxdir({}, tree.path());
     EXPECT_EQ(r.code, 0);
     EXPECT_NE(r.out.find("   11 file(s)"), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("SONG     MID 1073741824 03-07-95  1:45p MIDI                      65535\n"),
+    // Zeros after the MIDI header are no track chunks.
+    EXPECT_NE(r.out.find("SONG     MID 1073741824 03-07-95  1:45p MIDI                         0\n"),
               std::string::npos)
         << r.out;
     // 11 GiB in all; a walk through the zeros would take some 180,000 reads

@@ -11,7 +11,8 @@
 std::string fixtureLine(const std::string& nameColumns, size_t size, const std::string& tag, const std::string& info);
 
 // Info columns of a sound entry: the title cut and padded to 20, the count
-// in 4, the time in tenths of a second as m:ss.t (none when tenths < 0).
+// in 4, the time in tenths of a second as m:ss.t, as h:mm:ss from 100
+// minutes on (none when tenths < 0).
 std::string soundInfo(const std::string& title, int count, long tenths);
 
 // Info columns of a picture entry: width in 6, " x", height in 4, " x",

@@ -64,7 +64,7 @@ const struct {
     std::string header;
     bool walksOn;
 } walkers[] = {
-    {"SONG.MID", "MThd" + be32(6) + std::string("\0\1\0\1\0\x60", 6), true},
+    {"SONG.MID", "MThd" + be32(6) + std::string("\0\1\0\1\0\x60", 6), false},  // zeros are no track chunk
     {"TONE.WAV", "RIFF" + le32(0x7FFFFFFF) + "WAVE", true},
     {"LIST.WAV", "RIFF" + le32(0x7FFFFFFF) + "WAVELIST" + le32(0x7FFFFFF0) + "INFO", true},
     {"WAIT.ANI", "RIFF" + le32(0x7FFFFFFF) + "ACON", true},

@@ -65,34 +65,6 @@ TEST(CleanDescription, CutsAtNulAndWidthAndPads) {
     EXPECT_EQ(FileInContext("A.BIN", {}, wide).ctx.cleanDescription(forty), forty.substr(0, 32));
 }
 
-namespace {
-
-// Runs readRiffTitle over an in-memory file, as analyseWave does.
-std::string riffTitle(const std::vector<uint8_t>& bytes, uint32_t listStart, uint32_t listSize) {
-    return FileInContext("A.WAV", bytes).ctx.readRiffTitle(listStart, listSize);
-}
-
-}  // namespace
-
-TEST(ReadRiffTitle, JoinsEveryInamChunk) {
-    Bytes b;
-    b.text("LIST").u32(0).text("INFO");
-    b.text("INAM").u32(4).text("Abc").u8(0);
-    b.text("ICMT").u32(2).text("xx");
-    b.text("INAM").u32(3).text("De").u8(0);
-    EXPECT_EQ(riffTitle(b, 0, static_cast<uint32_t>(b.size())), "AbcDe");
-}
-
-TEST(ReadRiffTitle, EndsOnASizeThatDoesNotMoveForwardAndAtTheBytesRead) {
-    Bytes loop;
-    loop.text("LIST").u32(0).text("INFO").text("INAM").u32(0xFFFFFFF8u).text("Ti").u8(0);
-    EXPECT_EQ(riffTitle(loop, 0, 1000), "Ti");
-
-    Bytes unterminated;
-    unterminated.text("LIST").u32(0).text("INFO").text("INAM").u32(400).fill('x', 400);
-    EXPECT_EQ(riffTitle(unterminated, 0, 20), std::string(248, 'x'));
-}
-
 TEST(AnalysisContext, ReadsPastTheEndOfTheFileGiveZeroBytes) {
     FileInContext f("SHORT.BIN", std::vector<uint8_t>(300, 0x01));
     runAnalysers(f.ctx);
@@ -199,13 +171,6 @@ TEST(DispatchTable, ExtraTestsTryProgramsAndTextOnUnrecognisedFiles) {
 TEST(DispatchTable, ScreenSaverThatIsNoPictureReachesTheProgramAnalyser) {
     EXPECT_EQ(analyseBytes("SAVER.SCR", dosProgram()).kind, kindProgram);
     EXPECT_EQ(analyseBytes("PHOTO.SCX", dosProgram()).kind, kindNone);  // only the picture row fires
-}
-
-TEST(ReadRiffTitle, EndsAtTheEndOfTheFile) {
-    Bytes b;
-    b.text("LIST").u32(0).text("INFO").text("INAM").u32(4).text("One").u8(0);
-    // The list claims far more than the file holds: the title is read once.
-    EXPECT_EQ(riffTitle(b, 0, 100000), "One");
 }
 
 TEST(DispatchTable, NoAnalyserTakesAnEmptyOrAllZeroFile) {

@@ -49,8 +49,8 @@ struct CapCase {
 
 TEST(WorkCaps, WalksThroughEndlessZerosStopAndListWhatTheyFound) {
     const std::vector<CapCase> cases = {
-        {"MIDI chunks of length 0", "SONG.MID", Bytes().text("MThd").be32(6).be16(1).be16(1).be16(96),
-         "SONG     MID 9223372036854775807  03-07-95   1:45p MIDI                      65535"},
+        {"zeros after the MIDI header are no track", "SONG.MID", Bytes().text("MThd").be32(6).be16(1).be16(1).be16(96),
+         "SONG     MID 9223372036854775807  03-07-95   1:45p MIDI                         0"},
         {"WAVE chunks of size 0", "TONE.WAV", Bytes().text("RIFF").u32(0x7FFFFFFF).text("WAVE"),
          "TONE     WAV 9223372036854775807  03-07-95   1:45p"},
         {"ANI chunks of size 0", "WAIT.ANI", Bytes().text("RIFF").u32(0x7FFFFFFF).text("ACON"),

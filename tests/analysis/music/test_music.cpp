@@ -40,6 +40,14 @@ Bytes mod15(uint8_t songLength, uint8_t effect, uint8_t parameter) {
     return m;
 }
 
+// A Go module file: text as long as a module header, and more.
+Bytes goMod() {
+    Bytes t;
+    t.text("module example.com/tracker\n\ngo 1.21\n\nrequire (\n");
+    while (t.size() < 1500) t.text("\tgithub.com/example/dependency v1.2.3 // indirect\n");
+    return t.text(")\n");
+}
+
 struct RolVoice {
     int16_t ticks = 0;
     std::vector<uint16_t> notes;  // durations
@@ -115,7 +123,7 @@ struct MusicCase {
     std::vector<uint8_t> bytes;
     const char* tag;  // nullptr: not recognised as music
     uint16_t soundInfo;
-    int16_t duration;
+    int32_t duration;
     std::string description;  // as stored
 };
 
@@ -179,10 +187,20 @@ TEST(AnalyseMod, SampleSlotsSpeedAndEstimatedTime) {
         {"FLT4 is a 31-sample module", "A.MOD", mod31("FLT4", 4), "MOD ", 31, 30, padded("Space debris")},
         {"other signature: 15 samples", "A.MOD", mod15(8, 0x0F, 2), "MOD ", 15, 20, padded("Old tracker")},
         {"speed 0", "A.MOD", mod31("M.K.", 100, 0x0F, 0), "MOD ", 31, 0, padded("Space debris")},
-        {"a time beyond 32767 s stops there", "A.MOD", mod31("M.K.", 128, 0x0F, 255), "MOD ", 31, 32767,
+        {"a time beyond 32767 s", "A.MOD", mod31("M.K.", 128, 0x0F, 255), "MOD ", 31, 40800,
          padded("Space debris")},
         {"a program named MOD is no module", "A.MOD", Bytes().text("MZ").zeros(2000), nullptr, 0, 0, ""},
         {"song length 0 is no module", "A.MOD", mod15(0, 0, 0), nullptr, 0, 0, ""},
+        {"a Go module file is text, no module", "GO.MOD", goMod(), nullptr, 0, 0, ""},
+        {"15 samples: a sample longer than the file", "A.MOD", mod15(8, 0, 0).putBe16(20 + 22, 2000), nullptr, 0, 0, ""},
+        {"15 samples: a volume above 64", "A.MOD", mod15(8, 0, 0).put8(20 + 25, 65), nullptr, 0, 0, ""},
+        {"15 samples: a finetune above 15", "A.MOD", mod15(8, 0, 0).put8(20 + 24, 16), nullptr, 0, 0, ""},
+        {"15 samples: an order past the patterns there are", "A.MOD", mod15(8, 0, 0).put8(473, 1), nullptr, 0, 0, ""},
+        {"15 samples: an order of 64 or more", "A.MOD", mod15(8, 0, 0).padTo(600 + 65 * 1024).put8(473, 64), nullptr, 0, 0, ""},
+        {"15 samples: a repeat past the sample", "A.MOD",
+         mod15(8, 0, 0).padTo(4000).putBe16(20 + 22, 100).putBe16(20 + 26, 80).putBe16(20 + 28, 80), nullptr, 0, 0, ""},
+        {"15 samples whose sample data the file holds", "A.MOD", mod15(8, 0, 0).putBe16(20 + 22, 100).padTo(600 + 1024 + 200),
+         "MOD ", 15, 60, padded("Old tracker")},
         {"song length above 128 is no module", "A.MOD", mod31("M.K.", 129), nullptr, 0, 0, ""},
     };
     for (const MusicCase& c : cases) expectMusic(c);
@@ -248,8 +266,12 @@ TEST(AnalyseMidi, TracksAndTheFirstTracksName) {
          "MIDI", 1, 0, padded("Bass")},
         {"running status without a channel message before ends the scan", "A.MID",
          join({midiHeader(1), track(join({Bytes().raw({0x00, 0x3C, 0x40}), trackName("Lost")}))}), "MIDI", 1, 0, ""},
-        {"a name beyond the track's end is not the track's", "A.MID",
-         join({midiHeader(1), track(notes), trackName("Loose")}), "MIDI", 2, 0, ""},
+        {"a name beyond the track's end is neither the track's nor a track", "A.MID",
+         join({midiHeader(1), track(notes), trackName("Loose")}), "MIDI", 1, 0, ""},
+        {"zeros after the last track count no tracks", "A.MID",
+         join({midiHeader(2), named, plain}).zeros(1000), "MIDI", 2, 0, padded("Piano part")},
+        {"chunks of other names are no tracks", "A.MID",
+         join({midiHeader(2), midiChunk("XFIH", Bytes().zeros(9)), named, plain}), "MIDI", 2, 0, padded("Piano part")},
         {"only the first track's name counts", "A.MID", join({midiHeader(2), plain, named}), "MIDI", 2, 0, ""},
         {"a longer header is skipped by its length", "A.MID", join({midiHeader(1, 10), named}), "MIDI", 1, 0,
          padded("Piano part")},

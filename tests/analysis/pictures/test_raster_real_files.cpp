@@ -2,6 +2,7 @@
 // the built program and checked against what the tools report about them.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -292,12 +293,14 @@ namespace {
 // The width, height and codec of the first video stream, as ffprobe reports them.
 struct Probe {
     long width = -1, height = -1;
-    std::string tag, pixelFormat;
+    long seconds = -1;  // the playing time, rounded to whole seconds
+    std::string tag, pixelFormat, brand;
 };
 
 Probe probeVideo(const std::string& dir, const std::string& file) {
     const std::string report = shell(dir, "ffprobe -v error -select_streams v:0 -show_entries "
-                                          "stream=width,height,codec_tag_string,pix_fmt -of default=nw=1 " +
+                                          "stream=width,height,codec_tag_string,pix_fmt:format=duration:"
+                                          "format_tags=major_brand -of default=nw=1 " +
                                               file);
     Probe p;
     p.width = factAfter(report, "width=");
@@ -306,6 +309,8 @@ Probe probeVideo(const std::string& dir, const std::string& file) {
     for (std::string line; std::getline(in, line);) {
         if (line.rfind("codec_tag_string=", 0) == 0) p.tag = line.substr(17);
         if (line.rfind("pix_fmt=", 0) == 0) p.pixelFormat = line.substr(8);
+        if (line.rfind("duration=", 0) == 0) p.seconds = std::lround(std::atof(line.c_str() + 9));
+        if (line.rfind("TAG:major_brand=", 0) == 0) p.brand = line.substr(16);
     }
     return p;
 }
@@ -319,21 +324,21 @@ TEST(RealVideoFiles, CinepakAvi) {
     const Probe p = probeVideo(tree.path(), "CLIP.AVI");
     ASSERT_EQ(p.tag, "cvid");
     ASSERT_EQ(p.pixelFormat, "rgb24");
-    expectPicture(listOne(tree, "CLIP", "AVI"), "AVIC", p.width, p.height, 0, 16777216, "");
+    ASSERT_GT(p.seconds, 0);
+    // 24-bit frames: no colour count of 16 bits; the time in the second column.
+    expectPicture(listOne(tree, "CLIP", "AVI"), "AVIC", p.width, p.height, 0, p.seconds, "CVI");
 }
 
 TEST(RealVideoFiles, AviWithTheSoundStreamFirst) {
     REQUIRE_TOOLS("ffmpeg", "ffprobe");
     TempTree tree;
     shell(tree.path(), "ffmpeg -v error -f lavfi -i testsrc=size=160x120:rate=5 -f lavfi -i sine=sample_rate=22050 "
-                       "-t 1 -map 1:a -map 0:v -c:a pcm_s16le -ac 1 -c:v cinepak SOUND.AVI");
-    const std::string report = shell(tree.path(), "ffprobe -v error -select_streams a:0 -show_entries "
-                                                  "stream=sample_rate,bits_per_sample -of default=nw=1 SOUND.AVI");
-    const long rate = factAfter(report, "sample_rate=");
-    const long bits = factAfter(report, "bits_per_sample=");
-    ASSERT_EQ(rate, 22050);
-    // The fixed offsets then hit the sound format: the rate as width, the bytes per second as height, the sample bits.
-    expectPicture(listOne(tree, "SOUND", "AVI"), "AVI ", rate, rate * bits / 8, 0, 1L << bits, "");
+                       "-t 3 -map 1:a -map 0:v -c:a pcm_s16le -ac 1 -c:v cinepak SOUND.AVI");
+    // The stream lists are walked to the video stream, whatever comes first.
+    const Probe p = probeVideo(tree.path(), "SOUND.AVI");
+    ASSERT_EQ(p.tag, "cvid");
+    ASSERT_GT(p.seconds, 0);
+    expectPicture(listOne(tree, "SOUND", "AVI"), "AVIC", p.width, p.height, 0, p.seconds, "CVI");
 }
 
 TEST(RealVideoFiles, QuickTimeMp4AndM4vFromFfmpeg) {
@@ -345,9 +350,9 @@ TEST(RealVideoFiles, QuickTimeMp4AndM4vFromFfmpeg) {
         const char* make;
     } cases[] = {
         {"MODERN", "MOV", "-f lavfi -i testsrc=size=176x144:rate=5 -t 1 -c:v mpeg4"},
-        {"FAST", "MP4", "-f lavfi -i testsrc=size=320x240:rate=5 -t 1 -c:v mpeg4 -movflags +faststart"},
+        {"FAST", "MP4", "-f lavfi -i testsrc=size=320x240:rate=5 -t 3 -c:v mpeg4 -movflags +faststart"},
         // The sound track first: the frame size comes from the second track.
-        {"SOUND", "MP4", "-f lavfi -i testsrc=size=208x120:rate=5 -f lavfi -i sine -t 1 -map 1:a -map 0:v -c:v mpeg4"},
+        {"SOUND", "MP4", "-f lavfi -i testsrc=size=208x120:rate=5 -f lavfi -i sine -t 2 -map 1:a -map 0:v -c:v mpeg4"},
         {"ITUNES", "M4V", "-f lavfi -i testsrc=size=160x96:rate=5 -t 1 -c:v mpeg4 -f ipod"},
     };
     for (const auto& c : cases) {
@@ -356,7 +361,9 @@ TEST(RealVideoFiles, QuickTimeMp4AndM4vFromFfmpeg) {
         shell(tree.path(), std::string("ffmpeg -v error ") + c.make + " " + file);
         const Probe p = probeVideo(tree.path(), file);
         ASSERT_GT(p.width, 0);
-        expectPicture(listOne(tree, c.base, c.ext), "QTM ", p.width, p.height, 0, 0, "");
+        ASSERT_GT(p.seconds, 0);
+        // QuickTime's own brand keeps QTM; every MPEG-4 brand is MP4.
+        expectPicture(listOne(tree, c.base, c.ext), p.brand == "qt  " ? "QTM " : "MP4 ", p.width, p.height, 0, p.seconds, "MP4");
     }
     const std::string modern = fileBytes(tree.at("MODERN.MOV"));
     ASSERT_EQ(modern.substr(4, 4), "ftyp");
@@ -364,5 +371,5 @@ TEST(RealVideoFiles, QuickTimeMp4AndM4vFromFfmpeg) {
     const size_t mdat = modern.find("mdat");
     ASSERT_NE(mdat, std::string::npos);
     tree.file("OLDSTYLE.MOV", modern.substr(mdat - 4));
-    expectPicture(listOne(tree, "OLDSTYLE", "MOV"), "QTM ", 176, 144, 0, 0, "");
+    expectPicture(listOne(tree, "OLDSTYLE", "MOV"), "QTM ", 176, 144, 0, 1, "MP4");
 }

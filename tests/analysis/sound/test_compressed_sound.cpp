@@ -121,6 +121,26 @@ TEST(CompressedSound, FramesMustFollowEachOther) {
     EXPECT_EQ(analyseBytes("TAGGED.MP3", tagged).typeTag, "MP3 ");
 }
 
+TEST(CompressedSound, VbrFramesWithoutXingAreWalkedWithinABound) {
+    // Frames of 128 and 64 kbit/s in turn (417 and 208 bytes, 1152 samples each).
+    const auto alternating = [](int pairs) {
+        Bytes b;
+        for (int k = 0; k < pairs; ++k) {
+            b.raw({0xFF, 0xFB, 0x90, 0x44}).fill(0x55, frameLength - 4);
+            b.raw({0xFF, 0xFB, 0x50, 0x44}).fill(0x55, 208 - 4);
+        }
+        return b;
+    };
+    // A walk that reaches the end counts every frame: 200 frames.
+    const FileEntry counted = analyseBytes("SHORT.MP3", alternating(100));
+    EXPECT_EQ(counted.typeTag, "MP3 ");
+    EXPECT_EQ(counted.duration, -std::lround(200 * 1152 / 44100.0 * 10));
+    // 2000 frames, past the bound: the average frame of those walked, marked as an estimate.
+    const FileEntry estimated = analyseBytes("LONG.MP3", alternating(1000));
+    EXPECT_EQ(estimated.typeTag, "MP3*");
+    EXPECT_EQ(estimated.duration, -std::lround(2000 * 1152 / 44100.0 * 10));
+}
+
 namespace {
 
 // An Ogg page of one stream: header, segment table, body.

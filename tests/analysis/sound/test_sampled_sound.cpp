@@ -110,7 +110,7 @@ Bytes au(uint32_t dataSize, uint32_t encoding, uint32_t rate, uint32_t channels)
     return a;
 }
 
-// 800 s of sound, more than the 655.35 s that blockTotal holds.
+// 800 s of sound, more than 16 bits of hundredths hold.
 Bytes vocOf800Seconds() {
     Bytes v = vocHeader();
     vocBlock(v, 6, {0xA0, 0x0F});   // repeat 4000 times
@@ -125,7 +125,7 @@ struct SoundCase {
     std::vector<uint8_t> bytes;
     const char* tag;       // nullptr: not recognised
     uint16_t soundInfo;
-    int16_t duration;
+    int32_t duration;
     std::string description;  // before padding
 };
 
@@ -160,16 +160,22 @@ TEST(AnalyseWave, TimesChannelsTitlesAndBrokenWalks) {
          wave({riffChunk("fmt ", fmtBody(1, 200, 200, 8)), dataHeader(9)}), "WAVE", 1, 0, ""},
         {"both rates 0: no time", "A.WAV",
          wave({riffChunk("fmt ", fmtBody(1, 0, 0, 8)), dataHeader(8000)}), "WAV*", 1, 0, ""},
-        {"data before fmt: no time", "A.WAV",
-         wave({riffChunk("data", Bytes().zeros(100)), riffChunk("fmt ", fmtBody(1, 100, 100, 8))}), "WAVE", 1, 0,
+        {"data before fmt is timed by the later rate", "A.WAV",
+         wave({riffChunk("data", Bytes().zeros(100)), riffChunk("fmt ", fmtBody(1, 100, 100, 8))}), "WAVE", 1, -10,
          ""},
-        {"a time beyond 3276.8 s stops there", "A.WAV",
-         wave({riffChunk("fmt ", fmtBody(1, 1, 1, 8)), dataHeader(0xFFFFFFF0u)}), "WAVE", 1, INT16_MIN, ""},
+        {"70 minutes, past 3276.8 s", "A.WAV",
+         wave({riffChunk("fmt ", fmtBody(1, 8000, 8000, 8)), dataHeader(33600000)}), "WAVE", 1, -42000, ""},
+        {"the longest size at 1 Hz", "A.WAV",
+         wave({riffChunk("fmt ", fmtBody(1, 1, 1, 8)), dataHeader(0xFFFFFFF0u)}), "WAVE", 1, -INT32_MAX, ""},
+        {"MS-ADPCM: the fact chunk's samples, not the average byte rate", "A.WAV",
+         wave({riffChunk("fmt ", Bytes().u16(2).u16(1).u32(8000).u32(4096).u16(256).u16(4)),
+               riffChunk("fact", Bytes().u32(60000)), dataHeader(30000)}),
+         "WAVE", 1, -75, ""},
         {"no fmt chunk: unrecognised", "A.WAV", wave({dataHeader(8000)}), nullptr, 0, 0, ""},
         {"RIFF of another form", "A.WAV",
          Bytes().text("RIFF").u32(100).text("AVI ").text("fmt ").u32(16).zeros(16), nullptr, 0, 0, ""},
-        {"odd chunk sizes are not rounded up", "A.WAV",
-         wave({riffChunk("fmt ", fmtBody(1, 100, 100, 8)), riffChunk("junk", Bytes().text("abc")),
+        {"odd chunk sizes are padded to even", "A.WAV",
+         wave({riffChunk("fmt ", fmtBody(1, 100, 100, 8)), riffChunk("junk", Bytes().text("abc").u8(0)),
                dataHeader(50)}),
          "WAVE", 1, -5, ""},
         {"title from LIST INFO", "A.WAV",
@@ -187,7 +193,7 @@ TEST(AnalyseWave, TimesChannelsTitlesAndBrokenWalks) {
                dataHeader(100)}),
          "WAVE", 1, 0, ""},
         {"the RIFF size ends the walk", "A.WAV",
-         wave({riffChunk("fmt ", fmtBody(1, 100, 100, 8)), dataHeader(100)}, 12 + 24), "WAVE", 1, 0, ""},
+         wave({riffChunk("fmt ", fmtBody(1, 100, 100, 8)), dataHeader(100)}, 4 + 24), "WAVE", 1, 0, ""},
     };
     for (const SoundCase& c : cases) expectSound(c);
 }
@@ -249,7 +255,7 @@ TEST(AnalyseVoc, BlockTypesAndTheirTimes) {
         {"type 9 at rate 0: no time", "A.VOC", rateZero, "VOC ", 1, 0, ""},
         {"text blocks add up", "A.VOC", texts, "VOC ", 1, 0, "Hello World"},
         {"text stops at 32 characters", "A.VOC", longText, "VOC ", 1, 0, std::string(32, 'x')},
-        {"the total stops at 655.35 s", "A.VOC", saturated, "VOC ", 1, -6554, ""},
+        {"a total beyond 655.35 s", "A.VOC", saturated, "VOC ", 1, -8000, ""},
         {"a type of 20 ends the walk", "A.VOC", stopType, "VOC ", 1, 0, ""},
         {"no signature", "A.VOC", Bytes().text("Creative Voice Fil!").zeros(20), nullptr, 0, 0, ""},
     };
@@ -305,8 +311,8 @@ TEST(AnalyseIffSound, FormTypesTitlesAndMacSounds) {
          form("8SVX", {iffChunk("VHDR", vhdr(16000, 0, 8000)), iffChunk("ANNO", Bytes().text("odd")),
                        iffChunk("CHAN", Bytes().be32(6)), iffChunk("BODY", Bytes().zeros(4))}),
          "8SVX", 2, -20, ""},
-        {"AIFF at 2 Hz: a time beyond 3276.8 s stops there", "A.AIF",
-         form("AIFF", {iffChunk("COMM", comm(1, 0xFFFFFFFFu, 0x4000, 0x8000))}), "AIFF", 1, INT16_MIN, ""},
+        {"AIFF at 2 Hz: a time beyond 3276.8 s", "A.AIF",
+         form("AIFF", {iffChunk("COMM", comm(1, 200000, 0x4000, 0x8000))}), "AIFF", 1, -1000000, ""},
         {"ILBM picture named SND", "A.SND",
          form("ILBM", {iffChunk("BMHD", Bytes().zeros(20)), iffChunk("NAME", Bytes().text("Pic"))}), "ILBM", 1, 0,
          "Pic"},
@@ -339,7 +345,7 @@ TEST(AnalyseAu, EncodingsChannelsAndZeroDivisors) {
         {"rate 0: no time", "A.AU", au(12000, 3, 0, 1), "AU16", 1, 0, ""},
         {"an unknown size is the rest of the file", "A.AU", Bytes(au(0xFFFFFFFFu, 2, 8000, 1)).zeros(16000), "AU  ", 1,
          -20, ""},
-        {"a size at 1 Hz stops at 3276.8 s", "A.AU", au(0xFFFFFFF0u, 2, 1, 1), "AU  ", 1, INT16_MIN, ""},
+        {"a size at 1 Hz, past 3276.8 s", "A.AU", au(36000, 2, 1, 1), "AU  ", 1, -360000, ""},
         {"32-bit linear counts four bytes a sample", "A.AU", au(64000, 5, 8000, 1), "AU  ", 1, -20, ""},
         {"double counts eight bytes a sample", "A.AU", au(64000, 7, 8000, 2), "AU  ", 2, -5, ""},
         {"A-law counts a byte a sample", "A.AU", au(8000, 27, 8000, 1), "AU  ", 1, -10, ""},
@@ -358,8 +364,22 @@ TEST(SampledSoundLines, TitleChannelsAndTimeAsListed) {
 
     const FileEntry longVoc = analyseBytes("LONG.VOC", vocOf800Seconds());
     EXPECT_EQ(normalLine(longVoc, true).substr(39),
-              " VOC " + std::string(34, ' ') + "   1  10:55.4");
+              " VOC " + std::string(34, ' ') + "   1  13:20.0");
 
     const FileEntry au16 = analyseBytes("BEEP.AU", au(32000, 3, 8000, 2));
     EXPECT_EQ(normalLine(au16).substr(39), " AU16" + std::string(22, ' ') + "   2   0:01.0");
+
+    // M:SS.T below 100 minutes, H:MM:SS from there on up to 99 hours, whole hours beyond.
+    const struct {
+        uint32_t seconds;  // at a byte a second
+        const char* time;  // the count column, then the time's
+    } times[] = {
+        {3276, "   1  54:36.0"},  {4200, "   1  70:00.0"},   {5999, "   1  99:59.0"},  {6000, "   1  1:40:00"},
+        {10800, "   1  3:00:00"}, {356400, "   1 99:00:00"}, {359999, "   1 99:59:59"}, {360000, "   1     100h"},
+        {3600000, "   1    1000h"},
+    };
+    for (const auto& t : times) {
+        const FileEntry e = analyseBytes("LONG.WAV", wave({riffChunk("fmt ", fmtBody(1, 1, 1, 8)), dataHeader(t.seconds)}));
+        EXPECT_EQ(normalLine(e).substr(39), " WAVE" + std::string(22, ' ') + t.time) << t.seconds;
+    }
 }

@@ -2,12 +2,16 @@
 // program and checked against what the tools themselves report.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "support/made_files.h"
+#include "support/media_lines.h"
 #include "support/run_program.h"
 
 namespace {
@@ -214,5 +218,163 @@ TEST(SoundRealFiles, Abc2midiFilesShowTheTrackCountAndTitle) {
         EXPECT_EQ(line.substr(44, 22), "  " + (c.title + std::string(20, ' ')).substr(0, 20));
         EXPECT_EQ(std::atoi(line.substr(66).c_str()), announcedTracks);
         EXPECT_EQ(line.size(), 70u);  // no time for MIDI
+    }
+}
+
+TEST(SoundRealFiles, LongRecordingsShowTheirWholeTime) {
+    REQUIRE_TOOLS("sox", "ffprobe");
+    // 70 minutes, past the 3276.8 s that 16 bits of tenths hold; the VOC
+    // recording passes 16 MiB, more than one block's 24-bit size holds.
+    const struct {
+        const char* file;
+        const char* nameColumns;
+        const char* tag;
+    } cases[] = {
+        {"long.wav", "LONG     WAV ", "WAVE"},
+        {"long.aif", "LONG     AIF ", "AIFF"},
+        {"long.au", "LONG     AU  ", "AU  "},
+        {"long.voc", "LONG     VOC ", "VOC "},
+    };
+    TempTree tree;
+    // A second of tone repeated, made side by side: synthesising 70 minutes takes long.
+    std::string make;
+    for (const auto& c : cases)
+        make += "sox -n -r 4000 -c 1 -b 8 " + quoted(tree.at(c.file)) + " synth 1 sine 440 repeat 4199 2>/dev/null & ";
+    make += "wait";
+    ASSERT_EQ(std::system(make.c_str()), 0) << make;
+    const RunResult r = runVxdir({}, tree.path());
+    ASSERT_EQ(r.code, 0);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const double seconds =
+            std::atof(capture("ffprobe -v error -show_entries format=duration -of csv=p=0 " + quoted(tree.at(c.file))).c_str());
+        ASSERT_GT(seconds, 3276.8);
+        const std::string line = lineOf(r.out, c.nameColumns);
+        const SoundColumns listed = soundColumns(line);
+        EXPECT_EQ(listed.tag, c.tag) << line;
+        EXPECT_EQ(listed.info, 1) << line;
+        EXPECT_EQ(listed.tenths, static_cast<int>(std::lround(seconds * 10))) << line;
+    }
+}
+
+TEST(SoundRealFiles, CompressedWaveIsTimedByItsFactChunk) {
+    REQUIRE_TOOLS("ffmpeg", "exiftool");
+    const struct {
+        const char* codec;
+        const char* file;
+        const char* nameColumns;
+    } cases[] = {{"adpcm_ms", "ms.wav", "MS       WAV "}, {"adpcm_ima_wav", "ima.wav", "IMA      WAV "}};
+    TempTree tree;
+    for (const auto& c : cases) {
+        const std::string make =
+            std::string("ffmpeg -v error -f lavfi -i sine=d=7.5 -c:a ") + c.codec + " " + quoted(tree.at(c.file));
+        ASSERT_EQ(std::system(make.c_str()), 0) << make;
+    }
+    const RunResult r = runVxdir({}, tree.path());
+    ASSERT_EQ(r.code, 0);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.codec);
+        // The samples the fact chunk counts, as exiftool reads them; the byte
+        // rate of these formats is an average that gives another time.
+        const std::string path = quoted(tree.at(c.file));
+        const double samples = std::atof(capture("exiftool -s3 -n -NumberOfSamples " + path).c_str());
+        const double rate = std::atof(capture("exiftool -s3 -n -SampleRate " + path).c_str());
+        ASSERT_GT(samples, 0);
+        ASSERT_GT(rate, 0);
+        const std::string line = lineOf(r.out, c.nameColumns);
+        const SoundColumns listed = soundColumns(line);
+        EXPECT_EQ(listed.tag, "WAVE") << line;
+        EXPECT_EQ(listed.tenths, static_cast<int>(std::lround(samples / rate * 10))) << line;
+    }
+}
+
+TEST(SoundRealFiles, WaveSizesFromTheir64BitFieldsOrTheFile) {
+    REQUIRE_TOOLS("ffmpeg", "ffprobe");
+    const struct {
+        const char* file;
+        const char* nameColumns;
+        const char* make;
+        const char* tag;
+    } cases[] = {
+        {"rf.wav", "RF       WAV ", "ffmpeg -v error -f lavfi -i sine=d=3.3 -rf64 always rf.wav", "RF64"},
+        // Written into a pipe: the RIFF and data sizes stay FFFFFFFFh.
+        {"pipe.wav", "PIPE     WAV ", "ffmpeg -v error -f lavfi -i sine=d=3.3 -ac 2 -f wav - | cat > pipe.wav", "WAVE"},
+    };
+    TempTree tree;
+    for (const auto& c : cases) ASSERT_TRUE(madeInTree(tree, c.make)) << c.make;
+    // A WAVE file past 4 GiB whose writer cut the sizes to 32 bits: 44100 Hz
+    // stereo 16-bit, 5 GiB of samples (a sparse file).
+    constexpr uint64_t samples = 5ull << 30;
+    std::string header = "RIFF";
+    const auto le32 = [&header](uint32_t v) {
+        for (int k = 0; k < 4; ++k) header.push_back(static_cast<char>(v >> (8 * k)));
+    };
+    le32(static_cast<uint32_t>(samples + 36));
+    header += "WAVEfmt ";
+    le32(16);
+    le32(0x00020001);  // PCM, 2 channels
+    le32(44100);
+    le32(176400);
+    le32(0x00100004);  // 4-byte frames of 16 bits
+    header += "data";
+    le32(static_cast<uint32_t>(samples));
+    tree.file("huge.wav", header);
+    ASSERT_EQ(truncate(tree.at("huge.wav").c_str(), static_cast<off_t>(header.size() + samples)), 0);
+    tree.touch("huge.wav");
+    const RunResult r = runVxdir({}, tree.path());
+    ASSERT_EQ(r.code, 0);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string path = quoted(tree.at(c.file));
+        const double seconds = std::atof(capture("ffprobe -v error -show_entries format=duration -of csv=p=0 " + path).c_str());
+        const int channels = std::atoi(capture("ffprobe -v error -show_entries stream=channels -of csv=p=0 " + path).c_str());
+        ASSERT_GT(seconds, 0);
+        const std::string line = lineOf(r.out, c.nameColumns);
+        const SoundColumns listed = soundColumns(line);
+        EXPECT_EQ(listed.tag, c.tag) << line;
+        EXPECT_EQ(listed.info, channels) << line;
+        EXPECT_EQ(listed.tenths, static_cast<int>(std::lround(seconds * 10))) << line;
+    }
+    const std::string info = soundInfo("", 2, std::lround(samples / 176400.0 * 10));
+    expectListed(r.out, "HUGE     WAV ", expectedLine(tree, "huge.wav", "HUGE     WAV ", "WAVE", info));
+}
+
+TEST(SoundRealFiles, RawAacAc3And8svxUnderTheirOwnNames) {
+    REQUIRE_TOOLS("ffmpeg", "ffprobe", "sox");
+    const struct {
+        const char* file;
+        const char* nameColumns;
+        const char* make;
+        const char* tag;
+        bool framesCounted;  // ffprobe guesses the time of raw AAC from its bit rate: its packets tell it
+    } cases[] = {
+        {"raw.aac", "RAW      AAC ", "ffmpeg -v error -f lavfi -i sine=d=4.6 -ac 2 -c:a aac raw.aac", "AAC ", true},
+        {"mono.aac", "MONO     AAC ", "ffmpeg -v error -f lavfi -i sine=d=2.2 -ac 1 -ar 22050 -c:a aac mono.aac", "AAC ", true},
+        {"five.ac3", "FIVE     AC3 ", "ffmpeg -v error -f lavfi -i sine=d=4.6 -ac 6 -c:a ac3 five.ac3", "AC3 ", false},
+        {"two.ac3", "TWO      AC3 ", "ffmpeg -v error -f lavfi -i sine=d=3.1 -ac 2 -c:a ac3 two.ac3", "AC3 ", false},
+        {"beep.8svx", "BEC5C4~1 8SV ", "sox -n -r 8000 -c 1 -b 8 beep.8svx synth 1.5 sine 440", "8SVX", false},
+        {"beep.svx", "BEEP     SVX ", "sox -n -r 11025 -c 1 -b 8 beep.svx.8svx synth 2.5 sine 440 && mv beep.svx.8svx beep.svx",
+         "8SVX", false},
+    };
+    TempTree tree;
+    for (const auto& c : cases) ASSERT_TRUE(madeInTree(tree, c.make)) << c.make;
+    const RunResult r = runVxdir({}, tree.path());
+    ASSERT_EQ(r.code, 0);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string path = quoted(tree.at(c.file));
+        const int channels = std::atoi(capture("ffprobe -v error -show_entries stream=channels -of csv=p=0 " + path).c_str());
+        double seconds = std::atof(capture("ffprobe -v error -show_entries format=duration -of csv=p=0 " + path).c_str());
+        if (c.framesCounted) {
+            const std::string counted = capture("ffprobe -v error -count_packets -show_entries stream=sample_rate,nb_read_packets "
+                                                "-of csv=p=0 " + path);
+            seconds = std::atof(counted.c_str() + counted.find(',') + 1) * 1024 / std::atof(counted.c_str());
+        }
+        ASSERT_GT(seconds, 0);
+        const std::string line = lineOf(r.out, c.nameColumns);
+        const SoundColumns listed = soundColumns(line);
+        EXPECT_EQ(listed.tag, c.tag) << line;
+        EXPECT_EQ(listed.info, channels) << line;
+        EXPECT_EQ(listed.tenths, static_cast<int>(std::lround(seconds * 10))) << line;
     }
 }

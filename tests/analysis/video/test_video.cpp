@@ -52,23 +52,23 @@ Bytes trackHeader(uint8_t version, uint32_t w, uint32_t h) {
 
 }  // namespace
 
-TEST(VideoClips, AviFieldsAtTheirFixedOffsets) {
+TEST(VideoClips, AviFieldsFromItsHeaderChunks) {
     Bytes wave = avi("vids", "cvid", 320, 240, 24);
     wave.putText(8, "WAVE");
     expectLines({
         {"cinepak in lower case, 24 bits", "CLIP.AVI", avi("vids", "cvid", 320, 240, 24),
-         "CLIP     AVI      256  03-07-95   1:45p AVIC   320 x 240 x   0  16777216       "},
+         "CLIP     AVI      256  03-07-95   1:45p AVIC   320 x 240 x   0         ?  CVI  "},
         {"Microsoft Video 1, 8 bits", "CLIP.AVI", avi("vids", "msvc", 160, 120, 8),
-         "CLIP     AVI      256  03-07-95   1:45p AVIM   160 x 120 x 256                 "},
+         "CLIP     AVI      256  03-07-95   1:45p AVIM   160 x 120 x 256         ?  MSV  "},
         {"handler not in the table", "CLIP.AVI", avi("vids", "XVID", 640, 480, 12),
-         "CLIP     AVI      256  03-07-95   1:45p AVI    640 x 480 x4096                 "},
-        {"first stream is sound: no codec letter, fields read all the same", "CLIP.AVI",
+         "CLIP     AVI      256  03-07-95   1:45p AVI    640 x 480 x4096         ?  MP4  "},
+        {"a sound stream alone: no frame size", "CLIP.AVI",
          avi("auds", "cvid", 22050, 44100, 16),
-         "CLIP     AVI      256  03-07-95   1:45p AVI  22050 x44100 x   0     65536       "},
+         "CLIP     AVI      256  03-07-95   1:45p AVI      ? x   ? x   0         ?       "},
         {"frames stored top-down", "CLIP.AVI", avi("vids", "cvid", 320, static_cast<uint32_t>(-240), 24),
-         "CLIP     AVI      256  03-07-95   1:45p AVIC   320 x 240 x   0  16777216       "},
-        {"32-bit frames: the depth in the second figure's place", "CLIP.AVI", avi("vids", "MRLE", 64, 48, 32),
-         "CLIP     AVI      256  03-07-95   1:45p AVIM    64 x  48 x   0    32-bit       "},
+         "CLIP     AVI      256  03-07-95   1:45p AVIC   320 x 240 x   0         ?  CVI  "},
+        {"32-bit frames: no colours", "CLIP.AVI", avi("vids", "MRLE", 64, 48, 32),
+         "CLIP     AVI      256  03-07-95   1:45p AVIM    64 x  48 x   0         ?  RLE  "},
         {"RIFF WAVE is no clip", "CLIP.AVI", wave, "CLIP     AVI      256  03-07-95   1:45p"},
     });
 }
@@ -102,6 +102,7 @@ TEST(VideoClips, QuickTimeFamilyAtomsFoundWhereverTheyStand) {
     tooSmall.putBe32(0, 7);  // a size below the header's ends the walk
     const Bytes moovFirst = join({atom("moov", join({header, video})), atom("mdat", Bytes().zeros(40))});
     const Bytes noMovie = join({fileType, atom("mdat", Bytes().zeros(40))});
+    const Bytes heif = join({atom("ftyp", Bytes().text("heic").be32(0).text("mif1heic")), atom("meta", Bytes().zeros(40))});
     const Bytes text = Bytes().text("Notes about the clip.\r\n").padTo(64, ' ');
     const auto line = [](const char* name, size_t size, const std::string& info) {
         std::string sizeText = std::to_string(size);
@@ -110,13 +111,14 @@ TEST(VideoClips, QuickTimeFamilyAtomsFoundWhereverTheyStand) {
     };
     expectLines({
         {"ftyp, free, mdat, then moov with a sound track before the picture's", "CLIP.MP4", modern,
-         line("CLIP     MP4", modern.size(), " QTM   1280 x 720 x   0                 ")},
-        {"moov first", "CLIP.M4V", moovFirst, line("CLIP     M4V", moovFirst.size(), " QTM   1280 x 720 x   0                 ")},
+         line("CLIP     MP4", modern.size(), " MP4   1280 x 720 x   0         ?       ")},
+        {"moov first", "CLIP.M4V", moovFirst, line("CLIP     M4V", moovFirst.size(), " QTM   1280 x 720 x   0         ?       ")},
         {"64-bit data size and a version 1 track header", "CLIP.MOV", large,
-         line("CLIP     MOV", large.size(), " QTM    320 x 240 x   0                 ")},
-        {"an atom smaller than its header", "CLIP.MOV", tooSmall,
-         line("CLIP     MOV", tooSmall.size(), " QTM      0 x   0 x   0                 ")},
-        {"no movie atom", "CLIP.MOV", noMovie, line("CLIP     MOV", noMovie.size(), " QTM      0 x   0 x   0                 ")},
+         line("CLIP     MOV", large.size(), " MP4    320 x 240 x   0         ?       ")},
+        {"an atom smaller than its header ends the walk before any movie", "CLIP.MOV", tooSmall,
+         line("CLIP     MOV", tooSmall.size(), "")},
+        {"an MPEG-4 brand without a movie atom is no movie", "CLIP.MOV", noMovie, line("CLIP     MOV", noMovie.size(), "")},
+        {"a HEIF picture named like a movie", "CLIP.MP4", heif, line("CLIP     MP4", heif.size(), "")},
         {"a text file named like a movie", "CLIP.MP4", text, line("CLIP     MP4", text.size(), "")},
     });
 }
@@ -131,18 +133,18 @@ TEST(VideoClips, QuickTimeInTheOlderLayout) {
     wrapsBack.putText(104, "trak").putText(112, "tkhd").putBe32(192, 99u << 16).putBe32(196, 77u << 16);
     expectLines({
         {"mdat, moov/mvhd, trak/tkhd", "MOVIE.MOV", quickTime(16, 108, "trak", 160, 120),
-         "MOVIE    MOV      316  03-07-95   1:45p QTM    160 x 120 x   0                 "},
+         "MOVIE    MOV      316  03-07-95   1:45p QTM    160 x 120 x   0         ?       "},
         {"a larger movie data atom", "MOVIE.MOV", quickTime(3000, 108, "trak", 640, 480),
-         "MOVIE    MOV     3300  03-07-95   1:45p QTM    640 x 480 x   0                 "},
+         "MOVIE    MOV     3300  03-07-95   1:45p QTM    640 x 480 x   0         ?       "},
         {"moov first without a track", "MOVIE.MOV", moovFirst,
-         "MOVIE    MOV      256  03-07-95   1:45p QTM      0 x   0 x   0                 "},
+         "MOVIE    MOV      256  03-07-95   1:45p QTM      ? x   ? x   0         ?       "},
         {"moov without mvhd", "MOVIE.MOV", noMvhd,
-         "MOVIE    MOV      316  03-07-95   1:45p QTM    160 x 120 x   0                 "},
+         "MOVIE    MOV      316  03-07-95   1:45p QTM    160 x 120 x   0         ?       "},
         {"mvhd not followed by a track", "MOVIE.MOV", quickTime(16, 108, "udta", 160, 120),
-         "MOVIE    MOV      316  03-07-95   1:45p QTM      0 x   0 x   0                 "},
+         "MOVIE    MOV      316  03-07-95   1:45p QTM      ? x   ? x   0         ?       "},
         {"mdat size past the end of the file", "MOVIE.MOV", quickTime(16, 108, "trak", 160, 120).putBe32(0, 5000),
-         "MOVIE    MOV      316  03-07-95   1:45p QTM      0 x   0 x   0                 "},
+         "MOVIE    MOV      316  03-07-95   1:45p QTM      ? x   ? x   0         ?       "},
         {"mvhd size that would wrap a 32-bit position back into the data", "MOVIE.MOV", wrapsBack,
-         "MOVIE    MOV      700  03-07-95   1:45p QTM      0 x   0 x   0                 "},
+         "MOVIE    MOV      700  03-07-95   1:45p QTM      ? x   ? x   0         ?       "},
     });
 }
