@@ -112,6 +112,7 @@ std::unique_ptr<FileEntry> newEntry(const SearchResult& found) {
     entry->size = found.size;
     entry->hostType = found.hostType;
     entry->outsideYear = found.outsideYear;
+    entry->hostTime = found.hostTime;
     entry->name = found.name;
     if (realNames) entry->hostName = found.hostName;
     return entry;
