@@ -236,6 +236,17 @@ void pictureFacts(Facts& facts, const FileEntry& e) {
     facts.text("mark", std::string_view(e.imageMark, sizeof e.imageMark));
 }
 
+// Animated cursors, AVI and QuickTime files hold a picture's colours; the
+// other animations are video clips.
+bool isVideoClip(const FileEntry& e) {
+    static constexpr std::string_view pictureAnimations[] = {"ANI", "AVI", "QTM"};
+    if (e.kind != kindAnimation) return false;
+    const std::string_view tag = e.typeTag.view().substr(0, 3);
+    for (const std::string_view t : pictureAnimations)
+        if (tag == t) return false;
+    return true;
+}
+
 // A video clip holds its playing time in whole seconds where a picture holds its second colour figure.
 void videoFacts(Facts& facts, const FileEntry& e) {
     facts.figure("width", e, factWidth, e.width);
@@ -244,8 +255,22 @@ void videoFacts(Facts& facts, const FileEntry& e) {
     facts.text("compression", std::string_view(e.compression, sizeof e.compression));
 }
 
+// The system a program's type tag names, for those that name one.
+struct ProgramTarget {
+    std::string_view tag;
+    const char* target;
+};
+constexpr ProgramTarget programTargets[] = {
+    {"COM", "DOS"},     {"DOS", "DOS"},     {"DDEV", "DOS"},  {"WIN", "Windows"}, {"W386", "Windows"},
+    {"COFF", "Windows NT"}, {"OS/2", "OS/2"}, {"OS2L", "OS/2"}, {"PM/2", "OS/2"},  {"PM2L", "OS/2"},
+    {"FAPI", "OS/2"},
+};
+
 void programFacts(Facts& facts, const FileEntry& e) {
     facts.text("description", e.description.view());
+    const std::string_view tag = trimmed(e.typeTag.view());
+    for (const ProgramTarget& t : programTargets)
+        if (e.kind == kindProgram && tag == t.tag) facts.text("target", t.target);
     const bool windows = e.typeTag == "WIN ";
     std::string flags;
     if (windows || e.typeTag == "W386") {
@@ -267,8 +292,7 @@ void appendFacts(std::string& out, const FileEntry& e) {
     Facts facts(out);
     switch (kindGroup(e.kind)) {
     case groupPicture:
-        // Animated cursors are pictures; the other animations are video clips.
-        if (e.kind == kindAnimation && trimmed(e.typeTag.view()).substr(0, 3) != "ANI") videoFacts(facts, e);
+        if (isVideoClip(e)) videoFacts(facts, e);
         else pictureFacts(facts, e);
         break;
     case groupSound:
