@@ -82,8 +82,15 @@ void appendNumber(std::string& out, Number value) {
 }
 
 void appendTwoDigits(std::string& out, int value) {
-    out += static_cast<char>('0' + value / 10 % 10);
-    out += static_cast<char>('0' + value % 10);
+    const char digits[2] = {static_cast<char>('0' + value / 10 % 10), static_cast<char>('0' + value % 10)};
+    out.append(digits, sizeof digits);
+}
+
+// Two digits into a text being built in place.
+char* twoDigits(char* at, int value) {
+    *at++ = static_cast<char>('0' + value / 10 % 10);
+    *at++ = static_cast<char>('0' + value % 10);
+    return at;
 }
 
 // ISO 8601: 2024-03-05T14:07:09+01:00. A year outside 0..9999 takes the
@@ -93,28 +100,30 @@ void appendIsoTime(std::string& out, const LocalTime& t) {
     constexpr int64_t lastFourDigitYear = 9999;
     if (t.year < 0 || t.year > lastFourDigitYear) out += t.year < 0 ? '-' : '+';
     const int64_t year = t.year < 0 ? -t.year : t.year;
-    std::string digits = std::to_string(year);
-    if (digits.size() < 4) digits.insert(0, 4 - digits.size(), '0');
-    out += digits;
-    out += '-';
-    appendTwoDigits(out, t.month);
-    out += '-';
-    appendTwoDigits(out, t.day);
-    out += 'T';
-    appendTwoDigits(out, t.hour);
-    out += ':';
-    appendTwoDigits(out, t.minute);
-    out += ':';
-    appendTwoDigits(out, t.second);
+    if (year < 1000) out.append(year < 10 ? 3 : year < 100 ? 2 : 1, '0');
+    appendNumber(out, year);
     const int32_t offset = t.utcOffset < 0 ? -t.utcOffset : t.utcOffset;
-    out += t.utcOffset < 0 ? '-' : '+';
-    appendTwoDigits(out, offset / 3600);
-    out += ':';
-    appendTwoDigits(out, offset / 60 % 60);
+    char text[32];
+    char* at = text;
+    *at++ = '-';
+    at = twoDigits(at, t.month);
+    *at++ = '-';
+    at = twoDigits(at, t.day);
+    *at++ = 'T';
+    at = twoDigits(at, t.hour);
+    *at++ = ':';
+    at = twoDigits(at, t.minute);
+    *at++ = ':';
+    at = twoDigits(at, t.second);
+    *at++ = t.utcOffset < 0 ? '-' : '+';
+    at = twoDigits(at, offset / 3600);
+    *at++ = ':';
+    at = twoDigits(at, offset / 60 % 60);
     if (offset % 60 != 0) {
-        out += ':';
-        appendTwoDigits(out, offset % 60);
+        *at++ = ':';
+        at = twoDigits(at, offset % 60);
     }
+    out.append(text, static_cast<size_t>(at - text));
 }
 
 // Files written together share their second: the last conversion serves again.
@@ -157,6 +166,13 @@ std::string_view trimmed(std::string_view text) {
     return text.substr(first, text.find_last_not_of(' ') - first + 1);
 }
 
+// A code-page text of the entry (its DOS name, its type tag) in UTF-8.
+void appendCodePageString(std::string& out, std::string_view text) {
+    // ASCII, most texts, is the same in UTF-8.
+    if (holdsHighBytes(text)) appendJsonString(out, codePageTextAsUtf8(text));
+    else appendJsonString(out, text);
+}
+
 // The members of the facts object, each after a comma but the first.
 class Facts {
 public:
@@ -177,11 +193,10 @@ public:
         out += '.';
         out += static_cast<char>('0' + value % 10);
     }
-    void flag(const char* name) { key(name) += "true"; }
     // Code-page text of the file, without its padding; nothing when empty.
     void text(const char* name, std::string_view codePageText) {
         const std::string_view shown = trimmed(codePageText);
-        if (!shown.empty()) appendJsonString(key(name), codePageTextAsUtf8(shown));
+        if (!shown.empty()) appendCodePageString(key(name), shown);
     }
     // A figure of the listing: null when the file does not state it or the
     // analysis did not reach it, and a count that a bound cut short marked
@@ -193,15 +208,17 @@ public:
             return;
         }
         number(name, value);
-        if (isPartial(e, fact)) flag((std::string(name) + "_partial").c_str());
+        if (isPartial(e, fact)) key(std::string(name) + "_partial") += "true";
     }
 
 private:
-    std::string& key(const char* name) {
+    // The names are this file's own, plain ASCII.
+    std::string& key(std::string_view name) {
         if (!first_) out_ += ',';
         first_ = false;
-        appendJsonString(out_, name);
-        out_ += ':';
+        out_ += '"';
+        out_ += name;
+        out_ += "\":";
         return out_;
     }
     std::string& out_;
@@ -331,11 +348,6 @@ void appendKey(std::string& out, const char* name) {
     out += "\":";
 }
 
-// A code-page text of the entry (its DOS name, its type tag) in UTF-8.
-void appendCodePageString(std::string& out, std::string_view text) {
-    appendJsonString(out, codePageTextAsUtf8(text));
-}
-
 // The DOS attribute letters, in the order of /A.
 void appendAttributes(std::string& out, uint8_t attr) {
     static const struct {
@@ -396,8 +408,8 @@ std::string base64Of(std::string_view bytes) {
     return out;
 }
 
-std::string catalogLine(const FileEntry& e, std::string_view path) {
-    std::string out = "{\"path\":";
+void appendCatalogLine(std::string& out, const FileEntry& e, std::string_view path) {
+    out += "{\"path\":";
     if (!appendJsonString(out, path)) {
         appendKey(out, "path_bytes");
         out += '"' + base64Of(path) + '"';
@@ -433,15 +445,23 @@ std::string catalogLine(const FileEntry& e, std::string_view path) {
     appendKey(out, "facts");
     appendFacts(out, e);
     out += '}';
+}
+
+std::string catalogLine(const FileEntry& e, std::string_view path) {
+    std::string out;
+    appendCatalogLine(out, e, path);
     return out;
 }
 
 void writeCatalog(const std::string& hostPrefix) {
-    std::string line;
+    std::string line, path = hostPrefix;
     for (int i = 0; i < entryCount; ++i) {
         const FileEntry& entry = *entryTable[i];
         if (!(entry.name == "." || entry.name == "..")) {
-            line = catalogLine(entry, hostPrefix + entry.hostName.str());
+            path.resize(hostPrefix.size());
+            path += entry.hostName.view();
+            line.clear();
+            appendCatalogLine(line, entry, path);
             line += '\n';
             writeOutputUtf8(line);
             endOnBreak();
