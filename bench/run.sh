@@ -23,10 +23,19 @@ python3 "$here/make_inputs.py" "$work" $scale
 python3 "$here/make_real_inputs.py" "$work/r"
 export TZ=UTC LC_ALL=C VXDIR_DRIVES="T=$work"
 count_a=$(find "$work/a" -type f | wc -l)
-analysed_a=$(find "$work/a" -type f ! -name '*.BIN' | wc -l)  # no analyser reads .BIN files
+# On a POSIX host every file is opened: a name that no row takes (.BIN) is
+# tried against the strong signatures.
+analysed_a=$count_a
 count_b=$(find "$work/b" -type f | wc -l)
 count_c=$(find "$work/c" -type f | wc -l)
 count_r=$(find "$work/r" -type f | wc -l)
+# (u): a folder like /usr/bin, copies of this machine's programs and shared
+# libraries, whose names carry no extension that a row takes.
+mkdir -p "$work/u"
+find /usr/bin /usr/lib/x86_64-linux-gnu -maxdepth 1 -type f \( -path '/usr/bin/*' -o -name 'lib*.so.*' \) \
+  -exec cp -n -t "$work/u" {} + 2>/dev/null || true
+count_u=$(find "$work/u" -type f | wc -l)
+typed_u=0
 
 alternate() {  # rounds, warmup, folder, json, label command ...
   python3 "$here/alternate.py" "$@"
@@ -48,6 +57,12 @@ echo "timing (r) ..."
 files_r=$(cd "$work/r" && ls | tr '\n' ' ')
 alternate 21 3 "$work/r" "$work/r.json" -- \
   vx "$vxdir" one "VXDIR_THREADS=1 $vxdir" ls "ls -l" file "file $files_r"
+echo "timing (u) ..."
+files_u=$(cd "$work/u" && ls | tr '\n' ' ')
+alternate 21 3 "$work/u" "$work/u.json" -- \
+  vx "$vxdir" one "VXDIR_THREADS=1 $vxdir" ls "ls -l" file "file -- $files_u"
+# A typed line goes on after the time of day.
+typed_u=$(cd "$work/u" && "$vxdir" | grep -cE '[0-9][ap] .')
 echo "timing /S over /usr/lib and /usr/share ..."
 alternate 5 1 /usr/lib "$work/ul.json" -- vx "$vxdir /S" one "VXDIR_THREADS=1 $vxdir /S" ls "ls -lR"
 alternate 5 1 /usr/share "$work/us.json" -- vx "$vxdir /S" one "VXDIR_THREADS=1 $vxdir /S" ls "ls -lR"
@@ -117,6 +132,10 @@ with VXDIR_THREADS=1.
 | (r) | vxdir, one thread | $(m r one) | $(ratio "$(m r one)" "$(m r ls)") | $(ratio "$(m r file)" "$(m r one)") | $(VXDIR_THREADS=1 peak "$work/r" "$vxdir") |
 | (r) | ls -l | $(m r ls) | 1.00 | | $(peak "$work/r" ls -l) |
 | (r) | file * | $(m r file) | $(ratio "$(m r file)" "$(m r ls)") | | |
+| (u) $count_u programs and libraries | vxdir | $(m u vx) | $(ratio "$(m u vx)" "$(m u ls)") | $(ratio "$(m u file)" "$(m u vx)") | $(peak "$work/u" "$vxdir") |
+| (u) | vxdir, one thread | $(m u one) | $(ratio "$(m u one)" "$(m u ls)") | $(ratio "$(m u file)" "$(m u one)") | $(VXDIR_THREADS=1 peak "$work/u" "$vxdir") |
+| (u) | ls -l | $(m u ls) | 1.00 | | $(peak "$work/u" ls -l) |
+| (u) | file * | $(m u file) | $(ratio "$(m u file)" "$(m u ls)") | | |
 | /usr/lib | vxdir /S | $(m ul vx) | $(ratio "$(m ul vx)" "$(m ul ls)") | | |
 | /usr/lib | vxdir /S, one thread | $(m ul one) | $(ratio "$(m ul one)" "$(m ul ls)") | | |
 | /usr/lib | ls -lR | $(m ul ls) | 1.00 | | |
@@ -143,11 +162,15 @@ System calls (\`strace -c -f\`, threads included):
 less two calls for each of the $((count_a - analysed_a)) files that no analyser reads, over the $analysed_a
 analysed files.
 
+(u) is a folder like /usr/bin: copies of this machine's /usr/bin and /usr/lib/x86_64-linux-gnu/lib*.so.*, of
+which vxdir gives $typed_u of $count_u files a type by signature alone (their names carry no extension that a
+row takes).
+
 (r) is copied from this machine's /usr/share, /usr/lib and /usr/bin and made by the tools the CI installs
 (\`bench/make_real_inputs.py\`): it differs from machine to machine, so compare its ratios, not its times.
 
 Targets: (a) at most 0.8 x ls -l with the default threads and 1.3 x on one thread, at least 30 x faster than
-file; (b) /S at most 1.0 x ls -lR; at most 4 system calls per analysed file apart from a format's reads; peak
+file; (u) at most 0.8 x ls -l with the default threads; (b) /S at most 1.0 x ls -lR; at most 4 system calls per analysed file apart from a format's reads; peak
 memory below 16 MiB on (a) and (b); time per file flat from 1,000 files on.
 MD
 for arg in "${@:2}"; do

@@ -114,7 +114,9 @@ std::unique_ptr<FileEntry> newEntry(const SearchResult& found) {
     entry->outsideYear = found.outsideYear;
     entry->hostTime = found.hostTime;
     entry->name = found.name;
-    if (realNames) entry->hostName = found.hostName;
+    // descript.ion lines name a file whose host name is no 8.3 name by its host name.
+    if (realNames || (descriptIonOutput && !isValidShortName(found.hostName)))
+        entry->hostName = found.hostName;
     return entry;
 }
 

@@ -136,6 +136,9 @@ struct FileEntry final {
     int32_t colourCount = 0;
     char imageMark[2] = {0, 0};
     char compression[3] = {0, 0, 0};
+    // Bits per pixel of a depth whose colours colourCount cannot hold (31
+    // and more), shown as "48-bit"; 0 for every other picture.
+    uint8_t deepBits = 0;
 
     // groups 2, 3, 5: sound, text, program
     SparseText description;     // at most 32 characters

@@ -24,7 +24,7 @@ uint8_t attrMask = 0;
 uint8_t attrValue = 0;
 std::string listPath;
 std::string listDir;
-std::vector<std::string> listNames;
+std::vector<NamePattern> listNames;
 std::string listHostPrefix;
 
 int lineCount = 0;

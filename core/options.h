@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/dos.h"
+
 extern bool pauseOutput;
 extern bool bareOutput;
 extern bool wideList;
@@ -29,9 +31,9 @@ extern uint8_t attrMask;
 extern uint8_t attrValue;
 extern std::string listPath;  // drive, directory and pattern of what to list
 extern std::string listDir;   // the directory part of listPath, ending in "\"
-// The names or patterns of a pass that lists several ("NAME.EXT" each); with
-// one or none, listPath holds the pattern.
-extern std::vector<std::string> listNames;
+// The names or patterns of a pass, as the search takes them; with none,
+// listPath holds the pattern.
+extern std::vector<NamePattern> listNames;
 // What the host names of the start folder's entries are written after under
 // /XL in the bare list ("" or a host path ending in "/").
 extern std::string listHostPrefix;

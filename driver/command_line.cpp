@@ -1,6 +1,7 @@
 #include "driver/command_line.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 #include "console/console.h"
 #include "console/national.h"
@@ -169,15 +170,22 @@ ListRequest requestOf(const TypedPath& typed) {
         exitProgram(exitNoCurrentFolder);
     }
     ListRequest request;
-    std::string path = completePath(typed.dosPath);
+    // The DOS path of an entry found is complete already.
+    std::string path = typed.exactName ? typed.dosPath : completePath(typed.dosPath);
     uint8_t attr = 0;
-    if (path.back() != '\\' && queryAttributes(path, attr) && (attr & attrDirectory)) path += '\\';
+    // A name found as a file is none; only what is not known yet is asked.
+    if (!typed.exactName && path.back() != '\\' && queryAttributes(path, attr) && (attr & attrDirectory)) path += '\\';
     std::string dir, name, ext;
     splitPath(path, dir, name, ext);
     if (name.empty()) name = "*";
     if (ext.empty()) ext = ".*";
     request.listDir = dir;
-    request.names.push_back(name + ext);
+    // A name typed also matches host names as typed; "name" alone, as in DOS, is "name.*".
+    NamePattern pattern{name + ext, "", typed.exactName && (name + ext).find_first_of("*?") == std::string::npos};
+    if (path.back() != '\\' && !typed.typedName.empty())
+        pattern.host = typed.exactName || typed.typedName.find('.') != std::string::npos ? typed.typedName
+                                                                                       : typed.typedName + ".*";
+    request.names.push_back(std::move(pattern));
     request.hostPrefix = typed.hostPrefix;
     request.folder = typed.folder || path.back() == '\\';
     return request;
@@ -187,14 +195,18 @@ ListRequest requestOf(const TypedPath& typed) {
 // a pass of its own.
 std::vector<ListRequest> requestsOf(const std::vector<std::string>& paths) {
     std::vector<ListRequest> requests;
+    std::unordered_set<std::string> lastNames;  // of the last request, so that a name given twice counts once
+    const auto key = [](const NamePattern& p) { return p.dos + '/' + p.host; };
     for (const std::string& path : paths) {
+        // Thousands of names from the shell take a while to resolve: a break ends it too.
+        if (breakRequested()) exitProgram(255);
         ListRequest next = requestOf(resolveTypedPath(path));
         ListRequest* last = requests.empty() ? nullptr : &requests.back();
         if (last && !last->folder && !next.folder && last->listDir == next.listDir && last->hostPrefix == next.hostPrefix) {
-            if (std::find(last->names.begin(), last->names.end(), next.names.front()) == last->names.end())
-                last->names.push_back(next.names.front());
+            if (lastNames.insert(key(next.names.front())).second) last->names.push_back(std::move(next.names.front()));
             continue;
         }
+        lastNames = {key(next.names.front())};
         requests.push_back(std::move(next));
     }
     return requests;
@@ -387,9 +399,9 @@ std::vector<ListRequest> parseCommandLine(const std::vector<std::string>& params
 
 void startRequest(const ListRequest& request) {
     listDir = request.listDir;
-    listNames = request.names.size() > 1 ? request.names : std::vector<std::string>{};
+    listNames = request.names;
     // The header of several names shows their folder.
-    listPath = listDir + (request.names.size() > 1 ? "" : request.names.front());
+    listPath = listDir + (request.names.size() > 1 ? "" : request.names.front().dos);
     listHostPrefix = request.hostPrefix;
     setUpQueue(listDir);
 }

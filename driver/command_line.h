@@ -4,10 +4,12 @@
 #include <string>
 #include <vector>
 
+#include "platform/dos.h"
+
 // One pass of the main loop: a folder, or names and patterns in one folder.
 struct ListRequest {
     std::string listDir;             // the folder, ending in "\"
-    std::vector<std::string> names;  // "NAME.EXT" patterns, at least one
+    std::vector<NamePattern> names;  // "NAME.EXT" patterns and what was typed, at least one
     std::string hostPrefix;          // what /XL writes before the host names of its entries
     bool folder = false;             // a folder named on its own
 };

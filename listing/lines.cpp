@@ -124,7 +124,16 @@ const std::string* sizeMark(const FileEntry& entry) {
 void firstPieces(const FileEntry& entry, Line& line) {
     const std::string_view name = entry.name;
     if (descriptIonOutput) {
-        appendSafe(line.newPiece(nameCell), name);
+        // A file whose host name is no 8.3 name is named by its host name, in
+        // quotes when it holds a blank, as descript.ion files of long-name
+        // systems name it.
+        const std::string host = entry.hostName.str();
+        if (host.empty() || isValidShortName(host)) {
+            appendSafe(line.newPiece(nameCell), name);
+        } else {
+            const std::string text = hostNameInCodePage(host);
+            appendSafe(line.newPiece(nameCell), text.find(' ') == std::string::npos ? text : '"' + text + '"');
+        }
         return;
     }
     if (filesBbsOutput) {
@@ -183,6 +192,7 @@ void pictureInfo(const FileEntry& e, Line& line) {
     const size_t countField = wide ? 12 : 10;
     std::string& count = line.newPiece(secondInfoCell);
     if (e.colourCount > 0 || !isKnown(e, factColourCount)) appendFigure(count, e, factColourCount, e.colourCount, countField);
+    else if (e.deepBits != 0) appendRightAligned(count, std::to_string(e.deepBits) + "-bit", countField);
     else appendBlanks(count, countField);
     // All three and two bytes are shown, a zero byte among them as "?".
     std::string& compression = line.newPiece(thirdInfoCell);

@@ -25,14 +25,16 @@ namespace {
 constexpr size_t batchSize = WorkerPool::largeBatch;
 
 // A file is opened only when an analyser will read it: under /XX and /XT
-// every file is, else only those of an extension that some analyser reads.
+// every file is, and on a host whose names carry no type every file that no
+// extension names too; else only those of an extension that some analyser reads.
 bool opensForAnalysis(const std::string& name, const AnalysisOptions& options) {
-    return options.extraTests || options.traceOutput || extensionAnalysed(entryExtension(name));
+    return options.extraTests || options.traceOutput || options.typesWithoutExtensions ||
+           extensionAnalysed(entryExtension(name));
 }
 
 // The search of a pass: listPath's pattern, or each of several names.
 std::unique_ptr<FolderSearch> passSearch() {
-    if (listNames.size() > 1) return std::make_unique<FolderSearch>(listDir, listNames, searchAttr);
+    if (!listNames.empty()) return std::make_unique<FolderSearch>(listDir, listNames, searchAttr);
     return std::make_unique<FolderSearch>(listPath, searchAttr);
 }
 }  // namespace

@@ -60,6 +60,17 @@ struct SearchResult {
 
 // --- Drives, directories, search -------------------------------------------
 
+// A name or pattern to search a folder for: its DOS form ("TONE.*", cut to
+// 8.3), what was typed ("tone.*"; empty for a DOS pattern alone), and
+// whether it names one entry (then `dos` is that entry's DOS name and `host`
+// its host name), which is looked up alone rather than compared with every
+// entry of the folder.
+struct NamePattern {
+    std::string dos;
+    std::string host;
+    bool exact = false;
+};
+
 // Directory search. `dosPattern` is a full DOS path ("C:\DIR\*.TXT"); its last
 // component is the wildcard pattern. Returns the matching entries in directory
 // order ("." and ".." first in a folder other than a root, when the directory
@@ -88,6 +99,9 @@ public:
     FolderSearch(const std::string& dosPattern, uint8_t searchAttr);
     // A folder ("C:\DIR\") and several patterns, as findEntries takes them.
     FolderSearch(const std::string& dosFolder, const std::vector<std::string>& patterns, uint8_t searchAttr);
+    // A folder and names as typed: an entry is found when one of them names
+    // it or matches its DOS name or its host name.
+    FolderSearch(const std::string& dosFolder, const std::vector<NamePattern>& patterns, uint8_t searchAttr);
     ~FolderSearch();
     FolderSearch(const FolderSearch&) = delete;
     FolderSearch& operator=(const FolderSearch&) = delete;
@@ -113,7 +127,7 @@ public:
     Found fill(size_t i, bool openForAnalysis);
 
 private:
-    void find(const std::string& dosFolder, const std::vector<std::string>& patterns);
+    void find(const std::string& dosFolder, const std::vector<NamePattern>& patterns);
 
     std::shared_ptr<WalkFolder> folder_;
     uint8_t searchAttr_;
@@ -126,6 +140,10 @@ private:
 // when it or a folder above it is missing or no folder, dosErrorAccessDenied
 // when the host will not open or read one that exists.
 int folderListError(const std::string& dosFolder);
+// True when a host name is a valid 8.3 name in the code page.
+bool isValidShortName(const std::string& hostName);
+// A host name in the code page, each character it lacks as "_".
+std::string hostNameInCodePage(const std::string& hostName);
 
 // Attribute query of a DOS path (file or folder). False when it names nothing.
 bool queryAttributes(const std::string& dosPath, uint8_t& attr);
@@ -170,6 +188,10 @@ struct TypedPath {
     std::string hostPrefix;  // what host names of the folder's entries are written after ("" or ending in "/")
     bool folder = false;     // names a folder, whose contents are listed
     bool fromCurrent = false;  // completed from the current folder (no root given)
+    // The last component as typed, when it is no folder: the entry's host
+    // name when it names one (`exactName`), else the pattern typed.
+    std::string typedName;
+    bool exactName = false;
 };
 TypedPath resolveTypedPath(const std::string& typed);
 
@@ -200,6 +222,11 @@ std::string environmentValue(const std::string& name);
 // The parameters of the command line, one per argument, as the shell gave
 // them (on Windows the host's own command line, split by its quoting rules).
 std::vector<std::string> commandParameters(int argc, char** argv);
+
+// True on a host whose file names need not carry a type (POSIX: programs,
+// libraries and scripts have no extension), where a file that no extension
+// names is worth a look at its first bytes.
+bool hostNamesOmitTypes();
 
 // How many files the analysis may have open at once: the host's limit of
 // open files less the descriptors it holds to close together and a reserve

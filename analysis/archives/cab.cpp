@@ -1,4 +1,5 @@
 // Microsoft cabinets: the header's counts, the first folder's compression and the file entries.
+#include <algorithm>
 
 #include "analysis/frame/analysers.h"
 #include "analysis/frame/file_window.h"
@@ -16,6 +17,7 @@ constexpr size_t cabFolderSize = 8;
 constexpr size_t cabFolderCompression = 6;
 constexpr size_t cabFileHeader = 16;  // cbFile, uoffFolderStart, iFolder, date, time, attribs; then the name
 constexpr size_t cabFileNameMax = 256;
+constexpr size_t cabFileNameCommon = 48;  // bytes a file's name takes in most cabinets, its zero included
 const char* const cabMethods[] = {"Stored    ", "MSZIP     ", "Quantum   ", "LZX       "};
 
 }  // namespace
@@ -37,13 +39,23 @@ void analyseCab(AnalysisContext& ctx) {
         const size_t type = folderList.le16(k * (cabFolderSize + folderReserve) + cabFolderCompression) & 0x0F;
         if (type > highest && type < std::size(cabMethods)) highest = type;
     }
-    // The files' sizes, as far as their entries fit one window; a cut list gives no ratio.
-    const FileWindow fileList = readWindow(ctx, h.le32(cabFilesOffset), windowMax);
+    // The files' sizes, as far as their entries fit one window; a cut list gives no ratio. The window is
+    // sized for names of common length, so that the data after the list is not read; longer names take
+    // a second, full window.
     uint64_t original = 0;
-    size_t at = 0, seen = 0;
-    for (; seen < files && fileList.holds(at, cabFileHeader + 1); ++seen) {
-        original += fileList.le32(at);
-        at += cabFileHeader + fileList.text(at + cabFileHeader, cabFileNameMax).size() + 1;
+    size_t seen = 0;
+    for (size_t window : {std::min<size_t>(windowMax, size_t{files} * (cabFileHeader + cabFileNameCommon)), windowMax}) {
+        const FileWindow fileList = readWindow(ctx, h.le32(cabFilesOffset), window);
+        original = 0;
+        size_t at = 0;
+        for (seen = 0; seen < files && fileList.holds(at, cabFileHeader + 1); ++seen) {
+            original += fileList.le32(at);
+            const size_t name = fileList.text(at + cabFileHeader, cabFileNameMax).size();
+            if (!fileList.holds(at + cabFileHeader, name + 1)) break;  // the name goes on past the window
+            at += cabFileHeader + name + 1;
+        }
+        if (seen == files || fileList.size() < window) break;
     }
-    setArchiveEntry(ctx.entry, "CAB ", files, seen == files ? original : 0, h.le32(cabCabinetSize), cabMethods[highest]);
+    setArchiveEntry(ctx.entry, "CAB ", files, original, h.le32(cabCabinetSize), cabMethods[highest]);
+    if (seen != files) markUnknown(ctx.entry, factRatio);
 }

@@ -1,13 +1,13 @@
 // Archives whose members each follow a header of their own, walked in a chain:
 // ARJ, ARC and PAK, ZIP, LZH, ZOO, SQZ and RAR before version 5. Each shows
 // its member count, compression ratio and method.
-#include <cmath>
 #include <cstdint>
-#include <limits>
 #include <string>
 
+#include "analysis/archives/zip_archive.h"
 #include "analysis/containers/zip_directory.h"
 #include "analysis/frame/analysers.h"
+#include "analysis/frame/file_window.h"
 
 namespace {
 
@@ -29,8 +29,20 @@ constexpr MethodSlice zooMethods{24, 3};
 
 constexpr size_t methodNameWidth = 10;
 
+// ZIP methods of later writers, beyond the table's slice.
+const struct {
+    uint16_t number;
+    const char* name;
+} laterZipMethods[] = {
+    {12, "BZip2     "}, {14, "LZMA      "}, {20, "Zstd      "}, {93, "Zstd      "},
+    {95, "XZ        "}, {96, "JPEG      "}, {97, "WavPack   "}, {98, "PPMd      "},
+};
+
 std::string methodName(MethodSlice slice, uint16_t number) {
     if (number <= slice.last) return MethodNameTable[slice.first + number];
+    if (slice.first == zipMethods.first)
+        for (const auto& later : laterZipMethods)
+            if (later.number == number) return later.name;
     // A number the table does not name shows as "Method NN " (four and five digits as "Meth.NNNNN").
     std::string digits = std::to_string(number);
     if (digits.size() < 2) digits.insert(0, 1, '0');
@@ -46,17 +58,6 @@ struct WalkTotals {
     uint32_t members = 0;
     uint16_t largestMethod = 0;
 };
-
-int32_t archiveRatio(const WalkTotals& t) {
-    // Nothing unpacked (an empty archive) has nothing to gain: ratio 0.
-    if (t.uncompressed == 0) return 0;
-    const double ratio =
-        std::round(100.0 - 100.0 * static_cast<double>(t.compressed) / static_cast<double>(t.uncompressed));
-    // A ratio beyond the 32-bit range (tiny originals, huge packed sizes) is held at its end.
-    if (ratio < static_cast<double>(std::numeric_limits<int32_t>::min())) return std::numeric_limits<int32_t>::min();
-    // A negative ratio (the archive grew) stays negative, so the listing shows it with its sign.
-    return static_cast<int32_t>(ratio);
-}
 
 // One row of the member-walk table; every field reads the header in the buffer.
 using Reader = const AnalysisContext&;
@@ -75,6 +76,7 @@ uint64_t startAtZero(Reader) { return 0; }
 
 constexpr size_t arjBlock = 256;
 constexpr size_t arjBasicSize = 2;          // word: size of the basic header, 0 at the end
+constexpr size_t arjMethod = 9;
 constexpr size_t arjFileType = 10;          // 0 binary, 1 text, 2 main header, 3 directory, 4 label
 constexpr uint8_t arjMainHeader = 2;
 constexpr uint16_t arjLargestHeader = 4096;  // larger basic headers are not ARJ's
@@ -103,8 +105,11 @@ const MemberFormat arjFormat = {
     [](Reader ctx) { return ctx.byteAt(arjFileType) < arjMainHeader; },
     [](Reader ctx) { return ctx.dwordAt(20); },
     [](Reader ctx) { return ctx.dwordAt(16); },
-    nullptr,
+    [](Reader ctx) { return static_cast<uint16_t>(ctx.byteAt(arjMethod)); },
 };
+
+// ARJ methods: 0 stores, 1 to 3 compress from most to fastest, 4 is the fastest.
+std::string arjMethodName(uint16_t method) { return method == 0 ? "Stored    " : "Method " + std::to_string(method) + "  "; }
 
 constexpr uint8_t arcMark = 0x1A;
 constexpr uint8_t pakMethod = 11;
@@ -140,6 +145,22 @@ const MemberFormat zipFormat = {
 constexpr size_t lzhLevel = 20;
 constexpr uint8_t lzhLevel2 = 2;
 
+// The method id "-lh5-" at offset 2: its digit plus one, so that 0 stays "none"
+// (folders are "-lhd-", other archivers' ids such as "-lzs-" are not named).
+constexpr size_t lzhMethodId = 2;
+uint16_t lzhMethod(Reader ctx) {
+    const uint8_t digit = ctx.byteAt(lzhMethodId + 3);
+    if (!ctx.matchesText(lzhMethodId, "-lh") || ctx.byteAt(lzhMethodId + 4) != '-' || digit < '0' || digit > '9') return 0;
+    return static_cast<uint16_t>(digit - '0' + 1);
+}
+
+std::string lzhMethodName(uint16_t method) {
+    if (method == 0) return "";
+    std::string name = "-lh" + std::to_string(method - 1) + "-";
+    name.resize(methodNameWidth, ' ');
+    return name;
+}
+
 uint64_t lzhNext(AnalysisContext& ctx, uint64_t position) {
     if (ctx.byteAt(lzhLevel) == lzhLevel2) return position + ctx.wordAt(0) + ctx.dwordAt(7);
     return position + ctx.byteAt(0) + ctx.dwordAt(7) + 2;
@@ -153,7 +174,7 @@ const MemberFormat lzhFormat = {
     [](Reader) { return true; },
     [](Reader ctx) { return ctx.dwordAt(11); },
     [](Reader ctx) { return ctx.dwordAt(7); },
-    nullptr,
+    lzhMethod,
 };
 
 constexpr size_t zooStartField = 24;
@@ -262,7 +283,7 @@ void setArchive(AnalysisContext& ctx, const char* tag, const WalkTotals& totals,
     e.kind = kindArchive;
     setTypeTag(e, tag);
     e.fileCount = totals.members;
-    e.ratio = archiveRatio(totals);
+    e.ratio = percentSaved(totals.uncompressed, totals.compressed);
     setMethod(e, method);
 }
 
@@ -270,7 +291,8 @@ void setArchive(AnalysisContext& ctx, const char* tag, const WalkTotals& totals,
 
 void analyseArj(AnalysisContext& ctx) {
     if (ctx.wordAt(0) != 0xEA60) return;
-    setArchive(ctx, "ARJ ", memberWalk(ctx, arjFormat), "");
+    const WalkTotals totals = memberWalk(ctx, arjFormat);
+    setArchive(ctx, "ARJ ", totals, totals.members > 0 ? arjMethodName(totals.largestMethod) : "");
 }
 
 void analyseArc(AnalysisContext& ctx) {
@@ -280,28 +302,44 @@ void analyseArc(AnalysisContext& ctx) {
     setArchive(ctx, ctx.byteAt(1) == pakMethod ? "PAK " : "ARC ", totals, methodName(arcMethods, totals.largestMethod));
 }
 
+void setZipArchive(AnalysisContext& ctx, const char* tag, const ZipTotals& directory) {
+    WalkTotals totals;
+    totals.members = memberCount(directory.members);
+    totals.compressed = directory.packed;
+    totals.uncompressed = directory.original;
+    totals.largestMethod = directory.largestMethod;
+    std::string method = methodName(zipMethods, totals.largestMethod);
+    // Encryption follows the method: the traditional cipher, or AES by its key length.
+    static const char* const aesKeys[] = {"AES", "AES-128", "AES-192", "AES-256"};
+    if (directory.aesStrength > 0 || directory.zipCrypto) {
+        method.erase(method.find_last_not_of(' ') + 1);
+        method += directory.aesStrength > 0 ? std::string(" ") + aesKeys[directory.aesStrength < 4 ? directory.aesStrength : 0]
+                                            : std::string(" ZipCrypto");
+    }
+    setArchive(ctx, tag, totals, method);
+    // Sizes of a directory read only in part give no ratio.
+    if (!directory.complete) markUnknown(ctx.entry, factRatio);
+}
+
 void analyseZip(AnalysisContext& ctx) {
     const uint8_t localHeader[] = {0x50, 0x4B, 0x03, 0x04};
     if (!ctx.bytesEqual(0, localHeader, 3)) return;
     // The central directory holds the true sizes even where the local headers carry none (a data
     // descriptor follows the data) or ZIP64 values; without one the local headers are walked.
-    WalkTotals totals;
     ZipTotals directory;
     if (zipDirectoryTotals(ctx, directory)) {
-        totals.members = directory.members;
-        totals.compressed = directory.packed;
-        totals.uncompressed = directory.original;
-        totals.largestMethod = directory.largestMethod;
-    } else {
-        ctx.readAt(0, 0, zipFormat.block);
-        totals = memberWalk(ctx, zipFormat);
+        setZipArchive(ctx, "ZIP ", directory);
+        return;
     }
+    ctx.readAt(0, 0, zipFormat.block);
+    const WalkTotals totals = memberWalk(ctx, zipFormat);
     setArchive(ctx, "ZIP ", totals, methodName(zipMethods, totals.largestMethod));
 }
 
 void analyseLzh(AnalysisContext& ctx) {
     if (ctx.byteAt(3) != 'l' || ctx.byteAt(4) != 'h') return;
-    setArchive(ctx, "LZH ", memberWalk(ctx, lzhFormat), "");
+    const WalkTotals totals = memberWalk(ctx, lzhFormat);
+    setArchive(ctx, "LZH ", totals, lzhMethodName(totals.largestMethod));
 }
 
 void analyseZoo(AnalysisContext& ctx) {
@@ -316,7 +354,9 @@ void analyseSqz(AnalysisContext& ctx) {
 }
 
 void analyseRar(AnalysisContext& ctx) {
-    if (ctx.byteAt(0) != 'R') return;
+    // RAR 5 ("Rar!", 1Ah, 07h, 01h) passes the test of the older layout too; its own analyser reads it.
+    const uint8_t rar5Mark[] = {'R', 'a', 'r', '!', 0x1A, 0x07, 0x01};
+    if (ctx.byteAt(0) != 'R' || ctx.bytesEqual(0, rar5Mark, 6)) return;
     if (ctx.byteAt(1) == 'E') setArchive(ctx, "RAR ", memberWalk(ctx, rarOldFormat), "");
     else if (ctx.byteAt(1) == 'a') setArchive(ctx, "RARn", memberWalk(ctx, rarNewFormat), "");
 }

@@ -113,9 +113,8 @@ Rar5Totals rar5Walk(AnalysisContext& ctx) {
 }  // namespace
 
 void analyseRar5(AnalysisContext& ctx) {
-    // A RAR 5 archive also passes the test of the older layout, whose walk means nothing here.
     const FileWindow h = headerWindow(ctx);
-    if (!h.matches(0, rar5Signature)) return;
+    if (!entryUnclaimed(ctx) || !h.matches(0, rar5Signature)) return;
     const Rar5Totals t = rar5Walk(ctx);
     std::string method = t.headersEncrypted ? "encrypted headers" : rar5Methods[t.highestMethod < 6 ? t.highestMethod : 5];
     if (t.files == 0 && !t.headersEncrypted) method = storedMethod;

@@ -1,5 +1,6 @@
 // 7z archives: the start header leads to the header at the end, whose streams
 // and files give the member count, the sizes and the coders.
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -7,6 +8,7 @@
 #include "analysis/archives/stored_method.h"
 #include "analysis/frame/analysers.h"
 #include "analysis/frame/file_window.h"
+#include "analysis/read/lzma.h"
 
 using namespace std::string_view_literals;
 
@@ -24,6 +26,10 @@ enum SevenZipId : uint64_t {
     szEmptyFile = 0x0F, szEncodedHeader = 0x17,
 };
 constexpr uint64_t sevenZipItemsMax = 100000;  // folders, coders, streams or files any list may hold
+constexpr size_t sevenZipPropertiesMax = 256;  // coder properties kept (LZMA's are five bytes)
+constexpr std::string_view sevenZipLzma = "\x03\x01\x01";
+constexpr std::string_view sevenZipLzma2 = "\x21";
+constexpr std::string_view sevenZipAes = "\x06\xF1\x07\x01";
 
 const struct {
     std::string_view id;
@@ -86,9 +92,14 @@ struct SevenZipReader {
     }
 };
 
+struct SevenZipCoder {
+    std::string id, properties;
+};
+
 struct SevenZipFacts {
     uint64_t packed = 0, original = 0, files = 0;
-    std::vector<std::string> coders;  // names of the coders of the first folder
+    uint64_t packPosition = 0, firstPacked = 0, firstOriginal = 0;  // where the first folder's data lies
+    std::vector<SevenZipCoder> coders;  // the coders of the first folder
 };
 
 std::string coderName(std::string_view id) {
@@ -99,14 +110,14 @@ std::string coderName(std::string_view id) {
 
 // A folder: its coders and which of their out streams feed others; returns
 // the number of out streams and sets mainOut to the one that is not bound.
-uint64_t sevenZipFolder(SevenZipReader& r, std::vector<std::string>* names, uint64_t& mainOut) {
-    const uint64_t coders = r.count();
+uint64_t sevenZipFolder(SevenZipReader& r, std::vector<SevenZipCoder>* coders, uint64_t& mainOut) {
+    const uint64_t count = r.count();
     uint64_t inTotal = 0, outTotal = 0;
-    for (uint64_t c = 0; c < coders && r.ok; ++c) {
+    for (uint64_t c = 0; c < count && r.ok; ++c) {
         const uint8_t flags = r.byte();
-        const std::string id = r.w.slice(r.at, flags & 0x0F);
+        SevenZipCoder coder;
+        coder.id = r.w.slice(r.at, flags & 0x0F);
         r.skip(flags & 0x0F);
-        if (names) names->push_back(coderName(id));
         uint64_t in = 1, out = 1;
         if (flags & 0x10) {
             in = r.count();
@@ -114,7 +125,12 @@ uint64_t sevenZipFolder(SevenZipReader& r, std::vector<std::string>* names, uint
         }
         inTotal += in;
         outTotal += out;
-        if (flags & 0x20) r.skip(r.number());
+        if (flags & 0x20) {
+            const uint64_t length = r.number();
+            coder.properties = r.w.slice(r.at, length < sevenZipPropertiesMax ? static_cast<size_t>(length) : 0);
+            r.skip(length);
+        }
+        if (coders) coders->push_back(std::move(coder));
     }
     if (outTotal == 0 || outTotal > sevenZipItemsMax) {
         r.ok = false;
@@ -170,11 +186,15 @@ void sevenZipStreams(SevenZipReader& r, SevenZipFacts& f) {
     std::vector<bool> folderDigests;
     for (uint64_t id = r.number(); id != szEnd && r.ok; id = r.number()) {
         if (id == szPackInfo) {
-            r.number();  // pack position
+            f.packPosition = r.number();
             const uint64_t streams = r.count();
             for (uint64_t sub = r.number(); sub != szEnd && r.ok; sub = r.number()) {
                 if (sub == szSize)
-                    for (uint64_t s = 0; s < streams && r.ok; ++s) f.packed += r.number();
+                    for (uint64_t s = 0; s < streams && r.ok; ++s) {
+                        const uint64_t size = r.number();
+                        if (s == 0) f.firstPacked = size;
+                        f.packed += size;
+                    }
                 else if (sub == szCrc) skipDigests(r, streams);
                 else r.ok = false;
             }
@@ -189,10 +209,12 @@ void sevenZipStreams(SevenZipReader& r, SevenZipFacts& f) {
                 outs.emplace_back(n, mainOut);
             }
             if (r.number() != szCodersUnpackSize) r.ok = false;
-            for (const auto& [n, mainOut] : outs)
-                for (uint64_t s = 0; s < n && r.ok; ++s) {
+            for (size_t k = 0; k < outs.size(); ++k)
+                for (uint64_t s = 0; s < outs[k].first && r.ok; ++s) {
                     const uint64_t size = r.number();
-                    if (s == mainOut) f.original += size;
+                    if (s != outs[k].second) continue;
+                    f.original += size;
+                    if (k == 0) f.firstOriginal = size;
                 }
             for (uint64_t sub = r.number(); sub != szEnd && r.ok; sub = r.number()) {
                 if (sub == szCrc) folderDigests = skipDigests(r, folders);
@@ -212,22 +234,64 @@ void sevenZipFiles(SevenZipReader& r, SevenZipFacts& f) {
     for (uint64_t type = r.number(); type != szEnd && r.ok; type = r.number()) {
         const uint64_t size = r.number();
         const size_t start = r.at;
+        // A property given twice replaces the first: each count is set, never added to.
         if (type == szEmptyStream) {
+            emptyStreams = 0;
             for (bool b : r.bits(files, false)) emptyStreams += b;
         } else if (type == szEmptyFile) {
+            emptyFiles = 0;
             for (bool b : r.bits(emptyStreams, false)) emptyFiles += b;
         }
         r.at = start;
         r.skip(size);
     }
+    if (emptyFiles > emptyStreams) r.ok = false;
     // Empty streams that are not empty files are folders, which 7-Zip does not count as files.
     if (r.ok) f.files = files - (emptyStreams - emptyFiles);
 }
 
-std::string joined(const std::vector<std::string>& names) {
+// The coders' names in the folder's order; encryption is named last, as a property of the data.
+std::string joined(const std::vector<SevenZipCoder>& coders) {
     std::string text;
-    for (const std::string& n : names) text += (text.empty() ? "" : " ") + n;
-    return text;
+    bool encrypted = false;
+    for (const SevenZipCoder& c : coders) {
+        if (c.id == sevenZipAes) encrypted = true;
+        else text += (text.empty() ? "" : " ") + coderName(c.id);
+    }
+    return encrypted ? text + (text.empty() ? "encrypted" : " encrypted") : text;
+}
+
+// A header: its streams, which give the sizes and coders, and its files.
+bool sevenZipHeader(SevenZipReader& r, SevenZipFacts& f) {
+    for (uint64_t id = r.number(); id != szEnd && r.ok; id = r.number()) {
+        if (id == szMainStreams) sevenZipStreams(r, f);
+        else if (id == szFilesInfo) sevenZipFiles(r, f);
+        else r.ok = false;  // archive properties and additional streams: 7-Zip writes neither
+    }
+    return r.ok;
+}
+
+// The header that a packed header holds, unpacked; false when it cannot be
+// (a coder other than LZMA or LZMA2 alone, encryption, a size beyond the
+// bound, broken data, or a build without liblzma).
+bool unpackedHeader(AnalysisContext& ctx, const SevenZipFacts& packed, std::string& header) {
+    if (packed.coders.size() != 1) return false;
+    const SevenZipCoder& coder = packed.coders[0];
+    LzmaCoder kind;
+    if (coder.id == sevenZipLzma) kind = LzmaCoder::lzma;
+    else if (coder.id == sevenZipLzma2) kind = LzmaCoder::lzma2;
+    else return false;
+    if (packed.firstPacked > windowMax || packed.firstOriginal > lzmaUnpackedMax) return false;
+    if (packed.packPosition > ctx.fileSize() - sevenZipStartHeader) return false;
+    const FileWindow data = readWindow(ctx, sevenZipStartHeader + packed.packPosition, static_cast<size_t>(packed.firstPacked));
+    if (data.size() != packed.firstPacked) return false;
+    return unpackLzmaBounded(kind, coder.properties, data.view(), static_cast<size_t>(packed.firstOriginal), header);
+}
+
+bool encrypted(const SevenZipFacts& f) {
+    for (const SevenZipCoder& c : f.coders)
+        if (c.id == sevenZipAes) return true;
+    return false;
 }
 
 }  // namespace
@@ -239,23 +303,31 @@ void analyseSevenZip(AnalysisContext& ctx) {
     const uint64_t size = ctx.fileSize();
     SevenZipFacts f;
     std::string method;
+    bool known = false;
     if (nextOffset < size && nextSize <= size - nextOffset && size - nextOffset - nextSize >= sevenZipStartHeader) {
         const FileWindow header = readWindow(ctx, sevenZipStartHeader + nextOffset, static_cast<size_t>(nextSize));
         SevenZipReader r{header};
         const uint64_t first = r.number();
         if (first == szHeader) {
-            for (uint64_t id = r.number(); id != szEnd && r.ok; id = r.number()) {
-                if (id == szMainStreams) sevenZipStreams(r, f);
-                else if (id == szFilesInfo) sevenZipFiles(r, f);
-                else r.ok = false;  // archive properties and additional streams are not written by today's tools
-            }
-            method = f.coders.empty() ? std::string(storedMethod) : joined(f.coders);
+            known = header.size() == nextSize && sevenZipHeader(r, f);
         } else if (first == szEncodedHeader) {
-            // The header is itself packed: only its coders can be named without unpacking it.
+            // The header is itself packed, as 7-Zip writes it by default: its streams lead to the packed bytes.
             SevenZipFacts packedHeader;
             sevenZipStreams(r, packedHeader);
-            method = joined(packedHeader.coders) + " packed header";
+            std::string unpacked;
+            if (r.ok && encrypted(packedHeader)) {
+                method = "encrypted header";
+            } else if (r.ok && unpackedHeader(ctx, packedHeader, unpacked)) {
+                const FileWindow inner = FileWindow::copyOf(0, std::span(reinterpret_cast<const uint8_t*>(unpacked.data()), unpacked.size()));
+                SevenZipReader innerReader{inner};
+                known = innerReader.number() == szHeader && sevenZipHeader(innerReader, f);
+            } else {
+                method = joined(packedHeader.coders) + " packed header";
+            }
         }
     }
+    if (known) method = f.coders.empty() ? std::string(storedMethod) : joined(f.coders);
+    else f = SevenZipFacts{};
     setArchiveEntry(ctx.entry, "7Z  ", f.files, f.original, f.packed, method);
+    if (!known) markUnknown(ctx.entry, factFileCount | factRatio);
 }

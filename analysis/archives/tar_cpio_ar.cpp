@@ -1,9 +1,10 @@
-// Unix archives: tar (with pax sizes), cpio in its binary and ASCII layouts, and
-// ar archives and the Debian packages made of them.
+// Unix archives: tar (with pax and sparse sizes), cpio in its binary and ASCII
+// layouts, and ar archives and the Debian packages made of them.
 #include <numeric>
 #include <string>
 #include <string_view>
 
+#include "analysis/archives/debian_package.h"
 #include "analysis/archives/stored_method.h"
 #include "analysis/frame/analysers.h"
 #include "analysis/frame/file_window.h"
@@ -18,7 +19,11 @@ constexpr size_t tarSize = 124;
 constexpr size_t tarChecksum = 148;
 constexpr size_t tarType = 156;
 constexpr size_t tarMagic = 257;
-constexpr size_t tarPaxRecordsMax = 4096;  // bytes of a pax header searched for its size record
+constexpr size_t tarPaxRecordsMax = 4096;  // bytes of a pax header searched for its size records
+constexpr size_t tarIsExtended = 482;      // GNU sparse header: more of the map follows in blocks of its own
+constexpr size_t tarRealSize = 483;        // GNU sparse header: the file's real size
+constexpr size_t tarExtensionGoesOn = 504; // a block of the sparse map: yet another follows
+constexpr unsigned tarSparseBlocksMax = 4096;
 
 constexpr size_t cpioMembersMax = tarMembersMax;
 constexpr std::string_view cpioTrailer = "TRAILER!!!";
@@ -27,6 +32,7 @@ constexpr size_t cpioNameMax = 4096;
 constexpr std::string_view arSignature = "!<arch>\n";
 constexpr size_t arHeaderSize = 60;
 constexpr size_t arSizeField = 48;
+constexpr size_t arHeaderEnd = 58;  // the two bytes "`\n" that end every member header
 constexpr size_t arMembersMax = tarMembersMax;
 
 // A tar number: octal digits, or a base-256 number when the first byte has its high bit set.
@@ -58,14 +64,36 @@ bool allZero(const FileWindow& w) {
     return true;
 }
 
-// The size record of a pax extended header ("NN size=123\n"), which overrides the next header's.
-bool paxSize(AnalysisContext& ctx, uint64_t dataAt, uint64_t length, uint64_t& size) {
-    const FileWindow pax = readWindow(ctx, dataAt, length < tarPaxRecordsMax ? static_cast<size_t>(length) : tarPaxRecordsMax);
-    const size_t at = pax.find(" size=");
-    if (at == std::string_view::npos) return false;
-    size = 0;
-    for (size_t k = at + 6; pax.u8(k) >= '0' && pax.u8(k) <= '9' && k < at + 26; ++k) size = size * 10 + (pax.u8(k) - '0');
-    return true;
+// The records of a pax extended header ("30 GNU.sparse.realsize=52428800\n"):
+// the size, which overrides the next header's, and the real size of a sparse file.
+struct PaxSizes {
+    bool sizeSet = false, realSizeSet = false;
+    uint64_t size = 0, realSize = 0;
+};
+
+PaxSizes paxSizes(AnalysisContext& ctx, uint64_t dataAt, uint64_t dataSize) {
+    const FileWindow pax = readWindow(ctx, dataAt, dataSize < tarPaxRecordsMax ? static_cast<size_t>(dataSize) : tarPaxRecordsMax);
+    const std::string_view records = pax.view();
+    PaxSizes p;
+    // Each record gives its own length first, so every step moves forward by at least one byte.
+    for (size_t at = 0; at < records.size();) {
+        size_t length = 0, k = at;
+        for (; k < records.size() && k < at + 20 && records[k] >= '0' && records[k] <= '9'; ++k)
+            length = length * 10 + static_cast<size_t>(records[k] - '0');
+        if (length == 0 || length > records.size() - at || k >= records.size() || records[k] != ' ') break;
+        const std::string_view record = records.substr(k + 1, at + length - k - 1);
+        const size_t equals = record.find('=');
+        const std::string_view key = record.substr(0, equals);
+        uint64_t value = 0;
+        for (size_t d = equals + 1; equals != std::string_view::npos && d < record.size() && d < equals + 21 &&
+                                    record[d] >= '0' && record[d] <= '9';
+             ++d)
+            value = value * 10 + static_cast<uint64_t>(record[d] - '0');
+        if (key == "size") p.sizeSet = true, p.size = value;
+        else if (key == "GNU.sparse.realsize" || key == "GNU.sparse.size") p.realSizeSet = true, p.realSize = value;
+        at += length;
+    }
+    return p;
 }
 
 uint64_t parseNumber(const FileWindow& w, size_t at, size_t length, unsigned base) {
@@ -99,32 +127,43 @@ void analyseTar(AnalysisContext& ctx) {
     std::string format = gnu ? "GNU" : w.matches(tarMagic, "ustar\0"sv) ? "ustar" : "v7";
     const uint64_t size = ctx.fileSize();
     uint64_t position = 0, members = 0, total = 0;
-    bool paxSizeSet = false;
-    uint64_t nextSize = 0;
+    PaxSizes pax;
     while (members < tarMembersMax && tarChecksumValid(w)) {
         const char type = static_cast<char>(w.u8(tarType));
         uint64_t dataSize = tarNumber(w, tarSize, 12);
-        if (paxSizeSet && type != 'x' && type != 'g') dataSize = nextSize;
-        const uint64_t dataAt = position + tarBlock;
-        if (type == 'x' || type == 'g') {
+        const bool extended = type == 'x' || type == 'g';
+        if (pax.sizeSet && !extended) dataSize = pax.size;
+        uint64_t dataAt = position + tarBlock;
+        if (extended) {
             if (format == "ustar") format = "pax";
-            if (type == 'x') paxSizeSet = paxSize(ctx, dataAt, dataSize, nextSize);
+            if (type == 'x') pax = paxSizes(ctx, dataAt, dataSize);
         } else {
-            paxSizeSet = false;
             // Long names ('L', 'K') and volume labels ('V') are not members.
             if (type != 'L' && type != 'K' && type != 'V') ++members;
-            if (type == '0' || type == '\0' || type == '7' || type == 'S') total += dataSize;
+            // A sparse file holds less data than its real size, which GNU's header or the pax records give.
+            uint64_t fileSize = dataSize;
+            if (type == 'S') fileSize = tarNumber(w, tarRealSize, 12);
+            if (pax.realSizeSet) fileSize = pax.realSize;
+            if (type == '0' || type == '\0' || type == '7' || type == 'S') total += fileSize;
+            // GNU's sparse map may go on in blocks of its own before the data.
+            bool mapGoesOn = type == 'S' && w.u8(tarIsExtended) != 0;
+            for (unsigned k = 0; mapGoesOn && k < tarSparseBlocksMax; ++k) {
+                mapGoesOn = readWindow(ctx, dataAt, tarBlock).u8(tarExtensionGoesOn) != 0;
+                dataAt += tarBlock;
+            }
+            pax = PaxSizes{};
         }
         // Links, folders and devices carry no data whatever their size field says.
         const bool hasData = type != '1' && type != '2' && type != '3' && type != '4' && type != '5' && type != '6';
         const uint64_t blocks = hasData ? (dataSize + tarBlock - 1) / tarBlock : 0;
-        if (blocks > (size - dataAt) / tarBlock) break;  // data beyond the file's end
+        if (dataAt > size || blocks > (size - dataAt) / tarBlock) break;  // data beyond the file's end
         position = dataAt + blocks * tarBlock;
         w = readWindow(ctx, position, tarBlock);
         if (w.size() < tarBlock || allZero(w)) break;  // the end of the archive
     }
     const bool boundReached = members >= tarMembersMax && tarChecksumValid(w);
     setArchiveEntry(ctx.entry, "TAR ", members, 0, 0, sizeWithBound(format, total, boundReached));
+    if (boundReached) markPartial(ctx.entry, factFileCount);
 }
 
 void analyseCpio(AnalysisContext& ctx) {
@@ -174,8 +213,9 @@ void analyseCpio(AnalysisContext& ctx) {
         position = (dataAt + dataSize + align - 1) / align * align;
         w = readWindow(ctx, position, 128);
     }
-    setArchiveEntry(ctx.entry, "CPIO", members, 0, 0,
-                    sizeWithBound(names[static_cast<int>(layout)], total, !ended && members >= cpioMembersMax));
+    const bool boundReached = !ended && members >= cpioMembersMax;
+    setArchiveEntry(ctx.entry, "CPIO", members, 0, 0, sizeWithBound(names[static_cast<int>(layout)], total, boundReached));
+    if (boundReached) markPartial(ctx.entry, factFileCount);
 }
 
 void analyseAr(AnalysisContext& ctx) {
@@ -183,16 +223,19 @@ void analyseAr(AnalysisContext& ctx) {
     const uint64_t size = ctx.fileSize();
     uint64_t position = arSignature.size(), members = 0, total = 0;
     bool debian = false;
-    std::string dataMember;
+    std::string dataMember, controlMember;
+    uint64_t controlAt = 0, controlSize = 0;
     while (members < arMembersMax && position < size) {
         const FileWindow w = readWindow(ctx, position, arHeaderSize);
-        if (!w.matches(58, "`\n")) break;
-        const std::string name = collapseBlanks(w.slice(0, 16));
+        if (!w.matches(arHeaderEnd, "`\n")) break;
+        std::string name = collapseBlanks(w.slice(0, 16));
+        if (name.size() > 1 && name.back() == '/') name.pop_back();  // GNU ar ends short names in "/"
         const uint64_t memberSize = parseNumber(w, arSizeField, 10, 10);
         // The symbol table and the long-name table are the archive's own, not members.
         if (name != "/" && name != "//" && name.rfind("__.SYMDEF", 0) != 0) {
             if (members == 0 && name == "debian-binary") debian = true;
             if (name.rfind("data.tar", 0) == 0) dataMember = name;
+            if (name.rfind("control.tar", 0) == 0) controlMember = name, controlAt = position + arHeaderSize, controlSize = memberSize;
             ++members;
             total += memberSize;
         }
@@ -200,7 +243,20 @@ void analyseAr(AnalysisContext& ctx) {
         if (next <= position) break;
         position = next;
     }
-    if (!dataMember.empty() && dataMember.back() == '/') dataMember.pop_back();  // GNU ar ends short names in "/"
-    if (debian) setArchiveEntry(ctx.entry, "DEB ", members, 0, 0, dataMember);
-    else setArchiveEntry(ctx.entry, "AR  ", members, total, total, std::string(storedMethod));
+    if (debian) {
+        // A package's own facts are in its control member: the name and version, and a line of md5sums per
+        // file; its three ar members are no count of what it holds, and it keeps no unpacked size.
+        DebianControl control;
+        const bool read = !controlMember.empty() && readDebianControl(ctx, controlAt, controlSize, controlMember, control);
+        const std::string method = read ? control.package + " " + control.version : dataMember;
+        setArchiveEntry(ctx.entry, "DEB ", control.files, 0, 0, method);
+        if (!control.filesKnown) markUnknown(ctx.entry, factFileCount);
+        if (control.filesPartial) markPartial(ctx.entry, factFileCount);
+        markUnknown(ctx.entry, factRatio);
+        return;
+    }
+    setArchiveEntry(ctx.entry, "AR  ", members, total, total, std::string(storedMethod));
+    // The walk stopped at its bound before a header that is there: the archive holds more.
+    if (members >= arMembersMax && readWindow(ctx, position, arHeaderSize).matches(arHeaderEnd, "`\n"))
+        markPartial(ctx.entry, factFileCount);
 }

@@ -22,17 +22,29 @@ struct ZipMember {
 constexpr size_t zipNamesMax = 16384;
 std::vector<ZipMember> zipCentralDirectory(AnalysisContext& ctx);
 
-// What the central directory says of all its members: their count (every
-// entry, not only the first zipNamesMax), their sizes (ZIP64 extra fields
-// taking the place of 32-bit sizes of FFFFFFFFh) and the highest method
-// number. False when there is no end record or no entry.
+// What the central directory says of all its members: their count, their
+// sizes (ZIP64 extra fields taking the place of 32-bit sizes of FFFFFFFFh),
+// the highest method number (the real one behind AES) and the encryption.
+// A directory beyond zipDirectoryBytesMax is read that far: its count is
+// then the one its end record states, and its sizes are not complete.
 struct ZipTotals {
-    uint32_t members = 0;
+    uint64_t members = 0;
     uint64_t packed = 0;
     uint64_t original = 0;
     uint16_t largestMethod = 0;
+    bool zipCrypto = false;    // a member is encrypted the traditional way
+    uint8_t aesStrength = 0;   // the strongest AES key of a member: 1, 2, 3 for 128, 192, 256 bits
+    bool complete = true;      // every entry was read
 };
-constexpr uint32_t zipEntriesMax = 1u << 20;  // entries counted at most
+constexpr uint64_t zipDirectoryBytesMax = 4 * 1024 * 1024;
+
+// The members and the totals, from one pass over the central directory.
+// False when there is no end record or no entry.
+struct ZipDirectory {
+    std::vector<ZipMember> members;  // the first zipNamesMax
+    ZipTotals totals;
+};
+bool readZipDirectory(AnalysisContext& ctx, ZipDirectory& directory);
 bool zipDirectoryTotals(AnalysisContext& ctx, ZipTotals& totals);
 
 // The member with this name; nullptr when there is none.

@@ -27,23 +27,44 @@ constexpr size_t isoRecordExtent = 2;
 constexpr size_t isoRecordLength = 10;
 constexpr size_t isoRecordNameLength = 32;
 constexpr size_t isoRootEntriesMax = 65535;
+constexpr uint64_t isoDirectoryBytesMax = 1024 * 1024;  // of the root directory read
 
 // The entries of a directory extent: records never cross a sector, a zero
-// length byte pads to the next; the first two are the directory itself and its parent.
-uint64_t isoDirectoryEntries(AnalysisContext& ctx, uint64_t extent, uint64_t blockSize, uint64_t length) {
+// length byte pads to the next; the first two are the directory itself and
+// its parent. The extent is read a window at a time (whole sectors), up to
+// isoDirectoryBytesMax; partial is set when the directory goes on past the
+// bytes read or the records counted.
+uint64_t isoDirectoryEntries(AnalysisContext& ctx, uint64_t extent, uint64_t blockSize, uint64_t length, bool& partial) {
+    partial = false;
     if (blockSize == 0 || extent > ctx.fileSize() / blockSize) return 0;
-    const FileWindow dir = readWindow(ctx, extent * blockSize, length < windowMax ? static_cast<size_t>(length) : windowMax);
-    uint64_t records = 0;
-    size_t at = 0;
-    while (at < dir.size() && records < isoRootEntriesMax + 2) {
-        const uint8_t recordLength = dir.u8(at);
-        if (recordLength == 0) {
-            at = static_cast<size_t>((at / isoSector + 1) * isoSector);
-            continue;
+    uint64_t records = 0, done = 0;
+    bool broken = false;
+    while (done < length && !broken) {
+        if (done >= isoDirectoryBytesMax || records >= isoRootEntriesMax + 2) {
+            partial = true;
+            break;
         }
-        if (recordLength <= isoRecordNameLength) break;  // shorter than a record's fixed part
-        ++records;
-        at += recordLength;
+        const uint64_t left = length - done;
+        const FileWindow dir = readWindow(ctx, extent * blockSize + done, left < windowMax ? static_cast<size_t>(left) : windowMax);
+        if (dir.size() == 0) {
+            partial = true;  // the file ends, or the reads do, before the directory
+            break;
+        }
+        size_t at = 0;
+        while (at < dir.size() && records < isoRootEntriesMax + 2) {
+            const uint8_t recordLength = dir.u8(at);
+            if (recordLength == 0) {
+                at = static_cast<size_t>((at / isoSector + 1) * isoSector);
+                continue;
+            }
+            if (recordLength <= isoRecordNameLength) {  // shorter than a record's fixed part: broken here
+                broken = true;
+                break;
+            }
+            ++records;
+            at += recordLength;
+        }
+        done += dir.size();
     }
     return records >= 2 ? records - 2 : 0;
 }
@@ -183,7 +204,7 @@ void analyseIso9660(AnalysisContext& ctx) {
     if (!entryUnclaimed(ctx)) return;
     std::string label, jolietLabel;
     uint64_t entries = 0;
-    bool primary = false;
+    bool primary = false, partial = false;
     // The descriptors are read a few at a time: most images hold three (primary, Joliet, terminator).
     FileWindow group;
     for (size_t k = 0; k < isoDescriptorsMax; ++k) {
@@ -196,7 +217,7 @@ void analyseIso9660(AnalysisContext& ctx) {
             primary = true;
             label = trimmed(d.slice(isoVolumeId, isoVolumeIdLength));
             entries = isoDirectoryEntries(ctx, d.le32(isoRootRecord + isoRecordExtent), d.le16(isoBlockSize),
-                                          d.le32(isoRootRecord + isoRecordLength));
+                                          d.le32(isoRootRecord + isoRecordLength), partial);
         } else if (type == isoSupplementary && d.matches(isoEscapes, "%/")) {
             // Joliet keeps the label in UCS-2, big-endian, with the case the user gave.
             jolietLabel = trimmed(utf16ToDosText(d.slice(isoVolumeId, isoVolumeIdLength), true, methodMax));
@@ -204,6 +225,7 @@ void analyseIso9660(AnalysisContext& ctx) {
     }
     if (!primary) return;
     setArchiveEntry(ctx.entry, "ISO ", entries, 0, 0, jolietLabel.empty() ? label : jolietLabel);
+    if (partial) markPartial(ctx.entry, factFileCount);
 }
 
 void analyseFatImage(AnalysisContext& ctx) {

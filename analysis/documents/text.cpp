@@ -1,10 +1,13 @@
 // Plain and source text, PostScript, HTML and RTF with their titles, and
 // 4DOS batch files (BTM).
+#include <algorithm>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "analysis/documents/title_bytes.h"
 #include "analysis/frame/analysers.h"
+#include "analysis/frame/file_window.h"
 
 namespace {
 
@@ -141,11 +144,28 @@ void readHtmlTitle(AnalysisContext& ctx, size_t from, size_t limit, std::string&
     }
 }
 
-// RTF keeps its title in the {\info group, behind the font and colour tables.
-void readRtfTitle(AnalysisContext& ctx, size_t limit, std::string& description) {
-    const size_t k = findText(ctx, 0, limit, "{\\title");
-    for (size_t t = k + 8; k < limit && t < limit && ctx.byteAt(t) != '}' && description.size() < descriptionMax; ++t)
-        appendChar(description, ctx.byteAt(t));
+// RTF keeps its title in the {\info group, behind the font and colour
+// tables and the style sheet, which can be long: the title group is looked
+// for in windows through the file's first bytes up to this bound.
+constexpr uint64_t rtfInfoBound = 256 * 1024;
+constexpr size_t rtfWindowOverlap = 16;  // a group name split by a window's end is found in the next
+constexpr size_t rtfTitleRead = 256;
+
+void readRtfTitle(AnalysisContext& ctx, std::string& description) {
+    constexpr std::string_view titleGroup = "{\\title";
+    for (uint64_t at = 0; at < rtfInfoBound && at < ctx.fileSize(); at += windowMax - rtfWindowOverlap) {
+        const size_t wanted = static_cast<size_t>(std::min<uint64_t>(windowMax, rtfInfoBound - at));
+        const FileWindow w = readWindow(ctx, at, wanted);
+        const size_t title = w.find(titleGroup);
+        if (title == std::string_view::npos) {
+            if (w.size() < wanted) return;  // the end of the file
+            continue;
+        }
+        // The group's name and the blank after it, then the text up to the closing brace.
+        const std::string text = readWindow(ctx, at + title + titleGroup.size() + 1, rtfTitleRead).slice(0, rtfTitleRead);
+        for (size_t t = 0; t < text.size() && text[t] != '}'; ++t) appendChar(description, static_cast<uint8_t>(text[t]));
+        return;
+    }
 }
 
 }  // namespace
@@ -163,7 +183,7 @@ void analyseText(AnalysisContext& ctx) {
         readPostScriptTitle(ctx, e, description);
     } else if (ctx.matchesText(0, "{\\rtf")) {
         setTypeTag(e, "RTF ");
-        readRtfTitle(ctx, readMarkupWindow(ctx), description);
+        readRtfTitle(ctx, description);
     } else if (startsWithMarkup(ctx)) {
         const size_t limit = readMarkupWindow(ctx);
         const size_t html = htmlStart(ctx, limit);

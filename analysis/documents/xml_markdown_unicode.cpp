@@ -46,6 +46,27 @@ bool replaceablePlainText(const AnalysisContext& ctx) {
 
 constexpr std::string_view utf8Mark = "\xEF\xBB\xBF";
 
+enum class Utf16Order { none, littleEndian, bigEndian };
+
+// UTF-16 without a byte order mark, as some Windows tools write it: no unit
+// is zero, and in at least half of them the high byte is (Latin text), in
+// one byte order only.
+Utf16Order unmarkedUtf16(std::string_view bytes) {
+    constexpr size_t unitsMin = 2;
+    const size_t units = bytes.size() / 2;
+    if (units < unitsMin) return Utf16Order::none;
+    size_t zeroHighLe = 0, zeroHighBe = 0;
+    for (size_t k = 0; k < units; ++k) {
+        const bool low0 = bytes[2 * k] == 0, high0 = bytes[2 * k + 1] == 0;
+        if (low0 && high0) return Utf16Order::none;
+        zeroHighLe += high0;
+        zeroHighBe += low0;
+    }
+    if (2 * zeroHighLe >= units && zeroHighBe == 0) return Utf16Order::littleEndian;
+    if (2 * zeroHighBe >= units && zeroHighLe == 0) return Utf16Order::bigEndian;
+    return Utf16Order::none;
+}
+
 // The root element's name: after the declaration, comments, processing instructions and the doctype.
 std::string xmlRootName(std::string_view x) {
     size_t at = 0;
@@ -131,6 +152,11 @@ void analyseUnicodeText(AnalysisContext& ctx) {
     }
     if (w.u8(0) == 0xFE && w.u8(1) == 0xFF) {
         const std::string text = utf16ToDosText(bytes.substr(2), true, textWindow);
+        if (looksLikeText(text)) setDescribedEntry(ctx, kindText, "UT16", firstLine(text));
+        return;
+    }
+    if (const Utf16Order order = unmarkedUtf16(bytes); order != Utf16Order::none) {
+        const std::string text = utf16ToDosText(bytes, order == Utf16Order::bigEndian, textWindow);
         if (looksLikeText(text)) setDescribedEntry(ctx, kindText, "UT16", firstLine(text));
         return;
     }

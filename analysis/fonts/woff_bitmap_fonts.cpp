@@ -1,10 +1,12 @@
 // Fonts: web fonts (WOFF, WOFF2), X11 bitmap fonts (PCF, BDF) and
 // Linux console fonts (PSF 1 and 2). The font's name goes into the description.
+#include <algorithm>
 #include <string>
 #include <string_view>
 
 #include "analysis/frame/analysers.h"
 #include "analysis/frame/file_window.h"
+#include "analysis/read/brotli.h"
 #include "analysis/read/inflate.h"
 
 namespace {
@@ -43,6 +45,75 @@ std::string fontFullName(const FileWindow& table) {
     return best;
 }
 
+// --- WOFF2 ---------------------------------------------------------------------------
+// A 48-byte header, then a directory of variable-length entries: flags (a
+// known table's index in 6 bits, 63 for a tag that follows, and the
+// transform version), the original length and, for transformed tables, the
+// transformed length, both as big-endian base-128 numbers. One Brotli stream
+// of all tables, in directory order, follows.
+
+constexpr size_t woff2Flavor = 4, woff2TableCount = 12, woff2PackedSize = 20, woff2Directory = 48;
+constexpr uint8_t woff2TagIndexMask = 0x3F, woff2OwnTag = 0x3F;
+constexpr uint8_t woff2IndexGlyf = 10, woff2IndexLoca = 11, woff2IndexName = 5;
+constexpr uint8_t woff2NullTransformOfGlyf = 3;
+constexpr size_t woff2DirectoryMax = 16 * 1024;
+
+// A big-endian base-128 number of at most five bytes; ok becomes false past the window or on a leading zero.
+uint64_t base128BigEndian(const FileWindow& w, size_t& at, bool& ok) {
+    uint64_t v = 0;
+    for (int k = 0; k < 5; ++k) {
+        if (!w.holds(at, 1) || (k == 0 && w.u8(at) == 0x80)) break;
+        const uint8_t b = w.u8(at++);
+        v = v << 7 | (b & 0x7F);
+        if ((b & 0x80) == 0) return v;
+    }
+    ok = false;
+    return 0;
+}
+
+// The name table of a WOFF2 font, decoded from its Brotli stream; empty when
+// it cannot be reached within the bounds.
+std::string woff2NameTable(AnalysisContext& ctx, const FileWindow& h) {
+    if (h.matches(woff2Flavor, "ttcf")) return {};  // a collection's directory follows: not read here
+    const size_t tables = std::min<size_t>(h.be16(woff2TableCount), woffTablesMax);
+    const FileWindow dir = readWindow(ctx, woff2Directory, woff2DirectoryMax);
+    size_t at = 0;
+    uint64_t decodedAt = 0;
+    bool ok = true;
+    for (size_t k = 0; k < tables && ok; ++k) {
+        const uint8_t flags = dir.u8(at++);
+        const uint8_t index = flags & woff2TagIndexMask, version = flags >> 6;
+        if (index == woff2OwnTag) at += 4;
+        const uint64_t original = base128BigEndian(dir, at, ok);
+        const bool glyfOrLoca = index == woff2IndexGlyf || index == woff2IndexLoca;
+        const bool transformed = glyfOrLoca ? version != woff2NullTransformOfGlyf : version != 0;
+        const uint64_t stored = transformed ? base128BigEndian(dir, at, ok) : original;
+        if (!ok) return {};
+        if (index == woff2IndexName) {
+            // The rest of the directory is walked only to find where the packed stream starts.
+            for (size_t j = k + 1; j < tables && ok; ++j) {
+                const uint8_t f = dir.u8(at++);
+                if ((f & woff2TagIndexMask) == woff2OwnTag) at += 4;
+                const uint8_t i = f & woff2TagIndexMask, v = f >> 6;
+                base128BigEndian(dir, at, ok);
+                if ((i == woff2IndexGlyf || i == woff2IndexLoca) ? v != woff2NullTransformOfGlyf : v != 0)
+                    base128BigEndian(dir, at, ok);
+            }
+            if (!ok) return {};
+            const uint64_t packedStart = woff2Directory + at;
+            auto read = [&ctx, packedStart](uint64_t offset, uint8_t* dst, size_t n) {
+                ctx.seek(packedStart + offset);
+                return ctx.readBytes(dst, n);
+            };
+            std::string table;
+            brotliSlice(read, h.be32(woff2PackedSize), decodedAt, static_cast<size_t>(std::min<uint64_t>(original, windowMax)), table);
+            return table;
+        }
+        decodedAt += stored;
+    }
+    return {};
+}
+
 // --- PCF -----------------------------------------------------------------------------
 
 constexpr uint32_t pcfProperties = 1;
@@ -69,8 +140,9 @@ void analyseWoff(AnalysisContext& ctx) {
     const FileWindow h = headerWindow(ctx);
     if (!entryUnclaimed(ctx)) return;
     if (h.matches(0, "wOF2")) {
-        // WOFF2 packs its tables with Brotli, which is not unpacked here.
-        setDescribedEntry(ctx, kindFont, "WOF2", "");
+        const std::string table = woff2NameTable(ctx, h);
+        const FileWindow w = FileWindow::copyOf(0, {reinterpret_cast<const uint8_t*>(table.data()), table.size()});
+        setDescribedEntry(ctx, kindFont, "WOF2", fontFullName(w));
         return;
     }
     if (!h.matches(0, "wOFF")) return;
@@ -92,6 +164,26 @@ void analyseWoff(AnalysisContext& ctx) {
         break;
     }
     setDescribedEntry(ctx, kindFont, "WOFF", name);
+}
+
+// TrueType collections: "ttcf", a version, the font count and an offset per
+// font to its table directory (as in a TrueType file: tables at 12, 16 bytes each).
+void analyseTrueTypeCollection(AnalysisContext& ctx) {
+    constexpr size_t fontCountAt = 8, firstFontAt = 12, directoryTables = 4, directoryEntries = 12, entrySize = 16;
+    constexpr size_t entryOffset = 8, entryLength = 12;
+    const FileWindow h = headerWindow(ctx);
+    if (!entryUnclaimed(ctx) || !h.matches(0, "ttcf") || h.be32(fontCountAt) == 0) return;
+    const uint32_t fonts = h.be32(fontCountAt);
+    const FileWindow dir = readWindow(ctx, h.be32(firstFontAt), windowMax);
+    const size_t tables = std::min<size_t>(dir.be16(directoryTables), woffTablesMax);
+    std::string name;
+    for (size_t k = 0; k < tables; ++k) {
+        const size_t at = directoryEntries + k * entrySize;
+        if (!dir.matches(at, "name")) continue;
+        name = fontFullName(readWindow(ctx, dir.be32(at + entryOffset), dir.be32(at + entryLength)));
+        break;
+    }
+    setDescribedEntry(ctx, kindFont, "TTC ", std::to_string(fonts) + (fonts == 1 ? " font: " : " fonts: ") + name);
 }
 
 void analysePcf(AnalysisContext& ctx) {

@@ -40,6 +40,8 @@ void analyseWebp(AnalysisContext& ctx);
 void analyseMetafile(AnalysisContext& ctx);
 void analyseSvg(AnalysisContext& ctx);
 void analyseXcf(AnalysisContext& ctx);
+void analyseQoi(AnalysisContext& ctx);
+void analyseJpegXl(AnalysisContext& ctx);
 
 // Video (analysis/video/)
 void analyseAsf(AnalysisContext& ctx);
@@ -98,6 +100,7 @@ void analyseBzip2(AnalysisContext& ctx);
 void analyseXz(AnalysisContext& ctx);
 void analyseZstd(AnalysisContext& ctx);
 void analyseLzip(AnalysisContext& ctx);
+void analyseLzop(AnalysisContext& ctx);
 void analyseCompress(AnalysisContext& ctx);
 void analyseGl(AnalysisContext& ctx);
 void analyseJavaArchive(AnalysisContext& ctx);
@@ -106,6 +109,7 @@ void analyseSevenZip(AnalysisContext& ctx);
 void analyseTar(AnalysisContext& ctx);
 void analyseCpio(AnalysisContext& ctx);
 void analyseAr(AnalysisContext& ctx);
+void analyseRpm(AnalysisContext& ctx);
 
 // Disk images (analysis/disk_images/)
 void analyseT64(AnalysisContext& ctx);
@@ -138,6 +142,7 @@ void analyseTrueType(AnalysisContext& ctx);
 void analysePfb(AnalysisContext& ctx);
 void analysePfm(AnalysisContext& ctx);
 void analyseWoff(AnalysisContext& ctx);
+void analyseTrueTypeCollection(AnalysisContext& ctx);
 void analysePcf(AnalysisContext& ctx);
 void analyseBdf(AnalysisContext& ctx);
 void analysePsf(AnalysisContext& ctx);
@@ -159,3 +164,4 @@ void analyseUnicodeText(AnalysisContext& ctx);
 // Tables (analysis/tables/)
 void analyseDbf(AnalysisContext& ctx);
 void analyseWorksheet(AnalysisContext& ctx);
+void analyseSqlite(AnalysisContext& ctx);

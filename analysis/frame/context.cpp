@@ -7,6 +7,7 @@
 
 #include "console/national.h"
 #include "core/options.h"
+#include "platform/dos.h"
 
 HighCharMap highCharMapOf(uint16_t codePage) {
     HighCharMap map{};
@@ -20,6 +21,7 @@ AnalysisOptions programAnalysisOptions() {
     options.extraTests = extraTests;
     options.wideOutput = wideOutput;
     options.traceOutput = traceOutput;
+    options.typesWithoutExtensions = hostNamesOmitTypes();
     std::memcpy(options.highChars.data(), highCharTable, options.highChars.size());
     return options;
 }
@@ -85,7 +87,7 @@ size_t AnalysisContext::readIntoBuffer(size_t bufOffset, size_t count) {
     if (bufOffset >= headerBufSize) return 0;
     if (count > headerBufSize - bufOffset) count = headerBufSize - bufOffset;
     holdUpTo(bufOffset);
-    const size_t got = file_.read(buffer_ + bufOffset, count);
+    const size_t got = deliver(buffer_ + bufOffset, count);
     held_ = std::max(held_, bufOffset + got);
     zeroRange(bufOffset + got, bufOffset + count);
     return got;
@@ -99,8 +101,15 @@ size_t AnalysisContext::readAt(uint64_t offset, size_t bufOffset, size_t count) 
     return 0;
 }
 
+size_t AnalysisContext::deliver(uint8_t* dst, size_t count) {
+    // After Ctrl-C every read delivers nothing: each walk ends as at the end
+    // of its file, and no analyser needs a check of its own.
+    if (breakRequested()) return 0;
+    return file_.read(dst, count);
+}
+
 size_t AnalysisContext::readBytes(uint8_t* dst, size_t count) {
-    const size_t got = file_.read(dst, count);
+    const size_t got = deliver(dst, count);
     std::memset(dst + got, 0, count - got);
     return got;
 }
@@ -149,11 +158,16 @@ void AnalysisContext::initImageEntry() {
     setImageMark(entry, "  ");
     setCompression(entry, "   ");
     entry.colourCount = 0;
+    entry.deepBits = 0;
 }
 
 void AnalysisContext::setColoursFromBits(uint32_t bits) {
     entry.colours = powerOfTwo16(bits);
-    if (entry.colours == 0) entry.colourCount = powerOfTwo32(bits);
+    entry.deepBits = 0;
+    // 2^31 and more do not fit the count: the depth itself is shown.
+    constexpr uint32_t deepest = 255;
+    if (bits >= 31) entry.deepBits = static_cast<uint8_t>(bits < deepest ? bits : deepest);
+    else if (entry.colours == 0) entry.colourCount = powerOfTwo32(bits);
 }
 
 std::string cleanDescription(const std::string& text, bool wide) {

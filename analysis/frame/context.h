@@ -31,6 +31,9 @@ struct AnalysisOptions {
     bool extraTests = false;   // /XX: programs and text tried on unrecognised files
     bool wideOutput = false;   // /XF, /XW or a wide screen: descriptions of 32 characters
     bool traceOutput = false;  // /XT: the frame writes a trace line for each file
+    // A file that no extension row names is tried against the strong
+    // signatures: on hosts whose names carry no type (POSIX), not on DOS.
+    bool typesWithoutExtensions = false;
     HighCharMap highChars = highCharMapOf(437);
 };
 
@@ -77,7 +80,8 @@ public:
     void seek(uint64_t offset);
     // Reads up to count bytes from the current position into the buffer at
     // bufOffset, never beyond the buffer's end; what the file does not
-    // deliver reads as zero. Returns the bytes delivered.
+    // deliver reads as zero. Returns the bytes delivered: none at all once
+    // Ctrl-C is pressed, so that every walk ends at once.
     size_t readIntoBuffer(size_t bufOffset, size_t count);
     // seek, then readIntoBuffer.
     size_t readAt(uint64_t offset, size_t bufOffset, size_t count);
@@ -100,10 +104,12 @@ public:
     // Starts a picture entry: kind 4, blank image mark and compression, colourCount 0.
     void initImageEntry();
     // The usual colour rule: colours = 2^n in 16 bits, and when that is 0,
-    // colourCount = 2^n in 32 bits.
+    // colourCount = 2^n in 32 bits; from 31 bits on, deepBits = n instead.
     void setColoursFromBits(uint32_t bits);
 
 private:
+    // Reads from the file, or nothing once a break is requested.
+    size_t deliver(uint8_t* dst, size_t count);
     // Byte k of a field at offset, zero outside what the buffer holds.
     uint8_t heldByte(size_t offset, size_t k) const;
     // Makes the buffer hold at least its first `end` bytes, zeroing those it

@@ -103,7 +103,9 @@ void setArchiveEntry(FileEntry& entry, const std::string& tag, uint64_t members,
                      const std::string& method);
 // An entry of the text, program or font kind with a description, cleaned to the listing's width.
 void setDescribedEntry(AnalysisContext& ctx, uint8_t kind, const std::string& tag, const std::string& description);
-// The ratio in percent of packed against original bytes, rounded; 0 without an original size.
+// The ratio in percent of packed against original bytes, rounded, at least
+// lowestRatio; 0 without an original size.
+constexpr int32_t lowestRatio = -99;
 int32_t percentSaved(uint64_t original, uint64_t packed);
 // A member count for the 32-bit field: larger counts stand at its largest value.
 uint32_t memberCount(uint64_t count);

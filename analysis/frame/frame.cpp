@@ -1,4 +1,5 @@
-// The analysis frame and its dispatch table.
+// The analysis frame: the dispatch index over the table of formats, and the
+// passes that name files by signature.
 #include "analysis/frame/frame.h"
 
 #include <algorithm>
@@ -9,183 +10,16 @@
 #include <vector>
 
 #include "analysis/frame/analysers.h"
+#include "analysis/frame/file_window.h"
+#include "analysis/frame/formats.h"
 #include "core/messages.h"
 #include "platform/dos.h"
 
 namespace {
 
-enum RowRule : uint8_t {
-    wholeExtension,
-    scPrefix,          // also fires for any extension starting with "SC"
-    onlyUnrecognised,  // fires only while the entry has no kind yet
-};
-
-// Rows whose format has a signature of its own may also be tried under / on
-// files that nothing else recognised, whatever their extension.
-enum ExtraPass : uint8_t {
-    byExtensionOnly,
-    bySignatureToo,
-};
-
-struct DispatchRow {
-    std::initializer_list<std::string_view> extensions;
-    void (*analyser)(AnalysisContext&);
-    RowRule rule;
-    ExtraPass extraPass = byExtensionOnly;
-};
-
-// Tested in this order; every row whose extensions hold the file's extension
-// runs, and a later analyser may overwrite what an earlier one found.
-const DispatchRow dispatchTable[] = {
-    {{"GIF"}, analyseGif, wholeExtension},
-    {{"PCX"}, analysePcx, wholeExtension},
-    {{"DCX"}, analyseDcx, wholeExtension},
-    {{"BMP", "DIB"}, analyseBmp, wholeExtension},
-    {{"ICO", "ICW", "IC2", "CUR", "PTR"}, analyseIcon, wholeExtension},
-    {{"RLE"}, analyseRle, wholeExtension},
-    {{"RIF"}, analyseRiffDib, wholeExtension},
-    {{"LBM", "IFF", "BBM"}, analyseIff, wholeExtension},
-    {{"IMG"}, analyseGem, wholeExtension},
-    {{"JPG", "JIF"}, analyseJpeg, wholeExtension},
-    {{"MSP"}, analyseMsp, wholeExtension},
-    {{"RIX", "VMG"}, analyseRix, scPrefix},
-    {{"FLI", "FLC"}, analyseFli, wholeExtension},
-    {{"AVI"}, analyseAvi, wholeExtension},
-    {{"MOV", "MP4", "M4V"}, analyseQuickTime, wholeExtension},
-    {{"ANI"}, analyseAni, wholeExtension},
-    {{"CUT"}, analyseCut, wholeExtension},
-    {{"PIC"}, analysePic, wholeExtension},
-    {{"TGA"}, analyseTarga, wholeExtension},
-    {{"PNG"}, analysePng, wholeExtension},
-    {{"RAS"}, analyseRas, wholeExtension},
-    {{"WPG"}, analyseWpg, wholeExtension},
-    {{"TIF"}, analyseTiff, wholeExtension},
-    {{"MAC", "PNT"}, analyseMacPaint, wholeExtension},
-    {{"DBF", "DBK", "CAT"}, analyseDbf, wholeExtension},
-    {{"WKS", "WK1", "WQ1", "WQ2"}, analyseWorksheet, wholeExtension},
-    {{"EXE", "DLL", "DRV", "FON", "FOT", "386", "ADD", "IFS", "VBX", "CPL", "VXD", "FLT", "DMD", "QTC"},
-     analyseExecutable, wholeExtension},
-    {{"SCR"}, analyseExecutable, onlyUnrecognised},
-    {{"COM"}, analyseCom, wholeExtension},
-    {{"NLM", "DSK"}, analyseNlm, wholeExtension},
-    {{"VAP"}, analyseVap, wholeExtension},
-    {{"SYS", "DOS"}, analyseDriver, wholeExtension},
-    {{"GRP"}, analyseGroup, wholeExtension},
-    {{"PIF", "DVP"}, analysePif, wholeExtension},
-    {{"TPU", "TPW", "TPP"}, analyseUnit, wholeExtension},
-    {{"OBJ"}, analyseObj, wholeExtension},
-    {{"TTF", "OTF"}, analyseTrueType, wholeExtension},
-    {{"PFB"}, analysePfb, wholeExtension},
-    {{"PFM"}, analysePfm, wholeExtension},
-    {{"CMF"}, analyseCmf, wholeExtension},
-    {{"CMS"}, analyseCms, wholeExtension},
-    {{"ORG"}, analyseOrg, wholeExtension},
-    {{"MOD"}, analyseMod, wholeExtension},
-    {{"669"}, analyse669, wholeExtension},
-    {{"S3M"}, analyseS3m, wholeExtension},
-    {{"ROL"}, analyseRol, wholeExtension},
-    {{"WAV"}, analyseWave, wholeExtension},
-    {{"VOC"}, analyseVoc, wholeExtension},
-    {{"AU", "SND"}, analyseAu, wholeExtension},
-    {{"SND", "TUN", "AIF"}, analyseIffSound, wholeExtension},
-    {{"MID"}, analyseMidi, wholeExtension},
-    {{"TXT", "WRI", "DOC"}, analyseWordDoc, wholeExtension},
-    {{"HLP", "INF"}, analyseHelp, wholeExtension},
-    {{"ASM", "PAS", "CPP", "LST", "BAT", "INI", "RTF", "DOC", "INC", "MAK", "RC2", "DLG", "CMD", "DIZ", "HTM",
-      "RC", "PS", "C", "H"},
-     analyseText, wholeExtension},
-    {{"ARJ"}, analyseArj, wholeExtension},
-    {{"ZIP"}, analyseZip, wholeExtension},
-    {{"ARC", "PAK", "SDN"}, analyseArc, wholeExtension},
-    {{"LZH", "ICE"}, analyseLzh, wholeExtension},
-    {{"ZOO"}, analyseZoo, wholeExtension},
-    {{"SQZ"}, analyseSqz, wholeExtension},
-    {{"RAR"}, analyseRar, wholeExtension},
-    {{"GL"}, analyseGl, wholeExtension},
-    {{"PKT"}, analysePkt, wholeExtension},
-    {{"MSG"}, analyseMsg, wholeExtension},
-    {{"T64"}, analyseT64, wholeExtension},
-    {{"D64"}, analyseD64, wholeExtension},
-    {{"BTM"}, analyseBtm, wholeExtension},
-    // Media: compressed sound, tracker music, pictures and video.
-    // Longer host extensions arrive cut to three characters (song.flac lists
-    // as SONG~1.FLA); rows sharing an extension tell their files apart by
-    // signature, and the first that recognises a file keeps it.
-    {{"MP3", "MP2", "MP1", "MPA"}, analyseMpegAudio, onlyUnrecognised, bySignatureToo},
-    {{"FLA"}, analyseFlac, onlyUnrecognised, bySignatureToo},
-    {{"OGG", "OGA", "OPU", "SPX"}, analyseOggSound, onlyUnrecognised, bySignatureToo},
-    {{"M4A", "M4B", "M4P"}, analyseMpeg4Audio, onlyUnrecognised, bySignatureToo},
-    {{"XM"}, analyseXm, onlyUnrecognised, bySignatureToo},
-    {{"IT"}, analyseImpulse, onlyUnrecognised, bySignatureToo},
-    {{"MTM"}, analyseMtm, onlyUnrecognised, bySignatureToo},
-    {{"STM"}, analyseStm, onlyUnrecognised},  // two marker bytes are too weak a signature for every file
-    {{"MED", "MMD"}, analyseMed, onlyUnrecognised, bySignatureToo},
-    {{"ULT"}, analyseUlt, onlyUnrecognised, bySignatureToo},
-    {{"FAR"}, analyseFarandole, onlyUnrecognised, bySignatureToo},
-    {{"AMF"}, analyseDsmiAmf, onlyUnrecognised, bySignatureToo},
-    {{"PTM"}, analysePolyTracker, onlyUnrecognised, bySignatureToo},
-    {{"OKT"}, analyseOktalyzer, onlyUnrecognised, bySignatureToo},
-    {{"WEB"}, analyseWebp, onlyUnrecognised, bySignatureToo},
-    {{"PSD", "PSB"}, analysePhotoshop, onlyUnrecognised, bySignatureToo},
-    {{"PBM", "PGM", "PPM", "PNM", "PAM"}, analyseNetpbm, onlyUnrecognised, bySignatureToo},
-    {{"SGI", "RGB", "BW"}, analyseSgi, onlyUnrecognised, bySignatureToo},
-    {{"WMF", "EMF"}, analyseMetafile, onlyUnrecognised, bySignatureToo},
-    {{"SVG"}, analyseSvg, onlyUnrecognised, bySignatureToo},
-    {{"HEI", "HIF", "AVI"}, analyseHeif, onlyUnrecognised, bySignatureToo},
-    {{"JP2", "J2K", "J2C", "JPC", "JPX", "JPF"}, analyseJpeg2000, onlyUnrecognised, bySignatureToo},
-    {{"JPE"}, analyseJpeg, onlyUnrecognised},
-    {{"DDS"}, analyseDds, onlyUnrecognised, bySignatureToo},
-    {{"ICN"}, analyseIcns, onlyUnrecognised, bySignatureToo},
-    {{"XCF"}, analyseXcf, onlyUnrecognised, bySignatureToo},
-    {{"MKV", "MK3", "MKA", "WEB"}, analyseMatroska, onlyUnrecognised, bySignatureToo},
-    {{"MPG", "MPE", "M1V", "M2V", "MPV", "VOB"}, analyseMpegVideo, onlyUnrecognised, bySignatureToo},
-    {{"FLV"}, analyseFlashVideo, onlyUnrecognised, bySignatureToo},
-    {{"ASF", "WMV", "WMA"}, analyseAsf, onlyUnrecognised, bySignatureToo},
-    {{"OGV", "OGG"}, analyseTheora, onlyUnrecognised, bySignatureToo},
-    {{"3GP", "3G2"}, analyseMovie, onlyUnrecognised, bySignatureToo},
-    // Archives, programs, documents and fonts.
-    {{"RAR"}, analyseRar5, wholeExtension, bySignatureToo},
-    {{"ACE"}, analyseAce, wholeExtension, bySignatureToo},
-    {{"CAB"}, analyseCab, wholeExtension, bySignatureToo},
-    {{"7Z"}, analyseSevenZip, wholeExtension, bySignatureToo},
-    {{"GZ", "TGZ"}, analyseGzip, wholeExtension, bySignatureToo},
-    {{"BZ2", "BZ", "TBZ", "TB2"}, analyseBzip2, wholeExtension, bySignatureToo},
-    {{"XZ", "TXZ"}, analyseXz, wholeExtension, bySignatureToo},
-    {{"ZST", "TZS"}, analyseZstd, wholeExtension, bySignatureToo},
-    {{"LZ", "TLZ"}, analyseLzip, wholeExtension, bySignatureToo},
-    {{"Z", "TAZ"}, analyseCompress, wholeExtension, bySignatureToo},
-    {{"TAR"}, analyseTar, wholeExtension, bySignatureToo},
-    {{"CPI"}, analyseCpio, wholeExtension, bySignatureToo},
-    {{"A", "LIB", "DEB", "UDE"}, analyseAr, wholeExtension, bySignatureToo},
-    {{"JAR", "APK", "WAR", "EAR", "AAR"}, analyseJavaArchive, wholeExtension, bySignatureToo},
-    {{"ISO"}, analyseIso9660, wholeExtension, bySignatureToo},
-    {{"IMG", "IMA", "FLP", "VFD", "DSK"}, analyseFatImage, wholeExtension, bySignatureToo},
-    {{"ADF"}, analyseAdf, wholeExtension, bySignatureToo},
-    {{"ELF", "SO", "O", "KO", "OUT", "AXF", "PRX"}, analyseElf, wholeExtension, bySignatureToo},
-    {{"DYL", "BUN"}, analyseMachO, wholeExtension, bySignatureToo},
-    {{"EXE", "DLL"}, analyseDotNet, wholeExtension},
-    {{"CLA"}, analyseJavaClass, wholeExtension, bySignatureToo},
-    {{"PYC", "PYO"}, analysePythonBytecode, wholeExtension, bySignatureToo},
-    {{"WAS"}, analyseWasm, wholeExtension, bySignatureToo},
-    {{"DEX"}, analyseDex, wholeExtension, bySignatureToo},
-    {{"SH", "BAS", "KSH", "CSH", "ZSH", "PY", "PL", "RB", "TCL", "LUA", "PHP", "AWK", "SED", "CGI"}, analyseScript,
-     wholeExtension, bySignatureToo},
-    {{"PDF"}, analysePdf, wholeExtension, bySignatureToo},
-    {{"EPS", "EPI"}, analyseEpsBinary, wholeExtension, bySignatureToo},
-    {{"DOC", "XLS", "PPT", "ODT", "ODS", "ODP", "ODG", "OTT", "EPU"}, analyseOfficeDocument, wholeExtension,
-     bySignatureToo},
-    {{"XML", "XSL", "XSD", "RSS", "KML", "GPX", "XHT"}, analyseXml, wholeExtension, bySignatureToo},
-    {{"MD", "MKD", "MAR"}, analyseMarkdown, wholeExtension},
-    {{"TXT"}, analyseUnicodeText, wholeExtension, bySignatureToo},
-    {{"WOF"}, analyseWoff, wholeExtension, bySignatureToo},
-    {{"PCF"}, analysePcf, wholeExtension, bySignatureToo},
-    {{"BDF"}, analyseBdf, wholeExtension, bySignatureToo},
-    {{"PSF", "PSU"}, analysePsf, wholeExtension, bySignatureToo},
-};
-
 bool hasScPrefix(std::string_view ext) { return ext.size() >= 2 && ext.substr(0, 2) == "SC"; }
 
-bool rowFires(const DispatchRow& row, std::string_view ext, bool recognised) {
+bool rowFires(const FormatRow& row, std::string_view ext, bool recognised) {
     if (row.rule == scPrefix && hasScPrefix(ext)) return true;
     if (row.rule == onlyUnrecognised && recognised) return false;
     for (std::string_view candidate : row.extensions)
@@ -208,7 +42,7 @@ uint32_t extensionKey(std::string_view ext) {
 // One extension a row names, by its key.
 struct IndexEntry {
     uint32_t key;
-    const DispatchRow* row;
+    const FormatRow* row;
 };
 using Candidates = std::span<const IndexEntry>;
 
@@ -222,7 +56,7 @@ using Candidates = std::span<const IndexEntry>;
 class DispatchIndex {
 public:
     DispatchIndex() {
-        for (const DispatchRow& row : dispatchTable)
+        for (const FormatRow& row : formatTable())
             for (std::string_view candidate : row.extensions) entries_.push_back({extensionKey(candidate), &row});
         // Stable: the rows of one extension stay in table order.
         std::stable_sort(entries_.begin(), entries_.end(),
@@ -282,7 +116,7 @@ Candidates candidateRows(std::string_view ext) {
 void runRows(AnalysisContext& ctx, std::string_view ext) {
     // The "SC" prefix rule puts its row among the others: those few extensions are matched row by row.
     if (hasScPrefix(ext)) {
-        for (const DispatchRow& row : dispatchTable)
+        for (const FormatRow& row : formatTable())
             if (rowFires(row, ext, ctx.entry.kind != kindNone)) row.analyser(ctx);
         return;
     }
@@ -301,12 +135,25 @@ void writeTrace(const AnalysisOptions& options, const std::string& text) {
     if (options.traceOutput) writeOutput(text);
 }
 
+// Tries the rows of a pass on a file that nothing recognised: rows of the
+// strong signatures only when their magic matches the header, the others as
+// they are. Each analyser finds the header where the frame read it, whatever
+// an analyser that ran before it read into the buffer.
+void runSignaturePass(AnalysisContext& ctx, const FileWindow& header, ExtraPass pass) {
+    for (const FormatRow& row : formatTable()) {
+        if (row.extraPass != pass || ctx.entry.kind != kindNone) continue;
+        if (pass == anyName && !signatureMayMatch(row, header)) continue;
+        if (ctx.heldBytes(0, header.size()) != header.view()) ctx.readAt(0, 0, headerReadSize);
+        row.analyser(ctx);
+    }
+}
+
 }  // namespace
 
 std::vector<int> dispatchRows(const std::string& ext, bool recognised) {
     std::vector<int> rows;
     int number = 1;
-    for (const DispatchRow& row : dispatchTable) {
+    for (const FormatRow& row : formatTable()) {
         if (rowFires(row, ext, recognised)) rows.push_back(number);
         ++number;
     }
@@ -315,13 +162,13 @@ std::vector<int> dispatchRows(const std::string& ext, bool recognised) {
 
 std::vector<int> indexedRows(std::string_view ext) {
     std::vector<int> rows;
-    for (const IndexEntry& entry : candidateRows(ext)) rows.push_back(static_cast<int>(entry.row - dispatchTable) + 1);
+    for (const IndexEntry& entry : candidateRows(ext)) rows.push_back(static_cast<int>(entry.row - formatTable().data()) + 1);
     return rows;
 }
 
 std::vector<std::string> dispatchExtensions() {
     std::vector<std::string> all;
-    for (const DispatchRow& row : dispatchTable)
+    for (const FormatRow& row : formatTable())
         for (std::string_view ext : row.extensions) all.emplace_back(ext);
     all.emplace_back("SCX");  // reaches the "SC" prefix rule only
     return all;
@@ -330,15 +177,25 @@ std::vector<std::string> dispatchExtensions() {
 std::string entryExtension(const std::string& name) { return std::string(extensionOf(name)); }
 
 void runAnalysers(AnalysisContext& ctx) {
-    ctx.readIntoBuffer(0, headerReadSize);
+    const size_t got = ctx.readIntoBuffer(0, headerReadSize);
     writeTrace(ctx.options, "...read");
-    runRows(ctx, extensionOf(ctx.entry.name));
-    if (ctx.options.extraTests) {
-        if (ctx.entry.kind == kindNone) analyseExecutable(ctx);
-        if (ctx.entry.kind == kindNone) analyseText(ctx);
-        for (const DispatchRow& row : dispatchTable)
-            if (row.extraPass == bySignatureToo && ctx.entry.kind == kindNone) row.analyser(ctx);
+    const std::string_view ext = extensionOf(ctx.entry.name);
+    const bool passesByName = ctx.options.typesWithoutExtensions && !extensionAnalysed(ext);
+    if (!ctx.options.extraTests && !passesByName) {
+        runRows(ctx, ext);
+        return;
     }
+    // Taken before the rows run: an analyser may read other bytes into the buffer.
+    const std::string_view held = ctx.heldBytes(0, got);
+    const FileWindow header =
+        FileWindow::copyOf(0, std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(held.data()), held.size()));
+    runRows(ctx, ext);
+    if (ctx.entry.kind != kindNone) return;
+    runSignaturePass(ctx, header, anyName);
+    if (!ctx.options.extraTests) return;
+    if (ctx.entry.kind == kindNone) analyseExecutable(ctx);
+    if (ctx.entry.kind == kindNone) analyseText(ctx);
+    if (ctx.entry.kind == kindNone) runSignaturePass(ctx, header, bySignatureToo);
 }
 
 bool extensionAnalysed(std::string_view ext) { return hasScPrefix(ext) || !candidateRows(ext).empty(); }

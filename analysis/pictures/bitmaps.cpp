@@ -86,17 +86,42 @@ constexpr uint8_t pngSamples[] = {1, 0, 3, 1, 2, 0, 4};
 
 uint16_t iconDimension(uint8_t byte) { return byte == 0 ? iconSize256 : byte; }
 
-// Size and colours of the first icon image, whose directory entry the
-// buffer holds at offset 0 as read from file offset `bufferStart`: the
-// entry's colour count, or the image's own bit count when that is 0; a PNG
-// image gives its size and depth itself.
+constexpr size_t iconEntrySize = 16;
+constexpr size_t iconEntryBits = 6;  // bits per pixel as the directory states them (0: see the image)
+
+// The directory entry (its buffer offset) of the largest image: the most
+// pixels, then the most bits, then the largest palette (0 meaning none, so
+// a true-colour image). The directory is read from file offset bufferStart.
+size_t largestIconEntry(AnalysisContext& ctx, uint64_t bufferStart) {
+    const size_t count = ctx.wordAt(iconCount);
+    const size_t maxEntries = (headerBufSize - iconWidth) / iconEntrySize;
+    const size_t entries = count < maxEntries ? count : maxEntries;
+    if (iconWidth + entries * iconEntrySize > headerReadSize) ctx.readAt(bufferStart, 0, iconWidth + entries * iconEntrySize);
+    size_t best = iconWidth;
+    uint64_t bestRank = 0;
+    for (size_t k = 0; k < entries; ++k) {
+        const size_t at = iconWidth + k * iconEntrySize;
+        const uint64_t pixels = uint64_t{iconDimension(ctx.byteAt(at))} * iconDimension(ctx.byteAt(at + 1));
+        const uint8_t palette = ctx.byteAt(at + 2);
+        const uint64_t rank = pixels << 24 | uint64_t{ctx.wordAt(at + iconEntryBits) & 0xFFu} << 16 |
+                              (palette == 0 ? 0xFFFFu : palette);
+        if (rank > bestRank) best = at, bestRank = rank;
+    }
+    return best;
+}
+
+// Size and colours of the largest icon image, whose directory the buffer
+// holds at offset 0 as read from file offset `bufferStart`: the entry's
+// colour count, or the image's own bit count when that is 0; a PNG image
+// gives its size and depth itself.
 void setIconColours(AnalysisContext& ctx, uint64_t bufferStart) {
     FileEntry& e = ctx.entry;
-    e.width = iconDimension(ctx.byteAt(iconWidth));
-    e.height = iconDimension(ctx.byteAt(iconHeight));
-    const uint8_t paletteSize = ctx.byteAt(iconColourCount);
+    const size_t entry = largestIconEntry(ctx, bufferStart);
+    e.width = iconDimension(ctx.byteAt(entry));
+    e.height = iconDimension(ctx.byteAt(entry + 1));
+    const uint8_t paletteSize = ctx.byteAt(entry + 2);
     uint8_t image[iconImageRead];
-    ctx.seek(bufferStart + ctx.wordAt(iconImageOffset));
+    ctx.seek(bufferStart + ctx.dwordAt(entry + iconImageOffset - iconWidth));
     const size_t got = ctx.readBytes(image, sizeof image);
     if (std::memcmp(image, pngSignature, sizeof pngSignature) == 0) {
         auto bigEndianWord = [&image](size_t at) { return static_cast<uint16_t>(image[at] << 8 | image[at + 1]); };
@@ -113,6 +138,7 @@ void setIconColours(AnalysisContext& ctx, uint64_t bufferStart) {
     }
     // An image beyond the end of the file gives no colour figure.
     if (got > imageBitCount) ctx.setColoursFromBits(image[imageBitCount]);
+    else markUnknown(e, factColours);
 }
 
 // --- Animated cursors -------------------------------------------------------

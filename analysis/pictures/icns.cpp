@@ -42,7 +42,10 @@ void analyseIcns(AnalysisContext& ctx) {
         if (length < 8) break;  // an element holds at least its own header
         pos += length;
     }
-    if (!largest) return;
+    if (!largest) {
+        markUnknown(e, factWidth | factHeight | factColours);
+        return;
+    }
     setSize(e, largest->size, largest->size);
     ctx.setColoursFromBits(largest->bits);
 }

@@ -21,6 +21,8 @@ constexpr size_t sofComponents = 9;
 bool isFrameMarker(uint8_t m) { return m >= 0xC0 && m <= 0xCF && m != 0xC4 && m != 0xC8 && m != 0xCC; }
 // Progressive frames: C2h, C6h, CAh, CEh.
 bool isProgressiveFrame(uint8_t m) { return (m & 0xF3) == 0xC2; }
+// Lossless (predictive, no DCT) frames: C3h, C7h, CBh, CFh.
+bool isLosslessFrame(uint8_t m) { return (m & 0xF3) == 0xC3; }
 
 enum class JpegWalk { noMarker, noFrame, frame };
 
@@ -65,16 +67,15 @@ void analyseJpeg(AnalysisContext& ctx) {
     setTypeTag(e, hsi ? "HSIJ" : "JPEG");
     setCompression(e, "DCT");
     if (walk == JpegWalk::noFrame) {
-        e.width = 0;
-        e.height = 0;
-        e.colours = 1;
+        markUnknown(e, factWidth | factHeight | factColours);
         return;
     }
     if (isProgressiveFrame(ctx.byteAt(1))) setCompression(e, "DCP");
+    if (isLosslessFrame(ctx.byteAt(1))) setCompression(e, "LOS");
     e.height = ctx.bigEndianWordAt(sofHeight);
     e.width = ctx.bigEndianWordAt(sofWidth);
     const uint32_t components = ctx.byteAt(sofComponents);
-    // 32 bits or more: colourCount 0, blank.
+    // Four components (CMYK) of 8 bits give 32 bits: shown as the depth.
     ctx.setColoursFromBits(ctx.byteAt(sofPrecision) * components);
     if (components == 1) setImageMark(e, "GS");
 }

@@ -37,7 +37,10 @@ void analyseJpeg2000(AnalysisContext& ctx) {
     startMediaPicture(ctx, kindPicture, "JP2 ");
     setCompression(e, "DWT");
     Box ihdr;
-    if (!findBoxPath(ctx, 0, ctx.fileSize(), "jp2h/ihdr", ihdr) || loadBuffer(ctx, ihdr.body, 14) < 14) return;
+    if (!findBoxPath(ctx, 0, ctx.fileSize(), "jp2h/ihdr", ihdr) || loadBuffer(ctx, ihdr.body, 14) < 14) {
+        markUnknown(e, factWidth | factHeight | factColours);
+        return;
+    }
     setSize(e, ctx.bigEndianDwordAt(ihdrWidth), ctx.bigEndianDwordAt(ihdrHeight));
     setComponentColours(ctx, ctx.bigEndianWordAt(ihdrComponents), ctx.byteAt(ihdrDepth));
 }

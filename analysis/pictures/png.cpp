@@ -10,6 +10,20 @@ constexpr size_t pngBitDepth = 24;
 constexpr size_t pngColourType = 25;
 enum PngColourType : uint8_t { pngGrey = 0, pngRgb = 2, pngPalette = 3, pngGreyAlpha = 4, pngRgbAlpha = 6 };
 constexpr int32_t pngPaletteSpace = 16777216;  // palette entries are 24-bit RGB
+constexpr uint64_t pngFirstChunk = 8;
+constexpr int pngChunksBeforeImageMax = 64;  // chunks looked at before the image data
+
+// True when an animation control chunk (acTL) stands before the first image
+// data chunk: an animated PNG.
+bool isAnimated(AnalysisContext& ctx) {
+    uint64_t pos = pngFirstChunk;
+    for (int k = 0; k < pngChunksBeforeImageMax && pos < ctx.fileSize(); ++k) {
+        if (ctx.readAt(pos, 0, 8) < 8 || ctx.matchesText(4, "IDAT")) return false;
+        if (ctx.matchesText(4, "acTL")) return true;
+        pos += 12u + ctx.bigEndianDwordAt(0);  // length, type, data and checksum
+    }
+    return false;
+}
 
 }  // namespace
 
@@ -29,14 +43,19 @@ void analysePng(AnalysisContext& ctx) {
         break;
     case pngRgb:
     case pngRgbAlpha:
-        ctx.setColoursFromBits(3 * depth);  // 16-bit samples give 48 bits: colourCount 0, blank
+        ctx.setColoursFromBits(3 * depth);  // 16-bit samples give 48 bits, shown as the depth
         break;
     case pngPalette:
         e.colours = powerOfTwo16(depth);
         e.colourCount = pngPaletteSpace;
         break;
     default:
-        break;  // unknown colour type: no colour field
+        markUnknown(e, factColours);  // a colour type that PNG does not define
+        break;
     }
     setCompression(e, "LZ7");
+    if (isAnimated(ctx)) {
+        e.kind = kindAnimation;
+        setTypeTag(e, "APNG");
+    }
 }

@@ -17,5 +17,5 @@ void analyseRas(AnalysisContext& ctx) {
     setTypeTag(e, "RAS ");
     e.width = ctx.bigEndianWordAt(rasWidth);
     e.height = ctx.bigEndianWordAt(rasHeight);
-    ctx.setColoursFromBits(ctx.byteAt(rasDepth));  // 32 bits or more: colourCount 0, blank
+    ctx.setColoursFromBits(ctx.byteAt(rasDepth));  // 32 bits: shown as the depth
 }

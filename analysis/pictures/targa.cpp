@@ -33,8 +33,8 @@ void analyseTarga(AnalysisContext& ctx) {
     setTypeTag(e, "TARG");
     e.width = ctx.wordAt(tgaWidth);
     e.height = ctx.wordAt(tgaHeight);
-    ctx.setColoursFromBits(ctx.byteAt(tgaDepth));  // 32 bits or more: colourCount 0, blank
-    // A colour-mapped picture shows the colour space of its palette entries (32 bits or more: blank).
+    ctx.setColoursFromBits(ctx.byteAt(tgaDepth));  // 32 bits: shown as the depth
+    // A colour-mapped picture shows the colour space of its palette entries (entries of 32 bits: none shown).
     if (e.colours != 0 && ctx.byteAt(tgaColourMapType) != 0) e.colourCount = powerOfTwo32(ctx.byteAt(tgaMapEntryBits));
     const uint8_t type = ctx.byteAt(tgaImageType);
     if (type >= 8 && type <= 11) setCompression(e, "RLE");

@@ -1,9 +1,11 @@
 // TIFF: the first image file directory, in either byte order.
 #include <cstddef>
 #include <cstdint>
+#include <algorithm>
 #include <cstring>
 
 #include "analysis/frame/analysers.h"
+#include "analysis/frame/file_window.h"
 
 namespace {
 
@@ -113,7 +115,7 @@ uint32_t tiffValue(const TiffState& tiff, size_t j) {
 // format: Deflate is PNG's LZ7, PackBits is ILBM's byte run (BRL).
 const char* compressionName(uint32_t scheme) {
     switch (scheme) {
-        case 1: return "PBi";
+        case 1: return "   ";  // no compression: blank, as for every other format
         case 2: return "Huf";
         case 3: return "Fx3";
         case 4: return "Fx4";
@@ -127,15 +129,91 @@ const char* compressionName(uint32_t scheme) {
     }
 }
 
+// BigTIFF: the same tags in 64-bit fields. After "II" or "MM" stand 43, the
+// offset size 8, a reserved 0 and the 64-bit offset of the first directory,
+// whose entries hold a tag, a type, a 64-bit count and 8 bytes of value.
+constexpr uint16_t bigTiffVersion = 43;
+constexpr size_t bigFirstDirectoryAt = 8;
+constexpr size_t bigEntrySize = 20, bigFirstEntry = 8;
+constexpr size_t bigEntryType = 2, bigEntryCount = 4, bigEntryValue = 12;
+constexpr uint16_t bigTypeShort = 3, bigTypeLong = 4, bigTypeLong8 = 16;
+constexpr uint64_t bigEntriesMax = 512;
+constexpr uint64_t bigSamplesMax = 16;
+
+struct BigTiff {
+    AnalysisContext& ctx;
+    bool bigEndian;
+    uint16_t u16(const FileWindow& w, size_t at) const { return bigEndian ? w.be16(at) : w.le16(at); }
+    uint64_t u64(const FileWindow& w, size_t at) const { return bigEndian ? w.be64(at) : w.le64(at); }
+    uint64_t unsignedOf(const FileWindow& w, size_t at, uint16_t type) const {
+        if (type == bigTypeShort) return u16(w, at);
+        if (type == bigTypeLong) return bigEndian ? w.be32(at) : w.le32(at);
+        return type == bigTypeLong8 ? u64(w, at) : 0;
+    }
+    // The sum of an entry's values (the bits of all samples), read from the
+    // file when they do not fit the entry.
+    uint64_t sum(const FileWindow& dir, size_t at) const {
+        const uint16_t type = u16(dir, at + bigEntryType);
+        const uint64_t count = std::min(u64(dir, at + bigEntryCount), bigSamplesMax);
+        const size_t width = type == bigTypeShort ? 2 : type == bigTypeLong ? 4 : 8;
+        FileWindow values = dir.part(at + bigEntryValue, 8);
+        if (count * width > 8) values = readWindow(ctx, u64(dir, at + bigEntryValue), static_cast<size_t>(count * width));
+        uint64_t total = 0;
+        for (uint64_t k = 0; k < count; ++k) total += unsignedOf(values, static_cast<size_t>(k * width), type);
+        return total;
+    }
+};
+
+void analyseBigTiff(AnalysisContext& ctx, bool bigEndian) {
+    FileEntry& e = ctx.entry;
+    setTypeTag(e, bigEndian ? "BTIM" : "BTIF");
+    const BigTiff tiff{ctx, bigEndian};
+    const FileWindow head = headerWindow(ctx);
+    const uint64_t directory = tiff.u64(head, bigFirstDirectoryAt);
+    const FileWindow count = readWindow(ctx, directory, bigFirstEntry);
+    const uint64_t entries = std::min(tiff.u64(count, 0), bigEntriesMax);
+    const FileWindow dir = readWindow(ctx, directory + bigFirstEntry, static_cast<size_t>(entries * bigEntrySize));
+    markUnknown(e, factWidth | factHeight);
+    // Without the tag a sample has one bit.
+    ctx.setColoursFromBits(1);
+    for (size_t at = 0; dir.holds(at, bigEntrySize); at += bigEntrySize) {
+        const uint16_t type = tiff.u16(dir, at + bigEntryType);
+        const uint64_t value = tiff.unsignedOf(dir, at + bigEntryValue, type);
+        switch (tiff.u16(dir, at)) {
+            case tagImageWidth:
+                e.width = static_cast<uint16_t>(std::min<uint64_t>(value, UINT16_MAX));
+                e.unknownFacts &= static_cast<uint16_t>(~factWidth);
+                break;
+            case tagImageLength:
+                e.height = static_cast<uint16_t>(std::min<uint64_t>(value, UINT16_MAX));
+                e.unknownFacts &= static_cast<uint16_t>(~factHeight);
+                break;
+            case tagBitsPerSample: ctx.setColoursFromBits(static_cast<uint32_t>(tiff.sum(dir, at))); break;
+            case tagCompression:
+                if (const char* name = compressionName(static_cast<uint32_t>(value))) setCompression(e, name);
+                break;
+            default: break;
+        }
+    }
+}
+
 }  // namespace
 
 void analyseTiff(AnalysisContext& ctx) {
     // The byte order twice, then the number 42 in that order.
     const uint8_t intelSignature[] = {'I', 'I', 42, 0};
     const uint8_t motorolaSignature[] = {'M', 'M', 0, 42};
-    if (!ctx.bytesEqual(0, intelSignature, 3) && !ctx.bytesEqual(0, motorolaSignature, 3)) return;
+    const uint8_t intelBig[] = {'I', 'I', 43, 0, 8, 0, 0, 0};
+    const uint8_t motorolaBig[] = {'M', 'M', 0, 43, 0, 8, 0, 0};
+    if (!ctx.bytesEqual(0, intelSignature, 3) && !ctx.bytesEqual(0, motorolaSignature, 3) &&
+        !ctx.bytesEqual(0, intelBig, 7) && !ctx.bytesEqual(0, motorolaBig, 7))
+        return;
     const uint8_t order = ctx.byteAt(0);
     ctx.initImageEntry();
+    if ((order == 'M' ? ctx.bigEndianWordAt(2) : ctx.wordAt(2)) == bigTiffVersion) {
+        analyseBigTiff(ctx, order == 'M');
+        return;
+    }
     FileEntry& e = ctx.entry;
     setTypeTag(e, "TIFF");
     e.width = e.height = e.colours = 0;

@@ -7,6 +7,7 @@ namespace {
 
 constexpr int rawDeflateWindow = -15;  // negative: no zlib header
 constexpr int zlibWindow = 15;
+constexpr int gzipWindow = 15 + 16;  // 16 added: a gzip header and trailer
 
 }  // namespace
 
@@ -30,4 +31,20 @@ bool inflateBounded(std::string_view packed, bool zlibHeader, size_t outMax, std
     }
     out.resize(produced);
     return true;
+}
+
+bool inflateGzipStart(std::string_view packed, size_t outMax, std::string& out) {
+    out.clear();
+    if (outMax > inflatedMax) outMax = inflatedMax;
+    z_stream zs{};
+    if (inflateInit2(&zs, gzipWindow) != Z_OK) return false;
+    out.resize(outMax);
+    zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(packed.data()));
+    zs.avail_in = static_cast<uInt>(packed.size());
+    zs.next_out = reinterpret_cast<Bytef*>(out.data());
+    zs.avail_out = static_cast<uInt>(out.size());
+    inflate(&zs, Z_SYNC_FLUSH);
+    out.resize(zs.total_out);
+    inflateEnd(&zs);
+    return !out.empty();
 }

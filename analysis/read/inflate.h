@@ -14,3 +14,8 @@ constexpr size_t inflatedMax = 64 * 1024;
 // (never more than inflatedMax). False when the data is broken or would
 // unpack beyond the cap; `out` then holds nothing.
 bool inflateBounded(std::string_view packed, bool zlibHeader, size_t outMax, std::string& out);
+
+// The first bytes, at most outMax (never more than inflatedMax), that a gzip
+// file's deflate data unpacks to (its header is stepped over by zlib): data
+// that goes on is cut there. False when none can be unpacked.
+bool inflateGzipStart(std::string_view packed, size_t outMax, std::string& out);

@@ -2,22 +2,32 @@
 // cell range as columns and rows).
 #include <algorithm>
 
+#include <string_view>
+
 #include "analysis/frame/analysers.h"
+#include "analysis/frame/file_window.h"
 
 namespace {
 
-// dBASE: version byte, record count, header length, then 32-byte field
-// descriptors ended by 0Dh.
+// dBASE: version byte, date of the last update (year, month, day), record
+// count, header length, record length, then 32-byte field descriptors ended
+// by 0Dh. The format has no magic number, so every field must agree before a
+// file is named a table.
 constexpr uint8_t dbfVersionBits = 0x03;
 // Versions without both low bits: Visual FoxPro (30h, with autoincrement 31h,
 // with varchar 32h), dBASE IV with a memo file (8Eh) and HiPer-Six (F5h).
 constexpr uint8_t dbfOtherVersions[] = {0x30, 0x31, 0x32, 0x8E, 0xF5};
+constexpr size_t dbfMonthAt = 2, dbfDayAt = 3;
 constexpr size_t dbfRecordCountAt = 4;
 constexpr size_t dbfHeaderLengthAt = 8;
+constexpr size_t dbfRecordLengthAt = 10;
 constexpr size_t dbfFieldsAt = 32;
 constexpr size_t dbfFieldSize = 32;
+constexpr size_t dbfFieldNameSize = 11, dbfFieldTypeAt = 11, dbfFieldLengthAt = 16;
 constexpr uint8_t dbfFieldsEnd = 0x0D;
-constexpr size_t dbfHeaderMax = 2048;
+constexpr size_t dbfFieldsMax = 1024;  // dBASE allows 255, Visual FoxPro 255 plus its null flags
+// The field types of dBASE III to 7, FoxPro and Visual FoxPro.
+constexpr std::string_view dbfFieldTypes = "CNLDMFBGPYTIV@O+0WQ";
 constexpr uint32_t rowsMax = 0xFFFF;
 
 // Worksheet records: opcode, data length, data.
@@ -48,29 +58,56 @@ size_t headerBytesInFile(const AnalysisContext& ctx) {
 
 }  // namespace
 
+namespace {
+
+// The fields of a plausible dBASE header, counted; 0 when any of them disagrees.
+size_t dbfFieldCount(const FileWindow& header, size_t headerLength, uint32_t recordLength) {
+    uint64_t fieldBytes = 1;  // each record starts with its deletion mark
+    for (size_t k = 0; k < dbfFieldsMax; ++k) {
+        const size_t at = dbfFieldsAt + k * dbfFieldSize;
+        if (!header.holds(at, 1) || at >= headerLength) return 0;
+        if (header.u8(at) == dbfFieldsEnd) return k > 0 && fieldBytes == recordLength ? k : 0;
+        if (!header.holds(at, dbfFieldSize)) return 0;
+        // A name of printable characters padded with zeros, a known type, a length.
+        bool ended = false;
+        for (size_t c = 0; c < dbfFieldNameSize; ++c) {
+            const uint8_t ch = header.u8(at + c);
+            if (ch == 0) ended = true;
+            else if (ended || ch < 0x20 || ch >= 0x7F) return 0;
+        }
+        const uint8_t type = header.u8(at + dbfFieldTypeAt);
+        if (header.u8(at) == 0 || type == 0 || dbfFieldTypes.find(static_cast<char>(type)) == std::string_view::npos)
+            return 0;
+        // Character fields longer than 255 (Clipper, FoxPro) keep the high byte in the decimal count.
+        fieldBytes += type == 'C' ? header.le16(at + dbfFieldLengthAt) : header.u8(at + dbfFieldLengthAt);
+        if (fieldBytes > recordLength) return 0;
+    }
+    return 0;
+}
+
+}  // namespace
+
 void analyseDbf(AnalysisContext& ctx) {
-    size_t filled = headerBytesInFile(ctx);
+    const uint64_t size = ctx.fileSize();
     const uint8_t version = ctx.byteAt(0);
     bool known = (version & dbfVersionBits) == dbfVersionBits;
     for (uint8_t v : dbfOtherVersions) known = known || version == v;
-    if (filled == 0 || !known) return;
+    const uint8_t month = ctx.byteAt(dbfMonthAt), day = ctx.byteAt(dbfDayAt);
+    const size_t headerLength = ctx.wordAt(dbfHeaderLengthAt);
+    const uint32_t recordLength = ctx.wordAt(dbfRecordLengthAt);
+    const uint64_t records = ctx.dwordAt(dbfRecordCountAt);
+    if (!known || month > 12 || day > 31 || headerLength < dbfFieldsAt + 1 || headerLength > size || recordLength < 2 ||
+        records > (size - headerLength) / recordLength)
+        return;
+    const FileWindow header = readWindow(ctx, 0, headerLength);
+    const size_t columns = dbfFieldCount(header, headerLength, recordLength);
+    if (columns == 0) return;
     FileEntry& e = ctx.entry;
     e.kind = kindTable;
     setTypeTag(e, "DBF ");
-
-    const size_t headerLength = ctx.wordAt(dbfHeaderLengthAt);
-    if (headerLength > headerReadSize) {
-        ctx.seek(headerReadSize);
-        filled += ctx.readIntoBuffer(headerReadSize, std::min(headerLength, dbfHeaderMax) - headerReadSize);
-    }
-    // A header cut by the end of the file counts only the descriptors that begin in it.
-    uint16_t columns = 0;
-    for (size_t at = dbfFieldsAt;
-         at < headerLength && at < dbfHeaderMax && at < filled && ctx.byteAt(at) != dbfFieldsEnd; at += dbfFieldSize)
-        ++columns;
-    e.columns = columns;
+    e.columns = static_cast<uint16_t>(columns);
     // A record count above 65,535 does not fit the field: it shows as 65,535.
-    e.rows = static_cast<uint16_t>(std::min(ctx.dwordAt(dbfRecordCountAt), rowsMax));
+    e.rows = static_cast<uint16_t>(std::min<uint64_t>(records, rowsMax));
 }
 
 void analyseWorksheet(AnalysisContext& ctx) {

@@ -49,7 +49,10 @@ void BlockFile::seek(uint64_t offset) {
 // Reads the block that starts at a position and holds at least `wanted`
 // bytes (up to the largest block); false when the read fails.
 bool BlockFile::fill(uint64_t at, size_t wanted) {
-    const bool readingOn = at > blockStart_ && at - blockStart_ <= blockLength_ + blockSize_;
+    // Reading on is a read that starts where the block ends: a walk that
+    // jumps past the end to its next header skips the bytes between, and a
+    // larger block would only read them.
+    const bool readingOn = at > blockStart_ && at - blockStart_ == blockLength_;
     blockSize_ = readingOn && blockSize_ < largestBlock ? blockSize_ * 2 : firstBlock;
     if (blockSize_ < wanted) blockSize_ = wanted < largestBlock ? wanted : largestBlock;
     // The memory grows with the walk: a header read of a file costs the first block only.

@@ -2,8 +2,10 @@
 // and reads at a position, so a seek costs no system call. The bytes of the
 // last read are kept: a format's walk that reads again inside them, or past
 // the end of a file already read to its end, is served from memory. A walk
-// that keeps reading on from its last block gets ever larger blocks, so
-// walking a long member list costs a few reads, not one per header.
+// that keeps reading on where its last block ended gets ever larger blocks,
+// so walking a long member list costs a few reads, not one per header; one
+// that jumps past the block's end gets a first-sized block there, so it never
+// reads the bytes it jumps over.
 #pragma once
 
 #include <cstddef>

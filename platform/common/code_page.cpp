@@ -155,12 +155,6 @@ uint32_t unicodeOfWindowsText(uint8_t ch) {
 
 uint8_t upperCaseHighChar(uint8_t ch) { return ch < 0x80 ? ch : codePage().upper[ch - 0x80]; }
 
-bool codePageFoldsIntoAscii() {
-    for (unsigned ch = 0x80; ch <= 0xFF; ++ch)
-        if (upperCaseHighChar(static_cast<uint8_t>(ch)) < 0x80) return true;
-    return false;
-}
-
 char codePageCharacter(uint32_t unicode) {
     if (unicode < 0x80) return static_cast<char>(unicode);
     const CodePageTables& t = codePage();

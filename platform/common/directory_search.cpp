@@ -1,5 +1,6 @@
 // The directory search and the attribute query over the folders of the walk.
 #include <algorithm>
+#include <unordered_set>
 
 #include "platform/common/folder_walk.h"
 #include "platform/common/layer.h"
@@ -33,13 +34,65 @@ void splitPattern(const std::string& dosPattern, std::string& folder, std::strin
     }
 }
 
-bool matchesAny(const std::vector<std::string>& patterns, const std::string& name) {
-    for (const std::string& pattern : patterns)
-        if (matchesPattern(pattern, name)) return true;
+// A name given exactly is never "." or "..", nor the label.
+bool matchesAny(const std::vector<NamePattern>& patterns, const std::string& name) {
+    for (const NamePattern& pattern : patterns)
+        if (!pattern.exact && matchesPattern(pattern.dos, name)) return true;
     return false;
 }
 
-void addVolumeEntry(WalkFolder& root, const std::vector<std::string>& patterns, std::vector<SearchResult>& out) {
+std::vector<NamePattern> dosPatterns(const std::vector<std::string>& patterns) {
+    std::vector<NamePattern> out;
+    for (const std::string& pattern : patterns) out.push_back({pattern, "", false});
+    return out;
+}
+
+// The names without extension and without wildcards ("README", typed as
+// "README.*", "readme.*"): an entry matches when its DOS base is one of
+// them, or its host name up to a point, or all of it, regardless of case,
+// as the patterns match.
+class StemSet {
+public:
+    bool add(const NamePattern& pattern) {
+        const std::string& dos = pattern.dos;
+        if (dos.size() < 3 || dos.compare(dos.size() - 2, 2, ".*") != 0 || holdsWildcard(dos.substr(0, dos.size() - 2)))
+            return false;
+        const std::string& host = pattern.host;
+        if (!host.empty() && (host.size() < 3 || host.compare(host.size() - 2, 2, ".*") != 0 ||
+                              holdsWildcard(host.substr(0, host.size() - 2))))
+            return false;
+        const std::string hostStem = host.substr(0, host.size() - 2);
+        // A stem longer than a DOS base matches no DOS name (it is matched as typed).
+        if (host.empty() || hostStem.size() <= 8) dosStems_.insert(dos.substr(0, dos.size() - 2));
+        if (!host.empty()) hostStems_.insert(upperAscii(hostStem));
+        return true;
+    }
+    bool empty() const { return dosStems_.empty() && hostStems_.empty(); }
+    bool matches(const std::string& dosName, const std::string& hostName) const {
+        if (!dosStems_.empty() && dosStems_.count(dosName.substr(0, dosName.find('.')))) return true;
+        if (hostStems_.empty()) return false;
+        const std::string folded = upperAscii(hostName);
+        for (size_t point = folded.find('.'); point != std::string::npos; point = folded.find('.', point + 1))
+            if (hostStems_.count(folded.substr(0, point))) return true;
+        return hostStems_.count(folded) > 0;
+    }
+
+private:
+    static std::string upperAscii(std::string text) {
+        for (char& c : text)
+            if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+        return text;
+    }
+    std::unordered_set<std::string> dosStems_, hostStems_;
+};
+
+// Looked up alone rather than compared with every entry: a name given
+// exactly, or a DOS pattern without wildcards.
+bool looksUpAlone(const NamePattern& pattern) {
+    return pattern.exact || (pattern.host.empty() && !holdsWildcard(pattern.dos));
+}
+
+void addVolumeEntry(WalkFolder& root, const std::vector<NamePattern>& patterns, std::vector<SearchResult>& out) {
     // The label of more than eight characters comes with a point after the eighth.
     std::string label = root.volumeLabel();
     if (label.size() > labelBaseLength) label.insert(labelBaseLength, ".");
@@ -68,17 +121,22 @@ std::shared_ptr<WalkFolder> folderHolding(const std::string& dosPath) {
 FolderSearch::FolderSearch(const std::string& dosPattern, uint8_t searchAttr) : searchAttr_(searchAttr) {
     std::string folderPath, pattern;
     splitPattern(dosPattern, folderPath, pattern);
-    find(folderPath, {pattern});
+    find(folderPath, {NamePattern{pattern, "", false}});
 }
 
 FolderSearch::FolderSearch(const std::string& dosFolder, const std::vector<std::string>& patterns, uint8_t searchAttr)
+    : searchAttr_(searchAttr) {
+    find(dosFolder, dosPatterns(patterns));
+}
+
+FolderSearch::FolderSearch(const std::string& dosFolder, const std::vector<NamePattern>& patterns, uint8_t searchAttr)
     : searchAttr_(searchAttr) {
     find(dosFolder, patterns);
 }
 
 FolderSearch::~FolderSearch() { closeDeferredFiles(); }
 
-void FolderSearch::find(const std::string& dosFolder, const std::vector<std::string>& patterns) {
+void FolderSearch::find(const std::string& dosFolder, const std::vector<NamePattern>& patterns) {
     folder_ = folderOfPath(dosFolder);
     if (!folder_ || !folder_->readable) return;
     if ((searchAttr_ & attrVolume) && folder_->isRoot) addVolumeEntry(*folder_, patterns, ready_);
@@ -87,15 +145,48 @@ void FolderSearch::find(const std::string& dosFolder, const std::vector<std::str
         if (matchesAny(patterns, ".")) ready_.push_back(dotEntry(".", folder_->ownTime()));
         if (matchesAny(patterns, "..")) ready_.push_back(dotEntry("..", folder_->parentTime()));
     }
-    // Only the entries a pattern matches are looked at more closely; with "*.*" that is all of them.
-    const bool everyName = std::any_of(patterns.begin(), patterns.end(), matchesEveryName);
-    for (size_t i = 0; i < folder_->entryCount(); ++i)
-        if (everyName || matchesAny(patterns, folder_->entryName(i))) hostEntries_.push_back(static_cast<uint32_t>(i));
+    // A name given exactly is looked up alone; a name without extension
+    // ("README", which lists README.*) is looked up in a set by each entry's
+    // base; only the patterns with wildcards are compared with every entry.
+    // So many names cost what they name, whatever the size of the folder.
+    StemSet stems;
+    std::vector<const NamePattern*> compared;
+    bool everyName = false;
+    for (const NamePattern& pattern : patterns) {
+        if (looksUpAlone(pattern) || stems.add(pattern)) continue;
+        compared.push_back(&pattern);
+        everyName = everyName || (matchesEveryName(pattern.dos) &&
+                                  (pattern.host.empty() || pattern.host == "*.*" || pattern.host == "*"));
+    }
+    const std::vector<uint32_t>* dosOrder = everyName ? folder_->entriesInDosOrder() : nullptr;
+    if (dosOrder) {
+        hostEntries_ = *dosOrder;  // every entry, in the order they are shown
+    } else if (!compared.empty() || !stems.empty()) {
+        for (size_t i = 0; i < folder_->entryCount(); ++i) {
+            bool matched = everyName;
+            if (!matched) {
+                const std::string& dosName = folder_->entryName(i);
+                const std::string hostName = folder_->entryHostName(i);
+                matched = stems.matches(dosName, hostName);
+                for (size_t k = 0; k < compared.size() && !matched; ++k)
+                    matched = matchesName(*compared[k], dosName, hostName);
+            }
+            if (matched) hostEntries_.push_back(static_cast<uint32_t>(i));
+        }
+    }
+    for (const NamePattern& pattern : patterns) {
+        uint32_t index = 0;
+        if (looksUpAlone(pattern) && folder_->exactEntry(pattern.host, pattern.dos, index)) hostEntries_.push_back(index);
+    }
     // In the order of the names as they are shown, whatever the case of the host names;
-    // names that are their own DOS names are in that order already.
+    // names that are their own DOS names are in that order already. A name given
+    // twice, or matched by a pattern too, is listed once.
     const auto shownOrder = [this](uint32_t a, uint32_t b) { return folder_->entryName(a) < folder_->entryName(b); };
     if (!std::is_sorted(hostEntries_.begin(), hostEntries_.end(), shownOrder))
-        std::sort(hostEntries_.begin(), hostEntries_.end(), shownOrder);
+        std::stable_sort(hostEntries_.begin(), hostEntries_.end(), shownOrder);
+    hostEntries_.erase(std::unique(hostEntries_.begin(), hostEntries_.end(),
+                                   [this](uint32_t a, uint32_t b) { return folder_->entryName(a) == folder_->entryName(b); }),
+                       hostEntries_.end());
 }
 
 const std::string& FolderSearch::name(size_t i) const {

@@ -2,6 +2,7 @@
 
 #include "platform/common/layer.h"
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <string_view>
@@ -210,6 +211,30 @@ std::shared_ptr<WalkFolder> walkToKnown(const std::string& dosFolder) {
     std::shared_ptr<WalkFolder> folder = cached(path.substr(0, slash));
     if (!folder || !isKeyComponent(name) || !folder->reopen(nullptr, 0) || !stepDown(folder, name)) return nullptr;
     return kept(std::move(folder), std::string(path));
+}
+
+bool WalkFolder::exactEntry(const std::string& hostName, const std::string& upperDosName, uint32_t& index) {
+    (void)hostName;
+    if (byDosName_.size() != entryCount()) {
+        byDosName_.resize(entryCount());
+        for (size_t i = 0; i < byDosName_.size(); ++i) byDosName_[i] = static_cast<uint32_t>(i);
+        std::sort(byDosName_.begin(), byDosName_.end(), [this](uint32_t a, uint32_t b) { return entryName(a) < entryName(b); });
+    }
+    const auto it = std::lower_bound(byDosName_.begin(), byDosName_.end(), upperDosName,
+                                     [this](uint32_t i, const std::string& name) { return entryName(i) < name; });
+    if (it == byDosName_.end() || entryName(*it) != upperDosName) return false;
+    index = *it;
+    return true;
+}
+
+std::shared_ptr<WalkFolder> walkDown(std::shared_ptr<WalkFolder> folder, const std::string& name) {
+    if (!folder || (!folder->held() && !folder->reopen(nullptr, 0)) || !stepDown(folder, name)) return nullptr;
+    return folder;
+}
+
+std::shared_ptr<WalkFolder> keepWalked(std::shared_ptr<WalkFolder> folder, char drive, const std::vector<std::string>& parts) {
+    if (!folder || !folder->reopen(nullptr, 0)) return nullptr;
+    return kept(std::move(folder), folderKey(drive, parts, parts.size()));
 }
 
 const WalkFolder* mostRecentFolder() { return folderCache.empty() ? nullptr : folderCache.back().get(); }

@@ -34,6 +34,8 @@ struct WalkFolder {
         (void)from, (void)levels;
         return true;
     }
+    // True while it holds that, so that a step down needs no reopen.
+    virtual bool held() const { return true; }
 
     // The entries in directory order, by their DOS names; a host may read
     // the listing only when it is first asked for them.
@@ -48,6 +50,14 @@ struct WalkFolder {
     // False when the folder's listing shows entry i to be neither a folder
     // nor a link, so that a search for folders need not look it up.
     virtual bool entryMayBeFolder(size_t i) = 0;
+    // The index of the entry that a host name or, failing that, a DOS name
+    // (upper case) names, for the calls above; false when there is none. A
+    // host may find it without reading the listing, with an index past the
+    // listing's. Here: by the DOS name in the listing, sorted once.
+    virtual bool exactEntry(const std::string& hostName, const std::string& upperDosName, uint32_t& index);
+    // The indices of all entries in the byte order of their DOS names, when
+    // the host keeps them so; nullptr when it does not.
+    virtual const std::vector<uint32_t>* entriesInDosOrder() { return nullptr; }
     // The entry a DOS name (upper case) names, with its names; nullptr when none.
     virtual const SearchResult* namedEntry(const std::string& upperName) = 0;
     // The packed DOS times of the folder and of the folder above it in the
@@ -66,6 +76,9 @@ struct WalkFolder {
     virtual const SearchResult* hostNamed(const std::string& hostName) = 0;
     virtual std::string folderHostPath() const = 0;
     virtual std::string entryHostPrefix() const = 0;
+
+private:
+    std::vector<uint32_t> byDosName_;  // for exactEntry, once asked
 };
 
 // --- Host primitives ----------------------------------------------------------
@@ -109,6 +122,15 @@ std::shared_ptr<WalkFolder> folderOfPath(const std::string& dosFolder);
 
 // The folder of a DOS path's folder part ("T:\\WORK\\*.*": T:\\WORK).
 std::shared_ptr<WalkFolder> folderHolding(const std::string& dosPath);
+
+// One folder down from a folder, by a DOS name (upper case), without the
+// walk's cache: a typed path of any depth is walked one step per component
+// (walkTo builds a key of the whole path each time). nullptr when none.
+std::shared_ptr<WalkFolder> walkDown(std::shared_ptr<WalkFolder> folder, const std::string& name);
+
+// A folder reached by walkDown, kept in use under the key of its DOS path
+// (the drive and its components) as walkTo keeps the folders it reaches.
+std::shared_ptr<WalkFolder> keepWalked(std::shared_ptr<WalkFolder> folder, char drive, const std::vector<std::string>& parts);
 
 // The folder used last by the walk; nullptr before any.
 const WalkFolder* mostRecentFolder();

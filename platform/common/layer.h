@@ -47,11 +47,6 @@ void resetCodePage();
 // True for a code page the program has tables for.
 bool knownCodePage(uint16_t number);
 
-// True when a character from 80h up has an upper case below 80h (as the
-// Turkish dotless i has "I"), so that a name holding it can share a DOS name
-// with a name in ASCII.
-bool codePageFoldsIntoAscii();
-
 // What the host tells of a code page: the Unicode character of each byte
 // 80h + i (0 where it has none or cannot tell), and the Unicode upper case.
 // The active code page is VXDIR_CODEPAGE, else the host's default.
@@ -83,19 +78,28 @@ std::vector<std::string> dosNamesOf(const std::vector<std::string_view>& hostNam
                                     const std::vector<std::string>& volumeNames = {});
 
 // A host name in ASCII that is a valid 8.3 name, upper-cased; empty for any
-// other. Of the names in a folder that differ from it only in case, the
-// first in byte order has it as its DOS name (unless the code page folds
-// into ASCII), so it is known without the folder's listing.
+// other. Of the host names that share such a name, the one that is that
+// name itself has it, else its lower-case form, else the first of the
+// others in byte order: an upper- or lower-case name's DOS name is known by
+// asking for at most one other name, without the folder's listing.
 std::string plainShortName(const std::string& hostName);
-// The forms of an upper-case ASCII name in every case of its letters, in
-// byte order: the name itself first. At most 2,048 for an 8.3 name.
-std::vector<std::string> caseVariants(const std::string& upperName);
+bool claimsAsUpperCase(const std::string& hostName, const std::string& dosName);
+bool claimsAsLowerCase(const std::string& hostName, const std::string& dosName);
+std::string lowerCaseAscii(const std::string& text);
 
 // DOS wildcard matching of a pattern ("*.TXT", "READ?.*") against an 8.3
 // name, both compared in their 11-character directory-entry form.
 bool matchesPattern(const std::string& pattern, const std::string& dosName);
 // True for a pattern that every name matches ("*.*", "????????.???").
 bool matchesEveryName(const std::string& pattern);
+// A pattern as typed against a whole name: "*" any run of characters, "?"
+// one character, letters regardless of case; a closing ".*" also matches a
+// name without extension, a closing "." only such a name.
+bool matchesTyped(std::string_view pattern, std::string_view name);
+// A name pattern against an entry: the DOS name as DOS matches it (as typed
+// when the typed pattern is longer than 8.3), or the host name as typed.
+bool matchesName(const NamePattern& pattern, const std::string& dosName, std::string_view hostName);
+bool holdsWildcard(std::string_view text);
 
 // --- Analysed files (each host's files.cpp) ------------------------------------
 

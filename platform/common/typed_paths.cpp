@@ -10,16 +10,13 @@ bool isSeparator(char c, bool hostPath) { return c == '/' || (!hostPath && c == 
 
 std::vector<std::string> typedComponents(const std::string& path, bool hostPath) {
     std::vector<std::string> parts;
-    std::string part;
-    for (char c : path) {
-        if (!isSeparator(c, hostPath)) {
-            part += c;
-        } else if (!part.empty()) {
-            parts.push_back(part);
-            part.clear();
-        }
+    const char* separators = hostPath ? "/" : "/\\";
+    for (size_t start = 0; start < path.size();) {
+        size_t end = path.find_first_of(separators, start);
+        if (end == std::string::npos) end = path.size();
+        if (end > start) parts.emplace_back(path, start, end - start);
+        start = end + 1;
     }
-    if (!part.empty()) parts.push_back(part);
     return parts;
 }
 
@@ -51,8 +48,19 @@ const SearchResult* typedEntry(WalkFolder& folder, const std::string& typed) {
     return found == folder.entryCount() ? nullptr : folder.namedEntry(folder.entryName(found));
 }
 
-std::vector<std::string> splitDosFolder(const std::string& folder) {
-    return typedComponents(folder, false);
+// The components of a drive's current folder, split once for the many
+// names of a command line that each start there.
+const std::vector<std::string>& currentComponents(char drive) {
+    static char lastDrive = 0;
+    static std::string lastFolder;
+    static std::vector<std::string> lastParts;
+    std::string folder = currentDirectory(drive);
+    if (drive != lastDrive || folder != lastFolder) {
+        lastParts = typedComponents(folder, false);
+        lastFolder = std::move(folder);
+        lastDrive = drive;
+    }
+    return lastParts;
 }
 
 std::string dosPathOf(char drive, const std::vector<std::string>& parts) {
@@ -80,7 +88,7 @@ TypedPath resolveTypedPath(const std::string& typed) {
             relative = true;
         }
         fromCurrent = rest.empty() || !isSeparator(rest[0], false);
-        if (fromCurrent) parts = splitDosFolder(currentDirectory(drive));
+        if (fromCurrent) parts = currentComponents(drive);
         else relative = false;
         typedParts = typedComponents(rest, false);
     }
@@ -94,34 +102,44 @@ TypedPath resolveTypedPath(const std::string& typed) {
     // From the depth of a folder that is missing, none below it is looked up:
     // a long path that leads nowhere costs one lookup, not one per component.
     size_t missingFrom = std::string::npos;
+    // The folder that `parts` name, walked one step per component: a walk
+    // from the drive for each would make a path of n components cost n^2.
+    std::shared_ptr<WalkFolder> current;
     for (size_t i = 0; i < typedParts.size(); ++i) {
         const std::string& part = typedParts[i];
         const bool last = i + 1 == typedParts.size();
         if (part == "." || part == "..") {
-            if (part == ".." && !parts.empty()) parts.pop_back();
+            if (part == ".." && !parts.empty()) {
+                parts.pop_back();
+                current = current ? current->up : nullptr;
+            }
             if (parts.size() < missingFrom) missingFrom = std::string::npos;
             typedPrefix += part + hostPathSeparator;
             if (last) out.folder = true;
             continue;
         }
-        std::shared_ptr<WalkFolder> folder =
-            parts.size() >= missingFrom ? nullptr : walkTo(drive, parts, parts.size());
-        if (!folder && missingFrom == std::string::npos) missingFrom = parts.size();
-        const SearchResult* entry = folder && folder->readable ? typedEntry(*folder, part) : nullptr;
+        if (!current && parts.size() < missingFrom) current = walkTo(drive, parts, parts.size());
+        if (!current && missingFrom == std::string::npos) missingFrom = parts.size();
+        const SearchResult* entry = current && current->readable ? typedEntry(*current, part) : nullptr;
         if (last && !out.folder && !(entry && (entry->attr & attrDirectory))) {
             // The name or pattern to search for in the folder.
             name = entry ? entry->name : dosForm(part);
+            out.typedName = entry ? entry->hostName : part;
+            out.exactName = entry != nullptr;
             break;
         }
         parts.push_back(entry ? entry->name : dosForm(part));
         typedPrefix += (entry ? entry->hostName : part) + hostPathSeparator;
+        current = entry && (entry->attr & attrDirectory) ? walkDown(std::move(current), parts.back()) : nullptr;
         if (last) out.folder = true;
     }
+    // The folder walked to stays in use for the listing that follows.
+    if (current) current = keepWalked(std::move(current), drive, parts);
     out.dosPath = dosPathOf(drive, parts) + "\\" + name;
     if (relative) {
         out.hostPrefix = typedPrefix;
     } else {
-        std::shared_ptr<WalkFolder> folder = walkTo(drive, parts, parts.size());
+        std::shared_ptr<WalkFolder> folder = current ? current : walkTo(drive, parts, parts.size());
         out.hostPrefix = folder ? folder->entryHostPrefix() : typedPrefix;
     }
     return out;

@@ -1,4 +1,5 @@
 // The console device, standard output, keys, break and exit on a POSIX terminal.
+#include <atomic>
 #include <fcntl.h>
 #include <iconv.h>
 #include <poll.h>
@@ -162,7 +163,10 @@ void reserveOutputBuffer() {
 
 // A break is taken at the next line end (or key wait), so no line and no
 // escape sequence is ever cut.
-volatile sig_atomic_t breakPending = 0;
+// Read by the analysis threads too: an atomic that is lock-free is as safe
+// in a signal handler as sig_atomic_t.
+std::atomic<int> breakPending{0};
+static_assert(std::atomic<int>::is_always_lock_free);
 
 void onBreak(int) { breakPending = 1; }
 

@@ -336,3 +336,5 @@ bool readColourFileBytes(const std::string& name, std::string& bytes, size_t max
     close(fd);
     return true;
 }
+
+bool hostNamesOmitTypes() { return true; }

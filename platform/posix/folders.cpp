@@ -9,6 +9,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 
 #include "platform/posix/host.h"
 
@@ -150,21 +151,6 @@ void releaseDescriptor(HostFolder& folder) {
     folder.fd = -1;
 }
 
-// The host path of a folder, from the names up to the nearest folder that
-// knows its own path, or to its drive's folder.
-std::string hostPathOf(const HostFolder& folder) {
-    std::vector<const HostFolder*> chain{&folder};
-    while (chain.back()->up && chain.back()->hostPath.empty())
-        chain.push_back(static_cast<const HostFolder*>(chain.back()->up.get()));
-    const HostFolder& top = *chain.back();
-    std::string path = top.hostPath.empty() ? top.host : top.hostPath;
-    for (size_t i = chain.size() - 1; i-- > 0;) {
-        if (path != "/") path += '/';
-        path += chain[i]->host;
-    }
-    return path;
-}
-
 // An entry of the listing as read: where its name starts in the folder's
 // block of host names, its d_type, and its first eight bytes as one number
 // whose order is theirs, so that most comparisons of the sort compare one
@@ -239,8 +225,16 @@ void readListing(HostFolder& folder) {
     // An index rather than a hash table: four bytes per entry, for folders of millions.
     // Names that are their own DOS names are in order already, and are only checked.
     const auto byDos = [&](uint32_t x, uint32_t y) { return folder.entries[x].dos < folder.entries[y].dos; };
-    if (!std::is_sorted(folder.byDosName.begin(), folder.byDosName.end(), byDos))
-        std::sort(folder.byDosName.begin(), folder.byDosName.end(), byDos);
+    if (std::is_sorted(folder.byDosName.begin(), folder.byDosName.end(), byDos)) return;
+    // Aliases come in the order of their hashes: sorted by their first eight
+    // bytes as one number, most comparisons compare one number each.
+    std::vector<std::pair<uint64_t, uint32_t>> keyed(folder.entries.size());
+    for (size_t i = 0; i < keyed.size(); ++i) keyed[i] = {leadingBytes(folder.entries[i].dos), static_cast<uint32_t>(i)};
+    std::sort(keyed.begin(), keyed.end(), [&](const auto& a, const auto& b) {
+        if (a.first != b.first) return a.first < b.first;
+        return folder.entries[a.second].dos < folder.entries[b.second].dos;
+    });
+    for (size_t i = 0; i < keyed.size(); ++i) folder.byDosName[i] = keyed[i].second;
 }
 
 // Opens and reads a folder: the root of a drive by its path, any other
@@ -261,31 +255,64 @@ std::shared_ptr<HostFolder> loadFolder(const std::string& hostPath, int parentFd
     return folder;
 }
 
-bool entryExists(int folderFd, const std::string& name) {
+bool entryExists(int folderFd, const std::string& name, struct stat* found = nullptr) {
     struct stat st{};
-    return fstatat(folderFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+    if (fstatat(folderFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
+    if (found) *found = st;
+    return true;
+}
+
+// The d_type a listing would give, from the status of an entry itself.
+unsigned char listingType(const struct stat& st) {
+    if (S_ISREG(st.st_mode)) return DT_REG;
+    if (S_ISDIR(st.st_mode)) return DT_DIR;
+    if (S_ISLNK(st.st_mode)) return DT_LNK;
+    return DT_UNKNOWN;
 }
 
 // The host name whose DOS name a plain short name is, asked of the host
-// without the listing: the first of its case forms in byte order that
-// exists, as the DOS names go. `until` ends the search at a name known to
-// exist. Empty when only the listing can tell: none exists, or the code
-// page lets names outside ASCII take it too (then only its upper-case form,
-// which comes before all of those, is sure).
-std::string plainNameOwner(const HostFolder& folder, const std::string& dosName, const std::string& until) {
-    if (codePageFoldsIntoAscii()) return entryExists(folder.fd, dosName) ? dosName : std::string();
-    for (const std::string& variant : caseVariants(dosName)) {
-        if (variant == until || entryExists(folder.fd, variant)) return variant;
-    }
-    return {};
+// without the listing: the name itself when it exists, else its lower-case
+// form when that exists. Empty when only the listing can tell: neither
+// exists, and another case form (or a name outside ASCII) may have it.
+std::string plainNameOwner(const HostFolder& folder, const std::string& dosName) {
+    if (entryExists(folder.fd, dosName)) return dosName;
+    const std::string lower = lowerCaseAscii(dosName);
+    return lower != dosName && entryExists(folder.fd, lower) ? lower : std::string();
 }
 
+// Looking names up one by one costs a status call or two each; reading the
+// listing costs about one call per hundred entries and then none per name.
+// So once the names looked up pass an eighth of the entries the folder's size
+// suggests (a directory takes some 24 bytes per entry on the common file
+// systems), the listing is read: many names in a small folder cost what
+// listing it costs, few names in a huge one cost what they name.
+constexpr off_t bytesPerEntry = 24;
+constexpr size_t namesPerEntryRead = 8;
+
+bool listingCheaper(const HostFolder& folder) {
+    const auto entries = static_cast<size_t>(std::max<off_t>(folder.self.st_size, 0) / bytesPerEntry);
+    return folder.namedIndex.size() * namesPerEntryRead >= entries;
+}
+
+constexpr size_t namedWithoutMaps = 8;  // looked through one by one
+
 HostEntry* namedEntryOf(HostFolder& folder, const std::string& host, const std::string& dos) {
-    for (HostEntry& e : folder.named)
-        if (e.host == host) return &e;
+    if (HostEntry* known = folder.namedByHost(host)) return known;
     HostEntry& e = folder.named.emplace_back();
     e.host = folder.namedHosts.emplace_back(host).c_str();
     e.dos = dos;
+    e.namedSlot = static_cast<uint32_t>(folder.namedIndex.size());
+    folder.namedIndex.push_back(&e);
+    if (!folder.namedMaps && folder.namedIndex.size() > namedWithoutMaps) {
+        folder.namedMaps = std::make_unique<HostFolder::NamedMaps>();
+        for (const HostEntry* earlier : folder.namedIndex) {
+            folder.namedMaps->byHost.emplace(earlier->host, earlier->namedSlot);
+            folder.namedMaps->byDos.emplace(earlier->dos, earlier->namedSlot);
+        }
+    } else if (folder.namedMaps) {
+        folder.namedMaps->byHost.emplace(e.host, e.namedSlot);
+        folder.namedMaps->byDos.emplace(e.dos, e.namedSlot);
+    }
     return &e;
 }
 
@@ -328,6 +355,21 @@ bool dosComponents(char drive, const std::vector<std::string>& hostParts, std::v
 }
 
 }  // namespace
+
+// The host path of a folder, from the names up to the nearest folder that
+// knows its own path, or to its drive's folder.
+std::string hostPathOf(const HostFolder& folder) {
+    std::vector<const HostFolder*> chain{&folder};
+    while (chain.back()->up && chain.back()->hostPath.empty())
+        chain.push_back(static_cast<const HostFolder*>(chain.back()->up.get()));
+    const HostFolder& top = *chain.back();
+    std::string path = top.hostPath.empty() ? top.host : top.hostPath;
+    for (size_t i = chain.size() - 1; i-- > 0;) {
+        if (path != "/") path += '/';
+        path += chain[i]->host;
+    }
+    return path;
+}
 
 HostFolder::~HostFolder() { releaseDescriptor(*this); }
 
@@ -395,23 +437,67 @@ HostEntry* HostFolder::findHost(const std::string& hostName) {
     return it != entries.end() && it->host == hostName ? &*it : nullptr;
 }
 
+HostEntry* HostFolder::namedByHost(std::string_view hostName) const {
+    if (namedMaps) {
+        const auto known = namedMaps->byHost.find(hostName);
+        return known == namedMaps->byHost.end() ? nullptr : namedIndex[known->second];
+    }
+    for (HostEntry* e : namedIndex)
+        if (hostName == e->host) return e;
+    return nullptr;
+}
+
+HostEntry* HostFolder::namedByDos(std::string_view dosName) const {
+    if (namedMaps) {
+        const auto known = namedMaps->byDos.find(dosName);
+        return known == namedMaps->byDos.end() ? nullptr : namedIndex[known->second];
+    }
+    for (HostEntry* e : namedIndex)
+        if (dosName == e->dos) return e;
+    return nullptr;
+}
+
 HostEntry* HostFolder::entryOfDos(const std::string& upperDosName) {
-    if (!listingRead && fd >= 0 && plainShortName(upperDosName) == upperDosName) {
-        for (HostEntry& e : named)
-            if (e.dos == upperDosName) return &e;
-        const std::string owner = plainNameOwner(*this, upperDosName, "");
+    if (!listingRead && fd >= 0 && !listingCheaper(*this) && plainShortName(upperDosName) == upperDosName) {
+        if (HostEntry* known = namedByDos(upperDosName)) return known;
+        const std::string owner = plainNameOwner(*this, upperDosName);
         if (!owner.empty()) return namedEntryOf(*this, owner, upperDosName);
     }
     return findDos(upperDosName);
 }
 
 HostEntry* HostFolder::entryOfHost(const std::string& hostName) {
-    if (listingRead || fd < 0) return findHost(hostName);
+    if (listingRead || fd < 0 || listingCheaper(*this)) return findHost(hostName);
+    if (HostEntry* known = namedByHost(hostName)) return known;
     // The exact name comes first: when it is not there, the listing is not needed.
-    if (hostName.empty() || hostName.find('/') != std::string::npos || !entryExists(fd, hostName)) return nullptr;
+    struct stat st{};
+    if (hostName.empty() || hostName.find('/') != std::string::npos || !entryExists(fd, hostName, &st)) return nullptr;
+    // An upper-case 8.3 name is its own DOS name; a lower-case one is, unless
+    // its upper-case form exists too. Any other name's DOS name takes the listing.
     const std::string dos = plainShortName(hostName);
-    if (!dos.empty() && plainNameOwner(*this, dos, hostName) == hostName) return namedEntryOf(*this, hostName, dos);
-    return findHost(hostName);
+    if (!claimsAsUpperCase(hostName, dos) && !(claimsAsLowerCase(hostName, dos) && !entryExists(fd, dos)))
+        return findHost(hostName);
+    HostEntry* entry = namedEntryOf(*this, hostName, dos);
+    // What the lookup found is what a listing would tell, and the status of a
+    // regular file or folder spares asking again.
+    if (entry->type == 0 && !entry->infoKnown) {
+        entry->type = listingType(st);
+        if (entry->type == DT_REG || entry->type == DT_DIR) {
+            entry->infoKnown = true;
+            knownEntryInfo(*this, *entry, st);
+        }
+    }
+    return entry;
+}
+
+bool HostFolder::exactEntry(const std::string& hostName, const std::string& upperDosName, uint32_t& index) {
+    HostEntry* entry = hostName.empty() ? nullptr : entryOfHost(hostName);
+    if (!entry && !upperDosName.empty()) entry = entryOfDos(upperDosName);
+    if (!entry) return false;
+    const std::less<const HostEntry*> before;
+    const bool inListing = !entries.empty() && !before(entry, entries.data()) && before(entry, entries.data() + entries.size());
+    index = inListing ? static_cast<uint32_t>(entry - entries.data()) : (entry->namedSlot | namedBit);
+    return true;
 }
 
 std::string childPath(const std::string& folder, const std::string& name) {
@@ -434,15 +520,29 @@ std::shared_ptr<WalkFolder> openSubfolder(WalkFolder& parent, const std::string&
     auto& folder = static_cast<HostFolder&>(parent);
     HostEntry* entry = folder.entryOfDos(upperDosName);
     if (!entry) return nullptr;
-    const std::string above = folder.hostPath.empty() ? hostPathOf(folder) : folder.hostPath;
-    return loadFolder(childPath(above, entry->host), folder.fd, entry->host);
+    // Its host path is made when it comes into use (reopen): a walk through
+    // a chain of n folders would copy n paths of up to n names.
+    return loadFolder("", folder.fd, entry->host);
 }
 
 std::shared_ptr<HostFolder> folderAt(char drive, const std::vector<std::string>& parts, size_t count) {
     return std::static_pointer_cast<HostFolder>(walkTo(drive, parts, count));
 }
 
+namespace {
+
+// The current folder, asked of the host once: a command line of thousands
+// of names asks for it with each, and nothing in a run changes it (a fresh
+// start of the layer asks again).
+std::unique_ptr<std::string> knownCurrent;
+
+}  // namespace
+
 bool hostCurrentFolder(std::string& path, int& error) {
+    if (knownCurrent) {
+        path = *knownCurrent;
+        return true;
+    }
     // Asked without a buffer, the C library gives a path of any length.
     char* cwd = getcwd(nullptr, 0);
     if (!cwd) {
@@ -451,6 +551,7 @@ bool hostCurrentFolder(std::string& path, int& error) {
     }
     path = cwd;
     std::free(cwd);
+    knownCurrent = std::make_unique<std::string>(path);
     return true;
 }
 
@@ -462,20 +563,42 @@ bool currentFolderKnown(std::string& reason) {
     return false;
 }
 
+
+namespace {
+
+// The last answer of currentDirectory: each name of a command line asks for
+// it, and only the host's current folder, asked each time, can change it.
+struct CurrentAnswer {
+    char drive = 0;
+    std::string hostFolder;
+    std::string dosFolder;
+};
+std::unique_ptr<CurrentAnswer> lastCurrent;
+std::unique_ptr<std::pair<std::string, char>> lastCurrentDrive;  // host folder, drive
+
+}  // namespace
+
 char currentDrive() {
     std::string cwd, below;
     int error = 0;
     if (!hostCurrentFolder(cwd, error)) return 'C';
-    return driveHolding(normalHostPath(cwd), below).letter;
+    if (!lastCurrentDrive || lastCurrentDrive->first != cwd)
+        lastCurrentDrive = std::make_unique<std::pair<std::string, char>>(cwd, driveHolding(normalHostPath(cwd), below).letter);
+    return lastCurrentDrive->second;
 }
 
 std::string currentDirectory(char drive) {
     const Drive* d = findDrive(drive);
+    std::string cwd;
+    int error = 0;
+    if (!d || !hostCurrentFolder(cwd, error)) return {};
+    if (lastCurrent && lastCurrent->drive == drive && lastCurrent->hostFolder == cwd) return lastCurrent->dosFolder;
     std::vector<std::string> hostParts, dosParts;
-    if (!d || !currentBelow(*d, hostParts)) return {};
+    if (!currentBelow(*d, hostParts)) return {};
     dosComponents(drive, hostParts, dosParts, true);
     std::string out;
     for (const std::string& part : dosParts) out += (out.empty() ? "" : "\\") + part;
+    lastCurrent = std::make_unique<CurrentAnswer>(CurrentAnswer{drive, cwd, out});
     return out;
 }
 
@@ -530,6 +653,9 @@ bool hostPathToDos(const std::string& hostPath, std::string& dosPath) {
 
 void resetHostState() {
     driveTable.reset();
+    lastCurrent.reset();
+    knownCurrent.reset();
+    lastCurrentDrive.reset();
     forgetFolders();
     resetCodePage();
     resetLocale();

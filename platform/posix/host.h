@@ -12,6 +12,7 @@
 #include <list>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -73,15 +74,21 @@ struct HostEntry {
     bool infoKnown = false;
     bool vanished = false;   // gone since the listing was read
     bool regular = false;    // a regular file, or a link to one
+    uint32_t namedSlot = 0;  // of an entry found by name: its place in HostFolder::namedIndex
     EntryFacts info;
 };
+
+struct HostFolder;
+// The host path of a folder, from the names up to the nearest folder that
+// knows its own path, or to its drive's folder.
+std::string hostPathOf(const HostFolder& folder);
 
 // A host folder whose listing has been read, with an open descriptor for
 // the *at calls on its entries.
 struct HostFolder : WalkFolder {
     ~HostFolder() override;
     std::string host;      // the name in the folder above; for a root, the drive's host folder
-    std::string hostPath;  // absolute, "/" for the root (while in use)
+    std::string hostPath;  // absolute, "/" for the root (while in use; empty in a folder only passed)
     int fd = -1;
     DIR* listing = nullptr;  // owns fd once the folder has been read
     // Set once the file system has said it keeps no user attributes; the
@@ -97,11 +104,27 @@ struct HostFolder : WalkFolder {
     std::vector<uint32_t> byDosName;  // indices of `entries` in the byte order of their DOS names
     // Entries found by name before the listing was read, whose DOS names
     // follow from their names (plainShortName), and the answers to lookups
-    // by name: few, and they stay where they are. Lists, which take no
-    // memory while empty, as they are in most of a deep tree's folders.
+    // by name. Lists, which take no memory while empty, as they are in most
+    // of a deep tree's folders, and whose elements stay where they are; the
+    // index and the maps find them by place, host name and DOS name, so that
+    // many names given at once cost one step each.
     std::list<HostEntry> named;
     std::list<std::string> namedHosts;  // the host names of `named`
+    std::vector<HostEntry*> namedIndex;
+    // Made once a folder holds more than a few: a folder on the way holds one.
+    struct NamedMaps {
+        std::unordered_map<std::string_view, uint32_t> byHost, byDos;
+    };
+    std::unique_ptr<NamedMaps> namedMaps;
     std::list<SearchResult> answers;
+
+    // The entry found by name before of a host name or of a DOS name; nullptr when none.
+    HostEntry* namedByHost(std::string_view hostName) const;
+    HostEntry* namedByDos(std::string_view dosName) const;
+
+    // Indices from namedBit up are those of `named`; the others, the listing's.
+    static constexpr uint32_t namedBit = 1u << 31;
+    HostEntry& at(size_t i) { return i & namedBit ? *namedIndex[i & ~namedBit] : listed()[i]; }
 
     std::vector<HostEntry>& listed();
     HostEntry* findDos(const std::string& upperDosName);
@@ -114,22 +137,28 @@ struct HostFolder : WalkFolder {
 
     // What the search asks (search.cpp).
     size_t entryCount() override { return listed().size(); }
-    const std::string& entryName(size_t i) override { return listed()[i].dos; }
+    const std::string& entryName(size_t i) override { return at(i).dos; }
     bool lookUp(size_t i, SearchResult& out, std::unique_ptr<AnalysisFile>* file) override;
     bool entryMayBeFolder(size_t i) override;
     const SearchResult* namedEntry(const std::string& upperName) override;
     uint32_t ownTime() override;
     uint32_t parentTime() override;
     std::string volumeLabel() override;
-    std::string entryHostName(size_t i) override { return listed()[i].host; }
+    std::string entryHostName(size_t i) override { return at(i).host; }
+    bool exactEntry(const std::string& hostName, const std::string& upperDosName, uint32_t& index) override;
+    const std::vector<uint32_t>* entriesInDosOrder() override {
+        listed();
+        return &byDosName;
+    }
     const SearchResult* hostNamed(const std::string& hostName) override;
-    std::string folderHostPath() const override { return hostPath; }
+    std::string folderHostPath() const override { return hostPath.empty() ? hostPathOf(*this) : hostPath; }
     std::string entryHostPrefix() const override;
 
     // The descriptor is closed while the folder is not in use, and opened
     // again (folders.cpp).
     void release() override;
     bool reopen(const WalkFolder* from, size_t levels) override;
+    bool held() const override { return fd >= 0; }
 };
 
 // The host's current folder as an absolute path (of any length); false with
@@ -163,6 +192,8 @@ extern std::string labelLinkFolder;
 
 // Fills an entry's info on its first use; false when it has vanished.
 bool entryInfo(HostFolder& folder, HostEntry& entry);
+// Fills it from the status of the entry itself, neither a link nor vanished.
+void knownEntryInfo(HostFolder& folder, HostEntry& entry, const struct stat& st);
 
 // --- Files (files.cpp) ----------------------------------------------------------
 

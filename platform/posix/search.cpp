@@ -38,8 +38,17 @@ void applyDosAttrib(HostFolder& folder, const HostEntry& entry, int fd, uint8_t&
     if (folder.xattrUnsupported.load(std::memory_order_relaxed)) return;
     char value[64];
     const char* name = "user.DOSATTRIB";
-    const ssize_t n = fd >= 0 ? fgetxattr(fd, name, value, sizeof value)
-                              : getxattr(childPath(folder.hostPath, entry.host).c_str(), name, value, sizeof value);
+    ssize_t n = -1;
+    if (fd >= 0) {
+        n = fgetxattr(fd, name, value, sizeof value);
+    } else {
+        // A folder only passed on the way knows no host path; its descriptor names it.
+        if (folder.hostPath.empty() && folder.fd < 0) return;
+        const std::string path = folder.hostPath.empty()
+                                     ? "/proc/self/fd/" + std::to_string(folder.fd) + "/" + entry.host
+                                     : childPath(folder.hostPath, entry.host);
+        n = getxattr(path.c_str(), name, value, sizeof value);
+    }
     if (n < 0) {
         if (errno == ENOTSUP) folder.xattrUnsupported.store(true, std::memory_order_relaxed);
         return;
@@ -191,6 +200,8 @@ bool parseDosAttrib(const char* value, size_t length, uint8_t& bits) {
     return true;
 }
 
+void knownEntryInfo(HostFolder& folder, HostEntry& entry, const struct stat& st) { setInfo(folder, entry, st, -1); }
+
 bool entryInfo(HostFolder& folder, HostEntry& entry) {
     if (entry.infoKnown) return !entry.vanished;
     entry.infoKnown = true;
@@ -221,7 +232,7 @@ bool entryInfo(HostFolder& folder, HostEntry& entry) {
 }
 
 bool HostFolder::lookUp(size_t i, SearchResult& out, std::unique_ptr<AnalysisFile>* file) {
-    HostEntry& entry = entries[i];
+    HostEntry& entry = at(i);
     const bool open = file && !onPseudoFileSystem(*this);
     if (open && entry.type == DT_REG && !entry.infoKnown) *file = openFirst(*this, entry);
     if (!entryInfo(*this, entry)) {
@@ -234,7 +245,7 @@ bool HostFolder::lookUp(size_t i, SearchResult& out, std::unique_ptr<AnalysisFil
 }
 
 bool HostFolder::entryMayBeFolder(size_t i) {
-    const unsigned char type = entries[i].type;
+    const unsigned char type = at(i).type;
     return type == DT_DIR || type == DT_LNK || type == DT_UNKNOWN;
 }
 
@@ -254,4 +265,4 @@ const SearchResult* HostFolder::hostNamed(const std::string& hostName) {
     return entry && entryInfo(*this, *entry) ? withNames(*this, *entry) : nullptr;
 }
 
-std::string HostFolder::entryHostPrefix() const { return childPath(hostPath, ""); }
+std::string HostFolder::entryHostPrefix() const { return childPath(hostPath.empty() ? hostPathOf(*this) : hostPath, ""); }

@@ -160,3 +160,5 @@ bool readColourFileBytes(const std::string& name, std::string& bytes, size_t max
     CloseHandle(h);
     return true;
 }
+
+bool hostNamesOmitTypes() { return false; }

@@ -110,9 +110,9 @@ TEST(TodayRealFiles, CompressedFilesAgainstTheirToolsListings) {
 
     // gzip -l: compressed and uncompressed size, then the stored name.
     const std::vector<std::string> gz = wordsOf(linesOf(shellOk(dir, "gzip -l notes.txt.gz")).at(1));
-    EXPECT_EQ(infoColumns(r.out, "NOTEST~1.GZ"), archiveInfo("GZIP", 1, ratio(std::stoll(gz[1]), std::stoll(gz[0])), gz[3]));
+    EXPECT_EQ(infoColumns(r.out, "NO43B8~1.GZ"), archiveInfo("GZIP", 1, ratio(std::stoll(gz[1]), std::stoll(gz[0])), gz[3]));
     // xz --robot -l: the totals line holds streams, blocks, compressed and uncompressed size.
-    for (const auto& [file, dosName] : {std::pair{"notes.txt.xz", "NOTEST~1.XZ"}, std::pair{"twice.xz", "TWICE.XZ"}}) {
+    for (const auto& [file, dosName] : {std::pair{"notes.txt.xz", "NOE17A~1.XZ"}, std::pair{"twice.xz", "TWICE.XZ"}}) {
         const std::vector<std::string> xz = wordsOf(valueAfter(shellOk(dir, std::string("xz --robot -l ") + file), "totals"));
         EXPECT_EQ(infoColumns(r.out, dosName), archiveInfo("XZ  ", std::stoll(xz[0]), ratio(std::stoll(xz[3]), std::stoll(xz[2])), "LZMA2"))
             << file;
@@ -120,15 +120,15 @@ TEST(TodayRealFiles, CompressedFilesAgainstTheirToolsListings) {
     // zstd -lv: "Decompressed Size: 34.1 KiB (34893 B)".
     const std::string zstdSize = valueAfter(shellOk(dir, "zstd -lv notes.txt.zst"), "Decompressed Size:");
     const long long original = std::stoll(zstdSize.substr(zstdSize.find('(') + 1));
-    EXPECT_EQ(infoColumns(r.out, "NOTEST~1.ZST"),
+    EXPECT_EQ(infoColumns(r.out, "NO2B76~1.ZST"),
               archiveInfo("ZSTD", 1, ratio(original, fileBytes(tree.at("notes.txt.zst"))), "Zstandard"));
     // lzip -l: uncompressed and compressed size.
     const std::vector<std::string> lz = wordsOf(linesOf(shellOk(dir, "lzip -l notes.txt.lz")).at(1));
-    EXPECT_EQ(infoColumns(r.out, "NOTEST~1.LZ"), archiveInfo("LZIP", 1, ratio(std::stoll(lz[0]), std::stoll(lz[1])), "LZMA"));
-    // bzip2 and compress keep no sizes; the block size and code width are those asked for.
-    EXPECT_EQ(infoColumns(r.out, "ONE.BZ2"), archiveInfo("BZ2 ", 1, 0, "Block 100k"));
-    EXPECT_EQ(infoColumns(r.out, "NINE.BZ2"), archiveInfo("BZ2 ", 1, 0, "Block 900k"));
-    EXPECT_EQ(infoColumns(r.out, "NOTES.Z"), archiveInfo("Z   ", 1, 0, "LZW 12 bit"));
+    EXPECT_EQ(infoColumns(r.out, "NO1905~1.LZ"), archiveInfo("LZIP", 1, ratio(std::stoll(lz[0]), std::stoll(lz[1])), "LZMA"));
+    // bzip2 and compress keep no sizes, so the ratio is unknown; the block size and code width are those asked for.
+    EXPECT_EQ(infoColumns(r.out, "ONE.BZ2"), " BZ2    1 Files   ? % Block 100k");
+    EXPECT_EQ(infoColumns(r.out, "NINE.BZ2"), " BZ2    1 Files   ? % Block 900k");
+    EXPECT_EQ(infoColumns(r.out, "NOTES.Z"), " Z      1 Files   ? % LZW 12 bit");
 }
 
 TEST(TodayRealFiles, TarCpioAndArAgainstTheirListings) {
@@ -145,9 +145,11 @@ TEST(TodayRealFiles, TarCpioAndArAgainstTheirListings) {
     shellOk(dir, "tar --format=ustar -cf ustar.tar a.txt b.txt sub");
     shellOk(dir, "find a.txt b.txt sub | cpio -o -H newc > newc.cpi && find a.txt b.txt sub | cpio -o -H odc > odc.cpi");
     shellOk(dir, "ar rc lib.a a.txt b.txt");
-    shellOk(dir, "mkdir -p pkg/DEBIAN pkg/usr/share/doc/t && cp a.txt pkg/usr/share/doc/t/ && "
-                 "printf 'Package: t\\nVersion: 1\\nArchitecture: all\\nMaintainer: M <m@example.org>\\nDescription: t\\n' "
-                 "> pkg/DEBIAN/control && dpkg-deb -Zxz -b pkg t.deb >/dev/null");
+    shellOk(dir, "mkdir -p pkg/DEBIAN pkg/usr/share/doc/t && cp a.txt b.txt pkg/usr/share/doc/t/ && "
+                 "(cd pkg && md5sum usr/share/doc/t/* > DEBIAN/md5sums) && "
+                 "printf 'Package: tools\\nVersion: 1.2-3\\nArchitecture: all\\nMaintainer: M <m@example.org>\\nDescription: t\\n' "
+                 "> pkg/DEBIAN/control && dpkg-deb -Zxz -b pkg t.deb >/dev/null && dpkg-deb -Zgzip -b pkg tgz.deb >/dev/null && "
+                 "dpkg-deb -Znone -b pkg none.deb >/dev/null");
     const RunResult r = runVxdir({}, dir);
     ASSERT_EQ(r.code, 0);
 
@@ -166,10 +168,19 @@ TEST(TodayRealFiles, TarCpioAndArAgainstTheirListings) {
     const long long cpioCount = static_cast<long long>(linesOf(shellOk(dir, "cpio -t < newc.cpi")).size());
     EXPECT_EQ(infoColumns(r.out, "NEWC.CPI"), archiveInfo("CPIO", cpioCount, 0, "newc  3534"));
     EXPECT_EQ(infoColumns(r.out, "ODC.CPI"), archiveInfo("CPIO", cpioCount, 0, "odc   3534"));
-    // ar t: the members; a Debian package names its data member.
+    // ar t: the members.
     EXPECT_EQ(infoColumns(r.out, "LIB.A"), archiveInfo("AR  ", static_cast<long long>(linesOf(shellOk(dir, "ar t lib.a")).size()), 0, "Stored    "));
-    const std::vector<std::string> deb = linesOf(shellOk(dir, "ar t t.deb"));
-    EXPECT_EQ(infoColumns(r.out, "T.DEB"), archiveInfo("DEB ", static_cast<long long>(deb.size()), 0, deb.back()));
+    // A Debian package: its name and version as dpkg-deb -f reads them, its files as dpkg-deb -c lists
+    // them (the regular ones and hard links, which md5sums and conffiles name); it keeps no unpacked size.
+    for (const auto& [file, dosName] : {std::pair{"t.deb", "T.DEB"}, std::pair{"tgz.deb", "TGZ.DEB"}, std::pair{"none.deb", "NONE.DEB"}}) {
+        const std::vector<std::string> fields = linesOf(shellOk(dir, std::string("dpkg-deb -f ") + file + " Package Version"));
+        ASSERT_EQ(fields.size(), 2u) << file;
+        long long files = 0;
+        for (const std::string& line : linesOf(shellOk(dir, std::string("dpkg-deb -c ") + file))) files += line[0] == '-' || line[0] == 'h';
+        EXPECT_EQ(infoColumns(r.out, dosName), " DEB " + rightAligned(std::to_string(files), 4) + " Files   ? % " +
+                                                   valueAfter(fields[0], "Package:") + " " + valueAfter(fields[1], "Version:"))
+            << file;
+    }
 }
 
 TEST(TodayRealFiles, SevenZipCabAndJarAgainstTheirListings) {
@@ -186,16 +197,19 @@ TEST(TodayRealFiles, SevenZipCabAndJarAgainstTheirListings) {
     const RunResult r = runVxdir({}, dir);
     ASSERT_EQ(r.code, 0);
 
-    // 7z l: the last line holds the unpacked and packed totals, then "n files".
-    const std::vector<std::string> totals = wordsOf(linesOf(shellOk(dir, "7z l open.7z")).back());
-    size_t files = 0;
-    while (files < totals.size() && totals[files].rfind("files", 0) != 0) ++files;
-    ASSERT_TRUE(files >= 3 && files < totals.size()) << "no totals in the listing of 7z";
-    EXPECT_EQ(infoColumns(r.out, "OPEN.7Z"),
-              archiveInfo("7Z  ", std::stoll(totals[files - 1]), ratio(std::stoll(totals[files - 3]), std::stoll(totals[files - 2])), "LZMA2"));
-    // A packed header (7-Zip's default) shows only the coder it is packed with.
-    EXPECT_EQ(valueAfter(shellOk(dir, "7z l -slt packed.7z"), "Method = ").substr(0, 5), "LZMA2");
-    EXPECT_EQ(infoColumns(r.out, "PACKED.7Z"), archiveInfo("7Z  ", 0, 0, "LZMA packed header"));
+    // 7z l: the last line holds the unpacked and packed totals, then "n files"; a packed
+    // header (7-Zip's default) is unpacked to the same figures. The method is the data's coder.
+    for (const auto& [file, dosName] : {std::pair{"open.7z", "OPEN.7Z"}, std::pair{"packed.7z", "PACKED.7Z"}}) {
+        const std::vector<std::string> totals = wordsOf(linesOf(shellOk(dir, std::string("7z l ") + file)).back());
+        size_t files = 0;
+        while (files < totals.size() && totals[files].rfind("files", 0) != 0) ++files;
+        ASSERT_TRUE(files >= 3 && files < totals.size()) << "no totals in the listing of 7z";
+        const std::string coder = valueAfter(shellOk(dir, std::string("7z l -slt ") + file), "Method = ");
+        EXPECT_EQ(infoColumns(r.out, dosName),
+                  archiveInfo("7Z  ", std::stoll(totals[files - 1]), ratio(std::stoll(totals[files - 3]), std::stoll(totals[files - 2])),
+                              coder.substr(0, coder.find(':'))))
+            << file;
+    }
     // gcab -l: one line per file.
     const long long cabFiles = static_cast<long long>(linesOf(shellOk(dir, "gcab -l mszip.cab")).size());
     const long long cabOriginal = fileBytes(tree.at("notes.txt")) + fileBytes(tree.at("small.txt"));
@@ -288,13 +302,13 @@ TEST(TodayRealFiles, ProgramsAgainstReadelfJavapAndTheirMakers) {
     }
     // javap -v: the class file's major version; Java 17 writes 61.
     const int major = std::stoi(valueAfter(shellOk(dir, "javap -v Hello.class"), "major version:"));
-    EXPECT_EQ(infoColumns(r.out, "HELLO~1.CLA"), described("JAVA", "Java " + std::to_string(major - 44) + " Hello"));
+    EXPECT_EQ(infoColumns(r.out, "HE2468~1.CLA"), described("JAVA", "Java " + std::to_string(major - 44) + " Hello"));
     const std::string python = valueAfter(shellOk(dir, "/usr/bin/python3 -c 'import sys; print(\"v\", \"%d.%d\" % sys.version_info[:2])'"), "v");
     EXPECT_EQ(infoColumns(r.out, "TOOL.PYC"), described("PYC ", "Python " + python));
     EXPECT_EQ(infoColumns(r.out, "TOOL.PY"), described("#!  ", "python3"));
     // wasm-objdump -h: the code section's count is the number of function bodies.
     const std::string code = valueAfter(shellOk(dir, "wasm-objdump -h code.wasm"), "Code start=");
-    EXPECT_EQ(infoColumns(r.out, "CODE~1.WAS"), described("WASM", "wasm 1, " + code.substr(code.rfind(' ') + 1) + " functions"));
+    EXPECT_EQ(infoColumns(r.out, "CO37B4~1.WAS"), described("WASM", "wasm 1, " + code.substr(code.rfind(' ') + 1) + " functions"));
 }
 
 TEST(TodayRealFiles, DocumentsAgainstTheirMakers) {
@@ -316,7 +330,7 @@ TEST(TodayRealFiles, DocumentsAgainstTheirMakers) {
     const struct {
         const char* dosName;
         const char* tag;
-    } office[] = {{"DOC~1.DOC", "DOCX"}, {"DOC.ODT", "ODT "}, {"DOC~1.EPU", "EPUB"}, {"DOC~1.PPT", "PPTX"}};
+    } office[] = {{"DO1313~1.DOC", "DOCX"}, {"DOC.ODT", "ODT "}, {"DO1FFF~1.EPU", "EPUB"}, {"DO3337~1.PPT", "PPTX"}};
     for (const auto& o : office) EXPECT_EQ(infoColumns(r.out, o.dosName), described(o.tag, title)) << o.dosName;
     EXPECT_EQ(infoColumns(r.out, "DOC.MD"), described("MD  ", "First heading"));
     // pdfinfo: version, page count and title.
@@ -331,25 +345,39 @@ TEST(TodayRealFiles, DocumentsAgainstTheirMakers) {
 TEST(TodayRealFiles, FontsAgainstFontToolsAndTheConsoleFonts) {
     const std::string dejaVu = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
     const std::string console = "/usr/share/consolefonts/Lat15-Fixed16.psf.gz";
-    REQUIRE_TOOLS("python3", "bdftopcf", dejaVu, console);
+    REQUIRE_TOOLS("python3", "bdftopcf", "fc-scan", dejaVu, console);
     TempTree tree;
     tree.file("tiny.bdf", "STARTFONT 2.1\nFONT -misc-tiny-medium-r-normal--8-80-75-75-c-80-iso10646-1\nSIZE 8 75 75\n"
                           "FONTBOUNDINGBOX 8 8 0 0\nSTARTPROPERTIES 3\nFAMILY_NAME \"Tiny Sans\"\nFONT_ASCENT 7\nFONT_DESCENT 1\n"
                           "ENDPROPERTIES\nCHARS 1\nSTARTCHAR A\nENCODING 65\nSWIDTH 500 0\nDWIDTH 8 0\nBBX 8 8 0 0\nBITMAP\n"
                           "18\n24\n42\n7E\n42\n42\n42\n00\nENDCHAR\nENDFONT\n");
     const std::string dir = tree.path();
-    const std::string convert = "from fontTools.ttLib import TTFont\n"
-                                "for name, flavor in (('sans', 'woff'), ('serif', 'woff2')):\n"
-                                "    f = TTFont('" + dejaVu + "'); f.flavor = flavor; f.save(name + '.' + flavor)\n"
-                                "print(TTFont('sans.woff')['name'].getDebugName(4))\n";
+    const std::string serif = "/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf";
+    // WOFF and WOFF2 (Brotli) forms, and a collection of two fonts; fontTools reads each name back.
+    const std::string convert = "from fontTools.ttLib import TTFont, TTCollection\n"
+                                "for name, font, flavor in (('sans', '" + dejaVu + "', 'woff'), ('serif', '" + serif +
+                                "', 'woff2')):\n"
+                                "    f = TTFont(font); f.flavor = flavor; f.save(name + '.' + flavor)\n"
+                                "c = TTCollection(); c.fonts = [TTFont('" + serif + "'), TTFont('" + dejaVu + "')]\n"
+                                "c.save('pair.ttc')\n"
+                                "print(TTFont('sans.woff')['name'].getDebugName(4))\n"
+                                "print('woff2', TTFont('serif.woff2')['name'].getDebugName(4))\n";
     tree.file("convert.py", convert);
-    const std::string fullName = valueAfter(shellOk(dir, "/usr/bin/python3 convert.py"), "");
+    const std::string names = shellOk(dir, "/usr/bin/python3 convert.py");
+    const std::string fullName = valueAfter(names, "");
+    const std::string woff2Name = valueAfter(names, "woff2");
+    // fc-scan: one line per font of the collection, in its order.
+    const std::vector<std::string> faces = linesOf(shellOk(dir, "fc-scan --format '%{fullname[0]}\\n' pair.ttc"));
     shellOk(dir, "bdftopcf -o tiny.pcf tiny.bdf && gunzip -c " + console + " > lat15.psf");
     const RunResult r = runVxdir({"/XW"}, dir);
     ASSERT_EQ(r.code, 0);
 
-    EXPECT_EQ(infoColumns(r.out, "SANS~1.WOF"), described("WOFF", fullName));
-    EXPECT_EQ(infoColumns(r.out, "SERIF~1.WOF"), described("WOF2", ""));
+    EXPECT_EQ(infoColumns(r.out, "SA2A19~1.WOF"), described("WOFF", fullName));
+#ifdef VXDIR_HAVE_BROTLI  // the name is read only where the build has a Brotli decoder
+    EXPECT_EQ(infoColumns(r.out, "SECF76~1.WOF"), described("WOF2", woff2Name));
+#endif
+    ASSERT_EQ(faces.size(), 2u);
+    EXPECT_EQ(infoColumns(r.out, "PAIR.TTC"), described("TTC ", "2 fonts: " + faces[0]));
     EXPECT_EQ(infoColumns(r.out, "TINY.PCF"), described("PCF ", "Tiny Sans"));
     EXPECT_EQ(infoColumns(r.out, "TINY.BDF"), described("BDF ", "Tiny Sans"));
     // The PSF 1 header: 36h 04h, the mode (bit 0: 512 glyphs, bit 1: a Unicode

@@ -350,7 +350,7 @@ TEST(TodayFormats, TarCountStopsAtItsBoundAndShowsIt) {
         {"below the bound", "FEW.TAR", tarOfEmptyFiles(3),
          "FEW      TAR     2560  03-07-95   1:45p TAR    3 Files   0 % ustar 0"},
         {"beyond the bound", "MANY.TAR", tarOfEmptyFiles(2001),
-         "MANY     TAR  1025536  03-07-95   1:45p TAR 2000 Files   0 % ustar 0+"},
+         "MANY     TAR  1025536  03-07-95   1:45p TAR 2000+ Files   0 % ustar 0+"},
     });
 }
 

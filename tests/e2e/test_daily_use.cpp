@@ -47,9 +47,9 @@ TEST(DailyOptions, DircmdHoldsDefaultsAndTheCommandLineHasTheLastWord) {
     tree.file("Notes File.txt", "n");
     tree.file("-l.gif", "x");
     tree.touch("");
-    const std::string dosNames = "-L.GIF\nA.TXT\nNOTESF~1.TXT\n";
+    const std::string dosNames = "-L.GIF\nA.TXT\nNODED3~1.TXT\n";
     const std::string hostNames = "-l.gif\nA.TXT\nNotes File.txt\n";
-    const std::string wide = header + " Directory of T:\\*.*\n-L.GIF          A.TXT           NOTESF~1.TXT    \n"
+    const std::string wide = header + " Directory of T:\\*.*\n-L.GIF          A.TXT           NODED3~1.TXT    \n"
                                       "    3 file(s), 3 bytes, N bytes free\n";
     const std::string usage =
         "Usage: vxdir [drive:][path][filename] [/P] [/B] [/W] [/A[[:]attributes]]\n"
@@ -62,7 +62,7 @@ TEST(DailyOptions, DircmdHoldsDefaultsAndTheCommandLineHasTheLastWord) {
             {{"/-XL"}, {{"DIRCMD", "/B /XL"}}, dosNames},
             {{"/-B", "/W"}, {{"DIRCMD", "/B"}}, wide},  // a switch given again with "-" is off
             {{"/W"}, {{"DIRCMD", "  /-B\t"}}, wide},
-            {{}, {{"DIRCMD", "/B *.txt"}}, "A.TXT\nNOTESF~1.TXT\n"},  // its path, when none is given
+            {{}, {{"DIRCMD", "/B *.txt"}}, "A.TXT\nNODED3~1.TXT\n"},  // its path, when none is given
             {{"-l.gif"}, {{"DIRCMD", "/B *.txt"}}, "-L.GIF\n"},
             {{"/b/xl"}, {}, hostNames},  // further slashes start further options
             {{"-b"}, {}, dosNames},      // and so does "-"

@@ -126,9 +126,13 @@ TEST(FolderScale, TwoHundredThousandNamesSharingTheirStartGetAliasesInLinearTime
     EXPECT_EQ(r.code, 0);
     const std::vector<std::string> lines = outputLines(r.out);
     ASSERT_EQ(lines.size(), 200000u);
-    // A hundred names share each six first characters, then fewer as the numbers grow.
-    EXPECT_EQ(lines[0], "D10000~1.JPG");
-    EXPECT_EQ(lines[8], "D10000~9.JPG");
+    // All share their first characters and extension; three names share
+    // each hash on average, and the numbers keep their aliases apart.
+    for (const std::string& line : {lines[0], lines[99999], lines[199999]}) {
+        EXPECT_EQ(line.substr(0, 2), "D1") << line;
+        EXPECT_NE(line.find('~'), std::string::npos) << line;
+        EXPECT_EQ(line.substr(line.size() - 4), ".JPG") << line;
+    }
     EXPECT_EQ(std::set<std::string>(lines.begin(), lines.end()).size(), lines.size());
     EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '~'), 200000);
 }
@@ -206,8 +210,9 @@ TEST(FolderScale, AChainOfTwentyThousandFoldersIsWalkedToItsEnd) {
 }
 
 // Names looked up without the folder's listing get the DOS names the
-// listing gives: of names differing only in case the first in byte order
-// keeps the 8.3 name ("Sub" before "sub"), the others take aliases.
+// listing gives: of names differing only in case the upper-case one keeps
+// the 8.3 name, then the lower-case one ("sub" before "Sub"); the others
+// take aliases.
 TEST(FolderScale, ANameLookedUpAloneGetsTheDosNameOfTheListing) {
     TempTree tree;
     for (const char* name : {"sub/in.txt", "Sub/x.txt", "SUB2/y.txt", "abc/ONE.TXT", "Long Folder Name/l.txt"})
@@ -216,11 +221,11 @@ TEST(FolderScale, ANameLookedUpAloneGetsTheDosNameOfTheListing) {
         const char* typed;
         const char* header;
     } cases[] = {
-        {"sub", "T:\\SUB~1\\*.*"},       {"Sub", "T:\\SUB\\*.*"},
-        {"SUB", "T:\\SUB\\*.*"},         {"SUB~1", "T:\\SUB~1\\*.*"},
+        {"sub", "T:\\SUB\\*.*"},         {"Sub", "T:\\SUEE6D~1\\*.*"},
+        {"SUB", "T:\\SUB\\*.*"},         {"SUEE6D~1", "T:\\SUEE6D~1\\*.*"},
         {"sub2", "T:\\SUB2\\*.*"},       {"abc", "T:\\ABC\\*.*"},
         {"ABC\\ONE.TXT", "T:\\ABC\\ONE.TXT"}, {"abc/one.txt", "T:\\ABC\\ONE.TXT"},
-        {"long folder name", "T:\\LONGFO~1\\*.*"},
+        {"long folder name", "T:\\LO8DE1~1\\*.*"},
     };
     for (const auto& c : cases) {
         const RunResult r = runVxdir({c.typed}, tree.path());

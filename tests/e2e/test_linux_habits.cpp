@@ -55,17 +55,17 @@ TEST(Naming, EveryWayOfNamingFindsWhatTheShellShows) {
     } cases[] = {
         {{"my_documents", "/B"}, notes},                       // the exact host name
         {{"MY_DOCUMENTS", "/B"}, notes},                       // the one name regardless of case
-        {{"my_doc~1", "/B"}, notes},                           // the alias, as today
+        {{"my5420~1", "/B"}, notes},                           // the alias, as today
         {{"my_documents/", "/B"}, notes},                      // a trailing "/" names the folder
         {{"my_documents/notes.txt", "/B"}, "NOTES.TXT\n"},     // every component resolves
         {{"my_documents/*.txt", "/B"}, "NOTES.TXT\n"},         // a pattern after a host folder
-        {{"MY_DOC~1\\*.TXT", "/B"}, "NOTES.TXT\n"},            // the DOS way
-        {{"longfilename1.txt", "/B"}, "LONGFI~1.TXT\n"},
-        {{"report.final.v2.doc", "/B"}, "REPORT~1.DOC\n"},
-        {{uUmlautUtf8 + "bersicht.txt", "/B"}, uUmlautCp437 + "BERSI~1.TXT\n"},
-        {{"Photos 2024", "/B"}, "AB~1.GIF\n"},          // one argument, blank and all
-        {{"Photos 2024/a b.gif", "/B"}, "AB~1.GIF\n"},
-        {{"photos 2024/A B.GIF", "/B"}, "AB~1.GIF\n"},
+        {{"MY5420~1\\*.TXT", "/B"}, "NOTES.TXT\n"},            // the DOS way
+        {{"longfilename1.txt", "/B"}, "LO750A~1.TXT\n"},
+        {{"report.final.v2.doc", "/B"}, "RE1CD3~1.DOC\n"},
+        {{uUmlautUtf8 + "bersicht.txt", "/B"}, uUmlautCp437 + "B8DE4~1.TXT\n"},
+        {{"Photos 2024", "/B"}, "ABED7F~1.GIF\n"},          // one argument, blank and all
+        {{"Photos 2024/a b.gif", "/B"}, "ABED7F~1.GIF\n"},
+        {{"photos 2024/A B.GIF", "/B"}, "ABED7F~1.GIF\n"},
         {{"sub /W", "/B"}, notFound, 6},                          // never split again: no /W
         {{tree.at("my_documents/*.txt"), "/B"}, "NOTES.TXT\n"},  // a pattern in an absolute path
         {{tree.at("my_documents") + "/", "/B"}, notes},
@@ -73,9 +73,9 @@ TEST(Naming, EveryWayOfNamingFindsWhatTheShellShows) {
         {{tree.at("no/such/folder/*.gif"), "/B"}, notFound, 6},
         {{"/O/Q", "/B"}, notFound, 6},                            // a further "/" and no option: a host path
         // Several paths in the order given; names in one folder form one pass.
-        {{"MixedCase.Txt", "longfilename1.txt", "/B"}, "LONGFI~1.TXT\nMIXEDC~1.TXT\n"},
-        {{"Photos 2024", "my_documents", "/B"}, "AB~1.GIF\n" + notes},
-        {{"longfilename1.txt", "my_documents", "MixedCase.Txt", "/B"}, "LONGFI~1.TXT\n" + notes + "MIXEDC~1.TXT\n"},
+        {{"MixedCase.Txt", "longfilename1.txt", "/B"}, "LO750A~1.TXT\nMIBC36~1.TXT\n"},
+        {{"Photos 2024", "my_documents", "/B"}, "ABED7F~1.GIF\n" + notes},
+        {{"longfilename1.txt", "my_documents", "MixedCase.Txt", "/B"}, "LO750A~1.TXT\n" + notes + "MIBC36~1.TXT\n"},
         {{"--", "/B"}, header + " Directory of T:\\B.*\n\n", 6},  // after "--" a path
     };
     for (const char* locale : locales) {
@@ -97,15 +97,15 @@ TEST(Naming, ThePassesOfSeveralPathsAndTheRoot) {
     RunResult r = runVxdir({"my_documents", "longfilename1.txt", "MixedCase.Txt"}, tree.path());
     EXPECT_EQ(r.code, 0);
     EXPECT_EQ(maskVolatile(r.out), header +
-                                       " Directory of T:\\MY_DOC~1\\*.*\n"
+                                       " Directory of T:\\MY5420~1\\*.*\n"
                                        ".            <DIR>     03-07-95   1:45p\n"
                                        "..           <DIR>     03-07-95   1:45p\n"
                                        "NOTES    TXT        5  03-07-95   1:45p PTXT                      \n"
                                        "    3 file(s), 5 bytes, N bytes free\n"
                                        "\n"
                                        " Directory of T:\\\n"  // several names: their folder
-                                       "LONGFI~1 TXT        4  03-07-95   1:45p PTXT                      \n"
-                                       "MIXEDC~1 TXT        5  03-07-95   1:45p PTXT                      \n"
+                                       "LO750A~1 TXT        4  03-07-95   1:45p PTXT                      \n"
+                                       "MIBC36~1 TXT        5  03-07-95   1:45p PTXT                      \n"
                                        "    2 file(s), 9 bytes, N bytes free\n");
     // "/" alone is the root.
     RunResult root = runVxdir({"/"}, tree.path());
@@ -127,7 +127,7 @@ TEST(RealNames, EachFormatShowsTheHostNameWhereItSays) {
     } cases[] = {
         {{"/XL", "my_documents"},
          header +
-             " Directory of T:\\MY_DOC~1\\*.*\n"
+             " Directory of T:\\MY5420~1\\*.*\n"
              ".            <DIR>     03-07-95   1:45p" + noTag + ".\n"
              "..           <DIR>     03-07-95   1:45p" + noTag + "..\n"
              "NOTES    TXT        5  03-07-95   1:45p PTXT Notes.TXT\n"
@@ -135,17 +135,17 @@ TEST(RealNames, EachFormatShowsTheHostNameWhereItSays) {
         {{"/XL", "*.txt"},
          header +
              " Directory of T:\\*.TXT\n"
-             "LONGFI~1 TXT        4  03-07-95   1:45p PTXT longfilename1.txt\n"
-             "MIXEDC~1 TXT        5  03-07-95   1:45p PTXT MixedCase.Txt\n"
-             + uUmlautCp437 + "BERSI~1 TXT        8  03-07-95   1:45p PTXT " + uUmlautUtf8 + "bersicht.txt\n"
+             "LO750A~1 TXT        4  03-07-95   1:45p PTXT longfilename1.txt\n"
+             "MIBC36~1 TXT        5  03-07-95   1:45p PTXT MixedCase.Txt\n"
+             + uUmlautCp437 + "B8DE4~1 TXT        8  03-07-95   1:45p PTXT " + uUmlautUtf8 + "bersicht.txt\n"
              "    3 file(s), 17 bytes, N bytes free\n"},
         // A name longer than the screen holds is cut, so that no line wraps.
         {{"/XL", "long/the*.txt"},
          header +
              " Directory of T:\\LONG\\THE*.TXT\n"
-             "THEQUA~1 TXT        1  03-07-95   1:45p PTXT the quarterly report of the northe>\n"
+             "TH7D69~1 TXT        1  03-07-95   1:45p PTXT the quarterly report of the northe>\n"
              "    1 file(s), 1 bytes, N bytes free\n"},
-        {{"/XL", "/B"}, "long\nlongfilename1.txt\nMixedCase.Txt\nmy_documents\nPhotos 2024\nreport.final.v2.doc\n" +
+        {{"/XL", "/B"}, "longfilename1.txt\nlong\nMixedCase.Txt\nmy_documents\nPhotos 2024\nreport.final.v2.doc\n" +
                             uUmlautUtf8 + "bersicht.txt\n"},
         {{"/XL", "/B", "/S", "*.gif"}, "Photos 2024/a b.gif\n"},
         {{"/XL", "/B", "/S", "my_documents"}, "my_documents/Notes.TXT\n"},
@@ -153,7 +153,7 @@ TEST(RealNames, EachFormatShowsTheHostNameWhereItSays) {
         {{"/XL", "/B", tree.at("Photos 2024")}, tree.at("Photos 2024") + "/a b.gif\n"},
         // The wide list and the DOS list formats keep the DOS names.
         {{"/XL", "/W", "my_documents"},
-         header + " Directory of T:\\MY_DOC~1\\*.*\n.               ..              NOTES.TXT       \n"
+         header + " Directory of T:\\MY5420~1\\*.*\n.               ..              NOTES.TXT       \n"
                   "    3 file(s), 5 bytes, N bytes free\n"},
         {{"/XL", "/XD", "my_documents"}, "NOTES.TXT" + text + "\r\n"},
     };

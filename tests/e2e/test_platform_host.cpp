@@ -20,9 +20,9 @@ TEST(HostFolders, LongAndNationalNamesAreListedEnteredAndConverted) {
         " Volume serial number is XXXX-XXXX\n"
         " Directory of T:\\*.*\n"
         "CAF?     TXT        2  03-07-95   1:45p PTXT                      \n"
-        "LONGFO~1     <DIR>     03-07-95   1:45p\n"
+        "LO8DE1~1     <DIR>     03-07-95   1:45p\n"
+        "RE5D2C~1 TXT        0  03-07-95   1:45p PTXT                      \n"
         "README   TXT        1  03-07-95   1:45p PTXT                      \n"
-        "README~1 TXT        0  03-07-95   1:45p PTXT                      \n"
         "    4 file(s), 3 bytes, N bytes free\n";
     const RunResult plain = runVxdir({}, tree.path());
     EXPECT_EQ(plain.code, 0);
@@ -37,9 +37,9 @@ TEST(HostFolders, LongAndNationalNamesAreListedEnteredAndConverted) {
     const RunResult typed = runVxdir({"caf\xc3\xa9.txt", "/B"}, tree.path(), {{"LC_ALL", "C.UTF-8"}});
     EXPECT_EQ(typed.out, "CAF\xc3\x89.TXT\n");
 
-    const RunResult inside = runVxdir({"LONGFO~1"}, tree.path());
-    EXPECT_NE(inside.out.find(" Directory of T:\\LONGFO~1\\*.*\n"), std::string::npos) << inside.out;
-    EXPECT_NE(inside.out.find("INNERF~1 TXT        3"), std::string::npos) << inside.out;
+    const RunResult inside = runVxdir({"LO8DE1~1"}, tree.path());
+    EXPECT_NE(inside.out.find(" Directory of T:\\LO8DE1~1\\*.*\n"), std::string::npos) << inside.out;
+    EXPECT_NE(inside.out.find("INC144~1 TXT        3"), std::string::npos) << inside.out;
 }
 
 TEST(HostFolders, AHostPathArgumentListsTheFolderOnItsDrive) {
@@ -48,7 +48,7 @@ TEST(HostFolders, AHostPathArgumentListsTheFolderOnItsDrive) {
     TempTree elsewhere;
     const RunResult r = runVxdir({tree.at("Long Folder Name")}, elsewhere.path(), {{"VXDIR_DRIVES", "T=" + tree.path()}});
     EXPECT_EQ(r.code, 0);
-    EXPECT_NE(r.out.find(" Directory of T:\\LONGFO~1\\*.*\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(" Directory of T:\\LO8DE1~1\\*.*\n"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("DATA     BIN        3"), std::string::npos) << r.out;
 }
 
@@ -72,7 +72,7 @@ TEST(HostFolders, SubdirectoryWalkEntersAliasedFolders) {
     tree.file("First Level Folder/mid.txt", "22");
     const RunResult listing = runVxdir({"/S"}, tree.path());
     EXPECT_EQ(listing.code, 0);
-    EXPECT_NE(listing.out.find(" Directory of T:\\FIRSTL~1\\SECOND~1\\*.*\n"), std::string::npos) << listing.out;
+    EXPECT_NE(listing.out.find(" Directory of T:\\FIF7D9~1\\SE0878~1\\*.*\n"), std::string::npos) << listing.out;
     EXPECT_NE(listing.out.find("DEEP     TXT        1"), std::string::npos) << listing.out;
 }
 

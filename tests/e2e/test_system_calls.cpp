@@ -65,9 +65,10 @@ TEST(SystemCalls, OnlyFilesThatAnAnalyserReadsAreOpenedAndNeverLookedUpByName) {
     Traced plain = traceListing(folder, "", tree.at("trace.log"));
     EXPECT_NE(plain.out.find("PIC      GIF"), std::string::npos) << plain.out;
     EXPECT_EQ(plain.opened.count("PIC.GIF"), 1u);
-    EXPECT_EQ(plain.opened.count("NOTES.BIN"), 0u);  // no analyser reads .BIN files
+    // No row names .BIN: on a POSIX host its first bytes are tried against the strong signatures.
+    EXPECT_EQ(plain.opened.count("NOTES.BIN"), 1u);
     EXPECT_EQ(plain.lookedUp.count("PIC.GIF"), 0u);  // the open file gave its size, time and attributes
-    EXPECT_EQ(plain.lookedUp.count("NOTES.BIN"), 1u);
+    EXPECT_EQ(plain.lookedUp.count("NOTES.BIN"), 0u);
     EXPECT_EQ(plain.opened.count("SUB"), 0u);
 
     Traced extra = traceListing(folder, "/XX", tree.at("trace.log"));

@@ -1,4 +1,4 @@
-// Archive and disk-image analysers on fixtures built in code.
+// Archive analysers on fixtures built in code.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -68,13 +68,13 @@ void arcMember(Bytes& b, uint8_t method, uint32_t compressed, uint32_t uncompres
     b.fill('a', compressed);
 }
 
-// One ARJ header: id, basic header of size h (file type at 10, sizes at 16 and 20 of the
+// One ARJ header: id, basic header of size h (method 1 at 9, file type at 10, sizes at 16 and 20 of the
 // whole header), CRC, then an extended header of e bytes when e is not 0, then the data.
 void arjHeader(Bytes& b, uint16_t h, uint8_t fileType, uint32_t compressed, uint32_t uncompressed,
                uint16_t extended = 0) {
     const size_t at = b.size();
     b.u16(0xEA60).u16(h).fill('h', h);
-    b.put8(at + 10, fileType).put32(at + 16, compressed).put32(at + 20, uncompressed);
+    b.put8(at + 9, fileType < 2 ? 1 : 0).put8(at + 10, fileType).put32(at + 16, compressed).put32(at + 20, uncompressed);
     b.u32(0).u16(extended);
     if (extended) b.fill('x', extended).u32(0);
     if (fileType != 2) b.fill('c', compressed);
@@ -88,7 +88,9 @@ TEST_F(Archives, RatioFromTheTotalsRoundedHalfAwayFromZero) {
         int32_t ratio;
     } cases[] = {
         {1000, 400, 60}, {3, 2, 33},   {5000, 0, 100}, {8, 9, -13},        {200, 1, 100},
-        {200, 201, -1},  {0, 0, 0},    {0, 7, 0},      {1, 0xFFFFFFFFu, INT32_MIN},
+        {200, 201, -1},  {0, 0, 0},    {0, 7, 0},      {100, 199, -99},    {100, 250, -99},
+        // An archive that grew beyond twice its contents stays within the column's four characters.
+        {1, 0xFFFFFFFFu, -99},
     };
     for (const auto& c : cases) {
         Bytes b;
@@ -120,8 +122,11 @@ TEST_F(Archives, ZipMethodIsTheHighestOne) {
         const char* name;
     } cases[] = {
         {{0, 0, 0}, "Stored    "},       {{0, 8, 0}, "Deflated  "},  {{6, 1}, "Imploded  "},
-        {{11}, "Method 11 "},             {{14, 8}, "Method 14 "}, {{99}, "Method 99 "},
+        {{11}, "Method 11 "},             {{14, 8}, "LZMA      "}, {{99}, "Method 99 "},
         {{123}, "Method 123"},            {{65535}, "Meth.65535"},
+        // Methods of later writers by name.
+        {{8, 12}, "BZip2     "},          {{93}, "Zstd      "},   {{95, 12}, "XZ        "},
+        {{98}, "PPMd      "},
     };
     for (const auto& c : cases) {
         Bytes b;
@@ -196,6 +201,18 @@ TEST_F(Archives, ZipOfTwoThousandMembersIsReadInBoundedBlocks) {
     }
 }
 
+TEST_F(Archives, HugeZipDirectoryIsReadToItsBoundAndCountedByItsEndRecord) {
+    // 100,000 entries of 51 bytes: more directory than the 4 MiB a listing reads.
+    const std::vector<ZipMember> members(100000, ZipMember{8, 3, 7});
+    const Bytes b = zipArchive(members);
+    FileEntry entry = freshEntry("HUGE.ZIP", b.size());
+    CountingFile file(b.data);
+    analyseOpenFile(entry, file, {});
+    EXPECT_EQ(normalLine(entry), "HUGE     ZIP  8900098  03-07-95   1:45p ZIP 100000 Files   ? % Deflated  ");
+    // The directory up to its bound in windows of 64 KiB, the end records and the first header.
+    EXPECT_LE(file.reads, 72u);
+}
+
 TEST_F(Archives, ZipCountedFromItsCentralDirectory) {
     std::vector<ZipMember> many(70000, ZipMember{0, 1, 1});
     const struct {
@@ -258,7 +275,7 @@ TEST_F(Archives, ArjStepsOverMainAndNonFileHeaders) {
     EXPECT_EQ(e.typeTag, "ARJ ");
     EXPECT_EQ(e.fileCount, 2);
     EXPECT_EQ(e.ratio, 80);
-    EXPECT_EQ(e.method, "");
+    EXPECT_EQ(e.method, "Method 1  ");  // the members' method (byte 9), the main header's not counted
 }
 
 TEST_F(Archives, ArjLongHeadersAreReadWholeBeforeTheyAreStepped) {
@@ -297,7 +314,7 @@ TEST_F(Archives, LzhCountsEveryHeaderToTheZeroByte) {
     EXPECT_EQ(e.typeTag, "LZH ");
     EXPECT_EQ(e.fileCount, 2);
     EXPECT_EQ(e.ratio, 50);
-    EXPECT_EQ(e.method, "");
+    EXPECT_EQ(e.method, "-lh5-     ");
     EXPECT_EQ(analyseBytes("SET.ICE", b).typeTag, "LZH ");
 }
 
@@ -357,54 +374,6 @@ TEST_F(Archives, SqzAdvancesByTheBlockType) {
     EXPECT_EQ(e.ratio, 50);
 }
 
-TEST_F(Archives, OldRarSkipsDirectoryAndLabelMembers) {
-    Bytes b;
-    b.text("RE~^").u16(7).u8(0);
-    for (uint8_t attr : {0x20, 0x10, 0x08, 0x01}) {
-        const size_t at = b.size();
-        b.u32(30).u32(120).u16(0).u16(21).u32(0).u8(attr).u8(0).u8(1).u8(0).text("F");
-        EXPECT_EQ(b.size() - at, 21u);
-        b.fill('r', 30);
-    }
-    FileEntry e = analyseBytes("OLD.RAR", b);
-    EXPECT_EQ(e.typeTag, "RAR ");
-    EXPECT_EQ(e.fileCount, 2);
-    EXPECT_EQ(e.ratio, 75);
-    EXPECT_EQ(e.method, "");
-}
-
-namespace {
-
-void rarBlock(Bytes& b, uint8_t type, uint16_t flags, uint16_t size, uint32_t added = 0, uint32_t unpacked = 0) {
-    const size_t at = b.size();
-    b.u16(0).u8(type).u16(flags).u16(size);
-    if (flags & 0x8000) b.u32(added).u32(unpacked);
-    b.padTo(at + size, 'h');
-    if (flags & 0x8000) b.fill('d', added);
-}
-
-}  // namespace
-
-TEST_F(Archives, NewRarCountsFileBlocksAndStepsOverAddedData) {
-    Bytes b;
-    b.raw({0x52, 0x61, 0x72, 0x21, 0x1A, 0x07, 0x00});
-    rarBlock(b, 0x73, 0, 13);
-    rarBlock(b, 0x74, 0x8000, 40, 25, 100);
-    rarBlock(b, 0x7A, 0x8000, 30, 500);  // sub-block with data of its own: stepped over, not counted
-    rarBlock(b, 0x74, 0x8000, 40, 75, 100);
-    rarBlock(b, 0x7B, 0, 7);
-    FileEntry e = analyseBytes("NEW.RAR", b);
-    EXPECT_EQ(e.typeTag, "RARn");
-    EXPECT_EQ(e.fileCount, 2);
-    EXPECT_EQ(e.ratio, 50);
-    // A block of size 0 does not move on: the walk ends with what it has.
-    Bytes stuck;
-    stuck.raw({0x52, 0x61, 0x72, 0x21, 0x1A, 0x07, 0x00});
-    rarBlock(stuck, 0x74, 0x8000, 40, 25, 100);
-    stuck.u16(0).u8(0x74).u16(0).u16(0).zeros(40);
-    EXPECT_EQ(analyseBytes("STUCK.RAR", stuck).fileCount, 2);
-}
-
 TEST_F(Archives, GlDirectorySize) {
     const struct {
         uint16_t firstWord;
@@ -421,71 +390,6 @@ TEST_F(Archives, GlDirectorySize) {
         EXPECT_EQ(e.fileCount, c.files);
         EXPECT_EQ(e.method, "Stored    ");
     }
-}
-
-TEST_F(Archives, T64CountAndTapeName) {
-    Bytes b;
-    b.text("C64S tape image file").padTo(34).u16(30).u16(2).padTo(40).text("GAMES").fill(' ', 19).padTo(256);
-    FileEntry e = analyseBytes("TAPE.T64", b);
-    EXPECT_EQ(e.typeTag, "T64 ");
-    EXPECT_EQ(e.fileCount, 2);
-    EXPECT_EQ(e.method, "GAMES     ");
-    b.put16(36, 0).putText(40, std::string(1, '\0'));
-    e = analyseBytes("TAPE.T64", b);
-    EXPECT_EQ(e.fileCount, 30);
-    EXPECT_EQ(e.method, "          ");
-}
-
-namespace {
-
-constexpr size_t directoryTrack = 91392;
-
-// A D64 image: the map sector with the disk name, and directory sectors chained from 18/1.
-Bytes d64Image(size_t size, const std::vector<std::pair<uint8_t, uint8_t>>& chain,
-               const std::vector<uint8_t>& typeBytes) {
-    Bytes b;
-    b.padTo(size);
-    b.put8(directoryTrack, 18).put8(directoryTrack + 1, 1).put8(directoryTrack + 2, 0x41);
-    b.putText(directoryTrack + 144, "MY DISK");
-    for (size_t k = 7; k < 16; ++k) b.put8(directoryTrack + 144 + k, 0xA0);
-    uint8_t sector = 1;
-    size_t t = 0;
-    for (const auto& link : chain) {
-        const size_t at = directoryTrack + 256u * sector;
-        b.put8(at, link.first).put8(at + 1, link.second);
-        for (size_t j = 0; j < 8 && t < typeBytes.size(); ++j) b.put8(at + 32 * j + 2, typeBytes[t++]);
-        sector = link.second;
-    }
-    return b;
-}
-
-}  // namespace
-
-TEST_F(Archives, D64SizesTagVariantAndDirectory) {
-    const struct {
-        size_t size;
-        const char* tag;
-    } sizes[] = {{174848, "D64 "}, {175531, "D64E"}, {196608, "D64+"}, {197376, "D64e"}};
-    const std::vector<uint8_t> fiveEntries = {0x82, 0x00, 0x81, 0x01, 0x80};
-    for (const auto& s : sizes) {
-        FileEntry e = analyseBytes("DISK.D64", d64Image(s.size, {{0, 255}}, fiveEntries));
-        EXPECT_EQ(e.typeTag, s.tag);
-        EXPECT_EQ(e.fileCount, 3);
-        EXPECT_EQ(e.ratio, 0);
-        EXPECT_EQ(e.method, "MY DISK   ");
-    }
-    EXPECT_EQ(analyseBytes("DISK.D64", d64Image(197377, {{0, 255}}, fiveEntries)).kind, kindNone);
-    Bytes noMap = d64Image(174848, {{0, 255}}, fiveEntries);
-    noMap.put8(directoryTrack + 2, 0x42);
-    EXPECT_EQ(analyseBytes("DISK.D64", noMap).kind, kindNone);
-}
-
-TEST_F(Archives, D64ChainAcrossSectorsAndBackToOneAlreadyRead) {
-    const std::vector<uint8_t> twelve(12, 0x82);
-    EXPECT_EQ(analyseBytes("DISK.D64", d64Image(174848, {{18, 4}, {0, 255}}, twelve)).fileCount, 12);
-    // 18/1 -> 18/4 -> 18/1 again: each sector counts once.
-    EXPECT_EQ(analyseBytes("DISK.D64", d64Image(174848, {{18, 4}, {18, 1}}, twelve)).fileCount, 12);
-    EXPECT_EQ(analyseBytes("DISK.D64", d64Image(174848, {{18, 1}}, twelve)).fileCount, 8);
 }
 
 TEST_F(Archives, SignatureMismatchLeavesTheEntryAlone) {

@@ -2,6 +2,7 @@
 // checked against the archiver's own listing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -271,8 +272,10 @@ TEST(ArchivesRealFiles, LhaWithLevelTwoHeaders) {
         ++f.members;
         f.packed += std::stoll(w[1]);
         f.original += std::stoll(w[2]);
+        if (w[4] > f.method) f.method = w[4];  // the highest method, -lh5- above -lh0-
     }
     ASSERT_EQ(f.members, 3);
+    f.method.resize(10, ' ');
     RunResult r = runVxdir({}, tree.path());
     ASSERT_EQ(r.code, 0);
     EXPECT_EQ(infoColumns(r.out, "TWO.LZH"), archiveInfo("LZH ", f));
@@ -291,8 +294,18 @@ TEST(ArchivesRealFiles, ArjArchives) {
         const std::string file = std::string(name) + ".arj";
         std::string dosName = file;
         for (char& c : dosName) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-        const ArchiveFacts f = arjFacts(tree.path(), file);
+        ArchiveFacts f = arjFacts(tree.path(), file);
         ASSERT_GT(f.members, 0) << file;
+        // arj v: under each member's name a row of its facts, the method digit last (column M of BPMGS).
+        int method = -1;
+        const std::vector<std::string> lines = linesOf(shellOk(tree.path(), "arj v " + file));
+        for (size_t k = 0; k + 1 < lines.size(); ++k) {
+            if (lines[k].size() < 5 || lines[k].compare(3, 2, ") ") != 0) continue;
+            const std::vector<std::string> w = wordsOf(lines[k + 1]);
+            if (!w.empty()) method = std::max(method, std::stoi(w.back()));
+        }
+        ASSERT_GE(method, 0) << file;
+        f.method = method == 0 ? "Stored    " : "Method " + std::to_string(method) + "  ";
         EXPECT_EQ(infoColumns(r.out, dosName), archiveInfo("ARJ ", f)) << file;
     }
 }

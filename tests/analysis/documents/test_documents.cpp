@@ -129,7 +129,9 @@ TEST_F(Documents, RtfTitleUpToItsClosingBrace) {
         {"{\\rtf1" + std::string(89, ' ') + "{\\title Starts at 95, ends after 100}", "Starts at 95, ends a"},
         {"{\\rtf1" + std::string(96, ' ') + "{\\title Past 100}", "Past 100"},
         {"{\\rtf1{\\fonttbl" + std::string(3000, ' ') + "}{\\info{\\title Behind the fonts}}", "Behind the fonts"},
-        {"{\\rtf1" + std::string(5000, ' ') + "{\\title Beyond the window}", ""},
+        {"{\\rtf1" + std::string(5000, ' ') + "{\\title Past 4 KiB}", "Past 4 KiB"},
+        {"{\\rtf1" + std::string(65536 - 10, ' ') + "{\\title Split by 64 KiB}", "Split by 64 KiB"},
+        {"{\\rtf1" + std::string(300 * 1024, ' ') + "{\\title Past the bound}", ""},
         {"{\\rtf1{\\title Two\r\nlines}", "Two\r\nlines"},
     };
     for (const auto& c : cases) {

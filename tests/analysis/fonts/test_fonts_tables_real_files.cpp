@@ -241,3 +241,52 @@ TEST(FontTableRealFiles, ShapelibTablesShowFieldAndRecordCounts) {
             << t.dosName;
     }
 }
+
+// A Windows security catalog (.CAT) is DER: its first byte 30h is also the
+// version byte of a Visual FoxPro table, but no other field of a table agrees.
+TEST(FontTableRealFiles, DerCatalogIsNoTable) {
+    REQUIRE_TOOLS("openssl");
+    TempTree tree;
+    const std::string dir = quoted(tree.path());
+    const std::string make = "cd " + dir + " && openssl req -x509 -newkey rsa:2048 -nodes -keyout key.pem -out cert.pem "
+                             "-subj /CN=vxdir -days 1 2>/dev/null && openssl crl2pkcs7 -nocrl -certfile cert.pem "
+                             "-outform DER -out SIGNED.CAT && rm key.pem cert.pem";
+    ASSERT_EQ(std::system(make.c_str()), 0) << make;
+    // openssl reads it back as DER PKCS#7 signed data.
+    ASSERT_NE(capture("openssl pkcs7 -inform DER -in " + quoted(tree.at("SIGNED.CAT")) + " -print").find("pkcs7-signedData"),
+              std::string::npos);
+    const RunResult r = runVxdir({}, tree.path());
+    ASSERT_EQ(r.code, 0);
+    EXPECT_EQ(infoColumnsOf(r, "SIGNED.CAT"), "");
+}
+
+// SQLite: the page size and the tables of the schema, as sqlite3 itself reports them.
+TEST(FontTableRealFiles, SqliteDatabasesFromSqlite3) {
+    REQUIRE_TOOLS("sqlite3");
+    TempTree tree;
+    const std::string dir = quoted(tree.path());
+    const std::string make = "cd " + dir + " && sqlite3 shop.db 'create table a(x); create table b(y, z); "
+                             "create index ia on a(x); create view v as select * from a; insert into a values(1);' && "
+                             "sqlite3 big.db 'pragma page_size=65536; create table only(x);' && sqlite3 many.db \"" +
+                             [] {
+                                 std::string tables;
+                                 for (int k = 0; k < 300; ++k) tables += "create table t" + std::to_string(k) + "(c);";
+                                 return tables;
+                             }() + "\"";
+    ASSERT_EQ(std::system(make.c_str()), 0) << make;
+    const RunResult r = runVxdir({"/XW"}, tree.path());
+    ASSERT_EQ(r.code, 0);
+    for (const char* base : {"shop", "big", "many"}) {
+        SCOPED_TRACE(base);
+        const std::string db = quoted(tree.at(std::string(base) + ".db"));
+        const std::string pageSize = capture("sqlite3 " + db + " 'pragma page_size;'");
+        const std::string tables = capture("sqlite3 " + db + " \"select count(*) from sqlite_master where type='table';\"");
+        // The schema of 300 tables spans pages beyond the first: its count is not read there.
+        const bool onFirstPage = std::string(base) != "many";
+        const std::string count = onFirstPage ? tables.substr(0, tables.find('\n')) : "?";
+        std::string text = count + (count == "1" ? " table, page " : " tables, page ") + pageSize.substr(0, pageSize.find('\n'));
+        std::string dosBase = base;
+        for (char& c : dosBase) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        EXPECT_EQ(infoColumnsOf(r, dosBase + ".DB"), " SQL3  " + text + std::string(32 - text.size(), ' '));
+    }
+}

@@ -122,6 +122,16 @@ TEST(PcPaint, EachFormatGivesItsListingLine) {
     for (int k = 0; k < 20; ++k) manyIcons.u8(16).u8(16).u8(0).u8(0).u16(1).u16(8).u32(40).u32(6 + 16 * 20);
     manyIcons.put32(326, 40).put16(326 + 14, 8).padTo(400);
 
+    // Sizes 16, 48 (the largest, 4 bits), 48 (8 bits: more colours at that size) and 32,
+    // the last entries beyond the first 256 bytes.
+    Bytes sizes;
+    sizes.u16(0).u16(1).u16(16);
+    const uint8_t sides[16] = {16, 48, 48, 32, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16, 48};
+    const uint16_t depths[16] = {8, 4, 8, 32, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 1};
+    for (int k = 0; k < 16; ++k) sizes.u8(sides[k]).u8(sides[k]).u8(0).u8(0).u16(1).u16(depths[k]).u32(40).u32(300 + 40u * k);
+    for (int k = 0; k < 16; ++k) sizes.put32(300 + 40u * k, 40).put16(300 + 40u * k + 14, depths[k]);
+    sizes.padTo(1000);
+
     Bytes wpgBehind256 = wpgHeader();  // a colour map of 300 bytes, then the bitmap record
     wpgBehind256.u8(0x0E).u8(0xFF).u16(300).zeros(300);
     wpgBehind256.u8(0x14).u8(20).zeros(10).u16(1024).u16(768).u8(4).zeros(5);
@@ -161,13 +171,14 @@ TEST(PcPaint, EachFormatGivesItsListingLine) {
         {"bit fields of 16 bits are uncompressed", "B", "BMP", bitmap(40, 16, 16, 16, 3),
          " BMPW    16 x  16 x   0     65536       "},
         {"alpha bit fields are uncompressed", "B", "BMP", bitmap(108, 16, 16, 32, 6),
-         " BMP2    16 x  16 x   0                 "},
+         " BMP2    16 x  16 x   0    32-bit       "},
         {"run-length bitmap of 4 bits", "B", "BMP", bitmap(40, 16, 16, 4, 2), " BMPW    16 x  16 x  16            RLE  "},
         {"JPEG inside a bitmap", "B", "BMP", bitmap(124, 16, 16, 0, 4), " BMP2    16 x  16 x   1            DCT  "},
         {"PNG inside a bitmap", "B", "BMP", bitmap(124, 16, 16, 0, 5), " BMP2    16 x  16 x   1            LZ7  "},
         {"OS/2 2.x bitmap with Huffman coding", "B", "BMP", bitmap(64, 16, 16, 1, 3),
          " BMP2    16 x  16 x   2            Huf  "},
-        {"32 bits give no colour figure", "B", "BMP", bitmap(40, 16, 16, 32), " BMPW    16 x  16 x   0                 "},
+        {"32 bits: the depth stands for the colours", "B", "BMP", bitmap(40, 16, 16, 32),
+         " BMPW    16 x  16 x   0    32-bit       "},
         {"OS/2 bitmap", "B", "BMP", bitmap(12, 33, 17, 8), " BMPO    33 x  17 x 256                 "},
         {"OS/2 bitmap array", "B", "BMP", bitmapArray(bitmap(12, 33, 17, 4)), " BMPO    33 x  17 x  16                 "},
         {"CompuServe RLE, high resolution", "C", "RLE", Bytes().raw({0x1B, 'G', 'H'}).zeros(20),
@@ -186,12 +197,14 @@ TEST(PcPaint, EachFormatGivesItsListingLine) {
         {"Windows cursor", "I", "CUR", iconFile(2, 16, 16, 2, 22, 1), " CURW    16 x  16 x   2                 "},
         {"icon directory of type 0 is no icon", "I", "ICO", iconFile(0, 16, 16, 0, 22, 1), ""},
         {"icon of 24 bits", "I", "ICO", iconFile(1, 32, 32, 0, 22, 24), " ICOW    32 x  32 x   0  16777216       "},
-        {"icon of 256 x 256 pixels", "I", "ICO", iconFile(1, 0, 0, 0, 22, 32), " ICOW   256 x 256 x   0                 "},
+        {"icon of 256 x 256 pixels, 32 bits", "I", "ICO", iconFile(1, 0, 0, 0, 22, 32),
+         " ICOW   256 x 256 x   0    32-bit       "},
         {"icon bit count beyond the header read is read from the file", "I", "ICW", manyIcons,
          " ICOW    16 x  16 x 256                 "},
+        {"the largest icon image, at the most bits", "I", "ICO", sizes, " ICOW    48 x  48 x 256                 "},
         {"icon bit count beyond the end of the file", "I", "ICO",
          Bytes().u16(0).u16(1).u16(1).u8(16).u8(16).u8(0).u8(0).u32(0).u32(0).u32(1000).padTo(300),
-         " ICOW    16 x  16 x   0                 "},
+         " ICOW    16 x  16 x   ?                 "},
         {"icon header of type 3 is neither form", "I", "ICO", iconFile(3, 16, 16, 0, 22, 1), ""},
         {"OS/2 colour icon with a 40-byte header", "I", "IC2", bitmap(40, 32, 64, 4, 0, "CI"),
          " ICOW    32 x  64 x  16                 "},

@@ -30,6 +30,7 @@ long fact(const std::string& report, const std::string& label) {
 struct Listed {
     std::string tag;
     long width = -1, height = -1, colours = -1, colourCount = 0;
+    long depth = 0;  // a depth of 31 bits and more, shown as "48-bit" in the count's place
     std::string compression;
 };
 
@@ -46,7 +47,8 @@ Listed listed(const TempTree& tree, const std::string& name) {
         l.height = std::stol(info.substr(13, 4));
         l.colours = std::stol(info.substr(19, 4));
         const std::string count = info.substr(23, 10);
-        l.colourCount = count.find_first_not_of(' ') == std::string::npos ? 0 : std::stol(count);
+        if (count.ends_with("-bit")) l.depth = std::stol(count);
+        else l.colourCount = count.find_first_not_of(' ') == std::string::npos ? 0 : std::stol(count);
         l.compression = info.substr(35, 3);
     }
     return l;
@@ -137,9 +139,10 @@ TEST(PicturesRealFiles, WindowsIcons) {
     const Listed l = listed(tree, "TRUE.ICO");
     EXPECT_EQ(l.tag, "ICOW");
     EXPECT_EQ(std::to_string(l.width) + " " + std::to_string(l.height), size);
-    // A 32-bit icon shows 0 colours and no count, as a 32-bit bitmap does.
+    // A 32-bit icon shows its depth, as a 32-bit bitmap does.
     EXPECT_EQ(l.colours, 0);
     EXPECT_EQ(l.colourCount, 0);
+    EXPECT_EQ(l.depth, 32);
 }
 
 TEST(PicturesRealFiles, BitFieldAndTopDownBitmapsFromImageMagick) {
@@ -167,6 +170,7 @@ TEST(PicturesRealFiles, BitFieldAndTopDownBitmapsFromImageMagick) {
         EXPECT_EQ(std::to_string(l.width) + " " + std::to_string(l.height), report.substr(0, report.find(' ', report.find(' ') + 1)));
         EXPECT_EQ(l.colours, coloursOf(f.bits));
         EXPECT_EQ(l.colourCount, f.bits < 32 ? countOf(f.bits) : 0);
+        EXPECT_EQ(l.depth, f.bits < 32 ? 0 : f.bits);
         // Bit fields (compression 3) are uncompressed pixels.
         EXPECT_EQ(l.compression, "   ") << report;
     }
@@ -207,6 +211,7 @@ TEST(PicturesRealFiles, TrueColourAndPngCompressedIcons) {
         EXPECT_EQ(std::to_string(l.width) + " " + std::to_string(l.height), size.substr(0, size.find('\n')));
         EXPECT_EQ(l.colours, coloursOf(bits)) << listing;
         EXPECT_EQ(l.colourCount, bits < 32 ? countOf(bits) : 0) << listing;
+        EXPECT_EQ(l.depth, bits < 32 ? 0 : bits) << listing;
         EXPECT_EQ(l.compression, firstIconImageIsPng(tree, name) ? "LZ7" : "   ");
     }
 }
@@ -223,8 +228,8 @@ TEST(PicturesRealFiles, TiffInBothByteOrdersAndSeveralCompressions) {
         const char* scheme;       // tiffinfo's name for it
         const char* shown;        // the listing's compression column
     } files[] = {
-        {"rgb.tif", "-L", "none", "None", "PBi"},
-        {"rgb.tif", "-B", "none", "None", "PBi"},
+        {"rgb.tif", "-L", "none", "None", "   "},
+        {"rgb.tif", "-B", "none", "None", "   "},
         {"rgb.tif", "-L", "lzw", "LZW", "LZW"},
         {"rgb.tif", "-B", "lzw", "LZW", "LZW"},
         {"rgb.tif", "-L", "packbits", "PackBits", "BRL"},

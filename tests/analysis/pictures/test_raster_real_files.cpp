@@ -110,7 +110,7 @@ TEST(RealRasterFiles, GifFromTwoTools) {
 }
 
 TEST(RealRasterFiles, JpegBaselineGreyExifAndProgressive) {
-    REQUIRE_TOOLS("convert", "identify", "exiftool");
+    REQUIRE_TOOLS("convert", "identify", "exiftool", "ffmpeg");
     TempTree tree;
     shell(tree.path(), "convert -size 200x150 gradient:red-blue -depth 8 BASE.JPG");
     shell(tree.path(), "convert -size 120x90 gradient:white-black -colorspace Gray -depth 8 GREY.JPG");
@@ -119,6 +119,9 @@ TEST(RealRasterFiles, JpegBaselineGreyExifAndProgressive) {
     shell(tree.path(), "convert -size 64x48 gradient:red-blue THUMB.JPG && convert -size 640x480 "
                        "gradient:blue-red -depth 8 EXIF.JPG && exiftool -q -overwrite_original "
                        "'-ThumbnailImage<=THUMB.JPG' -Make=Camera -ImageDescription=$(printf '%030000d' 0) EXIF.JPG");
+    // Four components of 8 bits, and a lossless (predictive) frame.
+    shell(tree.path(), "convert -size 50x40 gradient:red-blue -colorspace CMYK -depth 8 CMYK.JPG");
+    shell(tree.path(), "ffmpeg -loglevel error -f lavfi -i testsrc=size=64x48 -frames:v 1 -c:v ljpeg -pix_fmt bgr24 LOSS.JPG");
     const struct {
         const char* base;
         const char* process;  // exiftool's EncodingProcess
@@ -128,6 +131,8 @@ TEST(RealRasterFiles, JpegBaselineGreyExifAndProgressive) {
         {"GREY", "Baseline DCT, Huffman coding", "DCTGS"},
         {"PROG", "Progressive DCT, Huffman coding", "DCP"},
         {"EXIF", "Baseline DCT, Huffman coding", "DCT"},
+        {"CMYK", "Baseline DCT, Huffman coding", "DCT"},
+        {"LOSS", "Lossless, Huffman coding", "LOS"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.base);
@@ -141,8 +146,10 @@ TEST(RealRasterFiles, JpegBaselineGreyExifAndProgressive) {
         std::getline(in, process);
         ASSERT_EQ(process, c.process) << report;
         const long depth = bits * components;
+        // Beyond 30 bits the count's column shows the depth.
         expectPicture(listOne(tree, c.base, "JPG"), "JPEG", w, h, depth < 16 ? 1L << depth : 0,
-                      depth < 16 ? 0 : 1L << depth, c.tail);
+                      depth < 16 || depth > 30 ? 0 : 1L << depth,
+                      (depth > 30 ? std::to_string(depth) + "-bit" : std::string()) + c.tail);
     }
     EXPECT_GT(fileBytes(tree.at("EXIF.JPG")).find("\xFF\xC0"), 30000u) << "the frame header lies behind the Exif data";
 }
@@ -163,6 +170,7 @@ TEST(RealRasterFiles, PngOfEveryColourType) {
         {"GREY16", "convert -size 33x22 gradient:white-black -colorspace Gray -depth 16 -define png:color-type=0", 0,
          16, 0, 65536, "LZ7GS"},
         {"RGB", "convert -size 34x21 gradient:red-blue -depth 8 -define png:color-type=2", 2, 8, 0, 16777216, "LZ7"},
+        {"RGB48", "convert -size 34x21 gradient:red-blue -depth 16 -define png:color-type=2", 2, 16, 0, 0, "48-bitLZ7"},
         {"PALETTE", "convert -size 35x20 gradient:red-blue -colors 16 -depth 8 -define png:color-type=3 "
                     "-define png:bit-depth=4",
          3, 4, 16, 16777216, "LZ7"},

@@ -105,7 +105,7 @@ TEST(Tiff, EachDirectoryGivesItsListingLine) {
          " TIFM   100 x  50 x   2            Fx4  "},
         {"Motorola order, three samples stored outside",
          Tiff(motorola, {{bitsPerSample, tShort, 3, 100}, {compression, tShort, 1, 1}}).shorts(100, {8, 8, 8}).b,
-         " TIFM     0 x   0 x   0  16777216  PBi  "},
+         " TIFM     0 x   0 x   0  16777216       "},
         {"samples as BYTE values inside the entry", Tiff(intel, {{bitsPerSample, tByte, 3, 0x040404}}).b,
          " TIFF     0 x   0 x4096                 "},
         {"Motorola LONG width keeps its low 16 bits", Tiff(motorola, {{width, tLong, 1, 0x00010203}}).b,
@@ -142,7 +142,7 @@ TEST(Tiff, CompressionNames) {
     const struct {
         uint32_t scheme;
         const char* name;
-    } cases[] = {{0, "   "}, {1, "PBi"},     {2, "Huf"},     {3, "Fx3"},     {4, "Fx4"}, {5, "LZW"}, {6, "DCT"},
+    } cases[] = {{0, "   "}, {1, "   "},     {2, "Huf"},     {3, "Fx3"},     {4, "Fx4"}, {5, "LZW"}, {6, "DCT"},
                  {7, "DCT"}, {8, "LZ7"},     {9, "   "},     {32773, "BRL"}, {32946, "LZ7"}, {34712, "   "}};
     for (const auto& c : cases) {
         const FileEntry e = analyseBytes("T.TIF", Tiff(intel, {{compression, tShort, 1, c.scheme}}).b);

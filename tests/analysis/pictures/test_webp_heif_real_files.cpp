@@ -52,10 +52,10 @@ TEST(WebPicturesRealFiles, ListedAsIdentifyReportsThem) {
     REQUIRE_TOOLS("convert", "identify", "cwebp", "img2webp", "heif-enc", "avifenc", "opj_compress", "pnmtoplainpnm",
                   "pngtopam", "pgmtopbm");
     const MadePicture cases[] = {
-        {"lossy.webp", "LOSSY~1  WEB ", "cwebp -quiet rgb.png -o lossy.webp", "WEBP", "VP8", "  "},
-        {"lossless.webp", "LOSSLE~1 WEB ", "cwebp -quiet -lossless rgb.png -o lossless.webp", "WEBP", "VPL", "  "},
-        {"alpha.webp", "ALPHA~1  WEB ", "cwebp -quiet rgba.png -o alpha.webp", "WEBP", "VP8", "AL"},
-        {"moving.webp", "MOVING~1 WEB ", "img2webp -lossy rgb.png grey.png -o moving.webp", "WEBA", "VP8", "  "},
+        {"lossy.webp", "LOF986~1 WEB ", "cwebp -quiet rgb.png -o lossy.webp", "WEBP", "VP8", "  "},
+        {"lossless.webp", "LO15B5~1 WEB ", "cwebp -quiet -lossless rgb.png -o lossless.webp", "WEBP", "VPL", "  "},
+        {"alpha.webp", "AL3623~1 WEB ", "cwebp -quiet rgba.png -o alpha.webp", "WEBP", "VP8", "AL"},
+        {"moving.webp", "MO53C5~1 WEB ", "img2webp -lossy rgb.png grey.png -o moving.webp", "WEBA", "VP8", "  "},
         {"photo.psd", "PHOTO    PSD ", "convert rgb.png -type TrueColor -compress RLE photo.psd", "PSD ", "RLE", "  "},
         {"grey.psd", "GREY     PSD ", "convert grey.png -type Grayscale -compress RLE grey.psd", "PSD ", "RLE", "GS"},
         {"large.psb", "LARGE    PSB ", "convert rgb.png -type TrueColor -compress RLE large.psb", "PSB ", "RLE", "  "},
@@ -67,8 +67,8 @@ TEST(WebPicturesRealFiles, ListedAsIdentifyReportsThem) {
         {"raw.ppm", "RAW      PPM ", "pngtopam rgb.png > raw.ppm", "PPM6", "", "  "},
         {"tuple.pam", "TUPLE    PAM ", "pngtopam -alphapam rgba.png > tuple.pam", "PAM7", "", "  "},
         {"irix.sgi", "IRIX     SGI ", "convert rgb.png -compress RLE irix.sgi", "SGI ", "RLE", "  "},
-        {"photo.heic", "PHOTO~1  HEI ", "heif-enc -q 50 rgb.png -o photo.heic", "HEIC", "HEV", "  "},
-        {"photo.avif", "PHOTO~1  AVI ", "avifenc -s 10 rgb.png photo.avif", "AVIF", "AV1", "  "},
+        {"photo.heic", "PH4DDE~1 HEI ", "heif-enc -q 50 rgb.png -o photo.heic", "HEIC", "HEV", "  "},
+        {"photo.avif", "PH372D~1 AVI ", "avifenc -s 10 rgb.png photo.avif", "AVIF", "AV1", "  "},
         {"wave.jp2", "WAVE     JP2 ", "opj_compress -i rgb.png -o wave.jp2", "JP2 ", "DWT", "  "},
         {"grey.jp2", "GREY     JP2 ", "opj_compress -i grey.png -o grey.jp2", "JP2 ", "DWT", "GS"},
         {"stream.j2k", "STREAM   J2K ", "opj_compress -i rgb.png -o stream.j2k", "J2K ", "DWT", "  "},
@@ -145,8 +145,8 @@ TEST(WebPicturesRealFiles, IcnsShowsItsLargestIcon) {
     // An icon of 32 bits holds 24 bits of colour and 8 of alpha.
     const long colourBits = bits == 32 ? 24 : bits;
     const long colours = colourBits < 16 ? 1L << colourBits : 0, count = colourBits < 16 ? 0 : 1L << colourBits;
-    const RunResult r = runVxdir({"APPLE~1.ICN"}, tree.path());
+    const RunResult r = runVxdir({"AP8352~1.ICN"}, tree.path());
     const std::vector<std::string> lines = outputLines(r.out);
     ASSERT_GE(lines.size(), 4u) << r.out;
-    EXPECT_EQ(lines[3], expectedLine(tree, "apple.icns", "APPLE~1  ICN ", "ICNS", pictureInfo(side, side, colours, count, "")));
+    EXPECT_EQ(lines[3], expectedLine(tree, "apple.icns", "AP8352~1 ICN ", "ICNS", pictureInfo(side, side, colours, count, "")));
 }

@@ -1,6 +1,7 @@
 // Data-table analysers: dBASE tables and worksheets, on fixtures built in code.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -9,18 +10,28 @@
 
 namespace {
 
-// A dBASE table header: version, record count, header length, `fields`
-// descriptors and, unless endMark is false, the 0Dh after them; padded to
-// `size` bytes when that is larger.
+// A dBASE table: version, record count, header length, `fields` character
+// descriptors of 9 bytes and, unless endMark is false, the 0Dh after them;
+// the record length in its header is recordLength, or that of the fields
+// (a deletion mark and 9 bytes each) when 0. The records follow the
+// header; the file is padded to `size` bytes when that is larger.
 Bytes dbf(uint8_t version, uint32_t records, uint16_t headerLength, size_t fields, bool endMark = true,
-          size_t size = 0) {
+          size_t size = 0, uint16_t recordLength = 0) {
+    const uint16_t length = recordLength != 0 ? recordLength : static_cast<uint16_t>(1 + 9 * fields);
     Bytes b;
-    b.u8(version).raw({95, 3, 7}).u32(records).u16(headerLength).u16(10).zeros(20);
+    b.u8(version).raw({95, 3, 7}).u32(records).u16(headerLength).u16(length).zeros(20);
     for (size_t i = 0; i < fields; ++i)
         b.text("FIELD" + std::to_string(i % 10)).zeros(5).text("C").zeros(4).raw({9, 0}).zeros(14);
     if (endMark) b.u8(0x0D);
+    b.padTo(headerLength);
+    b.padTo(b.size() + size_t{records} * length);
     b.padTo(size);
     return b;
+}
+
+std::vector<uint8_t> cut(std::vector<uint8_t> bytes, size_t size) {
+    bytes.resize(size);
+    return bytes;
 }
 
 // The columns after name, size, date and time.
@@ -32,7 +43,19 @@ TEST(Dbf, ListsFieldsAndRecords) {
     initMessages();  // the unit texts of the info columns
     FileEntry e = analyseBytes("TABLE.DBF", dbf(0x03, 2, 193, 5));
     EXPECT_EQ(e.kind, kindTable);
-    EXPECT_EQ(normalLine(e), "TABLE    DBF      193  03-07-95   1:45p DBF    5 Fields     2 Record");
+    EXPECT_EQ(normalLine(e), "TABLE    DBF      285  03-07-95   1:45p DBF    5 Fields     2 Record");
+}
+
+// A format without a magic number names no file of random bytes.
+TEST(Dbf, RandomBytesAreNoTable) {
+    std::mt19937 random(25);
+    int named = 0;
+    for (int k = 0; k < 500; ++k) {
+        std::vector<uint8_t> bytes(4096);
+        for (uint8_t& b : bytes) b = static_cast<uint8_t>(random());
+        named += analyseBytes("RANDOM.DBF", bytes).kind != kindNone;
+    }
+    EXPECT_EQ(named, 0);
 }
 
 TEST(Dbf, HeaderAndCountCases) {
@@ -47,22 +70,27 @@ TEST(Dbf, HeaderAndCountCases) {
         {"1234 records, 7 fields", dbf(0x03, 1234, 257, 7), true, 7, 1234},
         {"memo table version 83h", dbf(0x83, 3, 129, 3), true, 3, 3},
         {"dBASE IV version 8Bh", dbf(0x8B, 0, 65, 1), true, 1, 0},
-        {"header length 1000 stops at the end mark", dbf(0x03, 9, 1000, 5, true, 1000), true, 5, 9},
+        {"header length 1000 stops at the end mark", dbf(0x03, 9, 1000, 5), true, 5, 9},
         {"fields beyond 256 bytes are read on", dbf(0x03, 1, 32 + 20 * 32 + 1, 20), true, 20, 1},
-        {"header length 4000 counts at most 63 fields", dbf(0x03, 1, 4000, 100, false), true, 63, 1},
-        {"header length 2048 counts at most 63 fields", dbf(0x03, 1, 2048, 70), true, 63, 1},
-        {"header length ends the count without an end mark", dbf(0x03, 1, 32 + 4 * 32, 6, false), true, 4, 1},
-        {"header length 0", dbf(0x03, 5, 0, 3), true, 0, 5},
+        {"100 fields, a header of 3233 bytes", dbf(0x03, 1, 32 + 100 * 32 + 1, 100), true, 100, 1},
         {"70000 records show as 65535", dbf(0x03, 70000, 97, 2), true, 2, 65535},
         {"exactly 65535 records", dbf(0x03, 65535, 97, 2), true, 2, 65535},
-        {"header cut by the end of the file", dbf(0x03, 4, 193, 2, false), true, 2, 4},
-        {"version 02h", dbf(0x02, 2, 97, 2), false, 0, 0},
         {"Visual FoxPro version 30h", dbf(0x30, 2, 97, 2), true, 2, 2},
         {"Visual FoxPro with autoincrement 31h", dbf(0x31, 2, 97, 2), true, 2, 2},
         {"Visual FoxPro with varchar 32h", dbf(0x32, 2, 97, 2), true, 2, 2},
         {"dBASE IV with a memo 8Eh", dbf(0x8E, 4, 65, 1), true, 1, 4},
         {"HiPer-Six F5h", dbf(0xF5, 4, 65, 1), true, 1, 4},
+        {"version 02h", dbf(0x02, 2, 97, 2), false, 0, 0},
         {"version 10h", dbf(0x10, 2, 97, 2), false, 0, 0},
+        // Without a magic number every field must agree.
+        {"no end mark before the header length", dbf(0x03, 1, 32 + 4 * 32, 6, false), false, 0, 0},
+        {"header length 0", dbf(0x03, 5, 0, 3), false, 0, 0},
+        {"header longer than the file", cut(dbf(0x03, 0, 193, 2), 150), false, 0, 0},
+        {"records beyond the end of the file", Bytes(dbf(0x03, 0, 97, 2)).put32(4, 50), false, 0, 0},
+        {"record length not the fields' sum", dbf(0x03, 2, 97, 2, true, 0, 30), false, 0, 0},
+        {"month 13", Bytes(dbf(0x03, 2, 97, 2)).put8(2, 13), false, 0, 0},
+        {"field type 'Z'", Bytes(dbf(0x03, 2, 97, 2)).put8(32 + 11, 'Z'), false, 0, 0},
+        {"field name of control bytes", Bytes(dbf(0x03, 2, 97, 2)).put8(33, 1), false, 0, 0},
         {"empty file", {}, false, 0, 0},
     };
     for (const auto& c : cases) {
@@ -161,6 +189,7 @@ TEST(DataTables, ShortFileAfterAFullOneShowsNothingOfIt) {
     const std::vector<uint8_t> full = dbf(0x03, 4, 193, 5);
     analyseBytes("FULL.DBF", full);
     e = analyseBytes("CUT.DBF", std::vector<uint8_t>(full.begin(), full.begin() + 40));
-    EXPECT_EQ(e.columns, 1);
-    EXPECT_EQ(e.rows, 4);
+    EXPECT_EQ(e.kind, kindNone);  // a header cut by the end of the file is no table
+    EXPECT_EQ(e.columns, 0);
+    EXPECT_EQ(e.rows, 0);
 }

@@ -67,8 +67,8 @@ TEST(VideoClips, AviFieldsAtTheirFixedOffsets) {
          "CLIP     AVI      256  03-07-95   1:45p AVI  22050 x44100 x   0     65536       "},
         {"frames stored top-down", "CLIP.AVI", avi("vids", "cvid", 320, static_cast<uint32_t>(-240), 24),
          "CLIP     AVI      256  03-07-95   1:45p AVIC   320 x 240 x   0  16777216       "},
-        {"32-bit frames: the second figure stays blank", "CLIP.AVI", avi("vids", "MRLE", 64, 48, 32),
-         "CLIP     AVI      256  03-07-95   1:45p AVIM    64 x  48 x   0                 "},
+        {"32-bit frames: the depth in the second figure's place", "CLIP.AVI", avi("vids", "MRLE", 64, 48, 32),
+         "CLIP     AVI      256  03-07-95   1:45p AVIM    64 x  48 x   0    32-bit       "},
         {"RIFF WAVE is no clip", "CLIP.AVI", wave, "CLIP     AVI      256  03-07-95   1:45p"},
     });
 }

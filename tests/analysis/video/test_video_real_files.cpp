@@ -32,8 +32,8 @@ TEST(TodayVideoRealFiles, ListedAsFfprobeReportsThem) {
     REQUIRE_TOOLS("ffmpeg", "ffprobe");
     const MadeClip cases[] = {
         {"clip.mkv", "CLIP     MKV ", "-c:v libx264 -c:a aac clip.mkv", "MKV ", "AVC", true},
-        {"clip.webm", "CLIP~1   WEB ", "-c:v libvpx -c:a libvorbis clip.webm", "WEBM", "VP8", true},
-        {"nine.webm", "NINE~1   WEB ", "-c:v libvpx-vp9 -deadline realtime -an nine.webm", "WEBM", "VP9", true},
+        {"clip.webm", "CL8A9E~1 WEB ", "-c:v libvpx -c:a libvorbis clip.webm", "WEBM", "VP8", true},
+        {"nine.webm", "NIBD51~1 WEB ", "-c:v libvpx-vp9 -deadline realtime -an nine.webm", "WEBM", "VP9", true},
         {"m1.mpg", "M1       MPG ", "-c:v mpeg1video -f mpeg m1.mpg", "MPEG", "M1V", false},
         {"dvd.vob", "DVD      VOB ", "-c:v mpeg2video -c:a mp2 -f vob dvd.vob", "MPEG", "M2V", false},
         {"es.m2v", "ES       M2V ", "-an -c:v mpeg2video -f mpeg2video es.m2v", "MPGV", "M2V", false},

@@ -35,7 +35,7 @@ TEST_F(Drives, CurrentDriveIsTheMostSpecificMappingOfTheWorkingFolder) {
     EXPECT_EQ(currentDirectory('T'), "");
     enter(tree.at("Work Files/deeper"));
     EXPECT_EQ(currentDrive(), 'T');
-    EXPECT_EQ(currentDirectory('T'), "WORKFI~1\\DEEPER");
+    EXPECT_EQ(currentDirectory('T'), "WO5B66~1\\DEEPER");
     enter(tree.at("plain/inner"));
     EXPECT_EQ(currentDrive(), 'U');
     EXPECT_EQ(currentDirectory('U'), "INNER");
@@ -74,11 +74,11 @@ TEST_F(Drives, HostPathsBecomeDosPathsOnTheDriveThatHoldsThem) {
     const Case cases[] = {
         {tree.path(), true, "T:\\"},
         {tree.path() + "/", true, "T:\\"},
-        {tree.at("Long Folder"), true, "T:\\LONGFO~1"},
-        {tree.at("Long Folder/short.txt"), true, "T:\\LONGFO~1\\SHORT.TXT"},
-        {tree.at("Long Folder/Report 2024.txt"), true, "T:\\LONGFO~1\\REPORT~1.TXT"},
-        {tree.path() + "//Long Folder/./short.txt", true, "T:\\LONGFO~1\\SHORT.TXT"},
-        {tree.path() + "/Long Folder/../Long Folder/short.txt", true, "T:\\LONGFO~1\\SHORT.TXT"},
+        {tree.at("Long Folder"), true, "T:\\LO5F4A~1"},
+        {tree.at("Long Folder/short.txt"), true, "T:\\LO5F4A~1\\SHORT.TXT"},
+        {tree.at("Long Folder/Report 2024.txt"), true, "T:\\LO5F4A~1\\RE5111~1.TXT"},
+        {tree.path() + "//Long Folder/./short.txt", true, "T:\\LO5F4A~1\\SHORT.TXT"},
+        {tree.path() + "/Long Folder/../Long Folder/short.txt", true, "T:\\LO5F4A~1\\SHORT.TXT"},
         {tree.at("caf\xc3\xa9/x.txt"), true, "T:\\CAF\x90\\X.TXT"},
         {tree.at("caf\x82/x.txt"), true, "T:\\CAF\x90\\X.TXT"},  // as the command line holds it in code page 437
         {"/", true, "C:\\"},

@@ -64,14 +64,14 @@ TEST_F(Search, FolderListsDotsThenDosNameOrderAndTheRootNoDots) {
     tree.touch("sub", utc(2001, 2, 3, 4, 5, 6));
     tree.touch("", utc(1999, 9, 9, 9, 9, 8));
     const std::vector<SearchResult> sub = findEntries("T:\\SUB\\*.*", attrDirectory);
-    EXPECT_EQ(namesOf(sub), (std::vector<std::string>{".", "..", "A-LONG~1.TXT", "B.TXT", "B~1.TXT", "ZED"}));
+    EXPECT_EQ(namesOf(sub), (std::vector<std::string>{".", "..", "A-04B2~1.TXT", "B.TXT", "BF861~1.TXT", "ZED"}));
     ASSERT_GE(sub.size(), 2u);
     EXPECT_EQ(sub[0].attr, attrDirectory);
     EXPECT_EQ(sub[0].time, packed(2001, 2, 3, 4, 5, 6)) << "the folder's own time";
     EXPECT_EQ(sub[1].time, packed(1999, 9, 9, 9, 9, 8)) << "the time of the folder above";
-    EXPECT_EQ(namesOf(findEntries("T:\\SUB\\*.*", 0)), (std::vector<std::string>{"A-LONG~1.TXT", "B.TXT", "B~1.TXT"}));
+    EXPECT_EQ(namesOf(findEntries("T:\\SUB\\*.*", 0)), (std::vector<std::string>{"A-04B2~1.TXT", "B.TXT", "BF861~1.TXT"}));
     EXPECT_EQ(namesOf(findEntries("T:\\*.*", attrDirectory)), (std::vector<std::string>{"SUB", "TOP.TXT"}));
-    EXPECT_EQ(namesOf(findEntries("T:\\SUB\\B*.TXT", attrDirectory)), (std::vector<std::string>{"B.TXT", "B~1.TXT"}));
+    EXPECT_EQ(namesOf(findEntries("T:\\SUB\\B*.TXT", attrDirectory)), (std::vector<std::string>{"B.TXT", "BF861~1.TXT"}));
     EXPECT_TRUE(findEntries("T:\\MISSING\\*.*", attrDirectory).empty());
     EXPECT_TRUE(findEntries("Q:\\*.*", attrDirectory).empty());
 }
@@ -99,10 +99,10 @@ TEST_F(Search, EveryAliasOpensSearchesAndEntersItsOwnHostEntry) {
     EXPECT_EQ(contents, expected) << "each alias opens a different file, its own";
 
     const std::vector<SearchResult> top = findEntries("T:\\*.*", attrDirectory);
-    ASSERT_NE(named(top, "LONGFO~1"), nullptr);
-    EXPECT_EQ(namesOf(findEntries("T:\\LONGFO~1\\*.*", attrDirectory)),
-              (std::vector<std::string>{".", "..", "INNERF~1.DAT"}));
-    EXPECT_EQ(readWhole("T:\\longfo~1\\innerf~1.dat"), "deep");
+    ASSERT_NE(named(top, "LO8DE1~1"), nullptr);
+    EXPECT_EQ(namesOf(findEntries("T:\\LO8DE1~1\\*.*", attrDirectory)),
+              (std::vector<std::string>{".", "..", "INE003~1.DAT"}));
+    EXPECT_EQ(readWhole("T:\\lo8de1~1\\ine003~1.dat"), "deep");
 }
 
 TEST_F(Search, AliasesAreTheSameWhateverOrderTheTreeWasMadeIn) {
@@ -115,8 +115,8 @@ TEST_F(Search, AliasesAreTheSameWhateverOrderTheTreeWasMadeIn) {
     const std::vector<SearchResult> first = findEntries("T:\\*.*", 0);
     const std::vector<SearchResult> other = findEntries("U:\\*.*", 0);
     EXPECT_EQ(namesOf(first), namesOf(other));
-    EXPECT_EQ(namesOf(first), (std::vector<std::string>{"QUARTE~1", "QUARTE~1.TXT", "QUARTE~1.XLS",
-                                                        "QUARTE~2.XLS", "QUARTE~3.XLS"}));
+    EXPECT_EQ(namesOf(first), (std::vector<std::string>{"QU1590~1", "QU270C~1.XLS", "QU69F2~1.TXT",
+                                                        "QUARTE~1.XLS", "QUE77F~1.XLS"}));
     for (const SearchResult& r : first) EXPECT_EQ(readWhole("T:\\" + r.name), readWhole("U:\\" + r.name)) << r.name;
 }
 
@@ -143,8 +143,8 @@ TEST_F(Search, AttributesComeFromTypeModeAndName) {
         {"DIRLINK", attrDirectory, 0, true},
         {"FILELINK", attrArchive, 5, true},
         {"FOLDER", attrDirectory, 0, false},
-        {"HIDDEN~1", attrHidden | attrArchive, 0, false},
-        {"HIDDEN~2", attrHidden | attrDirectory, 0, false},
+        {"HIB6C2~1", attrHidden | attrArchive, 0, false},
+        {"HIE8EF~1", attrHidden | attrDirectory, 0, false},
         {"LOCKED.TXT", attrArchive | attrReadOnly, 0, false},
         {"PIPE", attrSystem, 0, false},
         {"PLAIN.TXT", attrArchive, 5, false},

@@ -1,0 +1,268 @@
+// The table of formats: a row per format, tested in this order; every row
+// whose extensions hold the file's extension runs, and a later analyser may
+// overwrite what an earlier one found.
+#include "analysis/frame/formats.h"
+
+#include "analysis/frame/analysers.h"
+
+namespace {
+
+using namespace std::string_view_literals;
+using enum Family;
+using enum Strength;
+
+// A PE, NE, LE or LX program: the new header that the DOS header points to
+// starts with its own signature (the stub alone is any DOS program).
+bool newExecutableHeader(const FileWindow& h) {
+    constexpr size_t newHeaderPointer = 0x3C;
+    const uint32_t at = h.le32(newHeaderPointer);
+    return h.matches(at, "PE\0\0"sv) || h.matches(at, "NE") || h.matches(at, "LE") || h.matches(at, "LX");
+}
+
+// A Windows or OS/2 bitmap: "BM", reserved words of zero and a known size of
+// the information header that follows the file header.
+bool bitmapHeader(const FileWindow& h) {
+    constexpr size_t reserved = 6, infoSize = 14;
+    const uint32_t size = h.le32(infoSize);
+    return h.le32(reserved) == 0 &&
+           (size == 12 || size == 16 || size == 40 || size == 52 || size == 56 || size == 64 || size == 108 ||
+            size == 124);
+}
+
+constexpr Magic zipLocal{0, "PK\3\4"sv};
+constexpr Magic ftypBox{4, "ftyp"};
+constexpr Magic oggPage{0, "OggS"};
+
+const FormatRow formats[] = {
+    {{"GIF"}, analyseGif, wholeExtension, anyName, pictures, kindPicture, {"G87a", "G89a"}, {strong, {{0, "GIF8"}}}},
+    {{"PCX"}, analysePcx, wholeExtension, byExtensionOnly, pictures, kindPicture, {"PCX#"}, {weak, {{0, "\x0A"}}}},
+    {{"DCX"}, analyseDcx, wholeExtension, anyName, pictures, kindPicture, {"DCX#"}, {strong, {{0, "\xB1\x68\xDE\x3A"}}}},
+    {{"BMP", "DIB"}, analyseBmp, wholeExtension, anyName, pictures, kindPicture, {"BMPW", "BMP2", "BMPO"},
+     {strong, {{0, "BM"}}, bitmapHeader}},
+    {{"ICO", "ICW", "IC2", "CUR", "PTR"}, analyseIcon, wholeExtension, byExtensionOnly, pictures, kindPicture,
+     {"ICOW", "ICO2", "ICOO", "CURW", "CUR2", "CURO"}, {weak, {{0, "\0\0\1\0"sv}, {0, "\0\0\2\0"sv}}}},
+    {{"RLE"}, analyseRle, wholeExtension, byExtensionOnly, pictures, kindPicture, {"RLE", "BMPW", "BMP2", "BMPO"}},
+    {{"RIF"}, analyseRiffDib, wholeExtension, anyName, pictures, kindPicture, {"RDIB"}, {strong, {{8, "RDIB"}}}},
+    {{"LBM", "IFF", "BBM"}, analyseIff, wholeExtension, anyName, pictures, kindPicture, {"ILBM", "PBM"},
+     {strong, {{8, "ILBM"}, {8, "PBM "}}}},
+    {{"IMG"}, analyseGem, wholeExtension, byExtensionOnly, pictures, kindPicture, {"GEM"}},
+    {{"JPG", "JIF"}, analyseJpeg, wholeExtension, anyName, pictures, kindPicture, {"JPEG", "HSIJ"},
+     {strong, {{0, "\xFF\xD8\xFF"}, {0, "hsi1"}}}},
+    {{"MSP"}, analyseMsp, wholeExtension, anyName, pictures, kindPicture, {"MSPD", "MSPL"},
+     {strong, {{0, "DanM"}, {0, "LinS"}}}},
+    {{"RIX", "VMG"}, analyseRix, scPrefix, anyName, pictures, kindPicture, {"CRIX"}, {strong, {{0, "RIX3"}}}},
+    {{"FLI", "FLC"}, analyseFli, wholeExtension, byExtensionOnly, video, kindAnimation, {"AFLI", "AFLC"},
+     {weak, {{4, "\x11\xAF"}, {4, "\x12\xAF"}}}},
+    {{"AVI"}, analyseAvi, wholeExtension, anyName, video, kindAnimation, {"AVI", "AVIC", "AVII", "AVIM", "AVIU"},
+     {strong, {{8, "AVI "}}}},
+    {{"MOV", "MP4", "M4V"}, analyseQuickTime, wholeExtension, byExtensionOnly, video, kindAnimation, {"QTM"},
+     {weak, {ftypBox, {4, "moov"}, {4, "mdat"}, {4, "free"}, {4, "wide"}, {4, "skip"}, {4, "pnot"}}}},
+    {{"ANI"}, analyseAni, wholeExtension, anyName, pictures, kindAnimation, {"ANI", "ANIC", "ANII"},
+     {strong, {{8, "ACON"}}}},
+    {{"CUT"}, analyseCut, wholeExtension, byExtensionOnly, pictures, kindPicture, {"CUT"}},
+    {{"PIC"}, analysePic, wholeExtension, byExtensionOnly, pictures, kindPicture, {"PIC"}, {weak, {{0, "\x34\x12"}}}},
+    {{"TGA"}, analyseTarga, wholeExtension, byExtensionOnly, pictures, kindPicture, {"TARG"}},
+    {{"PNG"}, analysePng, wholeExtension, anyName, pictures, kindPicture, {"PNG", "APNG"}, {strong, {{0, "\x89PNG\r\n\x1A\n"}}}},
+    {{"RAS"}, analyseRas, wholeExtension, anyName, pictures, kindPicture, {"RAS"}, {strong, {{0, "\x59\xA6\x6A\x95"}}}},
+    {{"WPG"}, analyseWpg, wholeExtension, anyName, pictures, kindPicture, {"WPG"}, {strong, {{0, "\xFFWPC"}}}},
+    {{"TIF"}, analyseTiff, wholeExtension, anyName, pictures, kindPicture, {"TIFF", "TIFM", "BTIF", "BTIM"},
+     {strong, {{0, "II*\0"sv}, {0, "MM\0*"sv}, {0, "II+\0"sv}, {0, "MM\0+"sv}}}},
+    {{"MAC", "PNT"}, analyseMacPaint, wholeExtension, byExtensionOnly, pictures, kindPicture, {"MAC"}},
+    {{"DBF", "DBK", "CAT"}, analyseDbf, wholeExtension, byExtensionOnly, tables, kindTable, {"DBF"}},
+    {{"WKS", "WK1", "WQ1", "WQ2"}, analyseWorksheet, wholeExtension, byExtensionOnly, tables, kindWorksheet,
+     {"WKS", "WKS1", "WKS2", "WKSQ", "WKSS", "WKSq"}, {weak, {{0, "\0\0\2\0"sv}}}},
+    {{"EXE", "DLL", "DRV", "FON", "FOT", "386", "ADD", "IFS", "VBX", "CPL", "VXD", "FLT", "DMD", "QTC"},
+     analyseExecutable, wholeExtension, anyName, programs, kindProgram,
+     {"DOS", "WIN", "OS/2", "FAPI", "PM/2", "BOSS", "DOS?", "W386", "OS2L", "PM2L", "COFF", "DDEV"},
+     {strong, {{0, "MZ"}}, newExecutableHeader}},
+    {{"SCR"}, analyseExecutable, onlyUnrecognised, byExtensionOnly, programs, kindProgram, {}, {weak, {{0, "MZ"}}}},
+    {{"COM"}, analyseCom, wholeExtension, byExtensionOnly, programs, kindProgram, {"COM"}},
+    {{"NLM", "DSK"}, analyseNlm, wholeExtension, anyName, programs, kindProgram, {"NLM"},
+     {strong, {{0, "NetWare Loadable Module"}}}},
+    {{"VAP"}, analyseVap, wholeExtension, byExtensionOnly, programs, kindProgram, {"VAP"}},
+    {{"SYS", "DOS"}, analyseDriver, wholeExtension, byExtensionOnly, programs, kindProgram, {"DDEV"}},
+    {{"GRP"}, analyseGroup, wholeExtension, anyName, programs, kindProgramInfo, {"WGRP"}, {strong, {{0, "PMCC"}}}},
+    {{"PIF", "DVP"}, analysePif, wholeExtension, byExtensionOnly, programs, kindProgramInfo, {"PIF2", "PIF3", "DVP"}},
+    {{"TPU", "TPW", "TPP"}, analyseUnit, wholeExtension, byExtensionOnly, programs, kindUnit,
+     {"TPU", "TPU5", "TPU6", "TPU7", "TP55"}, {weak, {{0, "TPU"}}}},
+    {{"OBJ"}, analyseObj, wholeExtension, byExtensionOnly, programs, kindUnit, {"OBJ"}},
+    {{"TTF", "OTF"}, analyseTrueType, wholeExtension, byExtensionOnly, fonts, kindFont, {"TTF", "OTF"},
+     {weak, {{0, "\0\1\0\0"sv}, {0, "OTTO"}, {0, "true"}}}},
+    {{"PFB"}, analysePfb, wholeExtension, byExtensionOnly, fonts, kindFont, {"PFB"}, {weak, {{0, "\x80\x01"}}}},
+    {{"PFM"}, analysePfm, wholeExtension, byExtensionOnly, fonts, kindFont, {"PFM"}},
+    {{"CMF"}, analyseCmf, wholeExtension, anyName, music, kindMusic, {"CMF", "CMFo"}, {strong, {{0, "CTMF"}}}},
+    {{"CMS"}, analyseCms, wholeExtension, byExtensionOnly, music, kindMusic, {"CMS"}},
+    {{"ORG"}, analyseOrg, wholeExtension, byExtensionOnly, music, kindMusic, {"COrg"}},
+    {{"MOD"}, analyseMod, wholeExtension, byExtensionOnly, music, kindMusic, {"MOD"}},
+    {{"669"}, analyse669, wholeExtension, byExtensionOnly, music, kindMusic, {"669", "669E"},
+     {weak, {{0, "if"}, {0, "JN"}}}},
+    {{"S3M"}, analyseS3m, wholeExtension, anyName, music, kindMusic, {"S3M"}, {strong, {{44, "SCRM"}}}},
+    {{"ROL"}, analyseRol, wholeExtension, byExtensionOnly, music, kindMusic, {"ROL"}},
+    {{"WAV"}, analyseWave, wholeExtension, anyName, sound, kindSound, {"WAVE", "WAV*"}, {strong, {{8, "WAVE"}}}},
+    {{"VOC"}, analyseVoc, wholeExtension, anyName, sound, kindSound, {"VOC", "VOC2"},
+     {strong, {{0, "Creative Voice File"}}}},
+    {{"AU", "SND"}, analyseAu, wholeExtension, anyName, sound, kindSound, {"AU", "AU16"}, {strong, {{0, ".snd"}}}},
+    {{"SND", "TUN", "AIF"}, analyseIffSound, wholeExtension, byExtensionOnly, sound, kindSound,
+     {"8SVX", "AIFF", "AIFC", "MACS"}},
+    {{"MID"}, analyseMidi, wholeExtension, anyName, music, kindMusic, {"MIDI"}, {strong, {{0, "MThd"}}}},
+    {{"TXT", "WRI", "DOC"}, analyseWordDoc, wholeExtension, byExtensionOnly, documents, kindText,
+     {"WORD", "WWRI", "WfW1", "WfW2"}},
+    {{"HLP", "INF"}, analyseHelp, wholeExtension, byExtensionOnly, documents, kindHelp,
+     {"AHLP", "OHLP", "OINF", "WH30", "WH31", "WHLP"}},
+    {{"ASM", "PAS", "CPP", "LST", "BAT", "INI", "RTF", "DOC", "INC", "MAK", "RC2", "DLG", "CMD", "DIZ", "HTM",
+      "RC", "PS", "C", "H"},
+     analyseText, wholeExtension, byExtensionOnly, documents, kindText, {"PTXT", "HTML", "RTF", "PS-#"}},
+    {{"ARJ"}, analyseArj, wholeExtension, byExtensionOnly, archives, kindArchive, {"ARJ"}, {weak, {{0, "\x60\xEA"}}}},
+    {{"ZIP"}, analyseZip, wholeExtension, anyName, archives, kindArchive, {"ZIP"},
+     {strong, {zipLocal, {0, "PK\5\6"sv}}}},
+    {{"ARC", "PAK", "SDN"}, analyseArc, wholeExtension, byExtensionOnly, archives, kindArchive, {"ARC", "PAK"},
+     {weak, {{0, "\x1A"}}}},
+    {{"LZH", "ICE"}, analyseLzh, wholeExtension, byExtensionOnly, archives, kindArchive, {"LZH"},
+     {weak, {{2, "-lh"}, {2, "-lz"}}}},
+    {{"ZOO"}, analyseZoo, wholeExtension, anyName, archives, kindArchive, {"ZOO"}, {strong, {{20, "\xDC\xA7\xC4\xFD"}}}},
+    {{"SQZ"}, analyseSqz, wholeExtension, anyName, archives, kindArchive, {"SQZ"}, {strong, {{0, "HLSQZ"}}}},
+    {{"RAR"}, analyseRar, wholeExtension, anyName, archives, kindArchive, {"RAR", "RARn"},
+     {strong, {{0, "Rar!\x1A\x07\0"sv}, {0, "RE~^"}}}},
+    {{"GL"}, analyseGl, wholeExtension, byExtensionOnly, archives, kindArchive, {"GL"}},
+    {{"PKT"}, analysePkt, wholeExtension, byExtensionOnly, documents, kindText, {"PKT+", "PKT2"}},
+    {{"MSG"}, analyseMsg, wholeExtension, byExtensionOnly, documents, kindText, {"MSG"}},
+    {{"T64"}, analyseT64, wholeExtension, byExtensionOnly, diskImages, kindArchive, {"T64"}, {weak, {{0, "C64"}}}},
+    {{"D64"}, analyseD64, wholeExtension, byExtensionOnly, diskImages, kindArchive, {"D64", "D64+", "D64E", "D64e"}},
+    {{"BTM"}, analyseBtm, wholeExtension, byExtensionOnly, documents, kindText, {"BTM"}},
+    // Media: compressed sound, tracker music, pictures and video.
+    // Longer host extensions arrive cut to three characters (song.flac lists
+    // as SONG~1.FLA); rows sharing an extension tell their files apart by
+    // signature, and the first that recognises a file keeps it.
+    {{"MP3", "MP2", "MP1", "MPA"}, analyseMpegAudio, onlyUnrecognised, bySignatureToo, sound, kindSound,
+     {"MP1", "MP2", "MP3"}, {weak, {{0, "ID3"}, {0, "\xFF"}}}},
+    {{"FLA"}, analyseFlac, onlyUnrecognised, anyName, sound, kindSound, {"FLAC"}, {strong, {{0, "fLaC"}, {0, "ID3"}}}},
+    {{"OGG", "OGA", "OPU", "SPX"}, analyseOggSound, onlyUnrecognised, anyName, sound, kindSound,
+     {"OGGV", "OGGF", "OPUS", "SPX"}, {strong, {oggPage}}},
+    {{"M4A", "M4B", "M4P"}, analyseMpeg4Audio, onlyUnrecognised, anyName, sound, kindSound, {"M4A", "M4B", "M4P"},
+     {strong, {{4, "ftypM4A"}, {4, "ftypM4B"}, {4, "ftypM4P"}}}},
+    {{"XM"}, analyseXm, onlyUnrecognised, anyName, music, kindMusic, {"XM"}, {strong, {{0, "Extended Module: "}}}},
+    {{"IT"}, analyseImpulse, onlyUnrecognised, anyName, music, kindMusic, {"IT"}, {strong, {{0, "IMPM"}}}},
+    {{"MTM"}, analyseMtm, onlyUnrecognised, bySignatureToo, music, kindMusic, {"MTM"}, {weak, {{0, "MTM"}}}},
+    // Two marker bytes are too weak a signature for every file.
+    {{"STM"}, analyseStm, onlyUnrecognised, byExtensionOnly, music, kindMusic, {"STM"}, {weak}},
+    {{"MED", "MMD"}, analyseMed, onlyUnrecognised, anyName, music, kindMusic, {"MMD0", "MMD1", "MMD2", "MMD3"},
+     {strong, {{0, "MMD0"}, {0, "MMD1"}, {0, "MMD2"}, {0, "MMD3"}}}},
+    {{"ULT"}, analyseUlt, onlyUnrecognised, anyName, music, kindMusic, {"ULT"}, {strong, {{0, "MAS_UTrack_V00"}}}},
+    {{"FAR"}, analyseFarandole, onlyUnrecognised, anyName, music, kindMusic, {"FAR"}, {strong, {{0, "FAR\xFE"}}}},
+    {{"AMF"}, analyseDsmiAmf, onlyUnrecognised, bySignatureToo, music, kindMusic, {"AMF"}, {weak, {{0, "AMF"}}}},
+    {{"PTM"}, analysePolyTracker, onlyUnrecognised, anyName, music, kindMusic, {"PTM"}, {strong, {{44, "PTMF"}}}},
+    {{"OKT"}, analyseOktalyzer, onlyUnrecognised, anyName, music, kindMusic, {"OKT"}, {strong, {{0, "OKTASONG"}}}},
+    {{"WEB"}, analyseWebp, onlyUnrecognised, anyName, pictures, kindPicture, {"WEBP", "WEBA"}, {strong, {{8, "WEBP"}}}},
+    {{"PSD", "PSB"}, analysePhotoshop, onlyUnrecognised, anyName, pictures, kindPicture, {"PSD", "PSB"},
+     {strong, {{0, "8BPS"}}}},
+    {{"PBM", "PGM", "PPM", "PNM", "PAM"}, analyseNetpbm, onlyUnrecognised, bySignatureToo, pictures, kindPicture,
+     {"PBM1", "PBM4", "PGM2", "PGM5", "PPM3", "PPM6", "PAM7"}, {weak, {{0, "P"}}}},
+    {{"SGI", "RGB", "BW"}, analyseSgi, onlyUnrecognised, bySignatureToo, pictures, kindPicture, {"SGI"},
+     {weak, {{0, "\x01\xDA"}}}},
+    {{"WMF", "EMF"}, analyseMetafile, onlyUnrecognised, bySignatureToo, pictures, kindPicture, {"WMF", "EMF"}, {weak}},
+    {{"SVG"}, analyseSvg, onlyUnrecognised, bySignatureToo, pictures, kindPicture, {"SVG"}},
+    {{"HEI", "HIF", "AVI"}, analyseHeif, onlyUnrecognised, bySignatureToo, pictures, kindPicture,
+     {"HEIC", "HEIF", "AVIF"}, {weak, {ftypBox}}},
+    {{"JP2", "J2K", "J2C", "JPC", "JPX", "JPF"}, analyseJpeg2000, onlyUnrecognised, anyName, pictures, kindPicture,
+     {"JP2", "J2K"}, {strong, {{0, "\0\0\0\x0CjP  "sv}, {0, "\xFF\x4F\xFF\x51"}}}},
+    {{"JPE"}, analyseJpeg, onlyUnrecognised, byExtensionOnly, pictures, kindPicture, {"JPEG", "HSIJ"},
+     {strong, {{0, "\xFF\xD8\xFF"}, {0, "hsi1"}}}},
+    {{"DDS"}, analyseDds, onlyUnrecognised, anyName, pictures, kindPicture, {"DDS"}, {strong, {{0, "DDS "}}}},
+    {{"ICN"}, analyseIcns, onlyUnrecognised, anyName, pictures, kindPicture, {"ICNS"}, {strong, {{0, "icns"}}}},
+    {{"XCF"}, analyseXcf, onlyUnrecognised, anyName, pictures, kindPicture, {"XCF"}, {strong, {{0, "gimp xcf"}}}},
+    {{"MKV", "MK3", "MKA", "WEB"}, analyseMatroska, onlyUnrecognised, anyName, video, kindAnimation,
+     {"MKV", "MKA", "WEBM"}, {strong, {{0, "\x1A\x45\xDF\xA3"}}}},
+    {{"MPG", "MPE", "M1V", "M2V", "MPV", "VOB"}, analyseMpegVideo, onlyUnrecognised, anyName, video, kindAnimation,
+     {"MPEG", "MPGV"}, {strong, {{0, "\0\0\1\xBA"sv}, {0, "\0\0\1\xB3"sv}}}},
+    {{"FLV"}, analyseFlashVideo, onlyUnrecognised, anyName, video, kindAnimation, {"FLV"}, {strong, {{0, "FLV\x01"}}}},
+    {{"ASF", "WMV", "WMA"}, analyseAsf, onlyUnrecognised, anyName, video, kindAnimation, {"ASF", "WMA", "WMV"},
+     {strong, {{0, "\x30\x26\xB2\x75\x8E\x66\xCF\x11"}}}},
+    {{"OGV", "OGG"}, analyseTheora, onlyUnrecognised, anyName, video, kindAnimation, {"OGGT"}, {strong, {oggPage}}},
+    {{"3GP", "3G2"}, analyseMovie, onlyUnrecognised, anyName, video, kindAnimation, {"3GP", "3G2", "3GPA"},
+     {strong, {{4, "ftyp3g"}}}},
+    // Archives, programs, documents and fonts.
+    {{"RAR"}, analyseRar5, wholeExtension, anyName, archives, kindArchive, {"RAR5"},
+     {strong, {{0, "Rar!\x1A\x07\x01\0"sv}}}},
+    {{"ACE"}, analyseAce, wholeExtension, anyName, archives, kindArchive, {"ACE"}, {strong, {{7, "**ACE**"}}}},
+    {{"CAB"}, analyseCab, wholeExtension, anyName, archives, kindArchive, {"CAB"}, {strong, {{0, "MSCF"}}}},
+    {{"7Z"}, analyseSevenZip, wholeExtension, anyName, archives, kindArchive, {"7Z"},
+     {strong, {{0, "7z\xBC\xAF\x27\x1C"}}}},
+    {{"GZ", "TGZ"}, analyseGzip, wholeExtension, anyName, archives, kindArchive, {"GZIP"},
+     {strong, {{0, "\x1F\x8B\x08"}}}},
+    {{"BZ2", "BZ", "TBZ", "TB2"}, analyseBzip2, wholeExtension, anyName, archives, kindArchive, {"BZ2"},
+     {strong, {{0, "BZh"}}}},
+    {{"XZ", "TXZ"}, analyseXz, wholeExtension, anyName, archives, kindArchive, {"XZ"},
+     {strong, {{0, "\xFD" "7zXZ\0"sv}}}},
+    {{"ZST", "TZS"}, analyseZstd, wholeExtension, anyName, archives, kindArchive, {"ZSTD"},
+     {strong, {{0, "\x28\xB5\x2F\xFD"}}}},
+    {{"LZ", "TLZ"}, analyseLzip, wholeExtension, anyName, archives, kindArchive, {"LZIP"}, {strong, {{0, "LZIP"}}}},
+    {{"LZO", "TZO"}, analyseLzop, wholeExtension, anyName, archives, kindArchive, {"LZO"},
+     {strong, {{0, "\x89LZO\0\r\n\x1A\n"sv}}}},
+    {{"Z", "TAZ"}, analyseCompress, wholeExtension, bySignatureToo, archives, kindArchive, {"Z"},
+     {weak, {{0, "\x1F\x9D"}}}},
+    {{"TAR"}, analyseTar, wholeExtension, bySignatureToo, archives, kindArchive, {"TAR"}},
+    {{"CPI"}, analyseCpio, wholeExtension, anyName, archives, kindArchive, {"CPIO"},
+     {strong, {{0, "0707"}, {0, "\xC7\x71"}, {0, "\x71\xC7"}}}},
+    {{"A", "LIB", "DEB", "UDE"}, analyseAr, wholeExtension, anyName, archives, kindArchive, {"AR", "DEB"},
+     {strong, {{0, "!<arch>\n"}}}},
+    {{"RPM"}, analyseRpm, wholeExtension, anyName, archives, kindArchive, {"RPM"}, {strong, {{0, "\xED\xAB\xEE\xDB"}}}},
+    {{"JAR", "APK", "WAR", "EAR", "AAR"}, analyseJavaArchive, wholeExtension, bySignatureToo, archives, kindArchive,
+     {"JAR", "APK"}, {strong, {zipLocal}}},
+    {{"ISO"}, analyseIso9660, wholeExtension, bySignatureToo, diskImages, kindArchive, {"ISO"},
+     {strong, {{0x8001, "CD001"}}}},
+    {{"IMG", "IMA", "FLP", "VFD", "DSK"}, analyseFatImage, wholeExtension, bySignatureToo, diskImages, kindArchive,
+     {"FAT", "HDI"}, {weak}},
+    {{"ADF"}, analyseAdf, wholeExtension, bySignatureToo, diskImages, kindArchive, {"ADF"}, {weak, {{0, "DOS"}}}},
+    {{"ELF", "SO", "O", "KO", "OUT", "AXF", "PRX"}, analyseElf, wholeExtension, anyName, programs, kindProgram,
+     {"ELF"}, {strong, {{0, "\x7F" "ELF"}}}},
+    {{"DYL", "BUN"}, analyseMachO, wholeExtension, anyName, programs, kindProgram, {"MACH", "MACU"},
+     {strong, {{0, "\xFE\xED\xFA\xCE"}, {0, "\xFE\xED\xFA\xCF"}, {0, "\xCE\xFA\xED\xFE"}, {0, "\xCF\xFA\xED\xFE"},
+               {0, "\xCA\xFE\xBA\xBE"}}}},
+    {{"EXE", "DLL"}, analyseDotNet, wholeExtension, byExtensionOnly, programs, kindProgram, {".NET"}},
+    {{"CLA"}, analyseJavaClass, wholeExtension, anyName, programs, kindProgram, {"JAVA"},
+     {strong, {{0, "\xCA\xFE\xBA\xBE"}}}},
+    {{"PYC", "PYO"}, analysePythonBytecode, wholeExtension, bySignatureToo, programs, kindProgram, {"PYC"},
+     {weak, {{2, "\r\n"}}}},
+    {{"WAS"}, analyseWasm, wholeExtension, anyName, programs, kindProgram, {"WASM"}, {strong, {{0, "\0asm"sv}}}},
+    {{"DEX"}, analyseDex, wholeExtension, anyName, programs, kindProgram, {"DEX"}, {strong, {{0, "dex\n"}}}},
+    // "#!" and an interpreter's path: no text file starts so by accident.
+    {{"SH", "BAS", "KSH", "CSH", "ZSH", "PY", "PL", "RB", "TCL", "LUA", "PHP", "AWK", "SED", "CGI"}, analyseScript,
+     wholeExtension, anyName, programs, kindProgram, {"#!"}, {strong, {{0, "#!"}}}},
+    {{"PDF"}, analysePdf, wholeExtension, anyName, documents, kindText, {"PDF"}, {strong, {{0, "%PDF-"}}}},
+    {{"EPS", "EPI"}, analyseEpsBinary, wholeExtension, anyName, documents, kindText, {"EPS"},
+     {strong, {{0, "\xC5\xD0\xD3\xC6"}}}},
+    {{"DOC", "XLS", "PPT", "ODT", "ODS", "ODP", "ODG", "OTT", "EPU"}, analyseOfficeDocument, wholeExtension,
+     bySignatureToo, documents, kindText, {"DOCX", "XLSX", "PPTX", "ODT", "ODS", "ODP", "ODG", "EPUB"},
+     {strong, {zipLocal}}},
+    {{"XML", "XSL", "XSD", "RSS", "KML", "GPX", "XHT"}, analyseXml, wholeExtension, bySignatureToo, documents,
+     kindText, {"XML"}, {weak}},
+    {{"MD", "MKD", "MAR"}, analyseMarkdown, wholeExtension, byExtensionOnly, documents, kindText, {"MD"}},
+    {{"TXT"}, analyseUnicodeText, wholeExtension, bySignatureToo, documents, kindText, {"UTF8", "UT16", "PTXT"},
+     {weak}},
+    {{"WOF"}, analyseWoff, wholeExtension, anyName, fonts, kindFont, {"WOFF", "WOF2"},
+     {strong, {{0, "wOFF"}, {0, "wOF2"}}}},
+    {{"PCF"}, analysePcf, wholeExtension, anyName, fonts, kindFont, {"PCF"}, {strong, {{0, "\x01" "fcp"}}}},
+    {{"BDF"}, analyseBdf, wholeExtension, anyName, fonts, kindFont, {"BDF"}, {strong, {{0, "STARTFONT"}}}},
+    {{"PSF", "PSU"}, analysePsf, wholeExtension, bySignatureToo, fonts, kindFont, {"PSF1", "PSF2"},
+     {weak, {{0, "\x36\x04"}, {0, "\x72\xB5\x4A\x86"}}}},
+    {{"QOI"}, analyseQoi, wholeExtension, anyName, pictures, kindPicture, {"QOI"}, {strong, {{0, "qoif"}}}},
+    // A bare code stream starts with two bytes only; the container with a box of twelve.
+    {{"JXL"}, analyseJpegXl, wholeExtension, bySignatureToo, pictures, kindPicture, {"JXL"},
+     {weak, {{0, "\xFF\x0A"}, {0, "\0\0\0\x0CJXL \r\n\x87\n"sv}}}},
+    {{"TTC", "OTC"}, analyseTrueTypeCollection, wholeExtension, anyName, fonts, kindFont, {"TTC"},
+     {strong, {{0, "ttcf"}}}},
+    {{"SQL", "DB", "DB3", "SDB"}, analyseSqlite, wholeExtension, anyName, tables, kindText, {"SQL3"},
+     {strong, {{0, "SQLite format 3\0"sv}}}},
+};
+
+}  // namespace
+
+std::span<const FormatRow> formatTable() { return formats; }
+
+bool signatureMayMatch(const FormatRow& row, const FileWindow& header) {
+    const Signature& s = row.signature;
+    bool matched = s.magics.size() == 0;
+    for (const Magic& m : s.magics)
+        if (!header.holds(m.offset, m.bytes.size()) || header.matches(m.offset, m.bytes)) matched = true;
+    return matched && (!s.confirm || s.confirm(header));
+}

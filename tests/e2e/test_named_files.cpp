@@ -1,0 +1,191 @@
+// Names and patterns as a Linux user types them: patterns that match the
+// host names as well as the DOS names, aliases that stay when other files
+// come and go, descript.ion lines that name files by their host names, and
+// names from the shell that cost what they name, counted through strace.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <map>
+
+#include "support/run_program.h"
+
+namespace {
+
+std::vector<std::string> sortedLines(const std::string& out) {
+    std::vector<std::string> lines = outputLines(out);
+    std::sort(lines.begin(), lines.end());
+    return lines;
+}
+
+// The calls of a traced run by name ("newfstatat", "getdents64"), from strace -c.
+std::map<std::string, long> callCounts(const std::string& cwd, const std::vector<std::string>& args,
+                                       const std::string& log) {
+    std::string command = vxdirShellCommand(cwd, {}, "strace -f -c -o " + shellQuoted(log));
+    for (const std::string& arg : args) command += " " + shellQuoted(arg);
+    commandOutput(command + " > /dev/null");
+    std::map<std::string, long> counts;
+    std::ifstream in(log);
+    for (std::string line; std::getline(in, line);) {
+        // "% time seconds usecs/call calls [errors] syscall"
+        std::vector<std::string> words;
+        for (size_t at = 0; (at = line.find_first_not_of(' ', at)) != std::string::npos;) {
+            const size_t end = line.find(' ', at);
+            words.push_back(line.substr(at, end - at));
+            at = end;
+        }
+        if (words.size() >= 5 && std::isdigit(static_cast<unsigned char>(words[3][0])))
+            counts[words.back()] = std::stol(words[3]);
+    }
+    std::remove(log.c_str());
+    return counts;
+}
+
+// The getdents64 calls of a run on the folder `folder` itself: the program
+// also reads /proc/self/fd once, to count the descriptors it may open.
+long listingReads(const std::string& cwd, const std::vector<std::string>& args, const std::string& log,
+                  const std::string& folder) {
+    std::string command = vxdirShellCommand(cwd, {}, "strace -f -y -e trace=getdents64 -o " + shellQuoted(log));
+    for (const std::string& arg : args) command += " " + shellQuoted(arg);
+    commandOutput(command + " > /dev/null");
+    long reads = 0;
+    std::ifstream in(log);
+    for (std::string line; std::getline(in, line);)
+        if (line.find("getdents64(") != std::string::npos && line.find("<" + folder + ">") != std::string::npos) ++reads;
+    std::remove(log.c_str());
+    return reads;
+}
+
+void emptyFiles(TempTree& tree, const std::string& folder, const std::vector<std::string>& names) {
+    for (const std::string& name : names) tree.file(folder + "/" + name, "");
+}
+
+}  // namespace
+
+// Each pattern lists the host names (/XL) of the entries it matches, in any order.
+TEST(NamedFiles, PatternsMatchTheHostNamesAndTheDosNames) {
+    TempTree tree;
+    const std::vector<std::string> tones = {"tone.flac", "tone.m4a", "tone.mp3", "tone.ogg", "tone.opus", "tone.wav"};
+    emptyFiles(tree, "", tones);
+    emptyFiles(tree, "", {"clip.webm", "pic.webp", "stuff.tar", "stuff.tar.gz", "index.html", "Report 2024.TXT"});
+    const struct {
+        std::vector<std::string> typed;
+        std::vector<std::string> listed;
+    } cases[] = {
+        {{"tone.*"}, tones},                                   // .flac and .opus have aliases
+        {{"tone"}, tones},                                     // a name alone is name.*
+        {{"TON?.*"}, tones},                                   // letters regardless of case
+        {{"*.webp"}, {"pic.webp"}},                            // matched as typed, not cut to .WEB
+        {{"*.tar.gz"}, {"stuff.tar.gz"}},
+        {{"*.tar"}, {"stuff.tar"}},
+        {{"tone.wav"}, {"tone.wav"}},                          // the DOS name, as before
+        {{"TONE.WAV"}, {"tone.wav"}},
+        {{"*.htm"}, {"index.html"}},                           // its alias ends in .HTM
+        {{"*.html"}, {"index.html"}},
+        {{"report*"}, {"Report 2024.TXT"}},
+        {{"*.flac", "*.opus"}, {"tone.flac", "tone.opus"}},
+        {{"tone.flac", "tone.*"}, tones},                      // an entry named twice is listed once
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = {"/B", "/XL"};
+        args.insert(args.end(), c.typed.begin(), c.typed.end());
+        const RunResult r = runVxdir(args, tree.path());
+        std::vector<std::string> expected = c.listed;
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(sortedLines(r.out), expected) << c.typed.front();
+    }
+}
+
+// A saved alias keeps naming its file when others with the same start come
+// and go, and types back to it.
+TEST(NamedFiles, AnAliasStaysWhenOtherFilesComeAndGo) {
+    TempTree tree;
+    tree.file("report_final.txt", "final");
+    const auto aliasOf = [&](const std::string& name) { return runVxdir({"/B", name}, tree.path()).out; };
+    const std::string alias = aliasOf("report_final.txt");
+    ASSERT_EQ(alias.size(), std::string("RE####~1.TXT\n").size()) << alias;
+    for (const char* other : {"report_draft.txt", "report_final.txt.bak", "REPORT~1.TXT", "Report_Final.txt"}) {
+        tree.file(other, "other");
+        EXPECT_EQ(aliasOf("report_final.txt"), alias) << "after " << other;
+    }
+    EXPECT_EQ(runVxdir({"/B", "/XL", alias.substr(0, alias.size() - 1)}, tree.path()).out, "report_final.txt\n");
+    for (const char* other : {"report_draft.txt", "REPORT~1.TXT"}) {
+        ASSERT_EQ(std::remove(tree.at(other).c_str()), 0);
+        EXPECT_EQ(aliasOf("report_final.txt"), alias) << "after removing " << other;
+    }
+}
+
+TEST(NamedFiles, DescriptIonLinesNameAFileWithAnAliasByItsHostName) {
+    TempTree tree;
+    for (const char* name : {"NOTES.TXT", "readme.txt", "my file.txt", "report_final.txt"}) tree.file(name, "text\n");
+    const RunResult r = runVxdir({"/XD"}, tree.path());
+    const std::string facts = " PTXT                      \r";
+    EXPECT_EQ(sortedLines(r.out), (std::vector<std::string>{"\"my file.txt\"" + facts, "NOTES.TXT" + facts,
+                                                            "README.TXT" + facts, "report_final.txt" + facts}));
+}
+
+// Lower-case names from the shell in a folder of many entries: each costs a
+// look at itself and at its upper-case form, never a walk of its case forms
+// or a read of the folder's listing.
+TEST(NamedFiles, NamesFromTheShellAreLookedUpAloneInALargeFolder) {
+    REQUIRE_TOOLS("strace");
+    TempTree tree;
+    std::vector<std::string> all;
+    for (int i = 0; i < 20000; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "abc%05d.gif", i);
+        all.push_back(name);
+    }
+    emptyFiles(tree, "big", all);
+    std::vector<std::string> named;
+    for (size_t i = 0; i < all.size(); i += 100) named.push_back(all[i]);
+    const std::map<std::string, long> calls = callCounts(tree.at("big"), named, tree.at("calls.log"));
+    const long names = static_cast<long>(named.size());
+    EXPECT_EQ(listingReads(tree.at("big"), named, tree.at("calls.log"), tree.at("big")), 0) << "the folder's listing was read";
+    EXPECT_LE(calls.count("newfstatat") ? calls.at("newfstatat") : 0, 2 * names + 40);
+
+    const RunResult one = runVxdir({"/B", "/XL", "abc00123.gif"}, tree.at("big"));
+    EXPECT_EQ(one.out, "abc00123.gif\n");
+    EXPECT_EQ(listingReads(tree.at("big"), {"abc00123.gif"}, tree.at("calls.log"), tree.at("big")), 0);
+}
+
+// Many names in a small folder: its listing is read once, and the names are
+// found in it without a look at each.
+TEST(NamedFiles, AllNamesOfASmallFolderReadItsListingOnce) {
+    REQUIRE_TOOLS("strace");
+    TempTree tree;
+    std::vector<std::string> all;
+    for (int i = 0; i < 2000; ++i) all.push_back("Photo " + std::to_string(1000 + i) + ".jpeg");
+    emptyFiles(tree, "pics", all);
+    const std::map<std::string, long> calls = callCounts(tree.at("pics"), all, tree.at("calls.log"));
+    EXPECT_GE(calls.count("getdents64") ? calls.at("getdents64") : 0, 1);
+    EXPECT_LE(calls.count("newfstatat") ? calls.at("newfstatat") : 0, static_cast<long>(all.size()) * 3 / 2);
+    EXPECT_EQ(outputLines(runVxdir({"/B"}, tree.at("pics")).out).size(), all.size());
+    EXPECT_EQ(sortedLines(runVxdir({"/B"}, tree.at("pics")).out),
+              [&] {
+                  std::vector<std::string> args = {"/B"};
+                  args.insert(args.end(), all.begin(), all.end());
+                  return sortedLines(runVxdir(args, tree.at("pics")).out);
+              }())
+        << "the names list what the folder lists";
+}
+
+// A typed path of many components is walked one step each: every folder on
+// the way is opened once, not once for every component after it.
+TEST(NamedFiles, ATypedPathOfManyComponentsOpensEachFolderOnce) {
+    REQUIRE_TOOLS("strace");
+    TempTree tree;
+    const int levels = 3000;
+    tree.chain("c", levels);
+    std::string typed = "c";
+    for (int i = 0; i < levels; ++i) typed += "/D";
+    // The deepest folder's path is longer than the host takes: each level is entered on its own.
+    commandOutput("python3 -c 'import os\nos.chdir(\"" + tree.at("c") + "\")\nfor _ in range(" +
+                  std::to_string(levels) + "): os.chdir(\"D\")\nopen(\"END.TXT\", \"w\").close()'");
+    const RunResult r = runVxdir({"/B", typed + "/END.TXT"}, tree.path());
+    EXPECT_EQ(r.out, "END.TXT\n");
+    const std::map<std::string, long> calls = callCounts(tree.path(), {"/B", typed + "/END.TXT"}, tree.at("calls.log"));
+    EXPECT_LE(calls.count("openat") ? calls.at("openat") : 0, levels + 100);
+    EXPECT_LE(calls.count("newfstatat") ? calls.at("newfstatat") : 0, 4 * levels);
+}
