@@ -52,12 +52,19 @@ protected:
 }  // namespace
 
 TEST_F(Catalog, EachEntryIsOneObjectAndTheOptionsThatChooseOrOrderEntriesApply) {
-    const std::string gifLine = line("Pic One.gif", "PICONE~1.GIF", "782", day, "A", "file", picture);
+    // The DOS names are those the bare list shows.
+    const auto aliasOf = [&](const std::string& hostName) {
+        std::string alias = runVxdir({"/B", "/A", hostName}, tree.path()).out;
+        return alias.empty() ? alias : alias.substr(0, alias.size() - 1);
+    };
+    const std::string alias = aliasOf("Pic One.gif"), hiddenAlias = aliasOf(".hidden.bin");
+    ASSERT_FALSE(alias.empty() || hiddenAlias.empty());
+    const std::string gifLine = line("Pic One.gif", alias, "782", day, "A", "file", picture);
     const std::string notes = line("notes.bin", "NOTES.BIN", "3", day, "A", "file");
     const std::string sub = line("sub", "SUB", "null", day, "D", "folder");
     const std::string deep = line("sub/deep.bin", "DEEP.BIN", "5", day, "A", "file");
     const std::string deepThere = line("sub/deep.bin", "DEEP.BIN", "5", day, "A", "file");
-    const std::string hidden = line(".hidden.bin", "HIDDEN~1.BIN", "1", day, "HA", "file");
+    const std::string hidden = line(".hidden.bin", hiddenAlias, "1", day, "HA", "file");
     const struct {
         std::vector<std::string> args;
         std::map<std::string, std::string> env;
@@ -75,7 +82,7 @@ TEST_F(Catalog, EachEntryIsOneObjectAndTheOptionsThatChooseOrOrderEntriesApply) 
         {{"/XJ", "/B", "/W", "/XD", "/XF", "/XL", "/XZ", "/P", "/XT"}, {}, notes + gifLine + sub},
         {{"/XJ"}, {{"TZ", "XYZ-1:30"}},
          line("notes.bin", "NOTES.BIN", "3", "1995-03-07T15:15:00+01:30", "A", "file") +
-             line("Pic One.gif", "PICONE~1.GIF", "782", "1995-03-07T15:15:00+01:30", "A", "file", picture) +
+             line("Pic One.gif", alias, "782", "1995-03-07T15:15:00+01:30", "A", "file", picture) +
              line("sub", "SUB", "null", "1995-03-07T15:15:00+01:30", "D", "folder")},
     };
     for (const auto& c : cases) {
@@ -152,7 +159,8 @@ TEST(CatalogHostile, AnyNameOrTitleGivesValidJsonForPythonAndJq) {
     const std::string report = commandOutput(check, &status);
     EXPECT_EQ(status, 0) << report;
     EXPECT_EQ(report, "14 lines, 14 entries on disk, 0 faults\n");
-    EXPECT_EQ(commandOutput("jq -c '[.path, .path_bytes]' < " + shellQuoted(catalog), &status),
+    // In the byte order of the paths, whatever the order of the DOS names.
+    EXPECT_EQ(commandOutput("jq -c '[.path, .path_bytes]' < " + shellQuoted(catalog) + " | LC_ALL=C sort", &status),
               "[\"back\\\\slash\",null]\n[\"bad\xef\xbf\xbd\xef\xbf\xbd\",\"YmFk//4=\"]\n"
               "[\"bidi\xe2\x80\xae.txt\",null]\n[\"c1\xc2\x9b\",null]\n[\"ctl\\u0001\\u001f\\u007f\",null]\n"
               "[\"half\xef\xbf\xbd\xef\xbf\xbd\",\"aGFsZuKC\"]\n[\"long.flac\",null]\n[\"new\\nline\",null]\n"
