@@ -237,7 +237,7 @@ void seconds(Facts& facts, const FileEntry& e) {
 }
 
 // The colours of a picture: the first figure, or the second where the
-// count does not fit the first (which then holds 0).
+// count does not fit the first (which then holds 0), or the bits of a deep one.
 void pictureFacts(Facts& facts, const FileEntry& e) {
     facts.figure("width", e, factWidth, e.width);
     facts.figure("height", e, factHeight, e.height);
@@ -248,6 +248,9 @@ void pictureFacts(Facts& facts, const FileEntry& e) {
         if (e.colourCount > 0 && isKnown(e, factColourCount)) facts.number("palette_colours", e.colourCount);
     } else if (e.colourCount > 0 || !isKnown(e, factColourCount)) {
         facts.figure("colours", e, factColourCount, e.colourCount);
+    } else if (e.deepBits != 0) {
+        // A depth of 31 bits or more, whose colours no count of the entry holds.
+        facts.number("bits", e.deepBits);
     }
     facts.text("compression", std::string_view(e.compression, sizeof e.compression));
     facts.text("mark", std::string_view(e.imageMark, sizeof e.imageMark));

@@ -194,6 +194,7 @@ TEST(CatalogRealFiles, EveryLineFitsTheSchemaAndTheReadersAgree) {
                                  "convert -size 33x17 xc:green pics/small.gif && "
                                  "convert -size 200x100 plasma:fractal -quality 80 pics/photo.jpg && "
                                  "convert -size 64x48 xc:white -depth 8 pics/plain.bmp && "
+                                 "convert -size 8x8 gradient:red-blue -depth 16 -define png:color-type=2 pics/deep.png && "
                                  "sox -n -r 22050 -c 2 sounds/tone.wav synth 2.25 sine 440 && "
                                  "sox -n -r 44100 -c 1 sounds/tone.flac synth 61.5 sine 330 && "
                                  "ffmpeg -loglevel error -f lavfi -i sine=d=3.2 sounds/tone.mp3 && "
@@ -208,5 +209,9 @@ TEST(CatalogRealFiles, EveryLineFitsTheSchemaAndTheReadersAgree) {
                                                  shellQuoted(tree.at("t")) + " " + shellQuoted(catalog) + " --oracles",
                                              &status);
     EXPECT_EQ(status, 0) << report;
-    EXPECT_EQ(report, "15 lines, 15 entries on disk, 0 faults\n");
+    EXPECT_EQ(report, "16 lines, 16 entries on disk, 0 faults\n");
+    // 16 bits in each of three channels, as identify reports the depth and channels.
+    EXPECT_EQ(commandOutput("identify -format '%z %[channels]' " + shellQuoted(tree.at("t/pics/deep.png"))), "16 srgb");
+    EXPECT_EQ(commandOutput("jq -c 'select(.path == \"pics/deep.png\") | .facts' " + shellQuoted(catalog)),
+              "{\"width\":8,\"height\":8,\"bits\":48,\"compression\":\"LZ7\"}\n");
 }
