@@ -215,3 +215,14 @@ TEST(CatalogRealFiles, EveryLineFitsTheSchemaAndTheReadersAgree) {
     EXPECT_EQ(commandOutput("jq -c 'select(.path == \"pics/deep.png\") | .facts' " + shellQuoted(catalog)),
               "{\"width\":8,\"height\":8,\"bits\":48,\"compression\":\"LZ7\"}\n");
 }
+
+// Amsterdam kept its local mean time, 19 minutes 32 seconds ahead of UTC
+// (and an hour more in summer), until 1937: ISO 8601 keeps the seconds.
+TEST(CatalogEntries, AnOffsetOfOddSecondsKeepsThem) {
+    REQUIRE_TOOLS("/usr/share/zoneinfo/Europe/Amsterdam");
+    TempTree tree;
+    constexpr int64_t june1930 = -1249214400;  // 1930-06-01 12:00 UTC
+    tree.file("old.bin", "1", june1930);
+    const RunResult r = runVxdir({"/XJ"}, tree.path(), {{"TZ", "Europe/Amsterdam"}});
+    EXPECT_EQ(r.out, line("old.bin", "OLD.BIN", "1", "1930-06-01T13:19:32+01:19:32", "A", "file"));
+}
