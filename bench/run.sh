@@ -69,6 +69,7 @@ alternate 5 1 /usr/share "$work/us.json" -- vx "$vxdir /S" one "VXDIR_THREADS=1 
 echo "timing (b) ..."
 alternate 7 1 "$work/b" "$work/b.json" -- \
   bare "$vxdir /S /B" vx "$vxdir /S" one "VXDIR_THREADS=1 $vxdir /S" ls "ls -lR"
+alternate 7 1 "$work/b" "$work/bj.json" -- vx "$vxdir /S" json "$vxdir /S /XJ"  # the catalog against the listing
 echo "timing (c) ..."
 files_c=$(cd "$work/c" && ls | tr '\n' ' ')
 alternate 21 3 "$work/c" "$work/c.json" -- vx "$vxdir" ls "ls -l" file "file $files_c"
@@ -126,6 +127,7 @@ with VXDIR_THREADS=1.
 | (b) | vxdir /S | $(m b vx) | $(ratio "$(m b vx)" "$(m b ls)") | | $(peak "$work/b" "$vxdir" /S) |
 | (b) | vxdir /S, one thread | $(m b one) | $(ratio "$(m b one)" "$(m b ls)") | | $(VXDIR_THREADS=1 peak "$work/b" "$vxdir" /S) |
 | (b) | ls -lR | $(m b ls) | 1.00 | | $(peak "$work/b" ls -lR) |
+| (b) | vxdir /S /XJ, a run against vxdir /S | $(m bj json) | $(ratio "$(m bj json)" "$(m bj vx)") x /S | | $(peak "$work/b" "$vxdir" /S /XJ) |
 | (r) $count_r real files | vxdir | $(m r vx) | $(ratio "$(m r vx)" "$(m r ls)") | $(ratio "$(m r file)" "$(m r vx)") | $(peak "$work/r" "$vxdir") |
 | (r) | vxdir, one thread | $(m r one) | $(ratio "$(m r one)" "$(m r ls)") | $(ratio "$(m r file)" "$(m r one)") | $(VXDIR_THREADS=1 peak "$work/r" "$vxdir") |
 | (r) | ls -l | $(m r ls) | 1.00 | | $(peak "$work/r" ls -l) |

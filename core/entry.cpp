@@ -112,6 +112,7 @@ std::unique_ptr<FileEntry> newEntry(const SearchResult& found) {
     entry->size = found.size;
     entry->hostType = found.hostType;
     entry->outsideYear = found.outsideYear;
+    entry->hostTime = found.hostTime;
     entry->name = found.name;
     // descript.ion lines name a file whose host name is no 8.3 name by its host name.
     if (realNames || (descriptIonOutput && !isValidShortName(found.hostName)))

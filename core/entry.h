@@ -127,6 +127,7 @@ struct FileEntry final {
     uint8_t kind = kindNone;
     uint8_t hostType = 0;       // HostType: a mark in the size column for what is no file
     int16_t outsideYear = 0;    // the year of a date outside 1980..2107, else 0
+    int64_t hostTime = 0;       // the host's time of the last change, seconds since 1970 UTC
 
     // group 1: picture
     uint16_t width = 0;

@@ -61,7 +61,7 @@ bool onHostSystem() { return environmentValue("OS") == "QUORBALIX"; }
 
 namespace {
 
-const char* const usageTail = "[/O[[:]sortorder]] [/S] [/D] [/XD] [/XF] [/XL] [/XT] [/XW] [/XX] [/XY] [/XZ] [/?]";
+const char* const usageTail = "[/O[[:]sortorder]] [/S] [/D] [/XD] [/XF] [/XJ] [/XL] [/XT] [/XW] [/XX] [/XY] [/XZ] [/?]";
 
 std::string usageLine() {
     return std::string("Usage: ") + (onHostSystem() ? "dir" : "vxdir") +
@@ -84,6 +84,7 @@ const char* const helpBody[] = {
     " /D          Uses no color on output through ansi driver",
     " /XD         Uses descript.ion output format",
     " /XF         Uses files.bbs output format",
+    " /XJ         Writes a catalog: a JSON object per entry, one per line",
     " /XL         Shows the real (long) file names",
     " /XT         Produce trouble shooting output",
     " /XW         Produce wider output",

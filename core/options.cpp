@@ -12,6 +12,7 @@ bool wideOutput = false;
 bool extraTests = false;
 bool realNames = false;
 bool fourDigitYears = false;
+bool catalogOutput = false;
 bool nulTerminated = false;
 bool sortRequested = false;
 uint8_t sortKeys = 0;

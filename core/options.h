@@ -19,6 +19,7 @@ extern bool wideOutput;
 extern bool extraTests;
 extern bool realNames;        // /XL: the host names too
 extern bool fourDigitYears;   // /XY: dates with the whole year
+extern bool catalogOutput;    // /XJ: a JSON object per entry instead of the listing
 extern bool nulTerminated;    // /XZ: the bare list's names each end in a zero byte
 extern bool sortRequested;
 extern uint8_t sortKeys;      // bits 0-2 primary key, 3-4 type tag, 5-6 kind

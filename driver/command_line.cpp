@@ -22,7 +22,7 @@ struct ParseState {
     bool pauseOutput = false, bareOutput = false, wideList = false, recurseSubdirs = false;
     bool noColour = false, descriptIonOutput = false, filesBbsOutput = false, traceOutput = false;
     bool widerOutput = false, extraTests = false, realNames = false, sortRequested = false, dirsFirst = false;
-    bool fourDigitYears = false, nulTerminated = false;
+    bool fourDigitYears = false, nulTerminated = false, catalogOutput = false;
     bool attrFilter = false, orderMinus = false, attrMinus = false, mainMinus = false, formatMinus = false;
     uint8_t sortKeys = 0, searchAttr = 0x31;
     uint8_t screenCols = 80;
@@ -108,6 +108,8 @@ bool parseOption(const std::string& param, ParseState& s, ParseError& error, boo
                 s.fourDigitYears = on;
             } else if (c == 'Z') {
                 s.nulTerminated = on;
+            } else if (c == 'J') {
+                s.catalogOutput = on;
             } else if (c == '-') {
                 s.formatMinus = true;
             } else if (c != ':') {
@@ -362,6 +364,15 @@ std::vector<ListRequest> parseCommandLine(const std::vector<std::string>& params
     realNames = s.realNames;
     fourDigitYears = s.fourDigitYears;
     nulTerminated = s.nulTerminated;
+    catalogOutput = s.catalogOutput;
+    // The catalog takes the place of every other output format, and of the
+    // pause and the trace, which would break its lines; it names each entry
+    // by its host path.
+    if (catalogOutput) {
+        pauseOutput = bareOutput = wideList = descriptIonOutput = filesBbsOutput = traceOutput = false;
+        colourOutput = false;
+        realNames = true;
+    }
     if (paths.empty()) paths.push_back("");
     std::vector<ListRequest> requests = requestsOf(paths);
     if (bareOutput) wideList = false;

@@ -4,6 +4,7 @@
 #include "core/messages.h"
 #include "core/options.h"
 #include "listing/byte_total.h"
+#include "listing/catalog.h"
 #include "listing/colour_listing.h"
 #include "listing/scan.h"
 #include "platform/dos.h"
@@ -50,9 +51,21 @@ void pauseIfScreenFull(bool colour) {
     lineCount = 1;
 }
 
+std::string hostPathPrefix() {
+    std::string prefix = listHostPrefix;
+    if (!recurseSubdirs) return prefix;
+    const std::string start = hostFolderPath(dirQueue[queueCount]);
+    const std::string here = hostFolderPath(listDir);
+    // A root ("/", "C:\\") ends in its separator already.
+    const size_t below = start.size() + (!start.empty() && start.back() == hostPathSeparator ? 0 : 1);
+    if (!start.empty() && here.size() > below && here.compare(0, start.size(), start) == 0)
+        prefix += here.substr(below) + hostPathSeparator;
+    return prefix;
+}
+
 namespace {
 
-bool formatWithoutHeader() { return bareOutput || descriptIonOutput || filesBbsOutput; }
+bool formatWithoutHeader() { return bareOutput || descriptIonOutput || filesBbsOutput || catalogOutput; }
 
 // Names per row of the wide list: columns of 16, the last name at most 12
 // characters, so that no row is longer than the screen.
@@ -65,21 +78,6 @@ void textLine(LineWriter& out, Cell cell, const std::string& text) {
     Line line;
     out.writeLine(line.add(cell, text));
     ++lineCount;
-}
-
-// What the host names of the pass's entries are written after under /XL in
-// the bare list: what was asked for, then under /S the way from the start
-// folder to this one.
-std::string hostPathPrefix() {
-    std::string prefix = listHostPrefix;
-    if (!recurseSubdirs) return prefix;
-    const std::string start = hostFolderPath(dirQueue[queueCount]);
-    const std::string here = hostFolderPath(listDir);
-    // A root ("/", "C:\\") ends in its separator already.
-    const size_t below = start.size() + (!start.empty() && start.back() == hostPathSeparator ? 0 : 1);
-    if (!start.empty() && here.size() > below && here.compare(0, start.size(), start) == 0)
-        prefix += here.substr(below) + hostPathSeparator;
-    return prefix;
 }
 
 // The entries of the pass; returns the bytes of the files among them.
@@ -186,6 +184,11 @@ void printPass(LineWriter& out) {
     headerShown = true;
     const bool normalLines = !formatWithoutHeader() && !wideList;
     if (normalLines) passColumns = columnsOf(entryCount);
+    if (catalogOutput) {
+        writeCatalog(hostPathPrefix());
+        out.endPass();
+        return;
+    }
     const uint64_t totalBytes = printEntries(out);
     passColumns = EntryColumns{};
     if (header) {

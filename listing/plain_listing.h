@@ -34,6 +34,11 @@ void pauseIfScreenFull(bool colour);
 // is half written.
 void endOnBreak();
 
+// What the host names of the pass's entries are written after in the bare
+// list with /XL and in the catalog: what was asked for, then under /S the
+// way from the start folder to this one.
+std::string hostPathPrefix();
+
 void printListing();
 
 // The empty line between the listings of two paths of the command line.

@@ -52,6 +52,10 @@ struct SearchResult {
     // 2107), 0 for any other; `time` then holds its month, day and time of
     // day, with the year at the nearest end of the range.
     int16_t outsideYear = 0;
+    // The host's time of the last change, in seconds since 1970-01-01 UTC,
+    // whole, for what needs the real date (the catalog): `time` is cut to
+    // what a DOS date holds.
+    int64_t hostTime = 0;
 };
 
 // --- Drives, directories, search -------------------------------------------
@@ -270,6 +274,20 @@ uint8_t upperCaseHighChar(uint8_t ch);
 // converted; "?" when the code page lacks it.
 char codePageCharacter(uint32_t unicode);
 
+// Code-page text (a title, a description) in UTF-8, as the listing writes
+// it for a UTF-8 locale: "?" for a byte that the code page leaves undefined.
+std::string codePageTextAsUtf8(std::string_view text);
+
+// A host time (seconds since 1970-01-01 UTC) as a local date and time and
+// the zone's offset from UTC at that moment.
+struct LocalTime {
+    int64_t year = 0;
+    int month = 0, day = 0, hour = 0, minute = 0, second = 0;
+    int32_t utcOffset = 0;  // seconds east of UTC
+};
+// False when the host cannot convert the time.
+bool localTimeOf(int64_t hostTime, LocalTime& local);
+
 // True when some byte of text is 80h or above, outside ASCII, which every
 // code page and character set holds alike. Texts are mostly ASCII, so the
 // bytes are looked at eight at a time.
@@ -322,6 +340,9 @@ void writeError(const std::string& text);
 void writeOutput(const std::string& text);
 // Bytes that are already in the host's form (host names), written unchanged.
 void writeOutputBytes(const std::string& bytes);
+// UTF-8 text that holds no control character (JSON), written as its bytes
+// whatever the locale, the code page or the output.
+void writeOutputUtf8(const std::string& utf8);
 void flushOutput();
 
 // Standard output that is not a terminal gets the code page's bytes as they

@@ -245,6 +245,13 @@ void appendAsUtf8(std::string& out, const std::string& text) {
     }
 }
 
+std::string codePageTextAsUtf8(std::string_view text) {
+    std::string utf8;
+    utf8.reserve(text.size());
+    appendAsUtf8(utf8, std::string(text));
+    return utf8;
+}
+
 uint32_t unicodeOfCodePage(uint8_t ch) { return ch < 0x80 ? ch : codePage().unicode[ch - 0x80]; }
 
 void resetCodePage() { tables.reset(); }

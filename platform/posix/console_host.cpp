@@ -327,6 +327,16 @@ void writeOutput(const std::string& text) {
     if (outputBuffer.size() >= outputFlushSize) flushOutput();
 }
 
+void writeOutputUtf8(const std::string& utf8) {
+    if (captureSink) {
+        captureSink->append(utf8);
+        return;
+    }
+    reserveOutputBuffer();
+    outputBuffer += utf8;
+    if (outputBuffer.size() >= outputFlushSize) flushOutput();
+}
+
 void writeOutputBytes(const std::string& bytes) {
     if (captureSink) {
         captureSink->append(bytes);

@@ -61,6 +61,7 @@ struct EntryFacts {
     int16_t outsideYear = 0;
     uint32_t time = 0;
     uint64_t size = 0;
+    int64_t hostTime = 0;  // seconds since 1970 (SearchResult::hostTime)
 };
 
 // One entry of a host folder with its DOS name; `info` is filled on first use.

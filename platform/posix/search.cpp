@@ -68,6 +68,7 @@ void setInfo(HostFolder& folder, HostEntry& entry, const struct stat& st, int fd
     r.size = S_ISREG(st.st_mode) ? static_cast<uint64_t>(st.st_size) : 0;
     r.hostType = hostTypeOf(st);
     r.time = packDosTimeKeepingYear(st.st_mtime, r.outsideYear);
+    r.hostTime = st.st_mtime;
 }
 
 // Opens an entry only while it is a regular file: a link or a race may have
@@ -128,6 +129,7 @@ void copyFacts(const EntryFacts& facts, SearchResult& out) {
     out.size = facts.size;
     out.hostType = facts.hostType;
     out.outsideYear = facts.outsideYear;
+    out.hostTime = facts.hostTime;
 }
 
 // An entry's search result with its names, for a lookup by name; the search
@@ -165,6 +167,15 @@ uint32_t packDosTimeKeepingYear(time_t t, int16_t& outsideYear) {
     const long year = static_cast<long>(local.tm_year) + 1900;
     if (year < 1980 || year > 2107) outsideYear = static_cast<int16_t>(year < -9999 ? -9999 : year > 9999 ? 9999 : year);
     return packDosFieldsKeepingDay(year, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
+}
+
+bool localTimeOf(int64_t hostTime, LocalTime& local) {
+    const auto t = static_cast<time_t>(hostTime);
+    tm fields{};
+    if (t != hostTime || !localtime_r(&t, &fields)) return false;
+    local = {static_cast<int64_t>(fields.tm_year) + 1900, fields.tm_mon + 1, fields.tm_mday, fields.tm_hour,
+             fields.tm_min, fields.tm_sec, static_cast<int32_t>(fields.tm_gmtoff)};
+    return true;
 }
 
 void forgetPackedTime() { packedGeneration.fetch_add(1, std::memory_order_relaxed); }
@@ -211,6 +222,7 @@ bool entryInfo(HostFolder& folder, HostEntry& entry) {
             if (entry.host[0] == '.') r.attr |= attrHidden;
             r.hostType = hostBrokenLink;
             r.time = packDosTimeKeepingYear(st.st_mtime, r.outsideYear);
+            r.hostTime = st.st_mtime;
             return true;
         }
         st = target;

@@ -321,6 +321,16 @@ void writeOutputBytes(const std::string& bytes) {
     if (outputBuffer.size() >= outputFlushSize) flushOutput();
 }
 
+// The buffer of a console holds UTF-8 already; a file or pipe gets the bytes.
+void writeOutputUtf8(const std::string& utf8) {
+    if (captureSink) {
+        captureSink->append(utf8);
+        return;
+    }
+    outputBuffer += utf8;
+    if (outputBuffer.size() >= outputFlushSize) flushOutput();
+}
+
 void flushOutput() {
     if (outputBuffer.empty()) return;
     const DWORD error = formOfOutput() == OutputForm::console ? writeToConsole(standardOutput(), widen(outputBuffer))

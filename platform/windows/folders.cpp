@@ -184,6 +184,7 @@ bool targetFacts(const std::wstring& path, SearchResult& r) {
     if (!known || (info.dwFileAttributes & fetchedOnUseBits)) return false;
     r.size = static_cast<uint64_t>(info.nFileSizeHigh) << 32 | info.nFileSizeLow;
     r.time = packDosTime(info.ftLastWriteTime);
+    r.hostTime = secondsSince1970(info.ftLastWriteTime);
     return true;
 }
 
@@ -204,6 +205,7 @@ HostEntry entryOf(const std::wstring& folder, const WIN32_FIND_DATAW& found) {
     e.regular = !(r.attr & attrDirectory);
     if (e.regular) r.size = static_cast<uint64_t>(found.nFileSizeHigh) << 32 | found.nFileSizeLow;
     r.time = packDosTime(found.ftLastWriteTime);
+    r.hostTime = secondsSince1970(found.ftLastWriteTime);
     const EntryKind kind = entryKindOf(found.dwFileAttributes, found.dwReserved0);
     e.fetchedOnUse = kind.fetchedOnUse;
     r.viaLink = kind.link;

@@ -58,6 +58,31 @@ uint32_t packDosTime(const FILETIME& utc) {
     return lastPacked.packed;
 }
 
+// 1601-01-01, where host times start, lies this many seconds before 1970-01-01.
+constexpr int64_t secondsFrom1601To1970 = 11644473600;
+
+int64_t secondsSince1970(const FILETIME& utc) {
+    const uint64_t ticks = static_cast<uint64_t>(utc.dwHighDateTime) << 32 | utc.dwLowDateTime;
+    return static_cast<int64_t>(ticks / ticksPerSecond) - secondsFrom1601To1970;
+}
+
+bool localTimeOf(int64_t hostTime, LocalTime& local) {
+    if (hostTime < -secondsFrom1601To1970) return false;
+    const uint64_t ticks = static_cast<uint64_t>(hostTime + secondsFrom1601To1970) * ticksPerSecond;
+    const FILETIME utc{static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> 32)};
+    SYSTEMTIME universal{}, there{};
+    FILETIME localTicks{};
+    // The rule of the time's own year, as for its DOS time.
+    if (!FileTimeToSystemTime(&utc, &universal) ||
+        !SystemTimeToTzSpecificLocalTime(zoneRuleOf(universal.wYear), &universal, &there) ||
+        !SystemTimeToFileTime(&there, &localTicks))
+        return false;
+    const uint64_t shifted = static_cast<uint64_t>(localTicks.dwHighDateTime) << 32 | localTicks.dwLowDateTime;
+    local = {there.wYear, there.wMonth, there.wDay, there.wHour, there.wMinute, there.wSecond,
+             static_cast<int32_t>(static_cast<int64_t>(shifted / ticksPerSecond) - static_cast<int64_t>(ticks / ticksPerSecond))};
+    return true;
+}
+
 const SearchResult* HostFolder::namedEntry(const std::string& upperName) {
     const HostEntry* entry = findDos(upperName);
     return entry ? &entry->info : nullptr;

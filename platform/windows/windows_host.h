@@ -54,6 +54,8 @@ std::wstring hostVariable(const std::wstring& name);
 // A host time (UTC) as the packed DOS date and time in local time, by the
 // daylight-saving rule of its own date.
 uint32_t packDosTime(const FILETIME& utc);
+// A host time in whole seconds since 1970-01-01 UTC (SearchResult::hostTime).
+int64_t secondsSince1970(const FILETIME& utc);
 // Forgets the last conversion and the year's rule kept for it (tests).
 void forgetPackedTime();
 

@@ -53,7 +53,7 @@ TEST(DailyOptions, DircmdHoldsDefaultsAndTheCommandLineHasTheLastWord) {
                                       "    3 file(s), 3 bytes, N bytes free\n";
     const std::string usage =
         "Usage: vxdir [drive:][path][filename] [/P] [/B] [/W] [/A[[:]attributes]]\n"
-        "[/O[[:]sortorder]] [/S] [/D] [/XD] [/XF] [/XL] [/XT] [/XW] [/XX] [/XY] [/XZ] [/?]\n";
+        "[/O[[:]sortorder]] [/S] [/D] [/XD] [/XF] [/XJ] [/XL] [/XT] [/XW] [/XX] [/XY] [/XZ] [/?]\n";
     expectRuns(
         {
             {{}, {{"DIRCMD", "/B"}}, dosNames},

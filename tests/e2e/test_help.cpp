@@ -6,7 +6,7 @@
 namespace {
 
 const std::string body =
-    "[/O[[:]sortorder]] [/S] [/D] [/XD] [/XF] [/XL] [/XT] [/XW] [/XX] [/XY] [/XZ] [/?]\n"
+    "[/O[[:]sortorder]] [/S] [/D] [/XD] [/XF] [/XJ] [/XL] [/XT] [/XW] [/XX] [/XY] [/XZ] [/?]\n"
     " /P          Pauses after each screenful of information.\n"
     " /B          Uses bare format (no heading information or summary).\n"
     " /W          Uses wide list format.\n"
@@ -22,6 +22,7 @@ const std::string body =
     " /D          Uses no color on output through ansi driver\n"
     " /XD         Uses descript.ion output format\n"
     " /XF         Uses files.bbs output format\n"
+    " /XJ         Writes a catalog: a JSON object per entry, one per line\n"
     " /XL         Shows the real (long) file names\n"
     " /XT         Produce trouble shooting output\n"
     " /XW         Produce wider output\n"

@@ -162,7 +162,7 @@ TEST_F(ListingTree, RecursionListsEachFolderBeforeItsSubfolders) {
 TEST_F(ListingTree, InvalidOptionsEndWithCodeTwo) {
     const std::string usage =
         "Usage: vxdir [drive:][path][filename] [/P] [/B] [/W] [/A[[:]attributes]]\n"
-        "[/O[[:]sortorder]] [/S] [/D] [/XD] [/XF] [/XL] [/XT] [/XW] [/XX] [/XY] [/XZ] [/?]\n";
+        "[/O[[:]sortorder]] [/S] [/D] [/XD] [/XF] [/XJ] [/XL] [/XT] [/XW] [/XX] [/XY] [/XZ] [/?]\n";
     const struct {
         std::vector<std::string> args;
         std::string console;

@@ -11,7 +11,7 @@ namespace {
 
 const std::string usage =
     "Usage: vxdir [drive:][path][filename] [/P] [/B] [/W] [/A[[:]attributes]]\n"
-    "[/O[[:]sortorder]] [/S] [/D] [/XD] [/XF] [/XL] [/XT] [/XW] [/XX] [/XY] [/XZ] [/?]\n";
+    "[/O[[:]sortorder]] [/S] [/D] [/XD] [/XF] [/XJ] [/XL] [/XT] [/XW] [/XX] [/XY] [/XZ] [/?]\n";
 
 // What a terminal got, less the colour table's own sequences (SGR, and the
 // erase to the end of the line).

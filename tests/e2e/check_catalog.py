@@ -1,0 +1,74 @@
+#!/usr/bin/env python3
+"""Checks a catalog that vxdir /S /XJ /A wrote for a folder against the folder
+itself and against independent readers; prints one line per fault and ends
+with status 1 when there is any.
+
+    check_catalog.py SCHEMA FOLDER CATALOG [--oracles]
+
+Every line must be a JSON object that the schema admits; every entry below
+the folder must have exactly one line, found by its path (or its path_bytes
+where the name is not UTF-8); a file's size must be its size on disk. With
+--oracles, a picture's width and height must be those identify reports and
+a sound's seconds within 0.05 of what ffprobe reports."""
+import base64
+import json
+import os
+import subprocess
+import sys
+
+import jsonschema
+
+schema_path, folder, catalog_path = sys.argv[1:4]
+oracles = "--oracles" in sys.argv[4:]
+faults = []
+validator = jsonschema.Draft202012Validator(json.load(open(schema_path)))
+
+entries = {}
+with open(catalog_path, "rb") as catalog:
+    for number, raw in enumerate(catalog, 1):
+        try:
+            entry = json.loads(raw.decode("utf-8"))
+        except ValueError as error:
+            faults.append("line %d is not JSON in UTF-8: %s" % (number, error))
+            continue
+        for error in validator.iter_errors(entry):
+            faults.append("line %d (%s): %s" % (number, entry.get("path"), error.message))
+        path = base64.b64decode(entry["path_bytes"]) if "path_bytes" in entry else entry["path"].encode()
+        if path in entries:
+            faults.append("line %d: %r listed twice" % (number, path))
+        entries[path] = entry
+
+on_disk = set()
+for top, folders, files in os.walk(folder.encode()):
+    for name in folders + files:
+        on_disk.add(os.path.relpath(os.path.join(top, name), folder.encode()))
+for missing in sorted(on_disk - entries.keys()):
+    faults.append("%r has no line" % missing)
+for extra in sorted(entries.keys() - on_disk):
+    faults.append("%r is no entry of the folder" % extra)
+
+
+def tool(*words):
+    return subprocess.run(words, capture_output=True, check=False).stdout.decode(errors="replace").strip()
+
+
+for path, entry in sorted(entries.items()):
+    full = os.path.join(folder.encode(), path)
+    if entry["type"] == "file" and entry["size"] != os.stat(full).st_size:
+        faults.append("%r: size %s, on disk %d" % (path, entry["size"], os.stat(full).st_size))
+    facts = entry["facts"]
+    if not oracles:
+        continue
+    if entry["kind"] == "picture" and "width" in facts:
+        shown = tool("identify", "-format", "%w %h\n", full).splitlines()
+        if not shown or shown[0] != "%s %s" % (facts["width"], facts["height"]):
+            faults.append("%r: %sx%s, identify says %s" % (path, facts["width"], facts["height"], shown[:1]))
+    if entry["kind"] == "sound" and facts.get("seconds") is not None:
+        probed = tool("ffprobe", "-v", "error", "-show_entries", "format=duration", "-of", "csv=p=0", full)
+        if abs(float(probed) - facts["seconds"]) > 0.05:
+            faults.append("%r: %s seconds, ffprobe says %s" % (path, facts["seconds"], probed))
+
+for fault in faults:
+    print(fault)
+print("%d lines, %d entries on disk, %d faults" % (len(entries), len(on_disk), len(faults)))
+sys.exit(1 if faults else 0)
