@@ -256,15 +256,10 @@ void pictureFacts(Facts& facts, const FileEntry& e) {
     facts.text("mark", std::string_view(e.imageMark, sizeof e.imageMark));
 }
 
-// Animated cursors, AVI and QuickTime files hold a picture's colours; the
-// other animations are video clips.
+// Animated cursors hold a picture's colours; the other animations are video
+// clips, AVI and QuickTime among them.
 bool isVideoClip(const FileEntry& e) {
-    static constexpr std::string_view pictureAnimations[] = {"ANI", "AVI", "QTM"};
-    if (e.kind != kindAnimation) return false;
-    const std::string_view tag = e.typeTag.view().substr(0, 3);
-    for (const std::string_view t : pictureAnimations)
-        if (tag == t) return false;
-    return true;
+    return e.kind == kindAnimation && e.typeTag.view().substr(0, 3) != "ANI";
 }
 
 // A video clip holds its playing time in whole seconds where a picture holds its second colour figure.
