@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "analysis/frame.h"
+#include "analysis/frame/frame.h"
 #include "core/entry.h"
 #include "core/options.h"
 #include "listing/plain_listing.h"
