@@ -19,6 +19,7 @@
 
 #include "platform/analysis_file.h"
 #include "platform/common/block_file.h"
+#include "platform/common/spin_lock.h"
 #include "platform/posix/host.h"
 
 namespace {
@@ -81,7 +82,7 @@ public:
     void closeLater(int fd) {
         Held full;
         {
-            std::lock_guard<std::mutex> lock(mutex_);
+            std::lock_guard<SpinLock> lock(lock_);
             held_.fds[held_.count++] = fd;
             if (held_.count < heldForClosing()) return;
             full = held_;
@@ -94,7 +95,7 @@ public:
     bool closeAll() {
         Held all;
         {
-            std::lock_guard<std::mutex> lock(mutex_);
+            std::lock_guard<SpinLock> lock(lock_);
             all = held_;
             held_.count = 0;
         }
@@ -120,7 +121,7 @@ private:
         }
     };
 
-    std::mutex mutex_;
+    SpinLock lock_;
     Held held_;
 };
 DeferredCloser deferredCloser;

@@ -193,15 +193,17 @@ size_t callsOfRun(const std::string& folder, const std::string& args, const std:
 TEST(SystemCalls, AWalkOfEmptyFoldersCostsSevenCallsPerFolder) {
     REQUIRE_TOOLS("strace");
     TempTree tree;
+    // Two walks, one of twice the folders: the difference is the cost of the
+    // added folders alone, without the start-up and the threads' own calls.
     constexpr size_t folders = 200;
-    for (size_t i = 0; i < folders; ++i) tree.folder("walk/D" + std::to_string(i));
-    tree.folder("empty");
+    for (size_t i = 0; i < 2 * folders; ++i) tree.folder((i < folders ? "small/D" : "large/D") + std::to_string(i));
+    for (size_t i = 0; i < folders; ++i) tree.folder("large/E" + std::to_string(i));
     for (const char* threads : {"1", "8"}) {
         SCOPED_TRACE(std::string("threads ") + threads);
-        const size_t base = callsOfRun(tree.at("empty"), "/S", threads, tree.at("calls.log"));
-        const size_t walk = callsOfRun(tree.at("walk"), "/S", threads, tree.at("calls.log"));
-        ASSERT_GT(base, 0u);
-        // Seven per folder, and its lines written: within 7.5 calls per folder in all.
-        EXPECT_LE(walk - base, folders * 15 / 2) << walk << " against " << base;
+        const size_t small = callsOfRun(tree.at("small"), "/S", threads, tree.at("calls.log"));
+        const size_t large = callsOfRun(tree.at("large"), "/S", threads, tree.at("calls.log"));
+        ASSERT_GT(large, small);
+        // Seven per folder, and the write of its lines: within 7.5 calls per folder in all.
+        EXPECT_LE(large - small, folders * 15 / 2) << large << " against " << small;
     }
 }
