@@ -245,11 +245,21 @@ void readListing(HostFolder& folder) {
         folder.entries[i].dos = std::move(dosNames[i]);
         folder.byDosName[i] = static_cast<uint32_t>(i);
     }
+    std::vector<std::string>().swap(dosNames);
+    std::vector<std::string_view>().swap(hostNames);
     // An index rather than a hash table: four bytes per entry, for folders of millions.
     // Names that are their own DOS names are in order already, and are only checked.
     const auto byDos = [&](uint32_t x, uint32_t y) { return folder.entries[x].dos < folder.entries[y].dos; };
-    if (!std::is_sorted(folder.byDosName.begin(), folder.byDosName.end(), byDos))
-        std::sort(folder.byDosName.begin(), folder.byDosName.end(), byDos);
+    if (std::is_sorted(folder.byDosName.begin(), folder.byDosName.end(), byDos)) return;
+    // Sorted by the first eight bytes of each DOS name as one number, as the
+    // host names are, so that most comparisons compare one number each.
+    std::vector<std::pair<uint64_t, uint32_t>> keyed(folder.entries.size());
+    for (uint32_t i = 0; i < keyed.size(); ++i) keyed[i] = {leadingBytes(folder.entries[i].dos), i};
+    std::sort(keyed.begin(), keyed.end(), [&](const auto& x, const auto& y) {
+        if (x.first != y.first) return x.first < y.first;
+        return byDos(x.second, y.second);
+    });
+    for (size_t i = 0; i < keyed.size(); ++i) folder.byDosName[i] = keyed[i].second;
 }
 
 // Opens and reads a folder: the root of a drive by its path, any other
