@@ -6,9 +6,9 @@
 #include <thread>
 
 // A waiter spins, and after a while gives up its processor, instead of
-// sleeping in the kernel as a mutex's waiter does: the kernel places a woken
-// thread on its waker's processor, so threads that woke each other once per
-// file ended up taking turns on one processor.
+// sleeping in the kernel as a mutex's waiter does: the kernel may place a
+// woken thread on its waker's processor, where threads that wake each other
+// once per file then take turns.
 class SpinLock {
 public:
     void lock() noexcept {
