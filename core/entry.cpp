@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "core/options.h"
+#include "platform/common/spin_lock.h"
 #include "platform/dos.h"
 
 const uint8_t kindColourRow[28] = {
@@ -28,7 +29,7 @@ namespace {
 class EntryPool {
 public:
     void* take() {
-        const std::lock_guard<std::mutex> lock(mutex_);
+        const std::lock_guard<SpinLock> lock(lock_);
         if (Slot* slot = free_) {
             free_ = slot->next;
             return slot;
@@ -41,7 +42,7 @@ public:
         return unused_++;
     }
     void give(void* entry) {
-        const std::lock_guard<std::mutex> lock(mutex_);
+        const std::lock_guard<SpinLock> lock(lock_);
         Slot* slot = static_cast<Slot*>(entry);
         slot->next = free_;
         free_ = slot;
@@ -54,7 +55,7 @@ private:
     };
     static constexpr size_t slotsPerBlock = 1024;
 
-    std::mutex mutex_;
+    SpinLock lock_;
     std::vector<std::unique_ptr<Slot[]>> blocks_;
     Slot* free_ = nullptr;  // the slots given back
     Slot* unused_ = nullptr;

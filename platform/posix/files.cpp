@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <string_view>
@@ -18,6 +19,7 @@
 
 #include "platform/analysis_file.h"
 #include "platform/common/block_file.h"
+#include "platform/common/spin_lock.h"
 #include "platform/posix/host.h"
 
 namespace {
@@ -80,7 +82,7 @@ public:
     void closeLater(int fd) {
         Held full;
         {
-            std::lock_guard<std::mutex> lock(mutex_);
+            std::lock_guard<SpinLock> lock(lock_);
             held_.fds[held_.count++] = fd;
             if (held_.count < heldForClosing()) return;
             full = held_;
@@ -93,7 +95,7 @@ public:
     bool closeAll() {
         Held all;
         {
-            std::lock_guard<std::mutex> lock(mutex_);
+            std::lock_guard<SpinLock> lock(lock_);
             all = held_;
             held_.count = 0;
         }
@@ -119,7 +121,7 @@ private:
         }
     };
 
-    std::mutex mutex_;
+    SpinLock lock_;
     Held held_;
 };
 DeferredCloser deferredCloser;
@@ -200,12 +202,24 @@ constexpr long pseudoFileSystems[] = {
     0x65735543,  // fusectl
 };
 
+bool pseudoFileSystemType(long type) {
+    for (long pseudo : pseudoFileSystems)
+        if (type == pseudo) return true;
+    return false;
+}
+
 bool pseudoFileSystemOf(int fd) {
     struct statfs fs{};
-    if (fstatfs(fd, &fs) != 0) return false;
-    for (long type : pseudoFileSystems)
-        if (static_cast<long>(fs.f_type) == type) return true;
-    return false;
+    return fstatfs(fd, &fs) == 0 && pseudoFileSystemType(static_cast<long>(fs.f_type));
+}
+
+// The bytes free to the user on a file system, at most the largest int64_t.
+int64_t userFreeBytes(const struct statfs& fs) {
+    const uint64_t blocks = fs.f_bavail;
+    const auto blockSize = static_cast<uint64_t>(fs.f_frsize);
+    constexpr auto most = static_cast<uint64_t>(std::numeric_limits<int64_t>::max());
+    if (blockSize != 0 && blocks > most / blockSize) return std::numeric_limits<int64_t>::max();
+    return static_cast<int64_t>(blocks * blockSize);
 }
 
 }  // namespace
@@ -261,7 +275,19 @@ void closeDeferredFiles() { deferredCloser.closeAll(); }
 std::unique_ptr<AnalysisFile> hostAnalysisFile(int fd, uint64_t size) { return std::make_unique<HostFile>(fd, size); }
 
 bool onPseudoFileSystem(HostFolder& folder) {
-    if (folder.pseudoFileSystem < 0) folder.pseudoFileSystem = pseudoFileSystemOf(folder.fd) ? 1 : 0;
+    if (folder.pseudoFileSystem >= 0) return folder.pseudoFileSystem == 1;
+    // A folder on the device of the one above it lies on the same file
+    // system: a walk asks the host once per file system, not per folder.
+    const auto* above = static_cast<const HostFolder*>(folder.up.get());
+    if (above && above->pseudoFileSystem >= 0 && above->self.st_dev == folder.self.st_dev) {
+        folder.pseudoFileSystem = above->pseudoFileSystem;
+        folder.freeBytes = above->freeBytes;
+        return folder.pseudoFileSystem == 1;
+    }
+    struct statfs fs{};
+    const bool known = folder.fd >= 0 && fstatfs(folder.fd, &fs) == 0;
+    folder.pseudoFileSystem = known && pseudoFileSystemType(static_cast<long>(fs.f_type)) ? 1 : 0;
+    folder.freeBytes = known ? userFreeBytes(fs) : -1;
     return folder.pseudoFileSystem == 1;
 }
 

@@ -145,9 +145,7 @@ int openHostFolder(const std::string& path) {
 bool sameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
 void releaseDescriptor(HostFolder& folder) {
-    if (folder.listing) closedir(folder.listing);
-    else if (folder.fd >= 0) close(folder.fd);
-    folder.listing = nullptr;
+    if (folder.fd >= 0) close(folder.fd);
     folder.fd = -1;
 }
 
@@ -171,17 +169,29 @@ uint64_t leadingBytes(std::string_view name) {
 // The names of the listing appended to one block of text, each ended by a
 // zero: no string and heap block for each of a folder of millions, which the
 // allocator would keep once freed. The block is complete before the entries
-// point into it.
-std::vector<ReadName> readNames(HostFolder& folder) {
-    std::vector<ReadName> found;
-    while (dirent* d = readdir(folder.listing)) {
-        const std::string_view n = d->d_name;
-        if (n == "." || n == "..") continue;
-        found.push_back({folder.hostNames.size(), leadingBytes(n), d->d_type});
-        folder.hostNames.append(n.data(), n.size() + 1);
+// point into it. Read with getdents64 on the folder's own descriptor: a
+// stream of the C library would ask again for the status and flags that the
+// open has just settled, two or three calls per folder of a walk. False when
+// the folder cannot be read at all.
+bool readNames(HostFolder& folder, std::vector<ReadName>& found) {
+    // Listings are read on the thread that walks only (readListing), so one block serves them all.
+    alignas(dirent64) static char block[32 * 1024];
+    for (bool first = true;; first = false) {
+        const ssize_t got = getdents64(folder.fd, block, sizeof block);
+        if (got <= 0) {
+            folder.hostNames.shrink_to_fit();
+            return !(first && got < 0);
+        }
+        for (ssize_t at = 0; at < got;) {
+            const auto* d = reinterpret_cast<const dirent64*>(block + at);
+            if (d->d_reclen == 0) break;
+            at += d->d_reclen;
+            const std::string_view n = d->d_name;
+            if (n == "." || n == "..") continue;
+            found.push_back({folder.hostNames.size(), leadingBytes(n), d->d_type});
+            folder.hostNames.append(n.data(), n.size() + 1);
+        }
     }
-    folder.hostNames.shrink_to_fit();
-    return found;
 }
 
 // The entries in byte order of their host names, which a folder holds once.
@@ -201,16 +211,15 @@ void keepHostNames(HostFolder& folder, std::vector<ReadName>& found) {
 // Reads a folder's listing through its open descriptor.
 void readListing(HostFolder& folder) {
     folder.listingRead = true;
-    // The descriptor is a new one when the folder was let go since it was opened.
-    if (!folder.listing && folder.fd >= 0) folder.listing = fdopendir(folder.fd);
-    if (!folder.listing) {
-        folder.readable = false;  // a folder that cannot be read yields nothing
-        return;
-    }
     // Asked here, on the thread that walks, so that the threads looking up
     // the folder's entries only read the answer.
     onPseudoFileSystem(folder);
-    std::vector<ReadName> found = readNames(folder);
+    std::vector<ReadName> found;
+    // A folder that cannot be read yields nothing.
+    if (folder.fd < 0 || !readNames(folder, found)) {
+        folder.readable = false;
+        return;
+    }
     keepHostNames(folder, found);
     std::vector<ReadName>().swap(found);
     std::vector<std::string_view> hostNames;
@@ -222,6 +231,8 @@ void readListing(HostFolder& folder) {
         folder.entries[i].dos = std::move(dosNames[i]);
         folder.byDosName[i] = static_cast<uint32_t>(i);
     }
+    std::vector<std::string>().swap(dosNames);
+    std::vector<std::string_view>().swap(hostNames);
     // An index rather than a hash table: four bytes per entry, for folders of millions.
     // Names that are their own DOS names are in order already, and are only checked.
     const auto byDos = [&](uint32_t x, uint32_t y) { return folder.entries[x].dos < folder.entries[y].dos; };
@@ -248,10 +259,8 @@ std::shared_ptr<HostFolder> loadFolder(const std::string& hostPath, int parentFd
     folder->host = parentFd >= 0 ? name : hostPath;
     folder->hostPath = hostPath;
     if (fstat(fd, &folder->self) != 0) return nullptr;
-    // The listing's stream stays open with the folder: its descriptor is the
-    // one of the *at calls, so no second descriptor is needed to read it.
-    folder->listing = fdopendir(fd);
-    folder->readable = folder->listing != nullptr;
+    // The listing is read through the descriptor of the *at calls: no second one is needed.
+    folder->readable = true;
     return folder;
 }
 

@@ -90,11 +90,12 @@ struct HostFolder : WalkFolder {
     std::string host;      // the name in the folder above; for a root, the drive's host folder
     std::string hostPath;  // absolute, "/" for the root (while in use; empty in a folder only passed)
     int fd = -1;
-    DIR* listing = nullptr;  // owns fd once the folder has been read
     // Set once the file system has said it keeps no user attributes; the
     // threads that look up entries of the folder read and set it.
     std::atomic<bool> xattrUnsupported = false;
     int pseudoFileSystem = -1;  // unknown until asked, then 0 or 1
+    // The bytes free on its file system, learnt with pseudoFileSystem; -1 while unknown.
+    int64_t freeBytes = -1;
     struct stat self {};
     // The listing is read when something asks for more than entries named
     // exactly: a folder passed on the way to another is never read whole.

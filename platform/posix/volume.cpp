@@ -60,8 +60,11 @@ std::string fileSystemLabel(const struct stat& folder) {
 
 int64_t freeSpace(const std::string& dosFolder) {
     const auto folder = std::static_pointer_cast<HostFolder>(folderHolding(dosFolder));
+    if (!folder) return -1;
+    // A folder whose listing was read knows it already: one question of the host per file system in a walk.
+    if (folder->freeBytes >= 0) return folder->freeBytes;
     struct statvfs vfs{};
-    if (!folder || fstatvfs(folder->fd, &vfs) != 0) return -1;
+    if (fstatvfs(folder->fd, &vfs) != 0) return -1;
     const uint64_t blocks = vfs.f_bavail;
     const uint64_t blockSize = vfs.f_frsize;
     constexpr auto most = static_cast<uint64_t>(std::numeric_limits<int64_t>::max());

@@ -169,3 +169,42 @@ TEST(SystemCalls, AnalysedFilesAreClosedARunAtATimeAndAllBeforeTheNextFolder) {
         EXPECT_LE(c.closeCalls, c.opened / 4);
     }
 }
+
+namespace {
+
+// All system calls of a run under strace -c -f, threads included.
+size_t callsOfRun(const std::string& folder, const std::string& args, const std::string& threads,
+                  const std::string& log) {
+    commandOutput("cd '" + folder + "' && env TZ=UTC LC_ALL=C VXDIR_THREADS=" + threads + " VXDIR_DRIVES='T=" + folder +
+                  "' strace -f -c -o '" + log + "' " VXDIR_BINARY " " + args + " > /dev/null");
+    std::ifstream in(log);
+    size_t total = 0;
+    for (std::string line; std::getline(in, line);)
+        if (line.find(" total") != std::string::npos) std::sscanf(line.c_str(), "%*s %*s %*s %zu", &total);
+    std::remove(log.c_str());
+    return total;
+}
+
+}  // namespace
+
+// A walk of many small folders costs about the calls of ls -lR per folder
+// (ten): the folder's open, its status and the reads of its listing, the
+// entry's status and attributes in the folder above, and its close; the file
+// system is asked of once, not per folder, for its type and free space.
+TEST(SystemCalls, AWalkOfEmptyFoldersCostsSevenCallsPerFolder) {
+    REQUIRE_TOOLS("strace");
+    TempTree tree;
+    // Two walks, one of twice the folders: the difference is the cost of the
+    // added folders alone, without the start-up and the threads' own calls.
+    constexpr size_t folders = 200;
+    for (size_t i = 0; i < 2 * folders; ++i) tree.folder((i < folders ? "small/D" : "large/D") + std::to_string(i));
+    for (size_t i = 0; i < folders; ++i) tree.folder("large/E" + std::to_string(i));
+    for (const char* threads : {"1", "8"}) {
+        SCOPED_TRACE(std::string("threads ") + threads);
+        const size_t small = callsOfRun(tree.at("small"), "/S", threads, tree.at("calls.log"));
+        const size_t large = callsOfRun(tree.at("large"), "/S", threads, tree.at("calls.log"));
+        ASSERT_GT(large, small);
+        // Seven per folder, and the write of its lines: within 7.5 calls per folder in all.
+        EXPECT_LE(large - small, folders * 15 / 2) << large << " against " << small;
+    }
+}
