@@ -141,10 +141,6 @@ void FolderSearch::find(const std::string& dosFolder, const std::vector<NamePatt
     if (!folder_ || !folder_->readable) return;
     if ((searchAttr_ & attrVolume) && folder_->isRoot) addVolumeEntry(*folder_, patterns, ready_);
     if (searchAttr_ == attrVolume) return;
-    if (!folder_->isRoot && (searchAttr_ & attrDirectory)) {
-        if (matchesAny(patterns, ".")) ready_.push_back(dotEntry(".", folder_->ownTime()));
-        if (matchesAny(patterns, "..")) ready_.push_back(dotEntry("..", folder_->parentTime()));
-    }
     // A name given exactly is looked up alone; a name without extension
     // ("README", which lists README.*) is looked up in a set by each entry's
     // base; only the patterns with wildcards are compared with every entry.
@@ -157,6 +153,16 @@ void FolderSearch::find(const std::string& dosFolder, const std::vector<NamePatt
         compared.push_back(&pattern);
         everyName = everyName || (matchesEveryName(pattern.dos) &&
                                   (pattern.host.empty() || pattern.host == "*.*" || pattern.host == "*"));
+    }
+    // A folder that may be searched but not read finds named entries only:
+    // a pattern needs its listing, and without one the folder yields nothing.
+    if (!compared.empty() || !stems.empty()) {
+        folder_->entryCount();
+        if (!folder_->readable) return;
+    }
+    if (!folder_->isRoot && (searchAttr_ & attrDirectory)) {
+        if (matchesAny(patterns, ".")) ready_.push_back(dotEntry(".", folder_->ownTime()));
+        if (matchesAny(patterns, "..")) ready_.push_back(dotEntry("..", folder_->parentTime()));
     }
     const std::vector<uint32_t>* dosOrder = everyName ? folder_->entriesInDosOrder() : nullptr;
     if (dosOrder) {

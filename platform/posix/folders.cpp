@@ -126,16 +126,27 @@ std::vector<std::string> hostComponents(const std::string& below) {
 }
 
 constexpr int folderFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+// A folder that may be searched but not read (mode --x) still names its
+// entries to the *at calls through a descriptor that only locates it: a
+// file named in it is found and listed as ls -l lists it, while its listing
+// stays unreadable.
+constexpr int searchOnlyFlags = O_PATH | O_DIRECTORY | O_CLOEXEC;
+
+int openFolderAt(int at, const char* name) {
+    const int fd = withFreeDescriptor([&] { return openat(at, name, folderFlags); });
+    if (fd >= 0 || errno != EACCES) return fd;
+    return withFreeDescriptor([&] { return openat(at, name, searchOnlyFlags); });
+}
 
 // Opens an absolute host path, component by component when it is longer
 // than the host takes in one call.
 int openHostFolder(const std::string& path) {
-    const int fd = withFreeDescriptor([&] { return open(path.c_str(), folderFlags); });
+    const int fd = openFolderAt(AT_FDCWD, path.c_str());
     if (fd >= 0 || errno != ENAMETOOLONG) return fd;
-    int at = withFreeDescriptor([] { return open("/", folderFlags); });
+    int at = openFolderAt(AT_FDCWD, "/");
     for (const std::string& part : hostComponents(path)) {
         if (at < 0) return -1;
-        const int next = withFreeDescriptor([&] { return openat(at, part.c_str(), folderFlags); });
+        const int next = openFolderAt(at, part.c_str());
         close(at);
         at = next;
     }
@@ -251,8 +262,7 @@ void readListing(HostFolder& folder) {
 // Opens and reads a folder: the root of a drive by its path, any other
 // relative to the open descriptor of the one above.
 std::shared_ptr<HostFolder> loadFolder(const std::string& hostPath, int parentFd, const std::string& name) {
-    const int fd = parentFd >= 0 ? withFreeDescriptor([&] { return openat(parentFd, name.c_str(), folderFlags); })
-                                 : openHostFolder(hostPath);
+    const int fd = parentFd >= 0 ? openFolderAt(parentFd, name.c_str()) : openHostFolder(hostPath);
     if (fd < 0) return nullptr;
     auto folder = std::make_shared<HostFolder>();
     folder->fd = fd;

@@ -106,8 +106,12 @@ TEST(DailyErrors, WhatCannotBeListedIsSaidOnStandardErrorAndTheRestIsListed) {
     ASSERT_EQ(chmod(tree.at("closed").c_str(), 0), 0);
     expectRuns(
         {
-            {{"noread/b.txt", "/B"}, {}, "", "vxdir: T:\\NOREAD\\B.TXT: Access denied\n", 6},
+            // A folder that is entered but not read names its files as ls -l does; its listing stays closed.
+            {{"noread/b.txt", "/B"}, {}, "B.TXT\n"},
+            {{"noread/b.txt"}, {}, header + " Directory of T:\\NOREAD\\B.TXT\nB        TXT        1  03-07-95   1:45p PTXT                      \n"
+                                           "    1 file(s), 1 bytes, N bytes free\n"},
             {{"noread", "/B"}, {}, "", "vxdir: T:\\NOREAD\\*.*: Access denied\n", 6},
+            {{"noread/*.txt", "/B"}, {}, "", "vxdir: T:\\NOREAD\\*.TXT: Access denied\n", 6},
             {{"closed", "A.TXT", "/B"}, {}, "A.TXT\n", "vxdir: T:\\CLOSED\\*.*: Access denied\n", 6},
             {{"/S", "/B"},
              {},
