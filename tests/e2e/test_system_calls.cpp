@@ -172,15 +172,26 @@ TEST(SystemCalls, AnalysedFilesAreClosedARunAtATimeAndAllBeforeTheNextFolder) {
 
 namespace {
 
-// All system calls of a run under strace -c -f, threads included.
+// The system calls of a run under strace -c -f, threads included, but for
+// the waits of threads on one another (futex, sched_yield), whose number
+// depends on how busy the machine is, not on the walk.
 size_t callsOfRun(const std::string& folder, const std::string& args, const std::string& threads,
                   const std::string& log) {
     commandOutput("cd '" + folder + "' && env TZ=UTC LC_ALL=C VXDIR_THREADS=" + threads + " VXDIR_DRIVES='T=" + folder +
                   "' strace -f -c -o '" + log + "' " VXDIR_BINARY " " + args + " > /dev/null");
     std::ifstream in(log);
     size_t total = 0;
-    for (std::string line; std::getline(in, line);)
-        if (line.find(" total") != std::string::npos) std::sscanf(line.c_str(), "%*s %*s %*s %zu", &total);
+    for (std::string line; std::getline(in, line);) {
+        // "% time seconds usecs/call calls [errors] syscall"
+        char name[64] = {};
+        size_t calls = 0;
+        const size_t end = line.find_last_of(' ');
+        if (end == std::string::npos || std::sscanf(line.c_str(), "%*f %*f %*u %zu", &calls) != 1) continue;
+        std::snprintf(name, sizeof name, "%s", line.c_str() + end + 1);
+        const std::string_view syscall = name;
+        if (syscall == "total" || syscall == "futex" || syscall == "sched_yield") continue;
+        total += calls;
+    }
     std::remove(log.c_str());
     return total;
 }
