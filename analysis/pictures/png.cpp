@@ -16,12 +16,16 @@ enum PngColourType : uint8_t { pngGrey = 0, pngRgb = 2, pngPalette = 3, pngGreyA
 constexpr int32_t pngPaletteSpace = 16777216;  // palette entries are 24-bit RGB
 constexpr uint64_t pngFirstChunk = 8;
 constexpr uint64_t pngChunkFrame = 12;  // length, type and checksum around the data
+constexpr uint64_t pngChunkData = 8;    // the data follows the length and type
 constexpr int pngChunksBeforeImageMax = 64;  // chunks looked at before the image data
 constexpr int pngChunkStepsMax = 4096;       // chunks walked for the frames' delays
 // acTL: frames of the animation, then plays (0: it repeats for ever).
 constexpr size_t actlFrames = 0;
-// fcTL: sequence, width, height, x, y, then the frame's delay as a fraction of a second.
+constexpr uint32_t actlLength = 8;
+// fcTL: sequence, width, height, x, y, then the frame's delay as a fraction
+// of a second, disposal and blending.
 constexpr size_t fctlDelay = 20;
+constexpr uint32_t fctlLength = 26;
 constexpr uint32_t fctlDefaultDenominator = 100;  // a denominator of 0 means hundredths
 constexpr uint64_t microsPerSecond = 1000000;
 constexpr uint64_t microsPerTenth = 100000;
@@ -49,9 +53,10 @@ void readFrames(AnalysisContext& ctx) {
     for (int k = 0; k < pngChunkStepsMax && pos < ctx.fileSize(); ++k) {
         if (ctx.readAt(pos, 0, 8) < 8 || ctx.matchesText(4, "IEND")) break;
         const uint32_t length = ctx.bigEndianDwordAt(0);
-        if (ctx.matchesText(4, "acTL") && stated == 0 && ctx.readAt(pos + 8 + actlFrames, 0, 4) == 4) {
+        const uint64_t data = pos + pngChunkData;
+        if (ctx.matchesText(4, "acTL") && length >= actlLength && stated == 0 && ctx.readAt(data + actlFrames, 0, 4) == 4) {
             stated = ctx.bigEndianDwordAt(0);
-        } else if (ctx.matchesText(4, "fcTL") && ctx.readAt(pos + 8 + fctlDelay, 0, 4) == 4) {
+        } else if (ctx.matchesText(4, "fcTL") && length >= fctlLength && ctx.readAt(data + fctlDelay, 0, 4) == 4) {
             const uint32_t denominator = ctx.bigEndianWordAt(2);
             micros += ctx.bigEndianWordAt(0) * microsPerSecond / (denominator == 0 ? fctlDefaultDenominator : denominator);
             ++seen;
