@@ -113,6 +113,7 @@ enum Fact : uint16_t {
     factRows = 1 << 7,
     factFileCount = 1 << 8,
     factRatio = 1 << 9,
+    factFrames = 1 << 10,
 };
 
 // One structure holds the fields of every info group; only those of the
@@ -139,6 +140,7 @@ struct FileEntry final {
     // Bits per pixel of a depth whose colours colourCount cannot hold (31
     // and more), shown as "48-bit"; 0 for every other picture.
     uint8_t deepBits = 0;
+    uint32_t frames = 0;        // frames of an animated PNG; its playing time is held in duration
 
     // groups 2, 3, 5: sound, text, program
     SparseText description;     // at most 32 characters

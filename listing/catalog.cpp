@@ -256,10 +256,10 @@ void pictureFacts(Facts& facts, const FileEntry& e) {
     facts.text("mark", std::string_view(e.imageMark, sizeof e.imageMark));
 }
 
-// Animated cursors hold a picture's colours; the other animations are video
-// clips, AVI and QuickTime among them.
+// Animated cursors and animated PNGs hold a picture's colours; the other
+// animations are video clips, AVI and QuickTime among them.
 bool isVideoClip(const FileEntry& e) {
-    return e.kind == kindAnimation && e.typeTag.view().substr(0, 3) != "ANI";
+    return e.kind == kindAnimation && e.typeTag.view().substr(0, 3) != "ANI" && !(e.typeTag == "APNG");
 }
 
 // A video clip holds its playing time in whole seconds where a picture holds its second colour figure.
@@ -307,8 +307,15 @@ void appendFacts(std::string& out, const FileEntry& e) {
     Facts facts(out);
     switch (kindGroup(e.kind)) {
     case groupPicture:
-        if (isVideoClip(e)) videoFacts(facts, e);
-        else pictureFacts(facts, e);
+        if (isVideoClip(e)) {
+            videoFacts(facts, e);
+        } else {
+            pictureFacts(facts, e);
+            if (e.typeTag == "APNG") {
+                facts.figure("frames", e, factFrames, e.frames);
+                seconds(facts, e);
+            }
+        }
         break;
     case groupSound:
         facts.text("title", e.description.view());

@@ -181,8 +181,13 @@ void appendFigure(std::string& out, const FileEntry& e, Fact fact, Number value,
     }
 }
 
+void appendDuration(std::string& out, const FileEntry& e);
+
+// An animated PNG holds its playing time where a picture holds its second
+// colour figure, and its frame count where a picture names its compression.
 void pictureInfo(const FileEntry& e, Line& line) {
     const bool wide = wideOutput;
+    const bool animatedPng = e.typeTag == "APNG";
     std::string& size = line.newPiece(firstInfoCell);
     appendFigure(size, e, factWidth, e.width, 6);
     size += " x";
@@ -191,11 +196,20 @@ void pictureInfo(const FileEntry& e, Line& line) {
     appendFigure(size, e, factColours, e.colours, wide ? 5 : 4);
     const size_t countField = wide ? 12 : 10;
     std::string& count = line.newPiece(secondInfoCell);
-    if (e.colourCount > 0 || !isKnown(e, factColourCount)) appendFigure(count, e, factColourCount, e.colourCount, countField);
+    if (animatedPng) {
+        std::string time;
+        appendDuration(time, e);
+        appendRightAligned(count, time, countField);
+    } else if (e.colourCount > 0 || !isKnown(e, factColourCount)) appendFigure(count, e, factColourCount, e.colourCount, countField);
     else if (e.deepBits != 0) appendRightAligned(count, std::to_string(e.deepBits) + "-bit", countField);
     else appendBlanks(count, countField);
     // All three and two bytes are shown, a zero byte among them as "?".
     std::string& compression = line.newPiece(thirdInfoCell);
+    if (animatedPng) {
+        appendFigure(compression, e, factFrames, e.frames, wide ? 6 : 4);
+        compression += " fr";
+        return;
+    }
     appendSafeRightAligned(compression, std::string_view(e.compression, sizeof e.compression), wide ? 7 : 5);
     appendSafe(compression, std::string_view(e.imageMark, sizeof e.imageMark));
 }

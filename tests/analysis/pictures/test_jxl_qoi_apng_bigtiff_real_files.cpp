@@ -83,7 +83,9 @@ TEST(JxlQoiApngBigTiffRealFiles, AgainstJxlinfoFfprobeAndIdentify) {
     apng >> codec >> w >> h >> format;
     ASSERT_EQ(codec, "apng");
     ASSERT_EQ(format, "rgb24");
-    EXPECT_EQ(infoColumns(r.out, "MOVING   PNG"), pictureColumns("APNG", w, h, 24, "LZ7", "  "));
+    // Five frames of a fifth of a second: the playing time and frame count stand where colours and compression do.
+    EXPECT_EQ(infoColumns(r.out, "MOVING   PNG"), " APNG" + rightAligned(std::to_string(w), 6) + " x" +
+                                                   rightAligned(std::to_string(h), 4) + " x   0    0:01.0   5 fr");
     // identify: size, bits per sample and channels of each BigTIFF.
     for (const char* base : {"big", "bigg"}) {
         SCOPED_TRACE(base);
