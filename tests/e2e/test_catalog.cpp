@@ -134,6 +134,33 @@ TEST(CatalogEntries, TimesOutsideTheDosYearsSizesPastFourGigabytesAndWhatIsNoFil
     EXPECT_EQ(r.code, 0);
 }
 
+// A PDF's title is what its description holds after the version and the
+// page count, each there only when known; a sound whose header gives no
+// rate has none, never 0.
+TEST(CatalogEntries, APdfsTitleAloneAndNoRateWhereTheHeaderStatesNone) {
+    TempTree tree;
+    const std::string info = "1 0 obj << /Title (Only Title) >> endobj\n";
+    const std::string bare = "%PDF-1.3\n" + info + "trailer << /Info 1 0 R >>\n%%EOF\n";
+    const std::string odd = "%PDF-x.y\n" + info + "2 0 obj << /Type /Catalog /Pages 3 0 R >> endobj\n"
+                            "3 0 obj << /Type /Pages /Count 2 >> endobj\ntrailer << /Root 2 0 R /Info 1 0 R >>\n%%EOF\n";
+    tree.file("bare.pdf", bare);
+    tree.file("odd.pdf", odd);
+    std::string wave = std::string("RIFF\x28\0\0\0WAVEfmt \x10\0\0\0\x01\0\x01\0", 24);
+    wave += std::string(8, '\0') + std::string("\x01\0\x08\0data\x04\0\0\0\x80\x80\x80\x80", 16);
+    tree.file("norate.wav", wave);
+    tree.touch("");
+    const RunResult r = runVxdir({"/XJ", "/ON"}, tree.path());
+    EXPECT_EQ(r.out, line("bare.pdf", "BARE.PDF", std::to_string(bare.size()), day, "A", "file",
+                          R"("tag":"PDF","kind":"text","facts":{"title":"Only Title","version":"1.3","pages":null,)"
+                          R"("encrypted":false})") +
+                         line("norate.wav", "NORATE.WAV", std::to_string(wave.size()), day, "A", "file",
+                              R"("tag":"WAV*","kind":"sound","facts":{"channels":1,"seconds":null,"sample_rate":null})") +
+                         line("odd.pdf", "ODD.PDF", std::to_string(odd.size()), day, "A", "file",
+                              R"("tag":"PDF","kind":"text","facts":{"title":"Only Title","version":null,"pages":2,)"
+                              R"("encrypted":false})"));
+    EXPECT_EQ(r.code, 0);
+}
+
 // Names holding quotes, backslashes, control characters, bytes that are no
 // UTF-8, C1 and bidirectional controls, and a title of 64 KiB with the same.
 TEST(CatalogHostile, AnyNameOrTitleGivesValidJsonForPythonAndJq) {
