@@ -114,7 +114,11 @@ enum Fact : uint16_t {
     factFileCount = 1 << 8,
     factRatio = 1 << 9,
     factFrames = 1 << 10,
+    factPages = 1 << 11,
 };
+
+// Whether an entry's file is encrypted, where its analyser can tell.
+enum Encryption : uint8_t { encryptionUnknown = 0, encryptionNone = 1, encryptionPresent = 2 };
 
 // One structure holds the fields of every info group; only those of the
 // entry's group mean anything.
@@ -127,7 +131,15 @@ struct FileEntry final {
     ShortText<typeTagMax> typeTag;
     uint8_t kind = kindNone;
     uint8_t hostType = 0;       // HostType: a mark in the size column for what is no file
+    // Figures that the catalog shows and the listing's columns do not, held
+    // in the structure's spare bytes: a document's format version (0.0 when
+    // unknown), its pages (factPages marks them unknown) and whether the file's data is
+    // encrypted, for documents and archives.
+    uint8_t encryption = encryptionUnknown;
     int16_t outsideYear = 0;    // the year of a date outside 1980..2107, else 0
+    uint8_t formatVersionMajor = 0;
+    uint8_t formatVersionMinor = 0;
+    uint32_t pages = 0;
     int64_t hostTime = 0;       // the host's time of the last change, seconds since 1970 UTC
 
     // group 1: picture
@@ -167,6 +179,8 @@ struct FileEntry final {
     // Counts (Fact bits) that a bound of the analysis cut short: the file
     // holds at least as many, listed with "+" after the figure.
     uint16_t partialFacts = 0;
+    // group 2: the samples a second that the sound's header states, 0 when it states none.
+    uint32_t sampleRate = 0;
 
     // Entries are made and freed by the thousand, a folder at a time: they
     // take slots of larger blocks, and a freed slot serves the next entry.

@@ -186,6 +186,10 @@ public:
         appendNumber(key(name), value);
     }
     void null(const char* name) { key(name) += "null"; }
+    // Whether the file is encrypted: nothing where its analyser cannot tell.
+    void encryption(const FileEntry& e) {
+        if (e.encryption != encryptionUnknown) key("encrypted") += e.encryption == encryptionPresent ? "true" : "false";
+    }
     // A number of tenths with its point: 12.3.
     void tenths(const char* name, int64_t value) {
         std::string& out = key(name);
@@ -303,6 +307,32 @@ void programFacts(Facts& facts, const FileEntry& e) {
     facts.text("flags", flags);
 }
 
+// The title of a PDF: its description is the version, the pages and then
+// the title or the word "encrypted", each left out where unknown.
+std::string_view pdfTitle(const FileEntry& e) {
+    std::string_view text = trimmed(e.description.view());
+    const auto skipWord = [&text] {
+        const size_t blank = text.find(' ');
+        text = blank == std::string_view::npos ? std::string_view() : trimmed(text.substr(blank));
+    };
+    if (e.formatVersionMajor != 0) skipWord();
+    if (isKnown(e, factPages)) skipWord();
+    return e.encryption == encryptionPresent ? std::string_view() : text;
+}
+
+void pdfFacts(Facts& facts, const FileEntry& e) {
+    facts.text("title", pdfTitle(e));
+    if (e.formatVersionMajor != 0) {
+        std::string version = std::to_string(e.formatVersionMajor) + ".";
+        appendNumber(version, e.formatVersionMinor);
+        facts.text("version", version);
+    } else {
+        facts.null("version");
+    }
+    facts.figure("pages", e, factPages, e.pages);
+    facts.encryption(e);
+}
+
 void appendFacts(std::string& out, const FileEntry& e) {
     Facts facts(out);
     switch (kindGroup(e.kind)) {
@@ -321,9 +351,14 @@ void appendFacts(std::string& out, const FileEntry& e) {
         facts.text("title", e.description.view());
         facts.figure(e.kind == kindSound ? "channels" : "voices", e, factSoundInfo, e.soundInfo);
         seconds(facts, e);
+        if (e.kind == kindSound) {
+            if (e.sampleRate != 0) facts.number("sample_rate", e.sampleRate);
+            else facts.null("sample_rate");
+        }
         break;
     case groupText:
-        facts.text("title", e.description.view());
+        if (e.typeTag == "PDF ") pdfFacts(facts, e);
+        else facts.text("title", e.description.view());
         break;
     case groupTable:
         if (e.kind == kindTable) {
@@ -341,6 +376,7 @@ void appendFacts(std::string& out, const FileEntry& e) {
         facts.figure("members", e, factFileCount, e.fileCount);
         facts.figure("ratio", e, factRatio, e.ratio);
         facts.text("method", e.method.view());
+        facts.encryption(e);
         break;
     default:
         break;

@@ -319,6 +319,9 @@ void setZipArchive(AnalysisContext& ctx, const char* tag, const ZipTotals& direc
     setArchive(ctx, tag, totals, method);
     // Sizes of a directory read only in part give no ratio.
     if (!directory.complete) markUnknown(ctx.entry, factRatio);
+    // A directory read only in part may hide an encrypted member.
+    if (directory.aesStrength > 0 || directory.zipCrypto) ctx.entry.encryption = encryptionPresent;
+    else if (directory.complete) ctx.entry.encryption = encryptionNone;
 }
 
 void analyseZip(AnalysisContext& ctx) {

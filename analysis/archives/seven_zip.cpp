@@ -303,7 +303,7 @@ void analyseSevenZip(AnalysisContext& ctx) {
     const uint64_t size = ctx.fileSize();
     SevenZipFacts f;
     std::string method;
-    bool known = false;
+    bool known = false, headerEncrypted = false;
     if (nextOffset < size && nextSize <= size - nextOffset && size - nextOffset - nextSize >= sevenZipStartHeader) {
         const FileWindow header = readWindow(ctx, sevenZipStartHeader + nextOffset, static_cast<size_t>(nextSize));
         SevenZipReader r{header};
@@ -317,6 +317,7 @@ void analyseSevenZip(AnalysisContext& ctx) {
             std::string unpacked;
             if (r.ok && encrypted(packedHeader)) {
                 method = "encrypted header";
+                headerEncrypted = true;
             } else if (r.ok && unpackedHeader(ctx, packedHeader, unpacked)) {
                 const FileWindow inner = FileWindow::copyOf(0, std::span(reinterpret_cast<const uint8_t*>(unpacked.data()), unpacked.size()));
                 SevenZipReader innerReader{inner};
@@ -330,4 +331,7 @@ void analyseSevenZip(AnalysisContext& ctx) {
     else f = SevenZipFacts{};
     setArchiveEntry(ctx.entry, "7Z  ", f.files, f.original, f.packed, method);
     if (!known) markUnknown(ctx.entry, factFileCount | factRatio);
+    // Only a header that was read tells that no coder encrypts.
+    if (headerEncrypted || (known && encrypted(f))) ctx.entry.encryption = encryptionPresent;
+    else if (known) ctx.entry.encryption = encryptionNone;
 }

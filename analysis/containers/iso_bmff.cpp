@@ -115,6 +115,7 @@ bool isoSampleEntry(AnalysisContext& ctx, const Box& track, Box& entry) {
 namespace {
 
 constexpr size_t entryChannelCount = 24;  // in an audio sample entry, after its header and reserved fields
+constexpr size_t entrySampleRate = 32;    // 16.16 fixed point: the hertz in the high word
 constexpr size_t audioEntryChildren = 36; // the boxes inside an audio sample entry
 constexpr size_t titleText = 8;           // in the data box: type and locale, then the text
 constexpr uint8_t esDescriptor = 3, decoderConfig = 4, decoderSpecific = 5;
@@ -171,8 +172,9 @@ void describeIsoSound(AnalysisContext& ctx, std::string_view tag) {
     e.duration = mediaDuration(isoMovieSeconds(ctx, moov));
     Box track, entry;
     if (isoTrackOf(ctx, moov, "soun", track) && isoSampleEntry(ctx, track, entry) &&
-        loadBuffer(ctx, entry.start, entryChannelCount + 2) == entryChannelCount + 2) {
+        loadBuffer(ctx, entry.start, audioEntryChildren) == audioEntryChildren) {
         e.soundInfo = ctx.bigEndianWordAt(entryChannelCount);
+        e.sampleRate = ctx.bigEndianWordAt(entrySampleRate);
         const uint16_t stated = entry.is("mp4a") ? aacChannels(ctx, entry) : 0;
         if (stated) e.soundInfo = stated;
     }

@@ -4,6 +4,7 @@
 // trailer names the catalog, whose page tree counts the pages, and the
 // document information, whose title goes into the description; the XMP
 // dc:title stands in when there is no such title.
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -341,18 +342,27 @@ void analysePdf(AnalysisContext& ctx) {
     if (!entryUnclaimed(ctx) || !h.matches(0, "%PDF-")) return;
     PdfFile pdf(ctx);
     std::string text = h.slice(5, 3);
-    if (text.size() != 3 || !isDigit(h.u8(5)) || h.u8(6) != '.' || !isDigit(h.u8(7))) text.clear();
+    uint8_t versionMajor = 0, versionMinor = 0;
+    if (text.size() != 3 || !isDigit(h.u8(5)) || h.u8(6) != '.' || !isDigit(h.u8(7))) {
+        text.clear();
+    } else {
+        versionMajor = static_cast<uint8_t>(h.u8(5) - '0');
+        versionMinor = static_cast<uint8_t>(h.u8(7) - '0');
+    }
     // The page tree's root counts the pages; the document information holds the title.
     std::string catalog;
+    bool pagesKnown = false;
+    uint64_t count = 0;
     if (const uint64_t root = pdf.trailerReference("/Root")) {
         catalog = pdf.object(root);
         if (const uint64_t pages = pdfReference(catalog, "/Pages")) {
-            uint64_t count = 0;
-            if (pdfNumberAfter(pdf.object(pages), "/Count", count)) text += " " + std::to_string(count) + "p";
+            pagesKnown = pdfNumberAfter(pdf.object(pages), "/Count", count);
+            if (pagesKnown) text += " " + std::to_string(count) + "p";
         }
     }
     // The strings of an encrypted document are cipher bytes: its title is not shown.
-    if (pdf.trailerNames("/Encrypt")) {
+    const bool encrypted = pdf.trailerNames("/Encrypt");
+    if (encrypted) {
         text += " encrypted";
     } else {
         std::string title;
@@ -361,4 +371,10 @@ void analysePdf(AnalysisContext& ctx) {
         if (!title.empty()) text += " " + title;
     }
     setDescribedEntry(ctx, kindText, "PDF ", collapseBlanks(text));
+    FileEntry& e = ctx.entry;
+    e.formatVersionMajor = versionMajor;
+    e.formatVersionMinor = versionMinor;
+    e.pages = count > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(count);
+    if (!pagesKnown) markUnknown(e, factPages);
+    e.encryption = encrypted ? encryptionPresent : encryptionNone;
 }

@@ -25,12 +25,18 @@ int32_t mediaDuration(double seconds) {
     return tenths < longestTenths ? static_cast<int32_t>(-tenths) : -INT32_MAX;
 }
 
+uint32_t sampleRateField(double rate) {
+    const double hertz = std::round(rate);
+    return hertz >= 1 && hertz <= UINT32_MAX ? static_cast<uint32_t>(hertz) : 0;
+}
+
 void startMediaSound(FileEntry& e, uint8_t kind, std::string_view tag) {
     e.kind = kind;
     setTypeTag(e, std::string(tag));
     setDescription(e, "");
     e.soundInfo = 0;
     e.duration = 0;
+    e.sampleRate = 0;
 }
 
 uint16_t clampedSize(uint64_t v) { return v > UINT16_MAX ? UINT16_MAX : static_cast<uint16_t>(v); }

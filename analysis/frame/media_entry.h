@@ -31,6 +31,10 @@ std::string utf16TextWithBom(std::string_view bytes);
 // (rounded, halves away from zero), at most the field's range; 0 for no time.
 int32_t mediaDuration(double seconds);
 
+// The sample rate field for a rate read from a header: whole hertz,
+// 0 (not stated) for a rate that is none or beyond the field.
+uint32_t sampleRateField(double rate);
+
 // Starts a sound entry (kind sound or music) with tag, no title, no count, no time.
 void startMediaSound(FileEntry& e, uint8_t kind, std::string_view tag);
 // A width or height for the listing's 16-bit fields: pictures may

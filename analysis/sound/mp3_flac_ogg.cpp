@@ -218,6 +218,7 @@ void analyseMpegAudio(AnalysisContext& ctx) {
     static constexpr std::string_view layerTags[] = {"MP1 ", "MP2 ", "MP3 "};
     startMediaSound(e, kindSound, layerTags[f.layer - 1]);
     e.soundInfo = static_cast<uint16_t>(f.channels);
+    e.sampleRate = sampleRateField(f.rate);
     const uint64_t size = ctx.fileSize();
     std::string title = tagged ? id3Title(ctx, tag) : std::string();
     uint32_t frames = 0;
@@ -262,6 +263,7 @@ void analyseFlac(AnalysisContext& ctx) {
         if (type == flacStreamInfo && got >= flacBlockHeader + streamInfoLength) {
             const StreamInfo s = streamInfoAt(ctx, flacBlockHeader);
             e.soundInfo = s.channels;
+            e.sampleRate = sampleRateField(s.rate);
             e.duration = mediaDuration(secondsOf(s.samples, s.rate));
         } else if (type == flacVorbisComment) {
             const size_t window = loadBuffer(ctx, pos + flacBlockHeader, length);
@@ -301,6 +303,7 @@ void analyseOggSound(AnalysisContext& ctx) {
         e.soundInfo = static_cast<uint16_t>(ctx.dwordAt(packet + speexChannels));
         rate = ctx.dwordAt(packet + speexRate);
     }
+    e.sampleRate = sampleRateField(rate);
     // The comments are the second packet, at the start of the second page;
     // a long one (cover art, lyrics) goes on over the pages that follow.
     const std::string comments = oggPacketAt(ctx, first.start + first.headerLength + first.bodyLength, first.serial);

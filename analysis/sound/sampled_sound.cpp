@@ -19,6 +19,7 @@ void startSoundEntry(FileEntry& e, const std::string& tag) {
     setTypeTag(e, tag);
     e.soundInfo = 1;
     e.duration = 0;
+    e.sampleRate = 0;
     setDescription(e, "");
 }
 
@@ -295,6 +296,7 @@ void analyseWave(AnalysisContext& ctx) {
     e.kind = kindSound;
     setTypeTag(e, rf64 ? "RF64" : "WAVE");
     e.soundInfo = w.channels;
+    e.sampleRate = sampleRateField(w.sampleRate);
     double perSecond = w.byteRate;
     if (perSecond == 0) {
         perSecond = w.sampleRate;
@@ -345,9 +347,11 @@ void analyseIffSound(AnalysisContext& ctx) {
         const IffSoundFacts f = walkIffSound(ctx);
         if (svx && f.voiceHeader) {
             e.soundInfo = f.channels;
+            e.sampleRate = sampleRateField(f.rate);
             e.duration = mediaDuration(secondsOf(f.samples, f.rate));  // rate 0: no time
         } else if (aiff && f.common) {
             e.soundInfo = f.channels;
+            e.sampleRate = sampleRateField(f.rate);
             e.duration = mediaDuration(secondsOf(f.frames, f.rate));
         }
         setDescription(e, f.named ? ctx.cleanDescription(f.title) : std::string());
@@ -379,6 +383,7 @@ void analyseAu(AnalysisContext& ctx) {
         const uint64_t start = ctx.bigEndianDwordAt(auDataOffset), fileSize = ctx.fileSize();
         size = fileSize > start ? static_cast<double>(fileSize - start) : 0;
     }
+    e.sampleRate = sampleRateField(ctx.bigEndianDwordAt(auRate));
     // No channels or no rate leaves the time at 0.
     e.duration = mediaDuration(secondsOf(size, e.soundInfo * bytesPerSample * ctx.bigEndianDwordAt(auRate)));
 }

@@ -8,8 +8,11 @@ with status 1 when there is any.
 Every line must be a JSON object that the schema admits; every entry below
 the folder must have exactly one line, found by its path (or its path_bytes
 where the name is not UTF-8); a file's size must be its size on disk. With
---oracles, a picture's width and height must be those identify reports and
-a sound's seconds within 0.05 of what ffprobe reports."""
+--oracles, a picture's width and height must be those identify reports, a
+sound's seconds within 0.05 of what ffprobe reports and its sample rate the
+one ffprobe reports, a PDF's version, pages, encryption and title those
+pdfinfo reports (the title as far as the listing's description holds it),
+and an archive's encryption what 7z reports of its members."""
 import base64
 import json
 import os
@@ -67,6 +70,30 @@ for path, entry in sorted(entries.items()):
         probed = tool("ffprobe", "-v", "error", "-show_entries", "format=duration", "-of", "csv=p=0", full)
         if abs(float(probed) - facts["seconds"]) > 0.05:
             faults.append("%r: %s seconds, ffprobe says %s" % (path, facts["seconds"], probed))
+    if entry["kind"] == "sound":
+        rate = tool("ffprobe", "-v", "error", "-select_streams", "a:0", "-show_entries", "stream=sample_rate",
+                    "-of", "csv=p=0", full)
+        if rate and facts.get("sample_rate") != int(rate):
+            faults.append("%r: sample rate %s, ffprobe says %s" % (path, facts.get("sample_rate"), rate))
+    if entry["tag"] == "PDF":
+        info = dict(line.split(":", 1) for line in tool("pdfinfo", full).splitlines() if ":" in line)
+        stated = {key: value.strip() for key, value in info.items()}
+        shown = (facts.get("version"), facts.get("pages"), facts.get("encrypted"))
+        read = (stated.get("PDF version"), int(stated.get("Pages", "0")), stated.get("Encrypted", "").startswith("yes"))
+        if shown != read:
+            faults.append("%r: version, pages, encrypted %s, pdfinfo says %s" % (path, shown, read))
+        # The title of an encrypted document is not read (pdfinfo decrypts it);
+        # another is the start of pdfinfo's, as far as the description column holds it.
+        title, truth = facts.get("title"), stated.get("Title") or None
+        if not read[2] and (title is None) != (truth is None) or title and not truth.startswith(title):
+            faults.append("%r: title %r, pdfinfo says %r" % (path, facts.get("title"), stated.get("Title")))
+    if entry["kind"] == "archive" and path.endswith((b".zip", b".7z")):
+        # An encrypted header makes 7z give up on the listing, on standard error.
+        run = subprocess.run(["7z", "l", "-slt", "-p", full], capture_output=True, check=False)
+        listed = (run.stdout + run.stderr).decode(errors="replace")
+        locked = "Encrypted = +" in listed or "Wrong password" in listed or "Can not open encrypted" in listed
+        if facts.get("encrypted") != locked:
+            faults.append("%r: encrypted %s, 7z says %s" % (path, facts.get("encrypted"), locked))
 
 for fault in faults:
     print(fault)

@@ -134,6 +134,33 @@ TEST(CatalogEntries, TimesOutsideTheDosYearsSizesPastFourGigabytesAndWhatIsNoFil
     EXPECT_EQ(r.code, 0);
 }
 
+// A PDF's title is what its description holds after the version and the
+// page count, each there only when known; a sound whose header gives no
+// rate has none, never 0.
+TEST(CatalogEntries, APdfsTitleAloneAndNoRateWhereTheHeaderStatesNone) {
+    TempTree tree;
+    const std::string info = "1 0 obj << /Title (Only Title) >> endobj\n";
+    const std::string bare = "%PDF-1.3\n" + info + "trailer << /Info 1 0 R >>\n%%EOF\n";
+    const std::string odd = "%PDF-x.y\n" + info + "2 0 obj << /Type /Catalog /Pages 3 0 R >> endobj\n"
+                            "3 0 obj << /Type /Pages /Count 2 >> endobj\ntrailer << /Root 2 0 R /Info 1 0 R >>\n%%EOF\n";
+    tree.file("bare.pdf", bare);
+    tree.file("odd.pdf", odd);
+    std::string wave = std::string("RIFF\x28\0\0\0WAVEfmt \x10\0\0\0\x01\0\x01\0", 24);
+    wave += std::string(8, '\0') + std::string("\x01\0\x08\0data\x04\0\0\0\x80\x80\x80\x80", 16);
+    tree.file("norate.wav", wave);
+    tree.touch("");
+    const RunResult r = runVxdir({"/XJ", "/ON"}, tree.path());
+    EXPECT_EQ(r.out, line("bare.pdf", "BARE.PDF", std::to_string(bare.size()), day, "A", "file",
+                          R"("tag":"PDF","kind":"text","facts":{"title":"Only Title","version":"1.3","pages":null,)"
+                          R"("encrypted":false})") +
+                         line("norate.wav", "NORATE.WAV", std::to_string(wave.size()), day, "A", "file",
+                              R"("tag":"WAV*","kind":"sound","facts":{"channels":1,"seconds":null,"sample_rate":null})") +
+                         line("odd.pdf", "ODD.PDF", std::to_string(odd.size()), day, "A", "file",
+                              R"("tag":"PDF","kind":"text","facts":{"title":"Only Title","version":null,"pages":2,)"
+                              R"("encrypted":false})"));
+    EXPECT_EQ(r.code, 0);
+}
+
 // Names holding quotes, backslashes, control characters, bytes that are no
 // UTF-8, C1 and bidirectional controls, and a title of 64 KiB with the same.
 TEST(CatalogHostile, AnyNameOrTitleGivesValidJsonForPythonAndJq) {
@@ -145,9 +172,9 @@ TEST(CatalogHostile, AnyNameOrTitleGivesValidJsonForPythonAndJq) {
         tree.file("names/" + name, name);
     const std::string title = std::string("Q\"uote\\back\x01" "ctl\ttab \xc3\xa9 ") + std::string(65536, 'x');
     tree.file("title.txt", title);
-    ASSERT_TRUE(madeInTree(tree, "ffmpeg -loglevel error -f lavfi -i sine=d=1.5 -metadata title=\"$(cat title.txt)\" "
+    ASSERT_TRUE(madeInTree(tree, "ffmpeg -loglevel error -f lavfi -i sine=d=1.5:sample_rate=44100 -metadata title=\"$(cat title.txt)\" "
                                  "names/long.flac && rm title.txt && "
-                                 "ffmpeg -loglevel error -f lavfi -i sine=d=1 -metadata title='\xc3\x89t\xc3\xa9 \xc3\xa0 No\xc3\xabl' "
+                                 "ffmpeg -loglevel error -f lavfi -i sine=d=1:sample_rate=22050 -metadata title='\xc3\x89t\xc3\xa9 \xc3\xa0 No\xc3\xabl' "
                                  "names/summer.flac"));
     tree.touch("names");
     const std::string catalog = tree.at("catalog.jsonl");
@@ -171,11 +198,11 @@ TEST(CatalogHostile, AnyNameOrTitleGivesValidJsonForPythonAndJq) {
     // The title is cut as the listing cuts it, its controls escaped; a title
     // that the entry holds in the code page comes back as the same characters.
     const std::string flac = commandOutput("grep long.flac " + shellQuoted(catalog));
-    EXPECT_NE(flac.find(R"("facts":{"title":"Q\"uote\\back\u0001ctl\ttab","channels":1,"seconds":1.5})"),
+    EXPECT_NE(flac.find(R"("facts":{"title":"Q\"uote\\back\u0001ctl\ttab","channels":1,"seconds":1.5,"sample_rate":44100})"),
               std::string::npos)
         << flac;
     const std::string summer = commandOutput("grep summer.flac " + shellQuoted(catalog));
-    EXPECT_NE(summer.find("\"facts\":{\"title\":\"\xc3\x89t\xc3\xa9 \xc3\xa0 No\xc3\xabl\",\"channels\":1,\"seconds\":1.0}"),
+    EXPECT_NE(summer.find("\"facts\":{\"title\":\"\xc3\x89t\xc3\xa9 \xc3\xa0 No\xc3\xabl\",\"channels\":1,\"seconds\":1.0,\"sample_rate\":22050}"),
               std::string::npos)
         << summer;
     // No control character reaches the terminal raw: the C1 and bidirectional ones are escaped too.
@@ -185,11 +212,16 @@ TEST(CatalogHostile, AnyNameOrTitleGivesValidJsonForPythonAndJq) {
 }
 
 // Every line of a tree of real files, made by the tools that write them,
-// against the schema, the sizes on disk, identify and ffprobe.
+// against the schema, the sizes on disk, identify, ffprobe, pdfinfo and 7z.
 TEST(CatalogRealFiles, EveryLineFitsTheSchemaAndTheReadersAgree) {
-    REQUIRE_TOOLS("python3", "convert", "identify", "sox", "ffmpeg", "ffprobe", "zip", "tar", "gzip");
+    REQUIRE_TOOLS("python3", "convert", "identify", "sox", "ffmpeg", "ffprobe", "zip", "tar", "gzip", "ps2pdf", "qpdf",
+                  "pdfinfo", "7z");
     TempTree tree;
-    ASSERT_TRUE(madeInTree(tree, "mkdir -p t/pics t/sounds t/archives t/programs && cd t && "
+    // Three pages with a title; a rewrite into object streams (PDF 1.5), and one encrypted with AES-256.
+    tree.file("three.ps", "%!PS\n[ /Title (Three Pages) /DOCINFO pdfmark\n/Helvetica findfont 20 scalefont setfont\n"
+                          "72 700 moveto (one) show showpage 72 700 moveto (two) show showpage\n"
+                          "72 700 moveto (three) show showpage\n");
+    ASSERT_TRUE(madeInTree(tree, "mkdir -p t/pics t/sounds t/archives t/programs t/documents && cd t && "
                                  "convert -size 641x481 gradient:red-blue pics/wide.png && "
                                  "convert -size 33x17 xc:green pics/small.gif && "
                                  "convert -size 200x100 plasma:fractal -quality 80 pics/photo.jpg && "
@@ -198,6 +230,18 @@ TEST(CatalogRealFiles, EveryLineFitsTheSchemaAndTheReadersAgree) {
                                  "sox -n -r 22050 -c 2 sounds/tone.wav synth 2.25 sine 440 && "
                                  "sox -n -r 44100 -c 1 sounds/tone.flac synth 61.5 sine 330 && "
                                  "ffmpeg -loglevel error -f lavfi -i sine=d=3.2 sounds/tone.mp3 && "
+                                 "sox -n -r 11025 -c 1 sounds/tone.aiff synth 1.5 sine 440 && "
+                                 "sox -n -r 8000 -c 1 sounds/tone.au synth 1.5 sine 440 && "
+                                 "ffmpeg -loglevel error -f lavfi -i sine=d=2:sample_rate=32000 -c:a libvorbis sounds/tone.ogg && "
+                                 "ffmpeg -loglevel error -f lavfi -i sine=d=2:sample_rate=24000 -c:a libopus sounds/tone.opus && "
+                                 "ffmpeg -loglevel error -f lavfi -i sine=d=2:sample_rate=16000 -c:a aac sounds/tone.m4a && "
+                                 "ps2pdf ../three.ps documents/three.pdf && "
+                                 "qpdf --object-streams=generate documents/three.pdf documents/streams.pdf && "
+                                 "qpdf --encrypt '' owner 256 -- documents/three.pdf documents/locked.pdf && "
+                                 "zip -q -P secret archives/locked.zip ../three.ps && "
+                                 "7z a -bd -psecret archives/locked.7z ../three.ps > /dev/null && "
+                                 "7z a -bd -psecret -mhe=on archives/hidden.7z ../three.ps > /dev/null && "
+                                 "7z a -bd archives/plain.7z ../three.ps > /dev/null && "
                                  "zip -q archives/pics.zip pics/*.png pics/*.gif && "
                                  "tar czf archives/all.tgz pics sounds && "
                                  "cp /bin/true programs/true && printf 'plain words\\n' > notes.txt"));
@@ -209,7 +253,7 @@ TEST(CatalogRealFiles, EveryLineFitsTheSchemaAndTheReadersAgree) {
                                                  shellQuoted(tree.at("t")) + " " + shellQuoted(catalog) + " --oracles",
                                              &status);
     EXPECT_EQ(status, 0) << report;
-    EXPECT_EQ(report, "16 lines, 16 entries on disk, 0 faults\n");
+    EXPECT_EQ(report, "29 lines, 29 entries on disk, 0 faults\n");
     // 16 bits in each of three channels, as identify reports the depth and channels.
     EXPECT_EQ(commandOutput("identify -format '%z %[channels]' " + shellQuoted(tree.at("t/pics/deep.png"))), "16 srgb");
     EXPECT_EQ(commandOutput("jq -c 'select(.path == \"pics/deep.png\") | .facts' " + shellQuoted(catalog)),
