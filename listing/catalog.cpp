@@ -253,7 +253,7 @@ void pictureFacts(Facts& facts, const FileEntry& e) {
     } else if (e.colourCount > 0 || !isKnown(e, factColourCount)) {
         facts.figure("colours", e, factColourCount, e.colourCount);
     } else if (e.deepBits != 0) {
-        // A depth of 31 bits or more, whose colours no count of the entry holds.
+        // A depth of 30 bits or more, whose colours no count of the entry holds.
         facts.number("bits", e.deepBits);
     }
     facts.text("compression", std::string_view(e.compression, sizeof e.compression));

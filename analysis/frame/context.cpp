@@ -144,9 +144,10 @@ void AnalysisContext::initImageEntry() {
 void AnalysisContext::setColoursFromBits(uint32_t bits) {
     entry.colours = powerOfTwo16(bits);
     entry.deepBits = 0;
-    // 2^31 and more do not fit the count: the depth itself is shown.
+    // From 2^30 on the count would fill its ten columns and run into the
+    // colours before it: the depth itself is shown.
     constexpr uint32_t deepest = 255;
-    if (bits >= 31) entry.deepBits = static_cast<uint8_t>(bits < deepest ? bits : deepest);
+    if (bits >= 30) entry.deepBits = static_cast<uint8_t>(bits < deepest ? bits : deepest);
     else if (entry.colours == 0) entry.colourCount = powerOfTwo32(bits);
 }
 

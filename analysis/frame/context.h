@@ -106,7 +106,7 @@ public:
     // Starts a picture entry: kind 4, blank image mark and compression, colourCount 0.
     void initImageEntry();
     // The usual colour rule: colours = 2^n in 16 bits, and when that is 0,
-    // colourCount = 2^n in 32 bits; from 31 bits on, deepBits = n instead.
+    // colourCount = 2^n in 32 bits; from 30 bits on, deepBits = n instead.
     void setColoursFromBits(uint32_t bits);
 
 private:

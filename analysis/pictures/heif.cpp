@@ -69,6 +69,9 @@ void analyseHeif(AnalysisContext& ctx) {
     FileEntry& e = ctx.entry;
     startMediaPicture(ctx, kindPicture, brand->tag);
     setCompression(e, brand->coding);
+    // The primary item's ispe and pixi properties state the size and depth;
+    // without them the picture does not say.
+    markUnknown(e, factWidth | factHeight | factColours);
     Box meta, pitm, ipco, ipma;
     const uint64_t size = ctx.fileSize();
     if (!findBoxPath(ctx, 0, size, "meta", meta) || !findBox(ctx, meta.body, meta.end, "pitm", pitm) ||
@@ -89,9 +92,11 @@ void analyseHeif(AnalysisContext& ctx) {
         if (!associated) continue;
         if (prop.is("ispe") && loadBuffer(ctx, prop.body, 12) == 12) {
             setSize(e, ctx.bigEndianDwordAt(ispeWidth), ctx.bigEndianDwordAt(ispeHeight));
+            e.unknownFacts &= static_cast<uint16_t>(~(factWidth | factHeight));
         } else if (prop.is("pixi") && loadBuffer(ctx, prop.body, 8) > pixiChannels) {
             const uint8_t channels = ctx.byteAt(pixiChannels);
             ctx.setColoursFromBits(ctx.byteAt(pixiChannels + 1) * (channels >= 3 ? 3u : 1u));
+            e.unknownFacts &= static_cast<uint16_t>(~factColours);
             if (channels < 3) setImageMark(e, "GS");
         }
     }
