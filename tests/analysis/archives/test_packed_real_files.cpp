@@ -19,27 +19,9 @@
 #include "support/counted_work.h"
 #include "support/dos_names.h"
 #include "support/run_program.h"
+#include "support/tool_output.h"
 
 namespace {
-
-std::string shellOk(const std::string& dir, const std::string& command) {
-    int code = 0;
-    std::string out = commandOutput("cd '" + dir + "' && " + command + " 2>/dev/null", &code);
-    EXPECT_EQ(code, 0) << command;
-    return out;
-}
-
-std::vector<std::string> linesOf(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-}
-
-std::vector<std::string> wordsOf(const std::string& line) {
-    std::istringstream in(line);
-    return {std::istream_iterator<std::string>(in), std::istream_iterator<std::string>()};
-}
 
 // The words of the first line that starts with `key`, the key left out; none when no line does.
 std::vector<std::string> wordsAfter(const std::string& out, const std::string& key) {

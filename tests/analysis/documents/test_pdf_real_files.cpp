@@ -7,15 +7,9 @@
 #include <string>
 
 #include "support/run_program.h"
+#include "support/tool_output.h"
 
 namespace {
-
-std::string shellOk(const std::string& dir, const std::string& command) {
-    int code = 0;
-    std::string out = commandOutput("cd '" + dir + "' && " + command + " 2>/dev/null", &code);
-    EXPECT_EQ(code, 0) << command;
-    return out;
-}
 
 // The text after "key" on pdfinfo's line that holds it, without surrounding blanks.
 std::string valueAfter(const std::string& out, const std::string& key) {

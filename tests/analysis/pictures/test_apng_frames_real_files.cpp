@@ -8,15 +8,9 @@
 #include <string>
 
 #include "support/run_program.h"
+#include "support/tool_output.h"
 
 namespace {
-
-std::string shellOk(const std::string& dir, const std::string& command) {
-    int code = 0;
-    std::string out = commandOutput("cd '" + dir + "' && " + command + " 2>/dev/null", &code);
-    EXPECT_EQ(code, 0) << command;
-    return out;
-}
 
 std::string rightAligned(const std::string& text, size_t width) {
     return text.size() >= width ? text : std::string(width - text.size(), ' ') + text;
