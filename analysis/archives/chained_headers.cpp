@@ -84,14 +84,14 @@ constexpr uint16_t arjShortHeader = 244;    // longer ones reach past the first 
 constexpr size_t longHeaderTail = 256;      // a long header continues at this buffer offset
 
 uint64_t arjNext(AnalysisContext& ctx, uint64_t position) {
-    const uint16_t h = ctx.wordAt(arjBasicSize);
+    const uint16_t h = ctx.le16(arjBasicSize);
     if (h > arjShortHeader) {
         ctx.seek(position + arjBlock);
         ctx.readIntoBuffer(longHeaderTail, h + 16u - arjBlock);  // bytes 0 .. h + 15 are now present
     }
     uint64_t next = position + h + 10;
-    if (ctx.byteAt(arjFileType) != arjMainHeader) next += ctx.dwordAt(16);
-    const uint16_t extended = ctx.wordAt(h + 8u);
+    if (ctx.u8(arjFileType) != arjMainHeader) next += ctx.le32(16);
+    const uint16_t extended = ctx.le16(h + 8u);
     if (extended != 0) next += extended + 4u;
     return next;
 }
@@ -100,12 +100,12 @@ const MemberFormat arjFormat = {
     startAtZero,
     arjBlock,
     // A basic header above 4,096 bytes would not fit the buffer: the walk ends before it.
-    [](Reader ctx) { return ctx.wordAt(arjBasicSize) != 0 && ctx.wordAt(arjBasicSize) <= arjLargestHeader; },
+    [](Reader ctx) { return ctx.le16(arjBasicSize) != 0 && ctx.le16(arjBasicSize) <= arjLargestHeader; },
     arjNext,
-    [](Reader ctx) { return ctx.byteAt(arjFileType) < arjMainHeader; },
-    [](Reader ctx) { return ctx.dwordAt(20); },
-    [](Reader ctx) { return ctx.dwordAt(16); },
-    [](Reader ctx) { return static_cast<uint16_t>(ctx.byteAt(arjMethod)); },
+    [](Reader ctx) { return ctx.u8(arjFileType) < arjMainHeader; },
+    [](Reader ctx) { return ctx.le32(20); },
+    [](Reader ctx) { return ctx.le32(16); },
+    [](Reader ctx) { return static_cast<uint16_t>(ctx.u8(arjMethod)); },
 };
 
 // ARJ methods: 0 stores, 1 to 3 compress from most to fastest, 4 is the fastest.
@@ -117,12 +117,12 @@ constexpr uint8_t pakMethod = 11;
 const MemberFormat arcFormat = {
     startAtZero,
     64,
-    [](Reader ctx) { return ctx.byteAt(0) == arcMark && ctx.byteAt(1) != 0; },
-    [](AnalysisContext& ctx, uint64_t position) { return position + ctx.dwordAt(15) + 29; },
+    [](Reader ctx) { return ctx.u8(0) == arcMark && ctx.u8(1) != 0; },
+    [](AnalysisContext& ctx, uint64_t position) { return position + ctx.le32(15) + 29; },
     [](Reader) { return true; },
-    [](Reader ctx) { return ctx.dwordAt(25); },
-    [](Reader ctx) { return ctx.dwordAt(15); },
-    [](Reader ctx) { return static_cast<uint16_t>(ctx.byteAt(1)); },
+    [](Reader ctx) { return ctx.le32(25); },
+    [](Reader ctx) { return ctx.le32(15); },
+    [](Reader ctx) { return static_cast<uint16_t>(ctx.u8(1)); },
 };
 
 constexpr uint16_t zipLocalHeader = 0x0403;
@@ -130,14 +130,14 @@ constexpr uint16_t zipLocalHeader = 0x0403;
 const MemberFormat zipFormat = {
     startAtZero,
     64,
-    [](Reader ctx) { return ctx.wordAt(2) == zipLocalHeader; },
+    [](Reader ctx) { return ctx.le16(2) == zipLocalHeader; },
     [](AnalysisContext& ctx, uint64_t position) {
-        return position + ctx.dwordAt(18) + ctx.wordAt(26) + ctx.wordAt(28) + 30;
+        return position + ctx.le32(18) + ctx.le16(26) + ctx.le16(28) + 30;
     },
     [](Reader) { return true; },
-    [](Reader ctx) { return ctx.dwordAt(22); },
-    [](Reader ctx) { return ctx.dwordAt(18); },
-    [](Reader ctx) { return ctx.wordAt(8); },
+    [](Reader ctx) { return ctx.le32(22); },
+    [](Reader ctx) { return ctx.le32(18); },
+    [](Reader ctx) { return ctx.le16(8); },
 };
 
 // LHA headers of levels 0 and 1 start with their size less 2 in a byte;
@@ -149,8 +149,8 @@ constexpr uint8_t lzhLevel2 = 2;
 // (folders are "-lhd-", other archivers' ids such as "-lzs-" are not named).
 constexpr size_t lzhMethodId = 2;
 uint16_t lzhMethod(Reader ctx) {
-    const uint8_t digit = ctx.byteAt(lzhMethodId + 3);
-    if (!ctx.matchesText(lzhMethodId, "-lh") || ctx.byteAt(lzhMethodId + 4) != '-' || digit < '0' || digit > '9') return 0;
+    const uint8_t digit = ctx.u8(lzhMethodId + 3);
+    if (!ctx.matches(lzhMethodId, "-lh") || ctx.u8(lzhMethodId + 4) != '-' || digit < '0' || digit > '9') return 0;
     return static_cast<uint16_t>(digit - '0' + 1);
 }
 
@@ -162,18 +162,18 @@ std::string lzhMethodName(uint16_t method) {
 }
 
 uint64_t lzhNext(AnalysisContext& ctx, uint64_t position) {
-    if (ctx.byteAt(lzhLevel) == lzhLevel2) return position + ctx.wordAt(0) + ctx.dwordAt(7);
-    return position + ctx.byteAt(0) + ctx.dwordAt(7) + 2;
+    if (ctx.u8(lzhLevel) == lzhLevel2) return position + ctx.le16(0) + ctx.le32(7);
+    return position + ctx.u8(0) + ctx.le32(7) + 2;
 }
 
 const MemberFormat lzhFormat = {
     startAtZero,
     64,
-    [](Reader ctx) { return ctx.byteAt(0) != 0; },
+    [](Reader ctx) { return ctx.u8(0) != 0; },
     lzhNext,
     [](Reader) { return true; },
-    [](Reader ctx) { return ctx.dwordAt(11); },
-    [](Reader ctx) { return ctx.dwordAt(7); },
+    [](Reader ctx) { return ctx.le32(11); },
+    [](Reader ctx) { return ctx.le32(7); },
     lzhMethod,
 };
 
@@ -181,34 +181,34 @@ constexpr size_t zooStartField = 24;
 
 const MemberFormat zooFormat = {
     // Only the low byte of the start field counts.
-    [](Reader ctx) { return static_cast<uint64_t>(ctx.byteAt(zooStartField)); },
+    [](Reader ctx) { return static_cast<uint64_t>(ctx.u8(zooStartField)); },
     64,
-    [](Reader ctx) { return ctx.byteAt(5) != 0 || ctx.dwordAt(20) != 0; },
-    [](AnalysisContext& ctx, uint64_t) { return static_cast<uint64_t>(ctx.dwordAt(6)); },
+    [](Reader ctx) { return ctx.u8(5) != 0 || ctx.le32(20) != 0; },
+    [](AnalysisContext& ctx, uint64_t) { return static_cast<uint64_t>(ctx.le32(6)); },
     [](Reader) { return true; },
-    [](Reader ctx) { return ctx.dwordAt(20); },
-    [](Reader ctx) { return ctx.dwordAt(24); },
-    [](Reader ctx) { return static_cast<uint16_t>(ctx.byteAt(5)); },
+    [](Reader ctx) { return ctx.le32(20); },
+    [](Reader ctx) { return ctx.le32(24); },
+    [](Reader ctx) { return static_cast<uint16_t>(ctx.u8(5)); },
 };
 
 constexpr uint8_t sqzMemberHeader = 18;  // smaller type bytes mark comments and other blocks
 constexpr uint8_t sqzComment = 1;
 
 uint64_t sqzNext(AnalysisContext& ctx, uint64_t position) {
-    const uint8_t type = ctx.byteAt(0);
-    if (type >= sqzMemberHeader) return position + ctx.dwordAt(3) + type + 2;
-    if (type == sqzComment) return position + ctx.wordAt(3) + 10;
-    return position + ctx.wordAt(1) + 3;
+    const uint8_t type = ctx.u8(0);
+    if (type >= sqzMemberHeader) return position + ctx.le32(3) + type + 2;
+    if (type == sqzComment) return position + ctx.le16(3) + 10;
+    return position + ctx.le16(1) + 3;
 }
 
 const MemberFormat sqzFormat = {
     [](Reader) { return uint64_t{8}; },
     64,
-    [](Reader ctx) { return ctx.byteAt(0) != 0; },
+    [](Reader ctx) { return ctx.u8(0) != 0; },
     sqzNext,
-    [](Reader ctx) { return ctx.byteAt(0) >= sqzMemberHeader; },
-    [](Reader ctx) { return ctx.dwordAt(7); },
-    [](Reader ctx) { return ctx.dwordAt(3); },
+    [](Reader ctx) { return ctx.u8(0) >= sqzMemberHeader; },
+    [](Reader ctx) { return ctx.le32(7); },
+    [](Reader ctx) { return ctx.le32(3); },
     nullptr,
 };
 
@@ -218,13 +218,13 @@ bool insideFile(Reader) { return true; }
 constexpr uint8_t rarOldSkippedAttr = 0x18;  // directory and volume label members
 
 const MemberFormat rarOldFormat = {
-    [](Reader ctx) { return static_cast<uint64_t>(ctx.wordAt(4)); },
+    [](Reader ctx) { return static_cast<uint64_t>(ctx.le16(4)); },
     64,
     insideFile,
-    [](AnalysisContext& ctx, uint64_t position) { return position + ctx.dwordAt(0) + ctx.wordAt(10); },
-    [](Reader ctx) { return (ctx.byteAt(16) & rarOldSkippedAttr) == 0; },
-    [](Reader ctx) { return ctx.dwordAt(4); },
-    [](Reader ctx) { return ctx.dwordAt(0); },
+    [](AnalysisContext& ctx, uint64_t position) { return position + ctx.le32(0) + ctx.le16(10); },
+    [](Reader ctx) { return (ctx.u8(16) & rarOldSkippedAttr) == 0; },
+    [](Reader ctx) { return ctx.le32(4); },
+    [](Reader ctx) { return ctx.le32(0); },
     nullptr,
 };
 
@@ -232,17 +232,17 @@ constexpr uint8_t rarFileBlock = 0x74;
 constexpr uint16_t rarAddedSize = 0x8000;  // flag: a 32-bit data size follows the header
 
 const MemberFormat rarNewFormat = {
-    [](Reader ctx) { return static_cast<uint64_t>(ctx.wordAt(5)); },
+    [](Reader ctx) { return static_cast<uint64_t>(ctx.le16(5)); },
     64,
     insideFile,
     [](AnalysisContext& ctx, uint64_t position) {
-        uint64_t next = position + ctx.wordAt(5);
-        if (ctx.wordAt(3) & rarAddedSize) next += ctx.dwordAt(7);
+        uint64_t next = position + ctx.le16(5);
+        if (ctx.le16(3) & rarAddedSize) next += ctx.le32(7);
         return next;
     },
-    [](Reader ctx) { return ctx.byteAt(2) == rarFileBlock; },
-    [](Reader ctx) { return ctx.dwordAt(11); },
-    [](Reader ctx) { return ctx.dwordAt(7); },
+    [](Reader ctx) { return ctx.u8(2) == rarFileBlock; },
+    [](Reader ctx) { return ctx.le32(11); },
+    [](Reader ctx) { return ctx.le32(7); },
     nullptr,
 };
 
@@ -290,16 +290,16 @@ void setArchive(AnalysisContext& ctx, const char* tag, const WalkTotals& totals,
 }  // namespace
 
 void analyseArj(AnalysisContext& ctx) {
-    if (ctx.wordAt(0) != 0xEA60) return;
+    if (ctx.le16(0) != 0xEA60) return;
     const WalkTotals totals = memberWalk(ctx, arjFormat);
     setArchive(ctx, "ARJ ", totals, totals.members > 0 ? arjMethodName(totals.largestMethod) : "");
 }
 
 void analyseArc(AnalysisContext& ctx) {
-    if (ctx.byteAt(0) != arcMark) return;
+    if (ctx.u8(0) != arcMark) return;
     const WalkTotals totals = memberWalk(ctx, arcFormat);
     // PAK's method 11 (Distilled) in the header that ended the walk makes it PAK's; the end marker 1Ah 00h never does.
-    setArchive(ctx, ctx.byteAt(1) == pakMethod ? "PAK " : "ARC ", totals, methodName(arcMethods, totals.largestMethod));
+    setArchive(ctx, ctx.u8(1) == pakMethod ? "PAK " : "ARC ", totals, methodName(arcMethods, totals.largestMethod));
 }
 
 void setZipArchive(AnalysisContext& ctx, const char* tag, const ZipTotals& directory) {
@@ -340,26 +340,26 @@ void analyseZip(AnalysisContext& ctx) {
 }
 
 void analyseLzh(AnalysisContext& ctx) {
-    if (ctx.byteAt(3) != 'l' || ctx.byteAt(4) != 'h') return;
+    if (ctx.u8(3) != 'l' || ctx.u8(4) != 'h') return;
     const WalkTotals totals = memberWalk(ctx, lzhFormat);
     setArchive(ctx, "LZH ", totals, lzhMethodName(totals.largestMethod));
 }
 
 void analyseZoo(AnalysisContext& ctx) {
-    if (ctx.byteAt(0) != 'Z' || ctx.byteAt(1) != 'O') return;
+    if (ctx.u8(0) != 'Z' || ctx.u8(1) != 'O') return;
     const WalkTotals totals = memberWalk(ctx, zooFormat);
     setArchive(ctx, "ZOO ", totals, methodName(zooMethods, totals.largestMethod));
 }
 
 void analyseSqz(AnalysisContext& ctx) {
-    if (ctx.byteAt(0) != 'H' || ctx.byteAt(1) != 'L') return;
+    if (ctx.u8(0) != 'H' || ctx.u8(1) != 'L') return;
     setArchive(ctx, "SQZ ", memberWalk(ctx, sqzFormat), "");
 }
 
 void analyseRar(AnalysisContext& ctx) {
     // RAR 5 ("Rar!", 1Ah, 07h, 01h) passes the test of the older layout too; its own analyser reads it.
     const uint8_t rar5Mark[] = {'R', 'a', 'r', '!', 0x1A, 0x07, 0x01};
-    if (ctx.byteAt(0) != 'R' || ctx.bytesEqual(0, rar5Mark, 6)) return;
-    if (ctx.byteAt(1) == 'E') setArchive(ctx, "RAR ", memberWalk(ctx, rarOldFormat), "");
-    else if (ctx.byteAt(1) == 'a') setArchive(ctx, "RARn", memberWalk(ctx, rarNewFormat), "");
+    if (ctx.u8(0) != 'R' || ctx.bytesEqual(0, rar5Mark, 6)) return;
+    if (ctx.u8(1) == 'E') setArchive(ctx, "RAR ", memberWalk(ctx, rarOldFormat), "");
+    else if (ctx.u8(1) == 'a') setArchive(ctx, "RARn", memberWalk(ctx, rarNewFormat), "");
 }

@@ -8,7 +8,7 @@ constexpr uint16_t glEntrySize = 17;  // 4-byte offset and 13-byte name; the fir
 }  // namespace
 
 void analyseGl(AnalysisContext& ctx) {
-    const uint16_t directorySize = ctx.wordAt(0);
+    const uint16_t directorySize = ctx.le16(0);
     // A directory holds at least its own entry.
     if (directorySize == 0 || directorySize % glEntrySize != 0) return;
     FileEntry& e = ctx.entry;

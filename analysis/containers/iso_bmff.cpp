@@ -19,11 +19,11 @@ constexpr size_t fullBoxHeader = 4;  // version and flags
 bool boxAt(AnalysisContext& ctx, uint64_t pos, uint64_t limit, Box& box) {
     if (pos >= limit || limit - pos < boxHeader) return false;
     if (loadBuffer(ctx, pos, largeBoxHeader) < boxHeader) return false;
-    const uint32_t size32 = ctx.bigEndianDwordAt(0);
+    const uint32_t size32 = ctx.be32(0);
     uint64_t size = size32;
     uint64_t header = boxHeader;
     if (size32 == sizeIsLarge) {
-        size = static_cast<uint64_t>(ctx.bigEndianDwordAt(8)) << 32 | ctx.bigEndianDwordAt(12);
+        size = static_cast<uint64_t>(ctx.be32(8)) << 32 | ctx.be32(12);
         header = largeBoxHeader;
     } else if (size32 == sizeToEnd) {
         size = limit - pos;
@@ -33,7 +33,7 @@ bool boxAt(AnalysisContext& ctx, uint64_t pos, uint64_t limit, Box& box) {
     box.body = pos + header;
     // A box that claims more than its container holds (a cut file) ends with it.
     box.end = size > limit - pos ? limit : pos + size;
-    for (size_t k = 0; k < 4; ++k) box.type[k] = static_cast<char>(ctx.byteAt(4 + k));
+    for (size_t k = 0; k < 4; ++k) box.type[k] = static_cast<char>(ctx.u8(4 + k));
     return true;
 }
 
@@ -59,7 +59,7 @@ bool findBoxPath(AnalysisContext& ctx, uint64_t from, uint64_t limit, std::strin
         from = box.body;
         limit = box.end;
         // The ISO meta box is a full box; the QuickTime one holds its children at once.
-        if (box.is("meta") && loadBuffer(ctx, box.body, fullBoxHeader) == fullBoxHeader && ctx.dwordAt(0) == 0)
+        if (box.is("meta") && loadBuffer(ctx, box.body, fullBoxHeader) == fullBoxHeader && ctx.le32(0) == 0)
             from += fullBoxHeader;
         path = slash == std::string_view::npos ? std::string_view() : path.substr(slash + 1);
     }
@@ -80,7 +80,7 @@ constexpr size_t stsdFirstEntry = 8;   // after version, flags and the entry cou
 constexpr int maxTracks = 64;
 
 uint64_t bigEndian64At(const AnalysisContext& ctx, size_t at) {
-    return static_cast<uint64_t>(ctx.bigEndianDwordAt(at)) << 32 | ctx.bigEndianDwordAt(at + 4);
+    return static_cast<uint64_t>(ctx.be32(at)) << 32 | ctx.be32(at + 4);
 }
 
 }  // namespace
@@ -88,9 +88,9 @@ uint64_t bigEndian64At(const AnalysisContext& ctx, size_t at) {
 double isoMovieSeconds(AnalysisContext& ctx, const Box& moov) {
     Box mvhd;
     if (!findBox(ctx, moov.body, moov.end, "mvhd", mvhd) || loadBuffer(ctx, mvhd.body, 32) < 32) return 0;
-    const bool longTimes = ctx.byteAt(mvhdVersion) == 1;
-    const double timescale = ctx.bigEndianDwordAt(longTimes ? mvhdTimescale1 : mvhdTimescale0);
-    const double duration = longTimes ? static_cast<double>(bigEndian64At(ctx, mvhdDuration1)) : ctx.bigEndianDwordAt(mvhdDuration0);
+    const bool longTimes = ctx.u8(mvhdVersion) == 1;
+    const double timescale = ctx.be32(longTimes ? mvhdTimescale1 : mvhdTimescale0);
+    const double duration = longTimes ? static_cast<double>(bigEndian64At(ctx, mvhdDuration1)) : ctx.be32(mvhdDuration0);
     return timescale > 0 ? duration / timescale : 0;
 }
 
@@ -99,7 +99,7 @@ bool isoTrackOf(AnalysisContext& ctx, const Box& moov, std::string_view handler,
     for (int k = 0; k < maxTracks && findBox(ctx, pos, moov.end, "trak", track); ++k) {
         Box hdlr;
         if (findBoxPath(ctx, track.body, track.end, "mdia/hdlr", hdlr) && loadBuffer(ctx, hdlr.body, 12) == 12 &&
-            ctx.matchesText(hdlrHandlerType, handler))
+            ctx.matches(hdlrHandlerType, handler))
             return true;
         pos = track.end;
     }
@@ -126,7 +126,7 @@ constexpr uint8_t explicitRate = 15;
 size_t descriptorLength(const AnalysisContext& ctx, size_t& p, size_t end) {
     size_t length = 0;
     for (int k = 0; k < 4 && p < end; ++k) {
-        const uint8_t b = ctx.byteAt(p++);
+        const uint8_t b = ctx.u8(p++);
         length = length << 7 | (b & 0x7F);
         if (!(b & 0x80)) break;
     }
@@ -141,21 +141,21 @@ uint16_t aacChannels(AnalysisContext& ctx, const Box& entry) {
     if (!findBox(ctx, entry.start + audioEntryChildren, entry.end, "esds", esds)) return 0;
     const size_t end = loadBuffer(ctx, esds.body, static_cast<size_t>(esds.end - esds.body));
     size_t p = 4;  // version and flags
-    if (p >= end || ctx.byteAt(p++) != esDescriptor) return 0;
+    if (p >= end || ctx.u8(p++) != esDescriptor) return 0;
     descriptorLength(ctx, p, end);
-    const uint8_t flags = ctx.byteAt(p + 2);
+    const uint8_t flags = ctx.u8(p + 2);
     p += 3;  // ES_ID and flags
     if (flags & 0x80) p += 2;                 // depends on another stream
-    if (flags & 0x40) p += 1 + ctx.byteAt(p);     // a URL
+    if (flags & 0x40) p += 1 + ctx.u8(p);     // a URL
     if (flags & 0x20) p += 2;                 // OCR stream
-    if (p >= end || ctx.byteAt(p++) != decoderConfig) return 0;
+    if (p >= end || ctx.u8(p++) != decoderConfig) return 0;
     descriptorLength(ctx, p, end);
     p += decoderConfigFixed;
-    if (p >= end || ctx.byteAt(p++) != decoderSpecific) return 0;
+    if (p >= end || ctx.u8(p++) != decoderSpecific) return 0;
     descriptorLength(ctx, p, end);
     if (end < 5 || p > end - 5) return 0;
     // 5 bits object type, 4 bits rate index (15: a 24-bit rate follows), 4 bits channels.
-    const uint64_t bits = static_cast<uint64_t>(ctx.bigEndianDwordAt(p)) << 8 | ctx.byteAt(p + 4);
+    const uint64_t bits = static_cast<uint64_t>(ctx.be32(p)) << 8 | ctx.u8(p + 4);
     const uint8_t rateIndex = bits >> 31 & 0xF;
     const uint8_t channels = rateIndex == explicitRate ? bits >> 3 & 0xF : bits >> 27 & 0xF;
     return channels == 7 ? 8 : channels;  // configuration 7 is 7.1
@@ -173,14 +173,14 @@ void describeIsoSound(AnalysisContext& ctx, std::string_view tag) {
     Box track, entry;
     if (isoTrackOf(ctx, moov, "soun", track) && isoSampleEntry(ctx, track, entry) &&
         loadBuffer(ctx, entry.start, audioEntryChildren) == audioEntryChildren) {
-        e.soundInfo = ctx.bigEndianWordAt(entryChannelCount);
-        e.sampleRate = ctx.bigEndianWordAt(entrySampleRate);
+        e.soundInfo = ctx.be16(entryChannelCount);
+        e.sampleRate = ctx.be16(entrySampleRate);
         const uint16_t stated = entry.is("mp4a") ? aacChannels(ctx, entry) : 0;
         if (stated) e.soundInfo = stated;
     }
     Box data;
     if (findBoxPath(ctx, moov.body, moov.end, "udta/meta/ilst/\xA9nam/data", data) && data.end - data.body > titleText) {
         const size_t got = loadBuffer(ctx, data.body, static_cast<size_t>(data.end - data.body));
-        setDescription(e, ctx.cleanDescription(utf8ToDosText(ctx.bytesAt(titleText, got > titleText ? got - titleText : 0))));
+        setDescription(e, ctx.cleanDescription(utf8ToDosText(ctx.slice(titleText, got > titleText ? got - titleText : 0))));
     }
 }

@@ -16,13 +16,13 @@ constexpr size_t oggShortEndWindow = 8 * 1024;
 
 // The page header at buffer offset k, which holds `avail` bytes from there.
 bool oggHeaderAt(const AnalysisContext& ctx, size_t k, size_t avail, OggPage& page) {
-    if (avail < oggPageHeader || !ctx.matchesText(k, "OggS") || ctx.byteAt(k + oggVersion) != 0) return false;
-    const size_t segments = ctx.byteAt(k + oggSegmentCount);
-    page.granule = static_cast<uint64_t>(ctx.dwordAt(k + oggGranule + 4)) << 32 | ctx.dwordAt(k + oggGranule);
-    page.serial = ctx.dwordAt(k + oggSerial);
+    if (avail < oggPageHeader || !ctx.matches(k, "OggS") || ctx.u8(k + oggVersion) != 0) return false;
+    const size_t segments = ctx.u8(k + oggSegmentCount);
+    page.granule = static_cast<uint64_t>(ctx.le32(k + oggGranule + 4)) << 32 | ctx.le32(k + oggGranule);
+    page.serial = ctx.le32(k + oggSerial);
     page.headerLength = oggPageHeader + segments;
     page.bodyLength = 0;
-    for (size_t s = 0; s < segments; ++s) page.bodyLength += ctx.byteAt(k + oggPageHeader + s);
+    for (size_t s = 0; s < segments; ++s) page.bodyLength += ctx.u8(k + oggPageHeader + s);
     return true;
 }
 

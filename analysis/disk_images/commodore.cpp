@@ -17,13 +17,13 @@ constexpr size_t t64NameLength = 40;
 }  // namespace
 
 void analyseT64(AnalysisContext& ctx) {
-    if (!ctx.matchesText(0, "C64")) return;
+    if (!ctx.matches(0, "C64")) return;
     FileEntry& e = ctx.entry;
     e.kind = kindArchive;
     setTypeTag(e, "T64 ");
     e.ratio = 0;
-    e.fileCount = ctx.wordAt(t64Used) != 0 ? ctx.wordAt(t64Used) : ctx.wordAt(t64Maximum);
-    std::string name = ctx.cleanDescription(ctx.bytesAt(t64Name, t64NameLength));
+    e.fileCount = ctx.le16(t64Used) != 0 ? ctx.le16(t64Used) : ctx.le16(t64Maximum);
+    std::string name = ctx.cleanDescription(ctx.slice(t64Name, t64NameLength));
     name.resize(methodNameWidth, ' ');
     setMethod(e, name);
 }
@@ -55,15 +55,15 @@ void analyseD64(AnalysisContext& ctx) {
     if (variant == 0) return;
     ctx.seek(d64DirectoryTrack);
     ctx.readIntoBuffer(0, headerReadSize);
-    if (ctx.byteAt(0) != d64TrackNumber || ctx.byteAt(1) != 1 || ctx.byteAt(2) != 0x41) return;
+    if (ctx.u8(0) != d64TrackNumber || ctx.u8(1) != 1 || ctx.u8(2) != 0x41) return;
 
     FileEntry& e = ctx.entry;
     e.kind = kindArchive;
     setTypeTag(e, std::string("D64") + variant);
     e.ratio = 0;
     std::string name(methodNameWidth, ' ');
-    for (size_t k = 0; k < methodNameWidth && ctx.byteAt(d64DiskName + k) != d64NameEnd; ++k)
-        name[k] = static_cast<char>(ctx.byteAt(d64DiskName + k));
+    for (size_t k = 0; k < methodNameWidth && ctx.u8(d64DiskName + k) != d64NameEnd; ++k)
+        name[k] = static_cast<char>(ctx.u8(d64DiskName + k));
     setMethod(e, name);
 
     // A chain that comes back to a sector already read (the map in sector 0 included) ends there.
@@ -75,10 +75,10 @@ void analyseD64(AnalysisContext& ctx) {
         read.set(sector);
         ctx.seek(d64DirectoryTrack + 256u * sector);
         ctx.readIntoBuffer(0, headerReadSize);
-        track = ctx.byteAt(0);
-        sector = ctx.byteAt(1);
+        track = ctx.u8(0);
+        sector = ctx.u8(1);
         for (size_t j = 0; j < d64EntriesPerSector; ++j)
-            if (ctx.byteAt(d64EntrySize * j + 2) & d64FileClosed) ++count;
+            if (ctx.u8(d64EntrySize * j + 2) & d64FileClosed) ++count;
     }
     e.fileCount = count;
 }

@@ -17,7 +17,7 @@ constexpr uint64_t msgHeaderSize = 190;
 
 bool isMsgText(const AnalysisContext& ctx, const MsgField& f) {
     for (size_t k = 0; k < f.size; ++k) {
-        const uint8_t c = ctx.byteAt(f.at + k);
+        const uint8_t c = ctx.u8(f.at + k);
         if (c == 0) return true;
         if (c < ' ') return false;
     }
@@ -26,7 +26,7 @@ bool isMsgText(const AnalysisContext& ctx, const MsgField& f) {
 
 // No signature: the header's texts must be texts and the date must be there.
 bool isMsgHeader(const AnalysisContext& ctx) {
-    if (ctx.fileSize() < msgHeaderSize || ctx.byteAt(msgDate) == 0) return false;
+    if (ctx.fileSize() < msgHeaderSize || ctx.u8(msgDate) == 0) return false;
     for (const MsgField& f : msgTextFields)
         if (!isMsgText(ctx, f)) return false;
     return true;
@@ -50,22 +50,22 @@ void analyseMsg(AnalysisContext& ctx) {
     FileEntry& e = ctx.entry;
     e.kind = kindText;
     setTypeTag(e, "MSG ");
-    setDescription(e, ctx.cleanDescription(ctx.bytesAt(subject, 72)));
+    setDescription(e, ctx.cleanDescription(ctx.slice(subject, 72)));
 }
 void analysePkt(AnalysisContext& ctx) {
-    if (ctx.wordAt(pktVersion) != 2) return;
+    if (ctx.le16(pktVersion) != 2) return;
     FileEntry& e = ctx.entry;
     e.kind = kindText;
     setTypeTag(e, "PKT2");
-    std::string address = std::to_string(ctx.wordAt(pktOrigNet)) + "/" + std::to_string(ctx.wordAt(pktOrigNode));
-    const uint16_t capability = ctx.wordAt(pktCapability);
+    std::string address = std::to_string(ctx.le16(pktOrigNet)) + "/" + std::to_string(ctx.le16(pktOrigNode));
+    const uint16_t capability = ctx.le16(pktCapability);
     // A zero capability word announces no type 2+ header, even though its copy matches.
-    if (capability != 0 && capability == ctx.bigEndianWordAt(pktCapabilityCopy)) {
+    if (capability != 0 && capability == ctx.be16(pktCapabilityCopy)) {
         setTypeTag(e, "PKT+");
-        address = std::to_string(ctx.wordAt(pktPlusZone)) + ":" + address + "." +
-                  std::to_string(ctx.wordAt(pktOrigPoint));
-    } else if (ctx.wordAt(pktOrigZone) != 0) {
-        address = std::to_string(ctx.wordAt(pktOrigZone)) + ":" + address;
+        address = std::to_string(ctx.le16(pktPlusZone)) + ":" + address + "." +
+                  std::to_string(ctx.le16(pktOrigPoint));
+    } else if (ctx.le16(pktOrigZone) != 0) {
+        address = std::to_string(ctx.le16(pktOrigZone)) + ":" + address;
     }
     setDescription(e, ctx.cleanDescription(address));
 }

@@ -12,17 +12,17 @@ void readWindowsHelp(AnalysisContext& ctx, FileEntry& e) {
     e.kind = kindHelp;
     setTypeTag(e, "WHLP");
     setDescription(e, "");
-    ctx.seek(uint64_t{ctx.dwordAt(4)} + 55);
+    ctx.seek(uint64_t{ctx.le32(4)} + 55);
     ctx.readIntoBuffer(0, headerReadSize);
     bool hasSystem = false;
     uint64_t titlePosition = 0;
     for (size_t k = 0; k <= 240; ++k) {
-        if (ctx.byteAt(k) != '|') continue;
-        if (ctx.matchesText(k + 1, "CONTEXT")) setTypeTag(e, "WH31");
-        if (ctx.matchesText(k + 1, "TOMAP")) setTypeTag(e, "WH30");
-        if (ctx.matchesText(k + 1, "SYSTEM")) {
+        if (ctx.u8(k) != '|') continue;
+        if (ctx.matches(k + 1, "CONTEXT")) setTypeTag(e, "WH31");
+        if (ctx.matches(k + 1, "TOMAP")) setTypeTag(e, "WH30");
+        if (ctx.matches(k + 1, "SYSTEM")) {
             hasSystem = true;
-            titlePosition = uint64_t{ctx.byteAt(k + 10)} * 65536 + ctx.wordAt(k + 8) + 21;
+            titlePosition = uint64_t{ctx.u8(k + 10)} * 65536 + ctx.le16(k + 8) + 21;
         }
     }
     if (!hasSystem) return;
@@ -30,7 +30,7 @@ void readWindowsHelp(AnalysisContext& ctx, FileEntry& e) {
     ctx.seek(titlePosition);
     const size_t got = ctx.readIntoBuffer(0, headerReadSize);
     std::string description;
-    for (size_t k = 0; k < descriptionMax && k < got; ++k) appendChar(description, ctx.byteAt(k));
+    for (size_t k = 0; k < descriptionMax && k < got; ++k) appendChar(description, ctx.u8(k));
     setDescription(e, ctx.cleanDescription(ctx.mapHighChars(description)));
 }
 
@@ -38,7 +38,7 @@ void setHelp(AnalysisContext& ctx, const char* tag, size_t from, size_t length) 
     FileEntry& e = ctx.entry;
     e.kind = kindHelp;
     setTypeTag(e, tag);
-    setDescription(e, ctx.cleanDescription(ctx.bytesAt(from, length)));
+    setDescription(e, ctx.cleanDescription(ctx.slice(from, length)));
 }
 
 }  // namespace

@@ -22,11 +22,11 @@ constexpr uint8_t utf8Mark[] = {0xEF, 0xBB, 0xBF};
 
 // Text in UTF-16 with its byte-order mark: code units instead of bytes.
 bool isUtf16Text(AnalysisContext& ctx, size_t n) {
-    const bool little = ctx.byteAt(0) == 0xFF && ctx.byteAt(1) == 0xFE;
-    const bool big = ctx.byteAt(0) == 0xFE && ctx.byteAt(1) == 0xFF;
+    const bool little = ctx.u8(0) == 0xFF && ctx.u8(1) == 0xFE;
+    const bool big = ctx.u8(0) == 0xFE && ctx.u8(1) == 0xFF;
     if (!little && !big) return false;
     for (size_t k = 2; k + 1 < n; k += 2) {
-        const uint16_t unit = little ? ctx.wordAt(k) : ctx.bigEndianWordAt(k);
+        const uint16_t unit = little ? ctx.le16(k) : ctx.be16(k);
         if (unit <= lastBinaryCode) return false;
     }
     return true;
@@ -53,7 +53,7 @@ uint8_t lowerCase(uint8_t c) { return c >= 'A' && c <= 'Z' ? static_cast<uint8_t
 // True when the text at k spells `word` in any letter case.
 bool matchesWord(const AnalysisContext& ctx, size_t k, std::string_view word) {
     for (size_t i = 0; i < word.size(); ++i)
-        if (lowerCase(ctx.byteAt(k + i)) != static_cast<uint8_t>(word[i])) return false;
+        if (lowerCase(ctx.u8(k + i)) != static_cast<uint8_t>(word[i])) return false;
     return true;
 }
 
@@ -61,14 +61,14 @@ bool isSpace(uint8_t c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'
 
 // The first position at or after k where `end` starts, or `limit`.
 size_t findText(const AnalysisContext& ctx, size_t k, size_t limit, std::string_view end) {
-    while (k < limit && !ctx.matchesText(k, end)) ++k;
+    while (k < limit && !ctx.matches(k, end)) ++k;
     return k;
 }
 
 // An element's start tag "<name>" or "<name attributes>" at k, in any case.
 bool isStartTag(const AnalysisContext& ctx, size_t k, std::string_view name) {
-    if (ctx.byteAt(k) != '<' || !matchesWord(ctx, k + 1, name)) return false;
-    const uint8_t after = ctx.byteAt(k + 1 + name.size());
+    if (ctx.u8(k) != '<' || !matchesWord(ctx, k + 1, name)) return false;
+    const uint8_t after = ctx.u8(k + 1 + name.size());
     return after == '>' || isSpace(after);
 }
 
@@ -76,8 +76,8 @@ bool isStartTag(const AnalysisContext& ctx, size_t k, std::string_view name) {
 // space in the header) opens a tag has its window read.
 bool startsWithMarkup(const AnalysisContext& ctx) {
     size_t k = ctx.bytesEqual(0, utf8Mark, sizeof utf8Mark - 1) ? sizeof utf8Mark : 0;
-    while (k < headerReadSize && isSpace(ctx.byteAt(k))) ++k;
-    return ctx.byteAt(k) == '<';
+    while (k < headerReadSize && isSpace(ctx.u8(k))) ++k;
+    return ctx.u8(k) == '<';
 }
 
 // Where <html> starts, after a byte-order mark, white space, comments,
@@ -85,9 +85,9 @@ bool startsWithMarkup(const AnalysisContext& ctx) {
 size_t htmlStart(const AnalysisContext& ctx, size_t limit) {
     size_t k = ctx.bytesEqual(0, utf8Mark, sizeof utf8Mark - 1) ? sizeof utf8Mark : 0;
     for (int step = 0; step < markupStepCap && k < limit; ++step) {
-        while (k < limit && isSpace(ctx.byteAt(k))) ++k;
-        if (ctx.matchesText(k, "<!--")) k = findText(ctx, k + 4, limit, "-->") + 3;
-        else if (ctx.matchesText(k, "<!") || ctx.matchesText(k, "<?")) k = findText(ctx, k + 2, limit, ">") + 1;
+        while (k < limit && isSpace(ctx.u8(k))) ++k;
+        if (ctx.matches(k, "<!--")) k = findText(ctx, k + 4, limit, "-->") + 3;
+        else if (ctx.matches(k, "<!") || ctx.matches(k, "<?")) k = findText(ctx, k + 2, limit, ">") + 1;
         else break;
     }
     return k < limit && isStartTag(ctx, k, "html") ? k : limit;
@@ -97,14 +97,14 @@ size_t htmlStart(const AnalysisContext& ctx, size_t limit) {
 // there, in the DOS code page; returns the bytes taken. Characters beyond
 // Latin-1 show as "?".
 size_t appendTitleChar(AnalysisContext& ctx, size_t k, std::string& description) {
-    const uint8_t c = ctx.byteAt(k);
+    const uint8_t c = ctx.u8(k);
     size_t length = 1;
     uint32_t point = c;
     if (c >= 0xC2 && c <= 0xF4) {
         length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 2;
         point = c & (0x7F >> length);
         for (size_t i = 1; i < length; ++i) {
-            const uint8_t next = ctx.byteAt(k + i);
+            const uint8_t next = ctx.u8(k + i);
             if ((next & 0xC0) != 0x80) {  // not UTF-8: the byte as a Windows character
                 length = 1;
                 point = c;
@@ -121,13 +121,13 @@ size_t appendTitleChar(AnalysisContext& ctx, size_t k, std::string& description)
 // "%!PS-Adobe-3.0": the major version follows the prefix; "%%Title: " lines name the document.
 void readPostScriptTitle(AnalysisContext& ctx, FileEntry& e, std::string& description) {
     constexpr size_t versionDigit = 11;
-    setTypeTag(e, std::string("PS-") + static_cast<char>(ctx.byteAt(versionDigit)));
+    setTypeTag(e, std::string("PS-") + static_cast<char>(ctx.u8(versionDigit)));
     const size_t limit = headerLimit(ctx);
     for (size_t k = 14; k <= titleScanEnd; ++k) {
-        if (ctx.byteAt(k) != '%' || !ctx.matchesText(k, "%%Title:")) continue;
+        if (ctx.u8(k) != '%' || !ctx.matches(k, "%%Title:")) continue;
         for (k += 9;
-             k < limit && ctx.byteAt(k) != '\r' && ctx.byteAt(k) != '\n' && description.size() < descriptionMax; ++k)
-            appendChar(description, ctx.byteAt(k));
+             k < limit && ctx.u8(k) != '\r' && ctx.u8(k) != '\n' && description.size() < descriptionMax; ++k)
+            appendChar(description, ctx.u8(k));
     }
 }
 
@@ -136,8 +136,8 @@ void readHtmlTitle(AnalysisContext& ctx, size_t from, size_t limit, std::string&
         if (!isStartTag(ctx, k, "title")) continue;
         k = findText(ctx, k, limit, ">") + 1;
         // A title spread over lines is joined without its line breaks.
-        while (k < limit && ctx.byteAt(k) != '<' && description.size() < descriptionMax) {
-            if (ctx.byteAt(k) == '\r' || ctx.byteAt(k) == '\n') ++k;
+        while (k < limit && ctx.u8(k) != '<' && description.size() < descriptionMax) {
+            if (ctx.u8(k) == '\r' || ctx.u8(k) == '\n') ++k;
             else k += appendTitleChar(ctx, k, description);
         }
         return;
@@ -180,9 +180,9 @@ void analyseText(AnalysisContext& ctx) {
     e.kind = kindText;
     setTypeTag(e, "PTXT");
     std::string description;
-    if (ctx.matchesText(0, "%!PS-Adobe-")) {
+    if (ctx.matches(0, "%!PS-Adobe-")) {
         readPostScriptTitle(ctx, e, description);
-    } else if (ctx.matchesText(0, "{\\rtf")) {
+    } else if (ctx.matches(0, "{\\rtf")) {
         setTypeTag(e, "RTF ");
         readRtfTitle(ctx, description);
     } else if (startsWithMarkup(ctx)) {
@@ -198,7 +198,7 @@ void analyseText(AnalysisContext& ctx) {
 
 void analyseBtm(AnalysisContext& ctx) {
     // 4DOS keeps compressed batch files behind the bytes EBh BEh.
-    if (ctx.bigEndianWordAt(0) != 0xEBBE) {
+    if (ctx.be16(0) != 0xEBBE) {
         analyseText(ctx);
         return;
     }

@@ -11,13 +11,13 @@ constexpr size_t secondBlock = 256;  // where reads beyond the header go in the 
 
 // Word for DOS: the summary block at W(28) x 128 holds the title between two offsets.
 void readWordTitle(AnalysisContext& ctx, FileEntry& e) {
-    ctx.seek(uint64_t{ctx.wordAt(28)} * 128);
+    ctx.seek(uint64_t{ctx.le16(28)} * 128);
     const size_t got = ctx.readIntoBuffer(secondBlock, headerReadSize);
-    const size_t first = ctx.wordAt(secondBlock), end = ctx.wordAt(secondBlock + 2);
+    const size_t first = ctx.le16(secondBlock), end = ctx.le16(secondBlock + 2);
     std::string description;
     // Offsets beyond the bytes read (or past the end of the file) give no title characters.
     for (size_t k = first; k < end && k < got && description.size() < descriptionMax; ++k)
-        appendChar(description, ctx.byteAt(secondBlock + k));
+        appendChar(description, ctx.u8(secondBlock + k));
     setDescription(e, ctx.cleanDescription(description));
 }
 
@@ -25,14 +25,14 @@ void readWordTitle(AnalysisContext& ctx, FileEntry& e) {
 void readWinWordTitle(AnalysisContext& ctx, FileEntry& e, size_t positionField) {
     ctx.seek(secondBlock);
     ctx.readIntoBuffer(secondBlock, 64);
-    ctx.seek(uint64_t{ctx.dwordAt(positionField)} + 2);
+    ctx.seek(uint64_t{ctx.le32(positionField)} + 2);
     const size_t got = ctx.readIntoBuffer(0, headerReadSize);
-    const size_t a = ctx.byteAt(0) + 1u;
-    const size_t b = a + ctx.byteAt(a) + 1u;
+    const size_t a = ctx.u8(0) + 1u;
+    const size_t b = a + ctx.u8(a) + 1u;
     std::string description;
     // Only the bytes that this read delivered count; a string that runs past them is cut.
-    for (size_t k = b + 1; k <= b + ctx.byteAt(b) && k < got && description.size() < descriptionMax; ++k)
-        appendChar(description, ctx.byteAt(k));
+    for (size_t k = b + 1; k <= b + ctx.u8(b) && k < got && description.size() < descriptionMax; ++k)
+        appendChar(description, ctx.u8(k));
     setDescription(e, ctx.cleanDescription(ctx.mapHighChars(description)));
 }
 
@@ -40,12 +40,12 @@ void readWinWordTitle(AnalysisContext& ctx, FileEntry& e, size_t positionField) 
 
 void analyseWordDoc(AnalysisContext& ctx) {
     FileEntry& e = ctx.entry;
-    const uint16_t magic = ctx.bigEndianWordAt(0);
+    const uint16_t magic = ctx.be16(0);
     if (magic == 0x31BE) {
         e.kind = kindText;
         setDescription(e, "");
         // Write keeps a non-zero byte at 96 and a zero at 98, where Word for DOS has its page count.
-        if (ctx.byteAt(96) != 0 && ctx.byteAt(98) == 0) {
+        if (ctx.u8(96) != 0 && ctx.u8(98) == 0) {
             setTypeTag(e, "WWRI");
             return;
         }

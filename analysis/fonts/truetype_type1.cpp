@@ -71,17 +71,17 @@ void startFontEntry(AnalysisContext& ctx, const char* tag) {
 // first) or a Unicode one's UTF-16BE text, characters beyond Latin-1 shown
 // as "?". Bytes past the table's end read as zero.
 std::string fullName(AnalysisContext& ctx) {
-    const size_t records = std::min<size_t>(ctx.bigEndianWordAt(nameRecordCountAt), nameRecordsMax);
-    const uint16_t storage = ctx.bigEndianWordAt(nameStorageAt);
+    const size_t records = std::min<size_t>(ctx.be16(nameRecordCountAt), nameRecordsMax);
+    const uint16_t storage = ctx.be16(nameStorageAt);
     size_t chosen = 0;
     int rank = 0;  // 3 Macintosh, 2 Windows US English, 1 other Windows or Unicode
     for (size_t r = 0; r < records && rank < 3; ++r) {
         const size_t at = nameRecordsAt + r * nameRecordSize;
-        if (ctx.bigEndianWordAt(at + nameRecordNameIdAt) != nameIdFullName) continue;
-        const uint16_t platform = ctx.bigEndianWordAt(at + nameRecordPlatformAt);
+        if (ctx.be16(at + nameRecordNameIdAt) != nameIdFullName) continue;
+        const uint16_t platform = ctx.be16(at + nameRecordPlatformAt);
         int recordRank = 0;
         if (platform == platformMacintosh) recordRank = 3;
-        else if (platform == platformWindows) recordRank = ctx.bigEndianWordAt(at + nameRecordLanguageAt) == windowsEnglishUs ? 2 : 1;
+        else if (platform == platformWindows) recordRank = ctx.be16(at + nameRecordLanguageAt) == windowsEnglishUs ? 2 : 1;
         else if (platform == platformUnicode) recordRank = 1;
         if (recordRank > rank) {
             rank = recordRank;
@@ -90,15 +90,15 @@ std::string fullName(AnalysisContext& ctx) {
     }
     std::string name;
     if (rank == 0) return name;
-    const size_t length = ctx.bigEndianWordAt(chosen + nameRecordLengthAt);
-    const auto text = static_cast<uint16_t>(storage + ctx.bigEndianWordAt(chosen + nameRecordOffsetAt));
+    const size_t length = ctx.be16(chosen + nameRecordLengthAt);
+    const auto text = static_cast<uint16_t>(storage + ctx.be16(chosen + nameRecordOffsetAt));
     if (rank == 3) {
         for (size_t k = 0; k < fontNameMax && k < length; ++k)
-            name.push_back(static_cast<char>(ctx.byteAt(static_cast<uint16_t>(text + k))));
+            name.push_back(static_cast<char>(ctx.u8(static_cast<uint16_t>(text + k))));
         return name;
     }
     for (size_t k = 0; name.size() < fontNameMax && k + 1 < length; k += 2) {
-        const uint16_t unit = ctx.bigEndianWordAt(static_cast<uint16_t>(text + k));
+        const uint16_t unit = ctx.be16(static_cast<uint16_t>(text + k));
         name.push_back(unit < 0x100 ? static_cast<char>(unit) : '?');
     }
     return name;
@@ -109,7 +109,7 @@ std::string fullName(AnalysisContext& ctx) {
 void analyseTrueType(AnalysisContext& ctx) {
     const bool cff = ctx.bytesEqual(0, cffOpenType, sizeof cffOpenType - 1);
     if (!cff && !ctx.bytesEqual(0, trueTypeVersion, sizeof trueTypeVersion - 1)) return;
-    const size_t count = ctx.bigEndianWordAt(ttTableCountAt);
+    const size_t count = ctx.be16(ttTableCountAt);
     if (count > ttTablesInHeader) {
         // A directory of more than 23 entries is read on up to byte 4000 (249 entries); later ones are not searched.
         const size_t directoryEnd = std::min(ttDirectoryAt + count * ttEntrySize, ttDirectoryEndMax);
@@ -123,10 +123,10 @@ void analyseTrueType(AnalysisContext& ctx) {
     size_t nameLength = 0;
     for (size_t i = 0; i < searched; ++i) {
         const size_t at = ttDirectoryAt + i * ttEntrySize;
-        if (!ctx.matchesText(at, "name")) continue;
+        if (!ctx.matches(at, "name")) continue;
         found = true;  // the last "name" entry counts
-        nameOffset = ctx.bigEndianDwordAt(at + ttEntryOffsetAt);
-        nameLength = std::min<size_t>(ctx.bigEndianDwordAt(at + ttEntryLengthAt), nameTableMax);
+        nameOffset = ctx.be32(at + ttEntryOffsetAt);
+        nameLength = std::min<size_t>(ctx.be32(at + ttEntryLengthAt), nameTableMax);
     }
     if (!found || static_cast<int32_t>(nameOffset) <= 0) return;
 
@@ -139,15 +139,15 @@ void analyseTrueType(AnalysisContext& ctx) {
 
 void analysePfb(AnalysisContext& ctx) {
     const size_t filled = headerBytesInFile(ctx);
-    if (!ctx.matchesText(pfbTextAt, "%!PS-AdobeFont") && !ctx.matchesText(pfbTextAt, "%!FontType1")) return;
+    if (!ctx.matches(pfbTextAt, "%!PS-AdobeFont") && !ctx.matches(pfbTextAt, "%!FontType1")) return;
     startFontEntry(ctx, "PFB ");
     std::string name;
     for (size_t i = pfbColonFirst; i <= pfbColonLast; ++i) {
-        if (ctx.byteAt(i) != ':') continue;
+        if (ctx.u8(i) != ':') continue;
         // The name also ends at the end of the line, so that a first line
         // without a version does not bring the next line into the listing.
         for (size_t j = i + 2; j < filled && name.size() < fontNameMax; ++j) {
-            const uint8_t c = ctx.byteAt(j);
+            const uint8_t c = ctx.u8(j);
             if (c == ' ' || c == '\r' || c == '\n') break;
             name.push_back(static_cast<char>(c));
         }
@@ -156,10 +156,10 @@ void analysePfb(AnalysisContext& ctx) {
 }
 
 void analysePfm(AnalysisContext& ctx) {
-    const uint32_t face = ctx.dwordAt(pfmFaceOffsetAt);
-    ctx.readAt(ctx.dwordAt(pfmDeviceOffsetAt), pfmDeviceArea, pfmNameRead);
-    if (!ctx.matchesText(pfmDeviceArea, "PostScript")) return;
+    const uint32_t face = ctx.le32(pfmFaceOffsetAt);
+    ctx.readAt(ctx.le32(pfmDeviceOffsetAt), pfmDeviceArea, pfmNameRead);
+    if (!ctx.matches(pfmDeviceArea, "PostScript")) return;
     ctx.readAt(face, pfmFaceArea, pfmNameRead);
     startFontEntry(ctx, "PFM ");
-    setDescription(ctx.entry, ctx.cleanDescription(ctx.textAt(pfmFaceArea, fontNameMax)));
+    setDescription(ctx.entry, ctx.cleanDescription(ctx.text(pfmFaceArea, fontNameMax)));
 }

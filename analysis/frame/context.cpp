@@ -48,19 +48,19 @@ bool AnalysisContext::bytesEqual(size_t offset, const void* other, size_t lastIn
     return true;
 }
 
-bool AnalysisContext::matchesText(size_t offset, std::string_view text) const {
+bool AnalysisContext::matches(size_t offset, std::string_view text) const {
     for (size_t k = 0; k < text.size(); ++k)
         if (heldByte(offset, k) != static_cast<uint8_t>(text[k])) return false;
     return true;
 }
 
-std::string AnalysisContext::textAt(size_t offset, size_t maxLength) const {
+std::string AnalysisContext::text(size_t offset, size_t maxLength) const {
     // Past what is held every byte is zero: the text ends there at the latest.
     const std::string_view held = heldBytes(offset, maxLength);
     return std::string(held.substr(0, held.find('\0')));
 }
 
-std::string AnalysisContext::bytesAt(size_t offset, size_t length) const {
+std::string AnalysisContext::slice(size_t offset, size_t length) const {
     if (offset >= headerBufSize) return {};
     if (length > headerBufSize - offset) length = headerBufSize - offset;
     std::string out(length, '\0');

@@ -55,21 +55,23 @@ public:
     const AnalysisOptions& options;
 
     // --- Buffer readers (outside bytes read as zero) --------------------------
-    uint8_t byteAt(size_t offset) const;
-    uint16_t wordAt(size_t offset) const;
-    uint16_t bigEndianWordAt(size_t offset) const;
-    uint32_t dwordAt(size_t offset) const;
-    uint32_t bigEndianDwordAt(size_t offset) const;
-    uint32_t readLE24(size_t offset) const;
+    // Named and bounded as a FileWindow's readers are, so that an analyser
+    // reads its header and a window of the file alike.
+    uint8_t u8(size_t offset) const;
+    uint16_t le16(size_t offset) const;
+    uint16_t be16(size_t offset) const;
+    uint32_t le32(size_t offset) const;
+    uint32_t be32(size_t offset) const;
+    uint32_t le24(size_t offset) const;
     // True when bytes 0..lastIndex at offset equal those of `other`.
     bool bytesEqual(size_t offset, const void* other, size_t lastIndex) const;
     // True when the bytes at offset spell text (true for an empty text).
-    bool matchesText(size_t offset, std::string_view text) const;
+    bool matches(size_t offset, std::string_view text) const;
     // The bytes at offset up to the first zero byte, at most maxLength of them,
     // never beyond the buffer.
-    std::string textAt(size_t offset, size_t maxLength) const;
+    std::string text(size_t offset, size_t maxLength) const;
     // Exactly `length` bytes at offset (zero bytes included), cut at the buffer's end.
-    std::string bytesAt(size_t offset, size_t length) const;
+    std::string slice(size_t offset, size_t length) const;
     // The bytes at offset that this file's reads and writes put into the
     // buffer, at most maxLength of them; every byte past them reads as zero.
     std::string_view heldBytes(size_t offset, size_t maxLength) const;
@@ -137,27 +139,27 @@ inline uint8_t AnalysisContext::heldByte(size_t offset, size_t k) const {
     return buffer_[offset + k];
 }
 
-inline uint8_t AnalysisContext::byteAt(size_t offset) const { return heldByte(offset, 0); }
+inline uint8_t AnalysisContext::u8(size_t offset) const { return heldByte(offset, 0); }
 
-inline uint16_t AnalysisContext::wordAt(size_t offset) const {
+inline uint16_t AnalysisContext::le16(size_t offset) const {
     return static_cast<uint16_t>(heldByte(offset, 0) | heldByte(offset, 1) << 8);
 }
 
-inline uint16_t AnalysisContext::bigEndianWordAt(size_t offset) const {
+inline uint16_t AnalysisContext::be16(size_t offset) const {
     return static_cast<uint16_t>(heldByte(offset, 0) << 8 | heldByte(offset, 1));
 }
 
-inline uint32_t AnalysisContext::dwordAt(size_t offset) const {
+inline uint32_t AnalysisContext::le32(size_t offset) const {
     return heldByte(offset, 0) | static_cast<uint32_t>(heldByte(offset, 1)) << 8 |
            static_cast<uint32_t>(heldByte(offset, 2)) << 16 | static_cast<uint32_t>(heldByte(offset, 3)) << 24;
 }
 
-inline uint32_t AnalysisContext::bigEndianDwordAt(size_t offset) const {
+inline uint32_t AnalysisContext::be32(size_t offset) const {
     return static_cast<uint32_t>(heldByte(offset, 0)) << 24 | static_cast<uint32_t>(heldByte(offset, 1)) << 16 |
            static_cast<uint32_t>(heldByte(offset, 2)) << 8 | heldByte(offset, 3);
 }
 
-inline uint32_t AnalysisContext::readLE24(size_t offset) const { return dwordAt(offset) & 0xFFFFFF; }
+inline uint32_t AnalysisContext::le24(size_t offset) const { return le32(offset) & 0xFFFFFF; }
 
 // --- Pure helpers ---------------------------------------------------------------
 // A description cut at its first NUL and to 20 characters (32 when wide),

@@ -22,7 +22,7 @@ constexpr size_t titleArea = 256;  // where a title read from the file lands
 std::string titleFromFile(AnalysisContext& ctx, uint32_t offset) {
     ctx.seek(offset);
     const size_t got = ctx.readIntoBuffer(titleArea, titleLength);
-    return ctx.bytesAt(titleArea, got);
+    return ctx.slice(titleArea, got);
 }
 
 // --- CMS and ORG ---------------------------------------------------------------
@@ -72,14 +72,14 @@ struct RolReader {
     // A track header; its 16-bit number is the total ticks or the event count.
     bool trackHeader(uint16_t& number) {
         if (!read(rolTrackHeaderLength)) return false;
-        number = ctx.wordAt(rolArea + rolTrackNumber);
+        number = ctx.le16(rolArea + rolTrackNumber);
         return true;
     }
 };
 
 void countInstrumentNames(AnalysisContext& ctx, RolReader& r, uint16_t events, std::vector<std::string>& names) {
     for (uint32_t k = 0; k < events && r.read(rolInstrumentEventLength); ++k) {
-        std::string name = ctx.textAt(rolArea + rolInstrumentName, rolInstrumentNameLength);
+        std::string name = ctx.text(rolArea + rolInstrumentName, rolInstrumentNameLength);
         bool known = false;
         for (const std::string& n : names) known = known || n == name;
         // The list holds 101 names; further new names are not counted.
@@ -96,7 +96,7 @@ constexpr size_t midiChunkLength = 4;
 // A chunk's name: four printable characters.
 bool chunkName(const AnalysisContext& ctx) {
     for (size_t k = 0; k < 4; ++k)
-        if (ctx.byteAt(k) < 0x20 || ctx.byteAt(k) > 0x7E) return false;
+        if (ctx.u8(k) < 0x20 || ctx.u8(k) > 0x7E) return false;
     return true;
 }
 constexpr size_t midiFirstEvent = 8;
@@ -114,7 +114,7 @@ struct TrackBytes {
     size_t pos = midiFirstEvent;
 
     bool more() const { return pos < end; }
-    uint8_t next() { return pos < end ? ctx.byteAt(pos++) : 0; }
+    uint8_t next() { return pos < end ? ctx.u8(pos++) : 0; }
     // A variable-length number: seven bits a byte, high bit set on all but the last.
     uint32_t number() {
         uint32_t value = 0;
@@ -132,19 +132,19 @@ struct TrackBytes {
 // event before it is stepped over by its real length, running status,
 // one- and two-byte channel messages and SysEx included.
 bool findTrackName(AnalysisContext& ctx, size_t got, std::string& name) {
-    const uint64_t chunkEnd = uint64_t{ctx.bigEndianDwordAt(midiChunkLength)} + midiFirstEvent;
+    const uint64_t chunkEnd = uint64_t{ctx.be32(midiChunkLength)} + midiFirstEvent;
     TrackBytes track{ctx, static_cast<size_t>(chunkEnd < got ? chunkEnd : got)};
     uint8_t status = 0;
     for (int step = 0; step < midiEventCap && track.more(); ++step) {
         track.number();  // delta time
-        if (ctx.byteAt(track.pos) & 0x80) status = track.next();
+        if (ctx.u8(track.pos) & 0x80) status = track.next();
         else if (status == 0 || status >= midiSysEx) return false;  // running status needs a channel message before
         if (status == midiMeta) {
             const uint8_t type = track.next();
             const uint32_t length = track.number();
             if (type == midiTrackName) {
                 const size_t avail = track.end > track.pos ? track.end - track.pos : 0;
-                name = ctx.bytesAt(track.pos, std::min<size_t>({length, titleLength, avail}));
+                name = ctx.slice(track.pos, std::min<size_t>({length, titleLength, avail}));
                 return true;
             }
             track.skip(length);
@@ -165,12 +165,12 @@ bool findTrackName(AnalysisContext& ctx, size_t got, std::string& name) {
 }  // namespace
 
 void analyseCmf(AnalysisContext& ctx) {
-    if (!ctx.matchesText(0, "CTMF")) return;
+    if (!ctx.matches(0, "CTMF")) return;
     FileEntry& e = ctx.entry;
     startMusicEntry(e, "CMF ");
-    const uint16_t instruments = ctx.wordAt(cmfInstruments);
-    const bool version10 = ctx.byteAt(cmfMinorVersion) == 0;
-    const uint16_t title = ctx.wordAt(cmfTitleOffset);
+    const uint16_t instruments = ctx.le16(cmfInstruments);
+    const bool version10 = ctx.u8(cmfMinorVersion) == 0;
+    const uint16_t title = ctx.le16(cmfTitleOffset);
     if (title != 0) setDescription(e, ctx.cleanDescription(titleFromFile(ctx, title)));
     e.soundInfo = instruments;
     if (version10) {
@@ -180,30 +180,30 @@ void analyseCmf(AnalysisContext& ctx) {
 }
 
 void analyseCms(AnalysisContext& ctx) {
-    if (!ctx.matchesText(0, "CM")) return;
+    if (!ctx.matches(0, "CM")) return;
     FileEntry& e = ctx.entry;
     startMusicEntry(e, "CMS ");
     for (size_t k = cmsVoiceFirst; k <= cmsVoiceLast; ++k)
-        if (ctx.byteAt(k) != 0) ++e.soundInfo;
-    setDescription(e, ctx.cleanDescription(ctx.bytesAt(cmsTitle, titleLength)));
+        if (ctx.u8(k) != 0) ++e.soundInfo;
+    setDescription(e, ctx.cleanDescription(ctx.slice(cmsTitle, titleLength)));
 }
 
 void analyseOrg(AnalysisContext& ctx) {
-    if (!ctx.matchesText(0, "CM")) return;
+    if (!ctx.matches(0, "CM")) return;
     FileEntry& e = ctx.entry;
     startMusicEntry(e, "COrg");
-    setDescription(e, ctx.cleanDescription(ctx.bytesAt(cmsTitle, titleLength)));
+    setDescription(e, ctx.cleanDescription(ctx.slice(cmsTitle, titleLength)));
     e.soundInfo = 4;
 }
 
 void analyseRol(AnalysisContext& ctx) {
     // Versions 0.1 to 1.19; AdLib's songs are 0.4.
-    if (ctx.wordAt(0) >= 2 || ctx.wordAt(2) == 0 || ctx.wordAt(2) >= 20) return;
+    if (ctx.le16(0) >= 2 || ctx.le16(2) == 0 || ctx.le16(2) >= 20) return;
     FileEntry& e = ctx.entry;
     startMusicEntry(e, "ROL ");
     std::vector<std::string> names;
     RolReader r{ctx};
-    r.pos = rolHeaderLength + rolTempoEventLength * ctx.wordAt(rolTempoCount);
+    r.pos = rolHeaderLength + rolTempoEventLength * ctx.le16(rolTempoCount);
     uint16_t number = 0;
     for (int voice = 0; voice < rolVoices && !r.ended; ++voice) {
         if (!r.trackHeader(number)) break;
@@ -211,7 +211,7 @@ void analyseRol(AnalysisContext& ctx) {
         uint32_t notes = 0;
         for (int32_t ticks = static_cast<int16_t>(number); ticks > 0 && notes < rolMaxNotes && r.read(rolNoteLength);
              ++notes)
-            ticks -= ctx.wordAt(rolArea + rolNoteDuration);
+            ticks -= ctx.le16(rolArea + rolNoteDuration);
         if (!r.trackHeader(number)) break;
         countInstrumentNames(ctx, r, number, names);
         for (int track = 0; track < 2 && r.trackHeader(number); ++track)  // volume, pitch
@@ -221,23 +221,23 @@ void analyseRol(AnalysisContext& ctx) {
 }
 
 void analyseMidi(AnalysisContext& ctx) {
-    if (!ctx.matchesText(0, "MThd")) return;
+    if (!ctx.matches(0, "MThd")) return;
     FileEntry& e = ctx.entry;
     startMusicEntry(e, "MIDI");
     const uint64_t end = ctx.fileSize();
-    uint64_t pos = 8 + uint64_t{ctx.bigEndianDwordAt(midiHeaderLength)};
+    uint64_t pos = 8 + uint64_t{ctx.be32(midiHeaderLength)};
     bool first = true;
     // Only MTrk chunks are tracks; the walk ends at bytes that are no chunk
     // header (zeros after the last track) and at the cap.
     for (uint32_t chunks = 0; end > pos && end - pos >= 8 && chunks < midiMaxChunks; ++chunks) {
         const size_t got = ctx.readAt(pos, 0, headerReadSize);
         if (got < 8 || !chunkName(ctx)) break;
-        const bool track = ctx.matchesText(0, "MTrk");
+        const bool track = ctx.matches(0, "MTrk");
         // The count stays at 65535, the most soundInfo holds.
         if (track && e.soundInfo < UINT16_MAX) ++e.soundInfo;
         std::string name;
         if (track && first && findTrackName(ctx, got, name)) setDescription(e, ctx.cleanDescription(name));
         first = first && !track;
-        pos += 8 + uint64_t{ctx.bigEndianDwordAt(midiChunkLength)};  // always forward
+        pos += 8 + uint64_t{ctx.be32(midiChunkLength)};  // always forward
     }
 }

@@ -16,7 +16,7 @@ namespace {
 
 // The song title: raw bytes as the tracker stored them, like the other modules'.
 void setTitle(AnalysisContext& ctx, size_t at, size_t length) {
-    setDescription(ctx.entry, ctx.cleanDescription(ctx.bytesAt(at, length)));
+    setDescription(ctx.entry, ctx.cleanDescription(ctx.slice(at, length)));
 }
 
 // --- XM ------------------------------------------------------------------------------
@@ -123,7 +123,7 @@ constexpr uint8_t stMostPatterns = 64, stLoudest = 64, stFinetuneMost = 15;
 
 bool plausibleText(const AnalysisContext& ctx, size_t at, size_t length) {
     for (size_t k = 0; k < length; ++k) {
-        const uint8_t c = ctx.byteAt(at + k);
+        const uint8_t c = ctx.u8(at + k);
         if (c != 0 && (c < 0x20 || c == 0x7F)) return false;
     }
     return true;
@@ -134,20 +134,20 @@ bool plausibleSoundTracker(AnalysisContext& ctx) {
     uint64_t sampleBytes = 0;
     for (size_t k = 0; k < stSamples; ++k) {
         const size_t h = stSampleHeaders + k * stSampleHeader;
-        const uint32_t length = ctx.bigEndianWordAt(h + stSampleName);
-        const uint32_t repeat = ctx.bigEndianWordAt(h + stSampleName + 4), repeatLength = ctx.bigEndianWordAt(h + stSampleName + 6);
-        if (!plausibleText(ctx, h, stSampleName) || ctx.byteAt(h + stSampleName + 2) > stFinetuneMost ||
-            ctx.byteAt(h + stSampleName + 3) > stLoudest)
+        const uint32_t length = ctx.be16(h + stSampleName);
+        const uint32_t repeat = ctx.be16(h + stSampleName + 4), repeatLength = ctx.be16(h + stSampleName + 6);
+        if (!plausibleText(ctx, h, stSampleName) || ctx.u8(h + stSampleName + 2) > stFinetuneMost ||
+            ctx.u8(h + stSampleName + 3) > stLoudest)
             return false;
         // Early trackers count the repeat start in bytes, later ones in words.
         if (length > 0 && repeat / 2 + repeatLength > length + 1) return false;
         sampleBytes += 2 * uint64_t{length};
     }
-    const uint8_t songLength = ctx.byteAt(stSongLength);
+    const uint8_t songLength = ctx.u8(stSongLength);
     if (songLength == 0 || songLength > modMostOrders) return false;
     uint8_t patterns = 0;
     for (size_t k = 0; k < stOrderCount; ++k) {
-        const uint8_t order = ctx.byteAt(stOrders + k);
+        const uint8_t order = ctx.u8(stOrders + k);
         if (order >= stMostPatterns) return false;
         if (order >= patterns) patterns = static_cast<uint8_t>(order + 1);
     }
@@ -160,9 +160,9 @@ bool plausibleSoundTracker(AnalysisContext& ctx) {
 struct ModArea {
     const AnalysisContext& ctx;
     size_t got = 0;
-    uint8_t at(size_t k) const { return k < got ? ctx.byteAt(modArea + k) : 0; }
+    uint8_t at(size_t k) const { return k < got ? ctx.u8(modArea + k) : 0; }
     bool spells(size_t k, std::string_view text) const {
-        return got >= k && got - k >= text.size() && ctx.matchesText(modArea + k, text);
+        return got >= k && got - k >= text.size() && ctx.matches(modArea + k, text);
     }
 };
 
@@ -182,12 +182,12 @@ constexpr size_t s3mInstruments = 0x22;
 }  // namespace
 
 void analyseMod(AnalysisContext& ctx) {
-    if (ctx.wordAt(0) == 0x5A4D) {  // "MZ": a program named .MOD
+    if (ctx.le16(0) == 0x5A4D) {  // "MZ": a program named .MOD
         analyseExecutable(ctx);
         return;
     }
     // No signature in a 15-sample module: its header must be plausible in every field.
-    const std::string name = ctx.bytesAt(0, modNameLength);
+    const std::string name = ctx.slice(0, modNameLength);
     const bool plausible15 = plausibleSoundTracker(ctx);
     const ModArea first = readModArea(ctx, modBase31);
     const bool samples31 = first.spells(modSignature, "M.K.") || first.spells(modSignature, "FLT4");
@@ -205,127 +205,127 @@ void analyseMod(AnalysisContext& ctx) {
 }
 
 void analyse669(AnalysisContext& ctx) {
-    const bool extended = ctx.matchesText(0, "JN");
-    if (!extended && !ctx.matchesText(0, "if")) return;
+    const bool extended = ctx.matches(0, "JN");
+    if (!extended && !ctx.matches(0, "if")) return;
     FileEntry& e = ctx.entry;
     startMusicEntry(e, extended ? "669E" : "669 ");
-    setDescription(e, ctx.cleanDescription(ctx.bytesAt(s669Message, titleLength)));
-    e.soundInfo = ctx.byteAt(s669Samples);
+    setDescription(e, ctx.cleanDescription(ctx.slice(s669Message, titleLength)));
+    e.soundInfo = ctx.u8(s669Samples);
 }
 
 void analyseS3m(AnalysisContext& ctx) {
-    if (!ctx.matchesText(s3mSignature, "SCRM")) return;
+    if (!ctx.matches(s3mSignature, "SCRM")) return;
     FileEntry& e = ctx.entry;
     startMusicEntry(e, "S3M ");
-    setDescription(e, ctx.cleanDescription(ctx.bytesAt(0, s3mNameLength)));
-    e.soundInfo = ctx.wordAt(s3mInstruments);
+    setDescription(e, ctx.cleanDescription(ctx.slice(0, s3mNameLength)));
+    e.soundInfo = ctx.le16(s3mInstruments);
 }
 
 void analyseXm(AnalysisContext& ctx) {
-    if (!ctx.matchesText(0, xmSignature)) return;
+    if (!ctx.matches(0, xmSignature)) return;
     startMediaSound(ctx.entry, kindMusic, "XM  ");
     setTitle(ctx, xmTitle, xmTitleLength);
-    ctx.entry.soundInfo = ctx.wordAt(xmChannels);
+    ctx.entry.soundInfo = ctx.le16(xmChannels);
 }
 
 void analyseImpulse(AnalysisContext& ctx) {
-    if (!ctx.matchesText(0, "IMPM")) return;
+    if (!ctx.matches(0, "IMPM")) return;
     startMediaSound(ctx.entry, kindMusic, "IT  ");
     setTitle(ctx, itTitle, itTitleLength);
     uint16_t channels = 0;
     for (size_t k = 0; k < itChannelSlots; ++k)
-        if (!(ctx.byteAt(itChannelPan + k) & 0x80)) ++channels;
+        if (!(ctx.u8(itChannelPan + k) & 0x80)) ++channels;
     ctx.entry.soundInfo = channels;
 }
 
 void analyseMtm(AnalysisContext& ctx) {
-    const uint8_t channels = ctx.byteAt(mtmChannels);
-    if (!ctx.matchesText(0, "MTM") || channels == 0 || channels > mtmMostChannels) return;
+    const uint8_t channels = ctx.u8(mtmChannels);
+    if (!ctx.matches(0, "MTM") || channels == 0 || channels > mtmMostChannels) return;
     startMediaSound(ctx.entry, kindMusic, "MTM ");
     setTitle(ctx, mtmTitle, mtmTitleLength);
     ctx.entry.soundInfo = channels;
 }
 
 void analyseStm(AnalysisContext& ctx) {
-    if (ctx.byteAt(stmEndOfText) != 0x1A || ctx.byteAt(stmFileType) != stmModule) return;
+    if (ctx.u8(stmEndOfText) != 0x1A || ctx.u8(stmFileType) != stmModule) return;
     startMediaSound(ctx.entry, kindMusic, "STM ");
     setTitle(ctx, 0, stmTitleLength);
     ctx.entry.soundInfo = stmChannels;
 }
 
 void analyseMed(AnalysisContext& ctx) {
-    if (!ctx.matchesText(0, "MMD") || ctx.byteAt(3) < '0' || ctx.byteAt(3) > '3') return;
+    if (!ctx.matches(0, "MMD") || ctx.u8(3) < '0' || ctx.u8(3) > '3') return;
     FileEntry& e = ctx.entry;
-    startMediaSound(e, kindMusic, ctx.bytesAt(0, 4));
-    const bool wideBlocks = ctx.byteAt(3) != '0';  // MMD0 blocks count tracks in a byte, later ones in a word
-    const uint32_t expansion = ctx.bigEndianDwordAt(medExpansion);
-    const uint32_t blocks = ctx.bigEndianDwordAt(medBlockArray);
+    startMediaSound(e, kindMusic, ctx.slice(0, 4));
+    const bool wideBlocks = ctx.u8(3) != '0';  // MMD0 blocks count tracks in a byte, later ones in a word
+    const uint32_t expansion = ctx.be32(medExpansion);
+    const uint32_t blocks = ctx.be32(medBlockArray);
     std::string title;
     if (expansion && loadBuffer(ctx, expansion, medExpSongNameLength + 4) >= medExpSongNameLength + 4) {
-        const uint32_t name = ctx.bigEndianDwordAt(medExpSongName);
-        const uint32_t length = ctx.bigEndianDwordAt(medExpSongNameLength);
-        if (name && length) title = ctx.bytesAt(0, loadBuffer(ctx, name, length < descriptionMax ? length : descriptionMax));
+        const uint32_t name = ctx.be32(medExpSongName);
+        const uint32_t length = ctx.be32(medExpSongNameLength);
+        if (name && length) title = ctx.slice(0, loadBuffer(ctx, name, length < descriptionMax ? length : descriptionMax));
     }
     setDescription(e, ctx.cleanDescription(title));
     // The tracks of the first block are the song's channels.
     if (blocks && loadBuffer(ctx, blocks, 4) == 4) {
-        const uint32_t first = ctx.bigEndianDwordAt(0);
-        if (first && loadBuffer(ctx, first, 2) == 2) e.soundInfo = wideBlocks ? ctx.bigEndianWordAt(0) : ctx.byteAt(0);
+        const uint32_t first = ctx.be32(0);
+        if (first && loadBuffer(ctx, first, 2) == 2) e.soundInfo = wideBlocks ? ctx.be16(0) : ctx.u8(0);
     }
 }
 
 void analyseUlt(AnalysisContext& ctx) {
-    if (!ctx.matchesText(0, ultSignature)) return;
-    const uint8_t version = ctx.byteAt(ultVersion);
+    if (!ctx.matches(0, ultSignature)) return;
+    const uint8_t version = ctx.u8(ultVersion);
     if (version < '1' || version > '4') return;
     FileEntry& e = ctx.entry;
     startMediaSound(e, kindMusic, "ULT ");
     setTitle(ctx, ultTitle, ultTitleLength);
     // Text lines, the sample count and samples, the order list, then channels less one.
-    uint64_t pos = ultHeaderLength + ultTextLine * ctx.byteAt(ultTextLines);
+    uint64_t pos = ultHeaderLength + ultTextLine * ctx.u8(ultTextLines);
     if (loadBuffer(ctx, pos, 1) < 1) return;
-    pos += 1 + ctx.byteAt(0) * (version >= '4' ? ultSampleFrom4 : ultSample) + ultOrders;
-    if (loadBuffer(ctx, pos, 1) == 1) e.soundInfo = static_cast<uint16_t>(ctx.byteAt(0) + 1);
+    pos += 1 + ctx.u8(0) * (version >= '4' ? ultSampleFrom4 : ultSample) + ultOrders;
+    if (loadBuffer(ctx, pos, 1) == 1) e.soundInfo = static_cast<uint16_t>(ctx.u8(0) + 1);
 }
 
 void analyseFarandole(AnalysisContext& ctx) {
-    if (!ctx.matchesText(0, "FAR\xFE")) return;
+    if (!ctx.matches(0, "FAR\xFE")) return;
     startMediaSound(ctx.entry, kindMusic, "FAR ");
     setTitle(ctx, farTitle, farTitleLength);
     uint16_t channels = 0;
     for (size_t k = 0; k < farChannelSlots; ++k)
-        if (ctx.byteAt(farChannelMap + k)) ++channels;
+        if (ctx.u8(farChannelMap + k)) ++channels;
     ctx.entry.soundInfo = channels;
 }
 
 void analyseDsmiAmf(AnalysisContext& ctx) {
-    const uint8_t version = ctx.byteAt(amfVersion);
-    if (!ctx.matchesText(0, "AMF") || version < amfFirstVersion || version > amfLastVersion) return;
+    const uint8_t version = ctx.u8(amfVersion);
+    if (!ctx.matches(0, "AMF") || version < amfFirstVersion || version > amfLastVersion) return;
     startMediaSound(ctx.entry, kindMusic, "AMF ");
     setTitle(ctx, amfTitle, amfTitleLength);
-    ctx.entry.soundInfo = ctx.byteAt(amfChannels);
+    ctx.entry.soundInfo = ctx.u8(amfChannels);
 }
 
 void analysePolyTracker(AnalysisContext& ctx) {
-    if (!ctx.matchesText(ptmSignature, "PTMF")) return;
+    if (!ctx.matches(ptmSignature, "PTMF")) return;
     startMediaSound(ctx.entry, kindMusic, "PTM ");
     setTitle(ctx, 0, ptmTitleLength);
-    ctx.entry.soundInfo = ctx.wordAt(ptmChannels);
+    ctx.entry.soundInfo = ctx.le16(ptmChannels);
 }
 
 void analyseOktalyzer(AnalysisContext& ctx) {
-    if (!ctx.matchesText(0, "OKTASONG")) return;
+    if (!ctx.matches(0, "OKTASONG")) return;
     FileEntry& e = ctx.entry;
     startMediaSound(e, kindMusic, "OKT ");
     setDescription(e, ctx.cleanDescription(""));  // the format holds no title
     uint64_t pos = oktFirstChunk;
     for (int k = 0; k < maxOktChunks && loadBuffer(ctx, pos, 8 + 2 * oktChannelSplits) >= 8; ++k) {
-        if (ctx.matchesText(0, "CMOD")) {
+        if (ctx.matches(0, "CMOD")) {
             uint16_t channels = 0;
-            for (size_t c = 0; c < oktChannelSplits; ++c) channels += ctx.bigEndianWordAt(8 + 2 * c) ? 2 : 1;
+            for (size_t c = 0; c < oktChannelSplits; ++c) channels += ctx.be16(8 + 2 * c) ? 2 : 1;
             e.soundInfo = channels;
             return;
         }
-        pos += 8 + static_cast<uint64_t>(ctx.bigEndianDwordAt(4));
+        pos += 8 + static_cast<uint64_t>(ctx.be32(4));
     }
 }

@@ -62,7 +62,7 @@ constexpr uint32_t os2Version2InfoSize = 64;
 
 // Seeks to the first bitmap of an OS/2 bitmap array, which then replaces the header.
 void enterBitmapArray(AnalysisContext& ctx) {
-    if (!ctx.matchesText(0, "BA")) return;
+    if (!ctx.matches(0, "BA")) return;
     ctx.seek(bmpFileHeaderSize);
     ctx.readIntoBuffer(0, headerReadSize);
 }
@@ -95,7 +95,7 @@ constexpr size_t iconEntryBits = 6;  // bits per pixel as the directory states t
 // pixels, then the most bits, then the largest palette (0 meaning none, so
 // a true-colour image). The directory is read from file offset bufferStart.
 size_t largestIconEntry(AnalysisContext& ctx, uint64_t bufferStart) {
-    const size_t count = ctx.wordAt(iconCount);
+    const size_t count = ctx.le16(iconCount);
     const size_t maxEntries = (headerBufSize - iconDirectory) / iconEntrySize;
     const size_t entries = count < maxEntries ? count : maxEntries;
     if (iconDirectory + entries * iconEntrySize > headerReadSize)
@@ -105,9 +105,9 @@ size_t largestIconEntry(AnalysisContext& ctx, uint64_t bufferStart) {
     for (size_t k = 0; k < entries; ++k) {
         const size_t at = iconDirectory + k * iconEntrySize;
         const uint64_t pixels =
-            uint64_t{iconDimension(ctx.byteAt(at + iconEntryWidth))} * iconDimension(ctx.byteAt(at + iconEntryHeight));
-        const uint8_t palette = ctx.byteAt(at + iconEntryColours);
-        const uint64_t rank = pixels << 24 | uint64_t{ctx.wordAt(at + iconEntryBits) & 0xFFu} << 16 |
+            uint64_t{iconDimension(ctx.u8(at + iconEntryWidth))} * iconDimension(ctx.u8(at + iconEntryHeight));
+        const uint8_t palette = ctx.u8(at + iconEntryColours);
+        const uint64_t rank = pixels << 24 | uint64_t{ctx.le16(at + iconEntryBits) & 0xFFu} << 16 |
                               (palette == 0 ? 0xFFFFu : palette);
         if (rank > bestRank) best = at, bestRank = rank;
     }
@@ -121,11 +121,11 @@ size_t largestIconEntry(AnalysisContext& ctx, uint64_t bufferStart) {
 void setIconColours(AnalysisContext& ctx, uint64_t bufferStart) {
     FileEntry& e = ctx.entry;
     const size_t entry = largestIconEntry(ctx, bufferStart);
-    e.width = iconDimension(ctx.byteAt(entry + iconEntryWidth));
-    e.height = iconDimension(ctx.byteAt(entry + iconEntryHeight));
-    const uint8_t paletteSize = ctx.byteAt(entry + iconEntryColours);
+    e.width = iconDimension(ctx.u8(entry + iconEntryWidth));
+    e.height = iconDimension(ctx.u8(entry + iconEntryHeight));
+    const uint8_t paletteSize = ctx.u8(entry + iconEntryColours);
     uint8_t image[iconImageRead];
-    ctx.seek(bufferStart + ctx.dwordAt(entry + iconEntryImage));
+    ctx.seek(bufferStart + ctx.le32(entry + iconEntryImage));
     const size_t got = ctx.readBytes(image, sizeof image);
     if (std::memcmp(image, pngSignature, sizeof pngSignature) == 0) {
         auto bigEndianWord = [&image](size_t at) { return static_cast<uint16_t>(image[at] << 8 | image[at + 1]); };
@@ -175,7 +175,7 @@ struct WpgWindow {
             ctx.seek(headerReadSize);
             ctx.readIntoBuffer(headerReadSize, wpgWindowSize - headerReadSize);
         }
-        return ctx.byteAt(offset);
+        return ctx.u8(offset);
     }
     uint16_t word(uint64_t offset) { return static_cast<uint16_t>(byte(offset) | byte(offset + 1) << 8); }
 };
@@ -199,29 +199,29 @@ WpgStep nextWpgRecord(WpgWindow& window, uint64_t pos) {
 }  // namespace
 
 void analysePcx(AnalysisContext& ctx) {
-    if (ctx.byteAt(0) != pcxSignature) return;
+    if (ctx.u8(0) != pcxSignature) return;
     ctx.initImageEntry();
     FileEntry& e = ctx.entry;
-    const uint8_t version = ctx.byteAt(pcxVersion);
+    const uint8_t version = ctx.u8(pcxVersion);
     setTypeTag(e, std::string("PCX") + static_cast<char>(version + '0'));
     if (version >= pcxWindowVersion) {
-        e.width = static_cast<uint16_t>(ctx.wordAt(pcxXMax) - ctx.wordAt(pcxXMin) + 1);
-        e.height = static_cast<uint16_t>(ctx.wordAt(pcxYMax) - ctx.wordAt(pcxYMin) + 1);
+        e.width = static_cast<uint16_t>(ctx.le16(pcxXMax) - ctx.le16(pcxXMin) + 1);
+        e.height = static_cast<uint16_t>(ctx.le16(pcxYMax) - ctx.le16(pcxYMin) + 1);
     } else {
-        e.width = ctx.wordAt(pcxOldWidth);
-        e.height = ctx.wordAt(pcxOldHeight);
+        e.width = ctx.le16(pcxOldWidth);
+        e.height = ctx.le16(pcxOldHeight);
     }
-    ctx.setColoursFromBits(uint32_t{ctx.byteAt(pcxPlanes)} * ctx.byteAt(pcxBitsPerPixel));
-    if (ctx.byteAt(pcxPaletteInfo) == 2) setImageMark(e, "GS");
-    if (ctx.byteAt(pcxEncoding) == 1) setCompression(e, "RLE");
+    ctx.setColoursFromBits(uint32_t{ctx.u8(pcxPlanes)} * ctx.u8(pcxBitsPerPixel));
+    if (ctx.u8(pcxPaletteInfo) == 2) setImageMark(e, "GS");
+    if (ctx.u8(pcxEncoding) == 1) setCompression(e, "RLE");
 }
 
 void analyseDcx(AnalysisContext& ctx) {
-    if (ctx.dwordAt(0) != dcxSignature) return;
+    if (ctx.le32(0) != dcxSignature) return;
     // The first page offset counts as present; the pages end at the first 0.
     uint32_t pages = 1;
-    while (pages < dcxMaxPages && ctx.dwordAt(dcxPageTable + 4 * pages) != 0) ++pages;
-    ctx.seek(ctx.dwordAt(dcxPageTable));
+    while (pages < dcxMaxPages && ctx.le32(dcxPageTable + 4 * pages) != 0) ++pages;
+    ctx.seek(ctx.le32(dcxPageTable));
     ctx.readIntoBuffer(0, headerReadSize);
     analysePcx(ctx);
     FileEntry& e = ctx.entry;
@@ -232,21 +232,21 @@ void analyseDcx(AnalysisContext& ctx) {
 
 void interpretBmpHeader(AnalysisContext& ctx) {
     FileEntry& e = ctx.entry;
-    const uint32_t infoSize = ctx.dwordAt(bmpInfoSize);
+    const uint32_t infoSize = ctx.le32(bmpInfoSize);
     uint32_t bits;
     if (infoSize == os2InfoSize) {
         setTagCharacter(e, 3, 'O');
-        e.width = ctx.wordAt(os2Width);
-        e.height = ctx.wordAt(os2Height);
-        bits = ctx.wordAt(os2BitCount);
+        e.width = ctx.le16(os2Width);
+        e.height = ctx.le16(os2Height);
+        bits = ctx.le16(os2BitCount);
     } else {
         setTagCharacter(e, 3, infoSize == windowsInfoSize ? 'W' : '2');
-        e.width = ctx.wordAt(winWidth);
+        e.width = ctx.le16(winWidth);
         // A negative height marks a bitmap stored top-down.
-        const int32_t height = static_cast<int32_t>(ctx.dwordAt(winHeight));
+        const int32_t height = static_cast<int32_t>(ctx.le32(winHeight));
         e.height = static_cast<uint16_t>(height < 0 ? 0u - static_cast<uint32_t>(height) : static_cast<uint32_t>(height));
-        bits = ctx.wordAt(winBitCount);
-        const auto compression = static_cast<int32_t>(ctx.dwordAt(winCompression));
+        bits = ctx.le16(winBitCount);
+        const auto compression = static_cast<int32_t>(ctx.le32(winCompression));
         if (compression > 0) setCompression(e, "RLE");  // values no header defines
         for (const BitmapCompression& c : bitmapCompressions)
             if (static_cast<uint32_t>(compression) == c.value)
@@ -257,14 +257,14 @@ void interpretBmpHeader(AnalysisContext& ctx) {
 
 void analyseBmp(AnalysisContext& ctx) {
     enterBitmapArray(ctx);
-    if (!ctx.matchesText(0, "BM")) return;
+    if (!ctx.matches(0, "BM")) return;
     ctx.initImageEntry();
     setTypeTag(ctx.entry, "BMP ");
     interpretBmpHeader(ctx);
 }
 
 void analyseRiffDib(AnalysisContext& ctx) {
-    if (!ctx.matchesText(0, "RIFF") || !ctx.matchesText(8, "RDIB")) return;
+    if (!ctx.matches(0, "RIFF") || !ctx.matches(8, "RDIB")) return;
     constexpr uint64_t rdibBitmap = 20;  // past the RIFF header and the data chunk's header
     ctx.seek(rdibBitmap);
     ctx.readIntoBuffer(0, headerReadSize);
@@ -275,7 +275,7 @@ void analyseRiffDib(AnalysisContext& ctx) {
 
 void analyseRle(AnalysisContext& ctx) {
     constexpr uint16_t compuServeRle = 0x1B47;  // escape, "G"
-    if (ctx.bigEndianWordAt(0) != compuServeRle) {
+    if (ctx.be16(0) != compuServeRle) {
         analyseBmp(ctx);  // a Windows run-length bitmap
         return;
     }
@@ -284,15 +284,15 @@ void analyseRle(AnalysisContext& ctx) {
     setCompression(e, "RLE");
     setTypeTag(e, "RLE ");
     e.colours = 2;
-    const bool highResolution = ctx.byteAt(2) == 'H';
+    const bool highResolution = ctx.u8(2) == 'H';
     e.width = highResolution ? 256 : 128;
     e.height = highResolution ? 192 : 96;
 }
 
 void analyseIcon(AnalysisContext& ctx) {
-    const uint16_t type = ctx.wordAt(iconType);
+    const uint16_t type = ctx.le16(iconType);
     // The Windows form: reserved word 0, type 1 or 2, at least one image.
-    if (ctx.wordAt(iconReserved) == 0 && (type == iconTypeIcon || type == iconTypeCursor) && ctx.wordAt(iconCount) != 0) {
+    if (ctx.le16(iconReserved) == 0 && (type == iconTypeIcon || type == iconTypeCursor) && ctx.le16(iconCount) != 0) {
         ctx.initImageEntry();
         setTypeTag(ctx.entry, type == iconTypeIcon ? "ICOW" : "CURW");
         setIconColours(ctx, 0);
@@ -300,9 +300,9 @@ void analyseIcon(AnalysisContext& ctx) {
     }
     enterBitmapArray(ctx);
     const char* tag;
-    if (ctx.matchesText(0, "IC") || ctx.matchesText(0, "CI"))
+    if (ctx.matches(0, "IC") || ctx.matches(0, "CI"))
         tag = "ICO ";
-    else if (ctx.matchesText(0, "CP") || ctx.matchesText(0, "PT"))
+    else if (ctx.matches(0, "CP") || ctx.matches(0, "PT"))
         tag = "CUR ";
     else
         return;
@@ -312,12 +312,12 @@ void analyseIcon(AnalysisContext& ctx) {
 }
 
 void analyseAni(AnalysisContext& ctx) {
-    if (!ctx.matchesText(0, "RIFF") || !ctx.matchesText(8, "ACON")) return;
+    if (!ctx.matches(0, "RIFF") || !ctx.matches(8, "ACON")) return;
     // The chunks of the form, odd sizes padded to even.
     ChunkWalk walk(ctx, aniFirstChunk, formEnd(ctx, false), false, aniChunkReadSize - chunkHeader);
     Chunk c;
     while (walk.next(c)) {
-        if (!c.is("LIST") || !ctx.matchesText(8, "fram") || !ctx.matchesText(12, "icon")) continue;
+        if (!c.is("LIST") || !ctx.matches(8, "fram") || !ctx.matches(12, "icon")) continue;
         ctx.initImageEntry();
         FileEntry& e = ctx.entry;
         e.kind = kindAnimation;
@@ -325,24 +325,24 @@ void analyseAni(AnalysisContext& ctx) {
         const uint64_t frame = c.start + aniFrameData;
         ctx.seek(frame);
         ctx.readIntoBuffer(0, aniChunkReadSize);
-        if (ctx.wordAt(iconType) == iconTypeIcon) setTagCharacter(e, 3, 'I');
-        if (ctx.wordAt(iconType) == iconTypeCursor) setTagCharacter(e, 3, 'C');
+        if (ctx.le16(iconType) == iconTypeIcon) setTagCharacter(e, 3, 'I');
+        if (ctx.le16(iconType) == iconTypeCursor) setTagCharacter(e, 3, 'C');
         setIconColours(ctx, frame);
     }
 }
 
 void analyseMsp(AnalysisContext& ctx) {
-    if (!ctx.matchesText(0, "LinS") && !ctx.matchesText(0, "DanM")) return;
+    if (!ctx.matches(0, "LinS") && !ctx.matches(0, "DanM")) return;
     ctx.initImageEntry();
     FileEntry& e = ctx.entry;
-    setTypeTag(e, std::string("MSP") + static_cast<char>(ctx.byteAt(0)));
-    e.width = ctx.wordAt(mspWidth);
-    e.height = ctx.wordAt(mspHeight);
-    ctx.setColoursFromBits(ctx.byteAt(mspBitPlanes));
+    setTypeTag(e, std::string("MSP") + static_cast<char>(ctx.u8(0)));
+    e.width = ctx.le16(mspWidth);
+    e.height = ctx.le16(mspHeight);
+    ctx.setColoursFromBits(ctx.u8(mspBitPlanes));
 }
 
 void analyseWpg(AnalysisContext& ctx) {
-    if (!ctx.matchesText(0, "\xFFWPC")) return;
+    if (!ctx.matches(0, "\xFFWPC")) return;
     WpgWindow window{ctx};
     uint64_t pos = wpgFirstRecord;
     uint8_t type = 0;

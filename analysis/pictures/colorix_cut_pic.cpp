@@ -16,13 +16,13 @@ constexpr size_t picBits = 10;
 }  // namespace
 
 void analyseRix(AnalysisContext& ctx) {
-    if (!ctx.matchesText(0, "RIX3")) return;
+    if (!ctx.matches(0, "RIX3")) return;
     ctx.initImageEntry();
     FileEntry& e = ctx.entry;
     setTypeTag(e, "CRIX");
-    e.width = ctx.wordAt(rixWidth);
-    e.height = ctx.wordAt(rixHeight);
-    const uint8_t paletteType = ctx.byteAt(rixPaletteType);
+    e.width = ctx.le16(rixWidth);
+    e.height = ctx.le16(rixHeight);
+    const uint8_t paletteType = ctx.u8(rixPaletteType);
     e.colours = 1;
     if ((paletteType & 7) == 4) e.colours = 16;
     if ((paletteType & 7) == 0) e.colours = 256;
@@ -30,22 +30,22 @@ void analyseRix(AnalysisContext& ctx) {
 }
 void analyseCut(AnalysisContext& ctx) {
     // No signature: a width, a height and a reserved word of 0.
-    if (ctx.wordAt(0) == 0 || ctx.wordAt(2) == 0 || ctx.wordAt(cutReserved) != 0) return;
+    if (ctx.le16(0) == 0 || ctx.le16(2) == 0 || ctx.le16(cutReserved) != 0) return;
     ctx.initImageEntry();
     FileEntry& e = ctx.entry;
     setTypeTag(e, "CUT ");
-    e.width = ctx.wordAt(0);
-    e.height = ctx.wordAt(2);
+    e.width = ctx.le16(0);
+    e.height = ctx.le16(2);
     e.colours = 1;
 }
 
 void analysePic(AnalysisContext& ctx) {
-    if (ctx.wordAt(0) != picMagic) return;
+    if (ctx.le16(0) != picMagic) return;
     ctx.initImageEntry();
     FileEntry& e = ctx.entry;
     setTypeTag(e, "PIC ");
-    e.width = ctx.wordAt(picWidth);
-    e.height = ctx.wordAt(picHeight);
-    e.colours = powerOfTwo16(ctx.byteAt(picBits));
+    e.width = ctx.le16(picWidth);
+    e.height = ctx.le16(picHeight);
+    e.colours = powerOfTwo16(ctx.u8(picBits));
     if (e.colours == 0) e.colours = 16;
 }

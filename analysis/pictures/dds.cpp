@@ -28,18 +28,18 @@ constexpr FourCcName ddsCodings[] = {
 }  // namespace
 
 void analyseDds(AnalysisContext& ctx) {
-    if (!ctx.matchesText(0, "DDS ") || ctx.dwordAt(4) != 124) return;
+    if (!ctx.matches(0, "DDS ") || ctx.le32(4) != 124) return;
     FileEntry& e = ctx.entry;
     startMediaPicture(ctx, kindPicture, "DDS ");
-    setSize(e, ctx.dwordAt(ddsWidth), ctx.dwordAt(ddsHeight));
-    const uint32_t flags = ctx.dwordAt(ddsPixelFlags);
+    setSize(e, ctx.le32(ddsWidth), ctx.le32(ddsHeight));
+    const uint32_t flags = ctx.le32(ddsPixelFlags);
     if (flags & ddsHasFourCc) {
-        setCompression(e, ctx.bytesAt(ddsFourCc, 3));
+        setCompression(e, ctx.slice(ddsFourCc, 3));
         for (const FourCcName& c : ddsCodings)
-            if (ctx.matchesText(ddsFourCc, c.fourCc)) setCompression(e, c.name);
+            if (ctx.matches(ddsFourCc, c.fourCc)) setCompression(e, c.name);
         ctx.setColoursFromBits(trueColourBits);  // the block codings decode to 24-bit colours
     } else {
-        const uint32_t bits = ctx.dwordAt(ddsRgbBits);
+        const uint32_t bits = ctx.le32(ddsRgbBits);
         ctx.setColoursFromBits(bits > trueColourBits ? trueColourBits : bits);  // alpha bits are no colours
         if (flags & ddsLuminance) setImageMark(e, "GS");
     }

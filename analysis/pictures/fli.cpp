@@ -14,12 +14,12 @@ constexpr size_t fliDepth = 12;
 }  // namespace
 
 void analyseFli(AnalysisContext& ctx) {
-    if (ctx.byteAt(fliMagicHigh) != fliMagicHighByte) return;
+    if (ctx.u8(fliMagicHigh) != fliMagicHighByte) return;
     ctx.initImageEntry();
     FileEntry& e = ctx.entry;
-    setTypeTag(e, ctx.byteAt(fliMagicLow) == fliMagicLowFli ? "AFLI" : "AFLC");
-    e.width = ctx.wordAt(fliWidth);
-    e.height = ctx.wordAt(fliHeight);
-    const uint8_t depth = ctx.byteAt(fliDepth);
+    setTypeTag(e, ctx.u8(fliMagicLow) == fliMagicLowFli ? "AFLI" : "AFLC");
+    e.width = ctx.le16(fliWidth);
+    e.height = ctx.le16(fliHeight);
+    const uint8_t depth = ctx.u8(fliDepth);
     ctx.setColoursFromBits(depth == 0 ? 8 : depth);  // depth 0: the usual 8-bit palette
 }

@@ -16,10 +16,10 @@ constexpr uint16_t gemLongestHeader = 128;
 constexpr uint16_t gemMostPlanes = 32;
 constexpr uint16_t gemLongestPattern = 8;
 bool isGemHeader(const AnalysisContext& ctx) {
-    const uint16_t headerWords = ctx.bigEndianWordAt(gemHeaderWords);
-    const uint16_t planes = ctx.bigEndianWordAt(gemPlanes);
-    const uint16_t pattern = ctx.bigEndianWordAt(gemPatternLength);
-    return ctx.bigEndianWordAt(gemVersion) <= gemLatestVersion && headerWords >= gemShortestHeader &&
+    const uint16_t headerWords = ctx.be16(gemHeaderWords);
+    const uint16_t planes = ctx.be16(gemPlanes);
+    const uint16_t pattern = ctx.be16(gemPatternLength);
+    return ctx.be16(gemVersion) <= gemLatestVersion && headerWords >= gemShortestHeader &&
            headerWords <= gemLongestHeader && planes >= 1 && planes <= gemMostPlanes && pattern >= 1 &&
            pattern <= gemLongestPattern;
 }
@@ -31,7 +31,7 @@ void analyseGem(AnalysisContext& ctx) {
     ctx.initImageEntry();
     FileEntry& e = ctx.entry;
     setTypeTag(e, "GEM ");
-    e.width = ctx.bigEndianWordAt(gemWidth);
-    e.height = ctx.bigEndianWordAt(gemHeight);
-    ctx.setColoursFromBits(ctx.bigEndianWordAt(gemPlanes));
+    e.width = ctx.be16(gemWidth);
+    e.height = ctx.be16(gemHeight);
+    ctx.setColoursFromBits(ctx.be16(gemPlanes));
 }

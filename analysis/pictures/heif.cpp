@@ -29,12 +29,12 @@ constexpr size_t pixiChannels = 4;
 
 // The brand that names the file: the major brand, else the first compatible one we know.
 const HeifBrand* heifBrandOf(const AnalysisContext& ctx) {
-    const uint32_t ftypSize = ctx.bigEndianDwordAt(0);
+    const uint32_t ftypSize = ctx.be32(0);
     for (const HeifBrand& b : heifBrands)
-        if (ctx.matchesText(ftypMajorBrand, b.brand)) return &b;
+        if (ctx.matches(ftypMajorBrand, b.brand)) return &b;
     for (size_t at = ftypCompatible; at + 4 <= ftypSize && at + 4 <= headerReadSize; at += 4)
         for (const HeifBrand& b : heifBrands)
-            if (ctx.matchesText(at, b.brand)) return &b;
+            if (ctx.matches(at, b.brand)) return &b;
     return nullptr;
 }
 
@@ -42,16 +42,16 @@ const HeifBrand* heifBrandOf(const AnalysisContext& ctx) {
 std::vector<uint16_t> itemProperties(AnalysisContext& ctx, const Box& ipma, uint32_t item) {
     std::vector<uint16_t> found;
     const size_t end = loadBuffer(ctx, ipma.body, static_cast<size_t>(ipma.end - ipma.body));
-    const uint8_t version = ctx.byteAt(0);
-    const bool wideIndex = ctx.byteAt(3) & 1;
-    const uint32_t entries = ctx.bigEndianDwordAt(4);
+    const uint8_t version = ctx.u8(0);
+    const bool wideIndex = ctx.u8(3) & 1;
+    const uint32_t entries = ctx.be32(4);
     size_t p = 8;
     for (uint32_t k = 0; k < entries && p < end; ++k) {
-        const uint32_t id = version < 1 ? ctx.bigEndianWordAt(p) : ctx.bigEndianDwordAt(p);
+        const uint32_t id = version < 1 ? ctx.be16(p) : ctx.be32(p);
         p += version < 1 ? 2 : 4;
-        const uint8_t count = ctx.byteAt(p++);
+        const uint8_t count = ctx.u8(p++);
         for (uint8_t a = 0; a < count && p < end; ++a) {
-            const uint16_t index = wideIndex ? ctx.bigEndianWordAt(p) & 0x7FFF : ctx.byteAt(p) & 0x7F;
+            const uint16_t index = wideIndex ? ctx.be16(p) & 0x7FFF : ctx.u8(p) & 0x7F;
             p += wideIndex ? 2 : 1;
             if (id == item) found.push_back(index);
         }
@@ -63,7 +63,7 @@ std::vector<uint16_t> itemProperties(AnalysisContext& ctx, const Box& ipma, uint
 }  // namespace
 
 void analyseHeif(AnalysisContext& ctx) {
-    if (!ctx.matchesText(4, "ftyp")) return;
+    if (!ctx.matches(4, "ftyp")) return;
     const HeifBrand* brand = heifBrandOf(ctx);
     if (!brand) return;
     FileEntry& e = ctx.entry;
@@ -79,7 +79,7 @@ void analyseHeif(AnalysisContext& ctx) {
         !findBoxPath(ctx, meta.body, meta.end, "iprp/ipma", ipma))
         return;
     if (loadBuffer(ctx, pitm.body, 8) < 6) return;
-    const uint32_t primary = ctx.byteAt(0) == 0 ? ctx.bigEndianWordAt(4) : ctx.bigEndianDwordAt(4);
+    const uint32_t primary = ctx.u8(0) == 0 ? ctx.be16(4) : ctx.be32(4);
     const std::vector<uint16_t> wanted = itemProperties(ctx, ipma, primary);
     // Properties are numbered from 1 in the order of ipco's children.
     Box prop;
@@ -91,11 +91,11 @@ void analyseHeif(AnalysisContext& ctx) {
         for (uint16_t w : wanted) associated = associated || w == number;
         if (!associated) continue;
         if (prop.is("ispe") && loadBuffer(ctx, prop.body, 12) == 12) {
-            setSize(e, ctx.bigEndianDwordAt(ispeWidth), ctx.bigEndianDwordAt(ispeHeight));
+            setSize(e, ctx.be32(ispeWidth), ctx.be32(ispeHeight));
             e.unknownFacts &= static_cast<uint16_t>(~(factWidth | factHeight));
         } else if (prop.is("pixi") && loadBuffer(ctx, prop.body, 8) > pixiChannels) {
-            const uint8_t channels = ctx.byteAt(pixiChannels);
-            ctx.setColoursFromBits(ctx.byteAt(pixiChannels + 1) * (channels >= 3 ? 3u : 1u));
+            const uint8_t channels = ctx.u8(pixiChannels);
+            ctx.setColoursFromBits(ctx.u8(pixiChannels + 1) * (channels >= 3 ? 3u : 1u));
             e.unknownFacts &= static_cast<uint16_t>(~factColours);
             if (channels < 3) setImageMark(e, "GS");
         }

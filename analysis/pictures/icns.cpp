@@ -26,19 +26,19 @@ constexpr int maxIcnsElements = 64;
 }  // namespace
 
 void analyseIcns(AnalysisContext& ctx) {
-    if (!ctx.matchesText(0, "icns")) return;
+    if (!ctx.matches(0, "icns")) return;
     FileEntry& e = ctx.entry;
     startMediaPicture(ctx, kindPicture, "ICNS");
-    const uint64_t end = ctx.bigEndianDwordAt(4) < ctx.fileSize() ? ctx.bigEndianDwordAt(4) : ctx.fileSize();
+    const uint64_t end = ctx.be32(4) < ctx.fileSize() ? ctx.be32(4) : ctx.fileSize();
     uint64_t pos = 8;
     const IcnsType* largest = nullptr;
     for (int k = 0; k < maxIcnsElements && pos < end && end - pos >= 8; ++k) {
         loadBuffer(ctx, pos, 8);
         for (const IcnsType& t : icnsTypes)
-            if (ctx.matchesText(0, t.type)) {
+            if (ctx.matches(0, t.type)) {
                 if (!largest || t.size > largest->size || (t.size == largest->size && t.bits > largest->bits)) largest = &t;
             }
-        const uint32_t length = ctx.bigEndianDwordAt(4);
+        const uint32_t length = ctx.be32(4);
         if (length < 8) break;  // an element holds at least its own header
         pos += length;
     }

@@ -13,16 +13,16 @@ constexpr uint8_t iffByteRun = 1;
 }  // namespace
 
 void analyseIff(AnalysisContext& ctx) {
-    if (!ctx.matchesText(0, "FORM")) return;
-    if (!ctx.matchesText(iffFormType, "ILBM") && !ctx.matchesText(iffFormType, "PBM ")) {
+    if (!ctx.matches(0, "FORM")) return;
+    if (!ctx.matches(iffFormType, "ILBM") && !ctx.matches(iffFormType, "PBM ")) {
         analyseIffSoundForm(ctx);  // the extension IFF also names 8SVX and AIFF sounds
         return;
     }
     ctx.initImageEntry();
     FileEntry& e = ctx.entry;
-    setTypeTag(e, ctx.bytesAt(iffFormType, 4));
-    e.width = ctx.bigEndianWordAt(iffWidth);
-    e.height = ctx.bigEndianWordAt(iffHeight);
-    ctx.setColoursFromBits(ctx.byteAt(iffPlanes));
-    if (ctx.byteAt(iffCompression) == iffByteRun) setCompression(e, "BRL");
+    setTypeTag(e, ctx.slice(iffFormType, 4));
+    e.width = ctx.be16(iffWidth);
+    e.height = ctx.be16(iffHeight);
+    ctx.setColoursFromBits(ctx.u8(iffPlanes));
+    if (ctx.u8(iffCompression) == iffByteRun) setCompression(e, "BRL");
 }

@@ -33,8 +33,8 @@ JpegWalk findJpegFrame(AnalysisContext& ctx, uint64_t pos) {
     if (pos >= size) return JpegWalk::noMarker;
     for (int step = 0; step < jpegSegmentCap && pos < size; ++step) {
         const size_t got = ctx.readAt(pos, 0, jpegSegmentRead);
-        if (ctx.byteAt(0) != jpegMarker) return step == 0 ? JpegWalk::noMarker : JpegWalk::noFrame;
-        const uint8_t marker = ctx.byteAt(1);
+        if (ctx.u8(0) != jpegMarker) return step == 0 ? JpegWalk::noMarker : JpegWalk::noFrame;
+        const uint8_t marker = ctx.u8(1);
         if (marker == jpegMarker) {  // a fill byte before the marker
             ++pos;
             continue;
@@ -46,7 +46,7 @@ JpegWalk findJpegFrame(AnalysisContext& ctx, uint64_t pos) {
             pos += 2;  // markers without a segment
             continue;
         }
-        const uint16_t length = ctx.bigEndianWordAt(2);
+        const uint16_t length = ctx.be16(2);
         if (length < 2) return JpegWalk::noFrame;  // a length that does not cover itself would not move on
         pos += 2u + length;
     }
@@ -56,10 +56,10 @@ JpegWalk findJpegFrame(AnalysisContext& ctx, uint64_t pos) {
 }  // namespace
 
 void analyseJpeg(AnalysisContext& ctx) {
-    const bool hsi = ctx.matchesText(0, "hs");
+    const bool hsi = ctx.matches(0, "hs");
     if (!hsi && !ctx.bytesEqual(0, jpegStart, sizeof jpegStart - 1)) return;
     // The HSI form holds its JPEG data behind a header of its own.
-    const uint64_t first = hsi ? ctx.bigEndianWordAt(hsiHeaderSize) + 2u : jpegFirstMarker;
+    const uint64_t first = hsi ? ctx.be16(hsiHeaderSize) + 2u : jpegFirstMarker;
     const JpegWalk walk = findJpegFrame(ctx, first);
     if (walk == JpegWalk::noMarker) return;
     ctx.initImageEntry();
@@ -70,12 +70,12 @@ void analyseJpeg(AnalysisContext& ctx) {
         markUnknown(e, factWidth | factHeight | factColours);
         return;
     }
-    if (isProgressiveFrame(ctx.byteAt(1))) setCompression(e, "DCP");
-    if (isLosslessFrame(ctx.byteAt(1))) setCompression(e, "LOS");
-    e.height = ctx.bigEndianWordAt(sofHeight);
-    e.width = ctx.bigEndianWordAt(sofWidth);
-    const uint32_t components = ctx.byteAt(sofComponents);
+    if (isProgressiveFrame(ctx.u8(1))) setCompression(e, "DCP");
+    if (isLosslessFrame(ctx.u8(1))) setCompression(e, "LOS");
+    e.height = ctx.be16(sofHeight);
+    e.width = ctx.be16(sofWidth);
+    const uint32_t components = ctx.u8(sofComponents);
     // Four components (CMYK) of 8 bits give 32 bits: shown as the depth.
-    ctx.setColoursFromBits(ctx.byteAt(sofPrecision) * components);
+    ctx.setColoursFromBits(ctx.u8(sofPrecision) * components);
     if (components == 1) setImageMark(e, "GS");
 }

@@ -26,10 +26,10 @@ void analyseJpeg2000(AnalysisContext& ctx) {
     FileEntry& e = ctx.entry;
     if (ctx.bytesEqual(0, j2kStart, sizeof j2kStart - 1)) {
         startMediaPicture(ctx, kindPicture, "J2K ");
-        const uint32_t xs = ctx.bigEndianDwordAt(sizXsiz), ys = ctx.bigEndianDwordAt(sizYsiz);
-        const uint32_t xo = ctx.bigEndianDwordAt(sizXOsiz), yo = ctx.bigEndianDwordAt(sizYOsiz);
+        const uint32_t xs = ctx.be32(sizXsiz), ys = ctx.be32(sizYsiz);
+        const uint32_t xo = ctx.be32(sizXOsiz), yo = ctx.be32(sizYOsiz);
         setSize(e, xs > xo ? xs - xo : 0, ys > yo ? ys - yo : 0);
-        setComponentColours(ctx, ctx.bigEndianWordAt(sizComponents), ctx.byteAt(sizFirstDepth));
+        setComponentColours(ctx, ctx.be16(sizComponents), ctx.u8(sizFirstDepth));
         setCompression(e, "DWT");
         return;
     }
@@ -41,6 +41,6 @@ void analyseJpeg2000(AnalysisContext& ctx) {
         markUnknown(e, factWidth | factHeight | factColours);
         return;
     }
-    setSize(e, ctx.bigEndianDwordAt(ihdrWidth), ctx.bigEndianDwordAt(ihdrHeight));
-    setComponentColours(ctx, ctx.bigEndianWordAt(ihdrComponents), ctx.byteAt(ihdrDepth));
+    setSize(e, ctx.be32(ihdrWidth), ctx.be32(ihdrHeight));
+    setComponentColours(ctx, ctx.be16(ihdrComponents), ctx.u8(ihdrDepth));
 }

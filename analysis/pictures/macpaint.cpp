@@ -10,7 +10,7 @@ constexpr uint16_t macPaintHeight = 720;
 }  // namespace
 
 void analyseMacPaint(AnalysisContext& ctx) {
-    if (!ctx.matchesText(macBinaryFileType, "PNTGMPNT")) return;  // file type and creator
+    if (!ctx.matches(macBinaryFileType, "PNTGMPNT")) return;  // file type and creator
     ctx.initImageEntry();
     FileEntry& e = ctx.entry;
     setTypeTag(e, "MAC ");

@@ -18,9 +18,9 @@ struct NetpbmHeader {
     bool blank(uint8_t c) const { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
     void skipBlanks() {
         while (pos < end) {
-            const uint8_t c = ctx.byteAt(pos);
+            const uint8_t c = ctx.u8(pos);
             if (c == '#') {
-                while (pos < end && ctx.byteAt(pos) != '\n') ++pos;
+                while (pos < end && ctx.u8(pos) != '\n') ++pos;
             } else if (blank(c)) {
                 ++pos;
             } else {
@@ -31,7 +31,7 @@ struct NetpbmHeader {
     std::string word() {
         skipBlanks();
         std::string w;
-        while (pos < end && !blank(ctx.byteAt(pos)) && w.size() < 32) w.push_back(static_cast<char>(ctx.byteAt(pos++)));
+        while (pos < end && !blank(ctx.u8(pos)) && w.size() < 32) w.push_back(static_cast<char>(ctx.u8(pos++)));
         return w;
     }
     bool number(uint64_t& v) {
@@ -58,9 +58,9 @@ void setNetpbmColours(FileEntry& e, uint64_t maxval, unsigned channels) {
 }  // namespace
 
 void analyseNetpbm(AnalysisContext& ctx) {
-    const uint8_t digit = ctx.byteAt(1);
-    if (ctx.byteAt(0) != 'P' || digit < '1' || digit > '7') return;
-    const uint8_t after = ctx.byteAt(2);
+    const uint8_t digit = ctx.u8(1);
+    if (ctx.u8(0) != 'P' || digit < '1' || digit > '7') return;
+    const uint8_t after = ctx.u8(2);
     if (after != ' ' && after != '\t' && after != '\r' && after != '\n' && after != '#') return;
     const size_t got = loadBuffer(ctx, 0, mediaWindow);
     NetpbmHeader h{ctx, 2, got};

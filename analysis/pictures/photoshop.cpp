@@ -20,15 +20,15 @@ enum PsdMode : uint16_t { psdBitmap = 0, psdGrey = 1, psdIndexed = 2, psdRgb = 3
 }  // namespace
 
 void analysePhotoshop(AnalysisContext& ctx) {
-    if (!ctx.matchesText(0, "8BPS")) return;
-    const uint16_t version = ctx.bigEndianWordAt(psdVersion);
+    if (!ctx.matches(0, "8BPS")) return;
+    const uint16_t version = ctx.be16(psdVersion);
     if (version != 1 && version != 2) return;
     FileEntry& e = ctx.entry;
     const bool large = version == 2;
     startMediaPicture(ctx, kindPicture, large ? "PSB " : "PSD ");
-    setSize(e, ctx.bigEndianDwordAt(psdWidth), ctx.bigEndianDwordAt(psdHeight));
-    const uint32_t depth = ctx.bigEndianWordAt(psdDepth);
-    switch (ctx.bigEndianWordAt(psdMode)) {
+    setSize(e, ctx.be32(psdWidth), ctx.be32(psdHeight));
+    const uint32_t depth = ctx.be16(psdDepth);
+    switch (ctx.be16(psdMode)) {
     case psdBitmap: e.colours = 2; break;
     case psdGrey:
     case psdDuotone:
@@ -51,13 +51,13 @@ void analysePhotoshop(AnalysisContext& ctx) {
     for (int section = 0; section < 3; ++section) {
         const bool wide = large && section == 2;
         if (loadBuffer(ctx, pos, 8) < (wide ? 8u : 4u)) return;
-        const uint64_t length = wide ? static_cast<uint64_t>(ctx.bigEndianDwordAt(0)) << 32 | ctx.bigEndianDwordAt(4)
-                                     : ctx.bigEndianDwordAt(0);
+        const uint64_t length = wide ? static_cast<uint64_t>(ctx.be32(0)) << 32 | ctx.be32(4)
+                                     : ctx.be32(0);
         if (length > ctx.fileSize() - pos) return;
         pos += (wide ? 8 : 4) + length;
     }
     if (loadBuffer(ctx, pos, 2) < 2) return;
     static constexpr std::string_view codings[] = {"   ", "RLE", "ZIP", "ZIP"};
-    const uint16_t coding = ctx.bigEndianWordAt(0);
+    const uint16_t coding = ctx.be16(0);
     if (coding < 4) setCompression(e, codings[coding]);
 }

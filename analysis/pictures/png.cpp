@@ -35,9 +35,9 @@ constexpr uint64_t microsPerTenth = 100000;
 bool isAnimated(AnalysisContext& ctx) {
     uint64_t pos = pngFirstChunk;
     for (int k = 0; k < pngChunksBeforeImageMax && pos < ctx.fileSize(); ++k) {
-        if (ctx.readAt(pos, 0, 8) < 8 || ctx.matchesText(4, "IDAT")) return false;
-        if (ctx.matchesText(4, "acTL")) return true;
-        pos += pngChunkFrame + ctx.bigEndianDwordAt(0);
+        if (ctx.readAt(pos, 0, 8) < 8 || ctx.matches(4, "IDAT")) return false;
+        if (ctx.matches(4, "acTL")) return true;
+        pos += pngChunkFrame + ctx.be32(0);
     }
     return false;
 }
@@ -51,14 +51,14 @@ void readFrames(AnalysisContext& ctx) {
     uint64_t micros = 0;
     uint64_t pos = pngFirstChunk;
     for (int k = 0; k < pngChunkStepsMax && pos < ctx.fileSize(); ++k) {
-        if (ctx.readAt(pos, 0, 8) < 8 || ctx.matchesText(4, "IEND")) break;
-        const uint32_t length = ctx.bigEndianDwordAt(0);
+        if (ctx.readAt(pos, 0, 8) < 8 || ctx.matches(4, "IEND")) break;
+        const uint32_t length = ctx.be32(0);
         const uint64_t data = pos + pngChunkData;
-        if (ctx.matchesText(4, "acTL") && length >= actlLength && stated == 0 && ctx.readAt(data + actlFrames, 0, 4) == 4) {
-            stated = ctx.bigEndianDwordAt(0);
-        } else if (ctx.matchesText(4, "fcTL") && length >= fctlLength && ctx.readAt(data + fctlDelay, 0, 4) == 4) {
-            const uint32_t denominator = ctx.bigEndianWordAt(2);
-            micros += ctx.bigEndianWordAt(0) * microsPerSecond / (denominator == 0 ? fctlDefaultDenominator : denominator);
+        if (ctx.matches(4, "acTL") && length >= actlLength && stated == 0 && ctx.readAt(data + actlFrames, 0, 4) == 4) {
+            stated = ctx.be32(0);
+        } else if (ctx.matches(4, "fcTL") && length >= fctlLength && ctx.readAt(data + fctlDelay, 0, 4) == 4) {
+            const uint32_t denominator = ctx.be16(2);
+            micros += ctx.be16(0) * microsPerSecond / (denominator == 0 ? fctlDefaultDenominator : denominator);
             ++seen;
         }
         pos += pngChunkFrame + length;
@@ -77,10 +77,10 @@ void analysePng(AnalysisContext& ctx) {
     ctx.initImageEntry();
     FileEntry& e = ctx.entry;
     setTypeTag(e, "PNG ");
-    e.width = static_cast<uint16_t>(ctx.bigEndianDwordAt(pngWidth));
-    e.height = static_cast<uint16_t>(ctx.bigEndianDwordAt(pngHeight));
-    const uint32_t depth = ctx.byteAt(pngBitDepth);
-    switch (ctx.byteAt(pngColourType)) {
+    e.width = static_cast<uint16_t>(ctx.be32(pngWidth));
+    e.height = static_cast<uint16_t>(ctx.be32(pngHeight));
+    const uint32_t depth = ctx.u8(pngBitDepth);
+    switch (ctx.u8(pngColourType)) {
     case pngGrey:
     case pngGreyAlpha:
         ctx.setColoursFromBits(depth);  // 16-bit grey: 65536 levels

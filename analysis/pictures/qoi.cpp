@@ -11,11 +11,11 @@ constexpr uint8_t qoiRgb = 3, qoiRgba = 4;
 }  // namespace
 
 void analyseQoi(AnalysisContext& ctx) {
-    const uint8_t channels = ctx.byteAt(qoiChannels);
-    if (!ctx.matchesText(0, "qoif") || (channels != qoiRgb && channels != qoiRgba) || ctx.byteAt(qoiColourSpace) > 1) return;
+    const uint8_t channels = ctx.u8(qoiChannels);
+    if (!ctx.matches(0, "qoif") || (channels != qoiRgb && channels != qoiRgba) || ctx.u8(qoiColourSpace) > 1) return;
     FileEntry& e = ctx.entry;
     startMediaPicture(ctx, kindPicture, "QOI ");
-    setSize(e, ctx.bigEndianDwordAt(qoiWidth), ctx.bigEndianDwordAt(qoiHeight));
+    setSize(e, ctx.be32(qoiWidth), ctx.be32(qoiHeight));
     ctx.setColoursFromBits(trueColourBits);
     setCompression(e, "QOI");
     if (channels == qoiRgba) setImageMark(e, "AL");

@@ -17,13 +17,13 @@ constexpr size_t sgiChannels = 10;
 }  // namespace
 
 void analyseSgi(AnalysisContext& ctx) {
-    const uint8_t bytes = ctx.byteAt(sgiBytesPerChannel);
-    if (ctx.bigEndianWordAt(0) != sgiMagic || ctx.byteAt(sgiStorage) > 1 || (bytes != 1 && bytes != 2)) return;
+    const uint8_t bytes = ctx.u8(sgiBytesPerChannel);
+    if (ctx.be16(0) != sgiMagic || ctx.u8(sgiStorage) > 1 || (bytes != 1 && bytes != 2)) return;
     FileEntry& e = ctx.entry;
     startMediaPicture(ctx, kindPicture, "SGI ");
-    setSize(e, ctx.bigEndianWordAt(sgiWidth), ctx.bigEndianWordAt(sgiHeight));
-    const uint16_t channels = ctx.bigEndianWordAt(sgiChannels);
+    setSize(e, ctx.be16(sgiWidth), ctx.be16(sgiHeight));
+    const uint16_t channels = ctx.be16(sgiChannels);
     ctx.setColoursFromBits(8u * bytes * (channels >= 3 ? 3 : 1));
     if (channels < 3) setImageMark(e, "GS");
-    if (ctx.byteAt(sgiStorage) == 1) setCompression(e, "RLE");
+    if (ctx.u8(sgiStorage) == 1) setCompression(e, "RLE");
 }

@@ -11,11 +11,11 @@ constexpr size_t rasDepth = 15;
 }  // namespace
 
 void analyseRas(AnalysisContext& ctx) {
-    if (ctx.bigEndianDwordAt(0) != rasSignature) return;
+    if (ctx.be32(0) != rasSignature) return;
     ctx.initImageEntry();
     FileEntry& e = ctx.entry;
     setTypeTag(e, "RAS ");
-    e.width = ctx.bigEndianWordAt(rasWidth);
-    e.height = ctx.bigEndianWordAt(rasHeight);
-    ctx.setColoursFromBits(ctx.byteAt(rasDepth));  // 32 bits: shown as the depth
+    e.width = ctx.be16(rasWidth);
+    e.height = ctx.be16(rasHeight);
+    ctx.setColoursFromBits(ctx.u8(rasDepth));  // 32 bits: shown as the depth
 }

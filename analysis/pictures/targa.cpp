@@ -20,8 +20,8 @@ bool holds(const uint8_t (&values)[n], uint8_t value) {
 }
 
 bool isTargaHeader(const AnalysisContext& ctx) {
-    return ctx.byteAt(tgaColourMapType) <= 1 && holds(tgaImageTypes, ctx.byteAt(tgaImageType)) &&
-           holds(tgaDepths, ctx.byteAt(tgaDepth)) && ctx.wordAt(tgaWidth) != 0 && ctx.wordAt(tgaHeight) != 0;
+    return ctx.u8(tgaColourMapType) <= 1 && holds(tgaImageTypes, ctx.u8(tgaImageType)) &&
+           holds(tgaDepths, ctx.u8(tgaDepth)) && ctx.le16(tgaWidth) != 0 && ctx.le16(tgaHeight) != 0;
 }
 
 }  // namespace
@@ -31,12 +31,12 @@ void analyseTarga(AnalysisContext& ctx) {
     ctx.initImageEntry();
     FileEntry& e = ctx.entry;
     setTypeTag(e, "TARG");
-    e.width = ctx.wordAt(tgaWidth);
-    e.height = ctx.wordAt(tgaHeight);
-    ctx.setColoursFromBits(ctx.byteAt(tgaDepth));  // 32 bits: shown as the depth
+    e.width = ctx.le16(tgaWidth);
+    e.height = ctx.le16(tgaHeight);
+    ctx.setColoursFromBits(ctx.u8(tgaDepth));  // 32 bits: shown as the depth
     // A colour-mapped picture shows the colour space of its palette entries (entries of 32 bits: none shown).
-    if (e.colours != 0 && ctx.byteAt(tgaColourMapType) != 0) e.colourCount = powerOfTwo32(ctx.byteAt(tgaMapEntryBits));
-    const uint8_t type = ctx.byteAt(tgaImageType);
+    if (e.colours != 0 && ctx.u8(tgaColourMapType) != 0) e.colourCount = powerOfTwo32(ctx.u8(tgaMapEntryBits));
+    const uint8_t type = ctx.u8(tgaImageType);
     if (type >= 8 && type <= 11) setCompression(e, "RLE");
     if (type == 32 || type == 33) setCompression(e, "Huf");
     if (type == 3 || type == 11) setImageMark(e, "GS");

@@ -76,11 +76,11 @@ void prepareTiffEntry(AnalysisContext& ctx, TiffState& tiff, int i) {
     const size_t at = entryOffset(i);
     std::memset(tiff.values, 0, valueAreaSize);
     if (tiff.bigEndian) {
-        putLittleEndian(ctx, at + entryValueCount, swapLong(ctx.dwordAt(at + entryValueCount)), 4);
-        putLittleEndian(ctx, at + entryTag, ctx.bigEndianWordAt(at + entryTag), 2);
+        putLittleEndian(ctx, at + entryValueCount, swapLong(ctx.le32(at + entryValueCount)), 4);
+        putLittleEndian(ctx, at + entryTag, ctx.be16(at + entryTag), 2);
     }
-    tiff.type = ctx.wordAt(at + entryType);
-    const int32_t count = static_cast<int32_t>(ctx.dwordAt(at + entryValueCount));
+    tiff.type = ctx.le16(at + entryType);
+    const int32_t count = static_cast<int32_t>(ctx.le32(at + entryValueCount));
     bool outside;
     switch (tiff.type) {
         case typeByte: case typeByteBE: case typeAscii: case typeAsciiBE: outside = count > 4; break;
@@ -90,10 +90,10 @@ void prepareTiffEntry(AnalysisContext& ctx, TiffState& tiff, int i) {
         default: outside = false; break;
     }
     if (!outside) {
-        for (size_t k = 0; k < 4; ++k) tiff.values[k] = ctx.byteAt(at + entryValue + k);
+        for (size_t k = 0; k < 4; ++k) tiff.values[k] = ctx.u8(at + entryValue + k);
         return;
     }
-    const uint32_t stored = ctx.dwordAt(at + entryValue);
+    const uint32_t stored = ctx.le32(at + entryValue);
     ctx.seek(tiff.bigEndian ? swapLong(stored) : stored);
     ctx.readBytes(tiff.values, valueAreaSize);
 }
@@ -208,9 +208,9 @@ void analyseTiff(AnalysisContext& ctx) {
     if (!ctx.bytesEqual(0, intelSignature, 3) && !ctx.bytesEqual(0, motorolaSignature, 3) &&
         !ctx.bytesEqual(0, intelBig, 7) && !ctx.bytesEqual(0, motorolaBig, 7))
         return;
-    const uint8_t order = ctx.byteAt(0);
+    const uint8_t order = ctx.u8(0);
     ctx.initImageEntry();
-    if ((order == 'M' ? ctx.bigEndianWordAt(2) : ctx.wordAt(2)) == bigTiffVersion) {
+    if ((order == 'M' ? ctx.be16(2) : ctx.le16(2)) == bigTiffVersion) {
         analyseBigTiff(ctx, order == 'M');
         return;
     }
@@ -223,9 +223,9 @@ void analyseTiff(AnalysisContext& ctx) {
     uint32_t directory;
     if (tiff.bigEndian) {
         setTypeTag(e, "TIFM");
-        directory = uint32_t{ctx.byteAt(5)} << 16 | ctx.bigEndianWordAt(6);
+        directory = uint32_t{ctx.u8(5)} << 16 | ctx.be16(6);
     } else {
-        directory = ctx.wordAt(4) | uint32_t{ctx.byteAt(6)} << 16;
+        directory = ctx.le16(4) | uint32_t{ctx.u8(6)} << 16;
     }
     ctx.seek(directory);
     ctx.readIntoBuffer(0, directoryReadSize);
@@ -234,12 +234,12 @@ void analyseTiff(AnalysisContext& ctx) {
     // Width and height until their tags are found; without the tag a sample has one bit.
     markUnknown(e, factWidth | factHeight);
     ctx.setColoursFromBits(1);
-    const int count = static_cast<int16_t>(tiff.bigEndian ? ctx.bigEndianWordAt(0) : ctx.wordAt(0));
+    const int count = static_cast<int16_t>(tiff.bigEndian ? ctx.be16(0) : ctx.le16(0));
     if (count < 1) return;
     for (int i = 1; i <= count && i <= maxEntries; ++i) {
         prepareTiffEntry(ctx, tiff, i);
         const size_t at = entryOffset(i);
-        switch (ctx.wordAt(at + entryTag)) {
+        switch (ctx.le16(at + entryTag)) {
             case tagImageWidth:
                 e.width = static_cast<uint16_t>(tiffValue(tiff, 0));
                 e.unknownFacts &= static_cast<uint16_t>(~factWidth);
@@ -249,7 +249,7 @@ void analyseTiff(AnalysisContext& ctx) {
                 e.unknownFacts &= static_cast<uint16_t>(~factHeight);
                 break;
             case tagBitsPerSample: {
-                const int samples = static_cast<int16_t>(ctx.wordAt(at + entryValueCount));
+                const int samples = static_cast<int16_t>(ctx.le16(at + entryValueCount));
                 uint16_t bits = 0;
                 for (int j = 0; j < samples; ++j) bits = static_cast<uint16_t>(bits + tiffValue(tiff, j));
                 ctx.setColoursFromBits(bits);

@@ -30,13 +30,13 @@ std::string_view webpCoding(AnalysisContext& ctx) {
     const uint64_t size = ctx.fileSize();
     for (int k = 0; k < maxWebpChunks && pos < size && size - pos >= 8; ++k) {
         if (loadBuffer(ctx, pos, 8 + anmfFrameData + 4) < 8) break;
-        if (ctx.matchesText(0, "VP8 ")) return "VP8";
-        if (ctx.matchesText(0, "VP8L")) return "VPL";
-        if (ctx.matchesText(0, "ANMF")) {
+        if (ctx.matches(0, "VP8 ")) return "VP8";
+        if (ctx.matches(0, "VP8L")) return "VPL";
+        if (ctx.matches(0, "ANMF")) {
             pos += 8 + anmfFrameData;  // the frame's own chunks follow its header
             continue;
         }
-        const uint32_t length = ctx.dwordAt(4);
+        const uint32_t length = ctx.le32(4);
         pos += 8 + static_cast<uint64_t>(length) + (length & 1);  // chunks are padded to even sizes
     }
     return "";
@@ -45,30 +45,30 @@ std::string_view webpCoding(AnalysisContext& ctx) {
 }  // namespace
 
 void analyseWebp(AnalysisContext& ctx) {
-    if (!ctx.matchesText(0, "RIFF") || !ctx.matchesText(8, "WEBP")) return;
+    if (!ctx.matches(0, "RIFF") || !ctx.matches(8, "WEBP")) return;
     FileEntry& e = ctx.entry;
     std::string_view coding;
     bool alpha = false, animated = false;
     uint64_t width = 0, height = 0;
-    if (ctx.matchesText(webpChunk, "VP8 ")) {
-        if (ctx.byteAt(vp8StartCode) != 0x9D || ctx.byteAt(vp8StartCode + 1) != 0x01 || ctx.byteAt(vp8StartCode + 2) != 0x2A)
+    if (ctx.matches(webpChunk, "VP8 ")) {
+        if (ctx.u8(vp8StartCode) != 0x9D || ctx.u8(vp8StartCode + 1) != 0x01 || ctx.u8(vp8StartCode + 2) != 0x2A)
             return;
         coding = "VP8";
-        width = ctx.wordAt(vp8Width) & 0x3FFF;  // the top two bits scale the picture
-        height = ctx.wordAt(vp8Height) & 0x3FFF;
-    } else if (ctx.matchesText(webpChunk, "VP8L")) {
-        if (ctx.byteAt(webpChunkData) != vp8lSignature) return;
+        width = ctx.le16(vp8Width) & 0x3FFF;  // the top two bits scale the picture
+        height = ctx.le16(vp8Height) & 0x3FFF;
+    } else if (ctx.matches(webpChunk, "VP8L")) {
+        if (ctx.u8(webpChunkData) != vp8lSignature) return;
         // 14 bits of width less one, 14 of height less one, then the alpha bit.
-        const uint32_t bits = ctx.dwordAt(webpChunkData + 1);
+        const uint32_t bits = ctx.le32(webpChunkData + 1);
         coding = "VPL";
         width = (bits & 0x3FFF) + 1;
         height = (bits >> 14 & 0x3FFF) + 1;
         alpha = bits >> 28 & 1;
-    } else if (ctx.matchesText(webpChunk, "VP8X")) {
-        alpha = ctx.byteAt(vp8xFlags) & vp8xAlpha;
-        animated = ctx.byteAt(vp8xFlags) & vp8xAnimation;
-        width = ctx.readLE24(vp8xWidth) + 1u;
-        height = ctx.readLE24(vp8xHeight) + 1u;
+    } else if (ctx.matches(webpChunk, "VP8X")) {
+        alpha = ctx.u8(vp8xFlags) & vp8xAlpha;
+        animated = ctx.u8(vp8xFlags) & vp8xAnimation;
+        width = ctx.le24(vp8xWidth) + 1u;
+        height = ctx.le24(vp8xHeight) + 1u;
         coding = webpCoding(ctx);
     } else {
         return;

@@ -17,8 +17,8 @@ constexpr double screenDpi = 96;
 constexpr size_t emfSignature = 40;
 constexpr size_t emfBounds = 8;       // inclusive device-pixel bounds: left, top, right, bottom
 
-int16_t signedWord(const AnalysisContext& ctx, size_t at) { return static_cast<int16_t>(ctx.wordAt(at)); }
-int32_t signedDword(const AnalysisContext& ctx, size_t at) { return static_cast<int32_t>(ctx.dwordAt(at)); }
+int16_t signedWord(const AnalysisContext& ctx, size_t at) { return static_cast<int16_t>(ctx.le16(at)); }
+int32_t signedDword(const AnalysisContext& ctx, size_t at) { return static_cast<int32_t>(ctx.le32(at)); }
 
 // --- SVG --------------------------------------------------------------------------------
 
@@ -80,20 +80,20 @@ uint64_t roundedPixels(double v) { return !(v > 0) ? 0 : v >= UINT16_MAX ? UINT1
 
 void analyseMetafile(AnalysisContext& ctx) {
     FileEntry& e = ctx.entry;
-    if (ctx.dwordAt(0) == placeableMagic) {
+    if (ctx.le32(0) == placeableMagic) {
         startMediaPicture(ctx, kindPicture, "WMF ");
-        const double inch = ctx.wordAt(placeableInch);
+        const double inch = ctx.le16(placeableInch);
         if (inch <= 0) return;
         const double w = signedWord(ctx, placeableLeft + 4) - signedWord(ctx, placeableLeft);
         const double h = signedWord(ctx, placeableLeft + 6) - signedWord(ctx, placeableLeft + 2);
         setSize(e, roundedPixels(w * screenDpi / inch), roundedPixels(h * screenDpi / inch));
-    } else if (ctx.dwordAt(0) == 1 && ctx.matchesText(emfSignature, " EMF")) {
+    } else if (ctx.le32(0) == 1 && ctx.matches(emfSignature, " EMF")) {
         startMediaPicture(ctx, kindPicture, "EMF ");
         const int64_t w = static_cast<int64_t>(signedDword(ctx, emfBounds + 8)) - signedDword(ctx, emfBounds) + 1;
         const int64_t h = static_cast<int64_t>(signedDword(ctx, emfBounds + 12)) - signedDword(ctx, emfBounds + 4) + 1;
         setSize(e, w > 0 ? static_cast<uint64_t>(w) : 0, h > 0 ? static_cast<uint64_t>(h) : 0);
-    } else if ((ctx.wordAt(0) == 1 || ctx.wordAt(0) == 2) && ctx.wordAt(2) == 9 &&
-               (ctx.wordAt(4) == 0x0300 || ctx.wordAt(4) == 0x0100)) {
+    } else if ((ctx.le16(0) == 1 || ctx.le16(0) == 2) && ctx.le16(2) == 9 &&
+               (ctx.le16(4) == 0x0300 || ctx.le16(4) == 0x0100)) {
         // A metafile without the placeable header states no size.
         startMediaPicture(ctx, kindPicture, "WMF ");
     }
@@ -101,7 +101,7 @@ void analyseMetafile(AnalysisContext& ctx) {
 
 void analyseSvg(AnalysisContext& ctx) {
     const size_t got = loadBuffer(ctx, 0, mediaWindow);
-    const std::string text = ctx.bytesAt(0, got);
+    const std::string text = ctx.slice(0, got);
     size_t at = text.find("<svg");
     while (at != std::string::npos && at + 4 < text.size() && text[at + 4] != ' ' && text[at + 4] != '\n' &&
            text[at + 4] != '\r' && text[at + 4] != '\t' && text[at + 4] != '>')

@@ -111,15 +111,15 @@ std::string nameTableText(AnalysisContext& ctx, uint64_t offset) {
 }
 
 std::string analyseNe(AnalysisContext& ctx, FileEntry& entry) {
-    switch (ctx.byteAt(neTargetSystem)) {
+    switch (ctx.u8(neTargetSystem)) {
     case targetWindows:
     case targetWindows386:
         setTypeTag(entry, "WIN ");
-        entry.versionMinor = ctx.byteAt(neWindowsVersion);
-        entry.versionMajor = ctx.byteAt(neWindowsVersion + 1);
+        entry.versionMinor = ctx.u8(neWindowsVersion);
+        entry.versionMajor = ctx.u8(neWindowsVersion + 1);
         break;
     case targetOs2: {
-        const uint16_t flags = ctx.wordAt(neModuleFlags);
+        const uint16_t flags = ctx.le16(neModuleFlags);
         if (flags & neFamilyApi) setTypeTag(entry, "FAPI");
         else if ((flags & nePmApplication) == nePmApplication) setTypeTag(entry, "PM/2");
         else setTypeTag(entry, "OS/2");
@@ -128,9 +128,9 @@ std::string analyseNe(AnalysisContext& ctx, FileEntry& entry) {
     case targetBorlandOs: setTypeTag(entry, "BOSS"); break;
     default: setTypeTag(entry, "DOS?"); break;
     }
-    entry.programFlags = ctx.byteAt(neOtherFlags);
+    entry.programFlags = ctx.u8(neOtherFlags);
 
-    const uint32_t table = ctx.dwordAt(neNonResidentTable);
+    const uint32_t table = ctx.le32(neNonResidentTable);
     // Only an offset beyond the end of the file falls back to its low 16 bits.
     std::string text = nameTableText(ctx, ctx.fileSize() < table ? (table & 0xFFFF) : table);
     abbreviate(ctx, text, "Microsoft", "MS");
@@ -141,17 +141,17 @@ std::string analyseNe(AnalysisContext& ctx, FileEntry& entry) {
 
 std::string analyseLe(AnalysisContext& ctx, FileEntry& entry) {
     setTypeTag(entry, "W386");
-    entry.versionMinor = ctx.byteAt(leWindowsVersion);
-    entry.versionMajor = ctx.byteAt(leWindowsVersion + 1);
-    std::string text = nameTableText(ctx, ctx.dwordAt(le_lxNonResidentTable));
+    entry.versionMinor = ctx.u8(leWindowsVersion);
+    entry.versionMajor = ctx.u8(leWindowsVersion + 1);
+    std::string text = nameTableText(ctx, ctx.le32(le_lxNonResidentTable));
     abbreviate(ctx, text, "Microsoft", "MS");
     return text.substr(0, descriptionMax);
 }
 
 std::string analyseLx(AnalysisContext& ctx, FileEntry& entry) {
-    const bool pm = (ctx.dwordAt(lxModuleFlags) & lxPmApplication) == lxPmApplication;
+    const bool pm = (ctx.le32(lxModuleFlags) & lxPmApplication) == lxPmApplication;
     setTypeTag(entry, pm ? "PM2L" : "OS2L");
-    const uint32_t table = ctx.dwordAt(le_lxNonResidentTable);
+    const uint32_t table = ctx.le32(le_lxNonResidentTable);
     if (table == 0) return {};
     std::string text = nameTableText(ctx, table);
     abbreviate(ctx, text, "Presentation Manager", "PM");
@@ -170,22 +170,22 @@ uint64_t findVersionResource(AnalysisContext& ctx, uint64_t root, uint32_t virtu
     uint64_t at = root;
     for (int level = 0; level < resourceLevels; ++level) {
         ctx.readAt(at, 0, readSize);
-        const size_t entries = std::min<size_t>(size_t{ctx.wordAt(resourceNamedCount)} + ctx.wordAt(resourceIdCount),
+        const size_t entries = std::min<size_t>(size_t{ctx.le16(resourceNamedCount)} + ctx.le16(resourceIdCount),
                                                 resourceEntriesRead);
         size_t chosen = 0;
         for (size_t k = 0; k < entries && chosen == 0; ++k) {
             const size_t entry = resourceDirectoryHeader + k * resourceEntrySize;
-            if (level > 0 || ctx.dwordAt(entry) == resourceTypeVersion) chosen = entry;
+            if (level > 0 || ctx.le32(entry) == resourceTypeVersion) chosen = entry;
         }
         if (chosen == 0) return 0;
-        const uint32_t offset = ctx.dwordAt(chosen + 4);
+        const uint32_t offset = ctx.le32(chosen + 4);
         // Directories above the language level, a data entry on it.
         const bool directory = (offset & resourceSubdirectory) != 0;
         if (directory != (level < resourceLevels - 1)) return 0;
         at = root + (offset & ~resourceSubdirectory);
     }
     ctx.readAt(at, 0, resourceEntrySize);  // the data entry: the data's address, then its size
-    const uint32_t address = ctx.dwordAt(0);
+    const uint32_t address = ctx.le32(0);
     return address >= virtualAddress ? root + (address - virtualAddress) : 0;
 }
 
@@ -194,11 +194,11 @@ uint64_t findVersionResource(AnalysisContext& ctx, uint64_t root, uint32_t virtu
 std::string peKind(const AnalysisContext& ctx) {
     constexpr size_t peCharacteristics = 22, peMagic = 24, peSubsystem = 24 + 68;
     constexpr uint16_t imageDll = 0x2000, pe32Magic = 0x10B, pe32PlusMagic = 0x20B;
-    const uint16_t magic = ctx.wordAt(peMagic);
+    const uint16_t magic = ctx.le16(peMagic);
     if (magic != pe32Magic && magic != pe32PlusMagic) return {};  // no optional header to tell
     const std::string kind = magic == pe32PlusMagic ? "PE64" : "PE32";
-    if (ctx.wordAt(peCharacteristics) & imageDll) return kind + " DLL";
-    switch (ctx.wordAt(peSubsystem)) {
+    if (ctx.le16(peCharacteristics) & imageDll) return kind + " DLL";
+    switch (ctx.le16(peSubsystem)) {
     case 1: return kind + " native";
     case 2: return kind + " GUI";
     case 3: return kind + " console";
@@ -220,17 +220,17 @@ std::string withPeKind(const AnalysisContext& ctx, std::string description, cons
 std::string analysePe(AnalysisContext& ctx, FileEntry& entry, uint32_t newHeaderOffset) {
     setTypeTag(entry, "COFF");
     const std::string kind = peKind(ctx);
-    const size_t sectionCount = ctx.byteAt(peSectionCount);
-    const uint64_t sectionTable = uint64_t{newHeaderOffset} + ctx.wordAt(peOptionalHeaderSize) + peFileHeaderSize;
+    const size_t sectionCount = ctx.u8(peSectionCount);
+    const uint64_t sectionTable = uint64_t{newHeaderOffset} + ctx.le16(peOptionalHeaderSize) + peFileHeaderSize;
     // Section headers beyond the end of the file read as zero and never match.
     ctx.readAt(sectionTable, sectionTableStart, sectionTableReadSize);
     // Only the 12 whole section headers that the 512 bytes hold are searched.
     const size_t searched = sectionTableReadSize / sectionHeaderSize;
     for (size_t k = 0; k < sectionCount && k < searched; ++k) {
         const size_t section = sectionTableStart + k * sectionHeaderSize;
-        if (!ctx.matchesText(section, ".rsrc")) continue;
-        const uint32_t rawData = ctx.dwordAt(section + sectionRawData);
-        const uint64_t version = findVersionResource(ctx, rawData, ctx.dwordAt(section + sectionVirtualAddress));
+        if (!ctx.matches(section, ".rsrc")) continue;
+        const uint32_t rawData = ctx.le32(section + sectionRawData);
+        const uint64_t version = findVersionResource(ctx, rawData, ctx.le32(section + sectionVirtualAddress));
         // Without a version resource the section's start is searched. Resource data beyond the end of
         // the file reads as zero: no description.
         ctx.readAt(version != 0 ? version : rawData, 0, resourceReadSize);
@@ -241,10 +241,10 @@ std::string analysePe(AnalysisContext& ctx, FileEntry& entry, uint32_t newHeader
 
 std::string analyseNewHeader(AnalysisContext& ctx, FileEntry& entry) {
     // The re-read below replaces the MZ header, so its pointer is kept first.
-    const uint32_t newHeaderOffset = ctx.dwordAt(mzNewHeaderOffset);
+    const uint32_t newHeaderOffset = ctx.le32(mzNewHeaderOffset);
     ctx.seek(newHeaderOffset);
     ctx.readIntoBuffer(0, headerReadSize);
-    switch (ctx.wordAt(0)) {
+    switch (ctx.le16(0)) {
     case neSignature: return analyseNe(ctx, entry);
     case leSignature: return analyseLe(ctx, entry);
     case lxSignature: return analyseLx(ctx, entry);
@@ -256,7 +256,7 @@ std::string analyseNewHeader(AnalysisContext& ctx, FileEntry& entry) {
 // A DOS program whose load image starts with device headers is a driver;
 // its description lists the devices, cut to the listing's width.
 std::string analyseDriverImage(AnalysisContext& ctx, FileEntry& entry) {
-    const uint32_t loadImage = static_cast<uint16_t>(ctx.wordAt(mzHeaderParagraphs) * 16);
+    const uint32_t loadImage = static_cast<uint16_t>(ctx.le16(mzHeaderParagraphs) * 16);
     std::string text = readDriverChain(ctx, loadImage).substr(0, ctx.descriptionWidth());
     if (text.empty()) return text;
     setTypeTag(entry, "DDEV");
@@ -266,24 +266,24 @@ std::string analyseDriverImage(AnalysisContext& ctx, FileEntry& entry) {
 }
 
 std::string deviceEntry(AnalysisContext& ctx) {
-    if (ctx.wordAt(deviceAttribute) & characterDevice) return ctx.bytesAt(deviceName, 8) + "|";
-    return padDecimal(ctx.byteAt(deviceName), 2) + unitTexts[0];
+    if (ctx.le16(deviceAttribute) & characterDevice) return ctx.slice(deviceName, 8) + "|";
+    return padDecimal(ctx.u8(deviceName), 2) + unitTexts[0];
 }
 
 }  // namespace
 
 std::string lengthPrefixedAt(const AnalysisContext& ctx, size_t offset) {
-    return ctx.bytesAt(offset + 1, ctx.byteAt(offset));
+    return ctx.slice(offset + 1, ctx.u8(offset));
 }
 
 std::string readDriverChain(AnalysisContext& ctx, uint32_t base) {
     ctx.readAt(base, 0, deviceHeaderSize);
     std::string text;
     uint32_t previousNext = 0;
-    uint64_t next = uint64_t{base} + ctx.wordAt(deviceNext);
+    uint64_t next = uint64_t{base} + ctx.le16(deviceNext);
     for (;;) {
-        const uint16_t offset = ctx.wordAt(deviceNext);
-        const uint16_t segment = ctx.wordAt(deviceNextSegment);
+        const uint16_t offset = ctx.le16(deviceNext);
+        const uint16_t segment = ctx.le16(deviceNextSegment);
         if (offset == chainEnd) break;
         if (ctx.fileSize() <= next) break;
         if (segment != 0 && segment < offset) break;
@@ -292,9 +292,9 @@ std::string readDriverChain(AnalysisContext& ctx, uint32_t base) {
         previousNext = offset;
         text = (text + deviceEntry(ctx)).substr(0, driverListMax);
         ctx.readAt(next, 0, deviceHeaderSize);
-        next = uint64_t{base} + ctx.wordAt(deviceNext);
+        next = uint64_t{base} + ctx.le16(deviceNext);
     }
-    if (ctx.wordAt(deviceNext) != chainEnd || ctx.wordAt(deviceNextSegment) != chainEnd) return {};
+    if (ctx.le16(deviceNext) != chainEnd || ctx.le16(deviceNextSegment) != chainEnd) return {};
     return (text + deviceEntry(ctx)).substr(0, driverListMax);
 }
 
@@ -305,7 +305,7 @@ std::string findFileDescription(AnalysisContext& ctx) {
             if (!ctx.bytesEqual(j, fileDescriptionKey, sizeof fileDescriptionKey - 1)) continue;
             std::string value;
             for (size_t k = 0; k < descriptionChars; ++k)
-                value.push_back(static_cast<char>(ctx.byteAt(j + valueAfterKey + 2 * k)));
+                value.push_back(static_cast<char>(ctx.u8(j + valueAfterKey + 2 * k)));
             return value;
         }
         return {};
@@ -314,14 +314,14 @@ std::string findFileDescription(AnalysisContext& ctx) {
 }
 
 void analyseExecutable(AnalysisContext& ctx) {
-    if (ctx.wordAt(0) != mzSignature) return;
+    if (ctx.le16(0) != mzSignature) return;
     FileEntry& entry = ctx.entry;
     entry.kind = kindProgram;
     setTypeTag(entry, "DOS ");
     entry.versionMinor = 0;
     entry.versionMajor = 0;
     entry.programFlags = 0;
-    std::string text = ctx.wordAt(mzRelocationTable) == newStyleRelocationTable ? analyseNewHeader(ctx, entry)
+    std::string text = ctx.le16(mzRelocationTable) == newStyleRelocationTable ? analyseNewHeader(ctx, entry)
                                                                             : analyseDriverImage(ctx, entry);
     // Windows texts are in the Windows character set.
     if (entry.typeTag[0] == 'W') text = ctx.mapHighChars(text);

@@ -55,7 +55,7 @@ std::string headerText(AnalysisContext& ctx, size_t offset) {
 
 void analyseCom(AnalysisContext& ctx) {
     if (ctx.fileSize() == 0) return;  // any bytes may be a program, but no bytes are none
-    if (ctx.wordAt(0) == mzSignature) {
+    if (ctx.le16(0) == mzSignature) {
         analyseExecutable(ctx);
         return;
     }
@@ -71,33 +71,33 @@ void analysePif(AnalysisContext& ctx) {
         ctx.readIntoBuffer(headerReadSize, size - headerReadSize);
     }
     std::string tag;
-    if (size == pif2Size && ctx.wordAt(pif2Mark) == pif2MarkValue) tag = "PIF2";
-    else if (size == pif3Size && ctx.wordAt(pif3Mark) == pif3MarkValue) tag = "PIF3";
+    if (size == pif2Size && ctx.le16(pif2Mark) == pif2MarkValue) tag = "PIF2";
+    else if (size == pif3Size && ctx.le16(pif3Mark) == pif3MarkValue) tag = "PIF3";
     else if (size == dvpSize) tag = "DVP ";
     else return;
-    std::string title = ctx.bytesAt(pifTitle, pifTitleLength);
+    std::string title = ctx.slice(pifTitle, pifTitleLength);
     if (tag == "PIF3") title = ctx.mapHighChars(title);  // Windows 3 titles are in the Windows character set
     recognise(ctx, kindProgramInfo, tag, ctx.cleanDescription(title));
 }
 
 void analyseNlm(AnalysisContext& ctx) {
-    if (!ctx.matchesText(0, "NetWare Loadable Module")) return;
+    if (!ctx.matches(0, "NetWare Loadable Module")) return;
     recognise(ctx, kindProgram, "NLM ",
               ctx.cleanDescription(headerText(ctx, nlmDescription).substr(0, descriptionMax)));
 }
 
 void analyseVap(AnalysisContext& ctx) {
-    if (ctx.wordAt(0) != mzSignature) return;
-    ctx.readAt(static_cast<uint16_t>(ctx.wordAt(vapHeaderParagraphs) * 16), 0, headerReadSize);
-    if (!ctx.matchesText(0, "NWProc")) return;
+    if (ctx.le16(0) != mzSignature) return;
+    ctx.readAt(static_cast<uint16_t>(ctx.le16(vapHeaderParagraphs) * 16), 0, headerReadSize);
+    if (!ctx.matches(0, "NWProc")) return;
     std::string text;
-    for (size_t k = 0; k < descriptionMax && ctx.byteAt(vapDescription + k) >= 0x20; ++k)
-        text.push_back(static_cast<char>(ctx.byteAt(vapDescription + k)));
+    for (size_t k = 0; k < descriptionMax && ctx.u8(vapDescription + k) >= 0x20; ++k)
+        text.push_back(static_cast<char>(ctx.u8(vapDescription + k)));
     recognise(ctx, kindProgram, "VAP ", ctx.cleanDescription(text));
 }
 
 void analyseDriver(AnalysisContext& ctx) {
-    if (ctx.wordAt(0) == mzSignature) {
+    if (ctx.le16(0) == mzSignature) {
         analyseExecutable(ctx);
         return;
     }
@@ -109,15 +109,15 @@ void analyseDriver(AnalysisContext& ctx) {
 }
 
 void analyseGroup(AnalysisContext& ctx) {
-    if (!ctx.matchesText(0, "PMC")) return;
+    if (!ctx.matches(0, "PMC")) return;
     // A name beyond the end of the file reads as zero: an empty description.
-    ctx.readAt(ctx.wordAt(groupNameOffset), 0, groupNameLength);
-    recognise(ctx, kindProgramInfo, "WGRP", ctx.cleanDescription(ctx.mapHighChars(ctx.bytesAt(0, groupNameLength))));
+    ctx.readAt(ctx.le16(groupNameOffset), 0, groupNameLength);
+    recognise(ctx, kindProgramInfo, "WGRP", ctx.cleanDescription(ctx.mapHighChars(ctx.slice(0, groupNameLength))));
 }
 
 void analyseUnit(AnalysisContext& ctx) {
-    if (!ctx.matchesText(0, "TPU")) return;
-    const uint8_t version = ctx.byteAt(unitVersion);
+    if (!ctx.matches(0, "TPU")) return;
+    const uint8_t version = ctx.u8(unitVersion);
     std::string tag = "TPU ";
     switch (version) {
     case '5': tag = "TPU5"; break;
@@ -126,7 +126,7 @@ void analyseUnit(AnalysisContext& ctx) {
     case 'Q': tag = "TPU7"; break;
     default: break;
     }
-    uint16_t pos = static_cast<uint16_t>(ctx.wordAt(unitNamePointer) + 3);
+    uint16_t pos = static_cast<uint16_t>(ctx.le16(unitNamePointer) + 3);
     if (version < '6') --pos;  // units before 5.5 keep their name one byte earlier
     // A name beyond the end of the file reads as zero: an empty description.
     ctx.readAt(pos, 0, unitNameRead);
@@ -134,6 +134,6 @@ void analyseUnit(AnalysisContext& ctx) {
 }
 
 void analyseObj(AnalysisContext& ctx) {
-    if (ctx.byteAt(0) != objTranslatorHeader) return;
+    if (ctx.u8(0) != objTranslatorHeader) return;
     recognise(ctx, kindUnit, "OBJ ", ctx.cleanDescription(headerText(ctx, objModuleName)));
 }

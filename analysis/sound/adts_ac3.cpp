@@ -28,14 +28,14 @@ struct AdtsFrame {
 };
 
 bool adtsFrameAt(const AnalysisContext& ctx, size_t at, AdtsFrame& f) {
-    if (ctx.byteAt(at) != 0xFF || (ctx.byteAt(at + 1) & 0xF6) != 0xF0) return false;
-    const uint8_t rateIndex = ctx.byteAt(at + 2) >> 2 & 0x0F;
+    if (ctx.u8(at) != 0xFF || (ctx.u8(at + 1) & 0xF6) != 0xF0) return false;
+    const uint8_t rateIndex = ctx.u8(at + 2) >> 2 & 0x0F;
     if (rateIndex >= std::size(adtsRates)) return false;
     f.rate = adtsRates[rateIndex];
-    const uint8_t config = static_cast<uint8_t>((ctx.byteAt(at + 2) & 1) << 2 | ctx.byteAt(at + 3) >> 6);
+    const uint8_t config = static_cast<uint8_t>((ctx.u8(at + 2) & 1) << 2 | ctx.u8(at + 3) >> 6);
     f.channels = config == 7 ? 8 : config;  // configuration 7 is 7.1; 0 is stated in the stream itself
-    f.length = (ctx.byteAt(at + 3) & 3u) << 11 | static_cast<uint32_t>(ctx.byteAt(at + 4)) << 3 | ctx.byteAt(at + 5) >> 5;
-    f.blocks = (ctx.byteAt(at + 6) & 3u) + 1;
+    f.length = (ctx.u8(at + 3) & 3u) << 11 | static_cast<uint32_t>(ctx.u8(at + 4)) << 3 | ctx.u8(at + 5) >> 5;
+    f.blocks = (ctx.u8(at + 6) & 3u) + 1;
     return f.length >= adtsHeader;
 }
 
@@ -53,7 +53,7 @@ struct BitReader {
     size_t bit = 0;
     uint32_t take(int n) {
         uint32_t v = 0;
-        for (int k = 0; k < n; ++k, ++bit) v = v << 1 | (ctx.byteAt(bit / 8) >> (7 - bit % 8) & 1u);
+        for (int k = 0; k < n; ++k, ++bit) v = v << 1 | (ctx.u8(bit / 8) >> (7 - bit % 8) & 1u);
         return v;
     }
 };
@@ -108,7 +108,7 @@ void analyseAdts(AnalysisContext& ctx) {
 }
 
 void analyseAc3(AnalysisContext& ctx) {
-    if (ctx.bigEndianWordAt(0) != 0x0B77) return;
+    if (ctx.be16(0) != 0x0B77) return;
     BitReader r{ctx, 32};
     const uint32_t rateCode = r.take(2), sizeCode = r.take(6), streamId = r.take(5);
     if (rateCode >= std::size(ac3Rates) || sizeCode / 2 >= std::size(ac3BitRates) || streamId > ac3LastStreamId) return;

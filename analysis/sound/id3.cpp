@@ -21,8 +21,8 @@ constexpr int maxId3Frames = 128;
 constexpr size_t titleRead = 512;  // the start of a title frame is enough for the listing
 
 uint32_t syncSafe(const AnalysisContext& ctx, size_t at) {
-    return static_cast<uint32_t>(ctx.byteAt(at) & 0x7F) << 21 | static_cast<uint32_t>(ctx.byteAt(at + 1) & 0x7F) << 14 |
-           static_cast<uint32_t>(ctx.byteAt(at + 2) & 0x7F) << 7 | (ctx.byteAt(at + 3) & 0x7F);
+    return static_cast<uint32_t>(ctx.u8(at) & 0x7F) << 21 | static_cast<uint32_t>(ctx.u8(at + 1) & 0x7F) << 14 |
+           static_cast<uint32_t>(ctx.u8(at + 2) & 0x7F) << 7 | (ctx.u8(at + 3) & 0x7F);
 }
 
 // Undoes unsynchronisation: a zero byte after FFh was inserted by the writer.
@@ -58,7 +58,7 @@ struct Id3Frames {
         if (pos >= end) return {};
         if (end - pos < count) count = static_cast<size_t>(end - pos);
         if (windowed) return pos - base < window.size() ? window.substr(static_cast<size_t>(pos - base), count) : std::string();
-        return ctx.bytesAt(0, loadBuffer(ctx, pos, count));
+        return ctx.slice(0, loadBuffer(ctx, pos, count));
     }
 };
 
@@ -77,12 +77,12 @@ constexpr size_t id3v1TitleLength = 30;
 
 // The tag header in the buffer at 0, read from file offset start.
 bool id3TagHere(const AnalysisContext& ctx, uint64_t start, Id3Tag& tag) {
-    if (!ctx.matchesText(0, "ID3") || ctx.byteAt(id3Version) < 2 || ctx.byteAt(id3Version) > 4) return false;
+    if (!ctx.matches(0, "ID3") || ctx.u8(id3Version) < 2 || ctx.u8(id3Version) > 4) return false;
     for (size_t k = 0; k < 4; ++k)
-        if (ctx.byteAt(id3Size + k) >= 0x80) return false;
+        if (ctx.u8(id3Size + k) >= 0x80) return false;
     tag.start = start;
-    tag.version = ctx.byteAt(id3Version);
-    tag.flags = ctx.byteAt(id3Flags);
+    tag.version = ctx.u8(id3Version);
+    tag.flags = ctx.u8(id3Flags);
     tag.bodyEnd = start + id3HeaderLength + syncSafe(ctx, id3Size);
     tag.end = tag.bodyEnd + (tag.version == 4 && (tag.flags & id3Footer) ? id3HeaderLength : 0);
     return true;
@@ -132,9 +132,9 @@ std::string id3Title(AnalysisContext& ctx, const Id3Tag& tag) {
 }
 
 bool id3v1At(AnalysisContext& ctx, uint64_t size, std::string& title) {
-    if (size < id3v1Length || loadBuffer(ctx, size - id3v1Length, id3v1Length) < id3v1Length || !ctx.matchesText(0, "TAG"))
+    if (size < id3v1Length || loadBuffer(ctx, size - id3v1Length, id3v1Length) < id3v1Length || !ctx.matches(0, "TAG"))
         return false;
-    std::string text = ctx.textAt(id3v1Title, id3v1TitleLength);
+    std::string text = ctx.text(id3v1Title, id3v1TitleLength);
     while (!text.empty() && text.back() == ' ') text.pop_back();
     title = latin1ToDosText(text);
     return true;

@@ -72,14 +72,14 @@ bool findMpegFrame(AnalysisContext& ctx, uint64_t start, bool searchAfterTag, ui
     const size_t got = loadBuffer(ctx, start, mediaWindow);
     const size_t last = searchAfterTag ? got : (got >= 4 ? 1 : 0);
     for (size_t k = 0; k < last && got - k >= 4; ++k) {
-        if (!mpegFrameOf(ctx.bigEndianDwordAt(k), frame)) continue;
+        if (!mpegFrameOf(ctx.be32(k), frame)) continue;
         const uint64_t next = start + k + frame.length;
         MpegFrame following;
         if (next + 4 <= start + got) {
             // The next frame lies in the window: a false sync costs no read.
-            if (!mpegFrameOf(ctx.bigEndianDwordAt(k + frame.length), following) || !sameStream(frame, following)) continue;
+            if (!mpegFrameOf(ctx.be32(k + frame.length), following) || !sameStream(frame, following)) continue;
         } else if (next + 4 <= ctx.fileSize()) {
-            const bool ok = loadBuffer(ctx, next, 4) == 4 && mpegFrameOf(ctx.bigEndianDwordAt(0), following) &&
+            const bool ok = loadBuffer(ctx, next, 4) == 4 && mpegFrameOf(ctx.be32(0), following) &&
                             sameStream(frame, following);
             loadBuffer(ctx, start, mediaWindow);  // the window again, for the next candidate
             if (!ok) continue;
@@ -99,13 +99,13 @@ bool vbrFrameCount(AnalysisContext& ctx, uint64_t at, const MpegFrame& f, uint32
     const size_t got = loadBuffer(ctx, at, 256);
     const size_t side = f.version == 1 ? (f.channels == 1 ? 17 : 32) : (f.channels == 1 ? 9 : 17);
     const size_t xing = 4 + side;
-    if (got >= xing + 12 && (ctx.matchesText(xing, "Xing") || ctx.matchesText(xing, "Info"))) {
-        if (!(ctx.bigEndianDwordAt(xing + 4) & xingHasFrames)) return false;
-        frames = ctx.bigEndianDwordAt(xing + 8);
+    if (got >= xing + 12 && (ctx.matches(xing, "Xing") || ctx.matches(xing, "Info"))) {
+        if (!(ctx.be32(xing + 4) & xingHasFrames)) return false;
+        frames = ctx.be32(xing + 8);
         return true;
     }
-    if (got >= vbriOffset + vbriFrames + 4 && ctx.matchesText(vbriOffset, "VBRI")) {
-        frames = ctx.bigEndianDwordAt(vbriOffset + vbriFrames);
+    if (got >= vbriOffset + vbriFrames + 4 && ctx.matches(vbriOffset, "VBRI")) {
+        frames = ctx.be32(vbriOffset + vbriFrames);
         return true;
     }
     return false;
@@ -143,7 +143,7 @@ FrameWalk walkMpegFrames(AnalysisContext& ctx, uint64_t at, uint64_t audioEnd, c
             if (got < 4) break;
         }
         MpegFrame f;
-        if (!mpegFrameOf(ctx.bigEndianDwordAt(static_cast<size_t>(pos - windowStart)), f) || !sameStream(f, first)) break;
+        if (!mpegFrameOf(ctx.be32(static_cast<size_t>(pos - windowStart)), f) || !sameStream(f, first)) break;
         w.constant = w.constant && f.bitrate == first.bitrate;
         ++w.frames;
         w.bytes += f.length;
@@ -173,9 +173,9 @@ struct StreamInfo {
 // of sample rate, 3 of channels less one, 5 of bits less one, 36 of samples.
 StreamInfo streamInfoAt(const AnalysisContext& ctx, size_t at) {
     StreamInfo s;
-    s.rate = static_cast<uint32_t>(ctx.byteAt(at + 10)) << 12 | static_cast<uint32_t>(ctx.byteAt(at + 11)) << 4 | ctx.byteAt(at + 12) >> 4;
-    s.channels = static_cast<uint16_t>((ctx.byteAt(at + 12) >> 1 & 7) + 1);
-    s.samples = static_cast<uint64_t>(ctx.byteAt(at + 13) & 0x0F) << 32 | ctx.bigEndianDwordAt(at + 14);
+    s.rate = static_cast<uint32_t>(ctx.u8(at + 10)) << 12 | static_cast<uint32_t>(ctx.u8(at + 11)) << 4 | ctx.u8(at + 12) >> 4;
+    s.channels = static_cast<uint16_t>((ctx.u8(at + 12) >> 1 & 7) + 1);
+    s.samples = static_cast<uint64_t>(ctx.u8(at + 13) & 0x0F) << 32 | ctx.be32(at + 14);
     return s;
 }
 
@@ -249,7 +249,7 @@ void analyseMpegAudio(AnalysisContext& ctx) {
 void analyseFlac(AnalysisContext& ctx) {
     Id3Tag tag;
     const uint64_t start = id3TagHere(ctx, 0, tag) ? tag.end : 0;
-    if (loadBuffer(ctx, start, 4) < 4 || !ctx.matchesText(0, "fLaC")) return;
+    if (loadBuffer(ctx, start, 4) < 4 || !ctx.matches(0, "fLaC")) return;
     FileEntry& e = ctx.entry;
     startMediaSound(e, kindSound, "FLAC");
     std::string title;
@@ -257,9 +257,9 @@ void analyseFlac(AnalysisContext& ctx) {
     for (int k = 0; k < maxFlacBlocks; ++k) {
         const size_t got = loadBuffer(ctx, pos, flacBlockHeader + streamInfoLength);
         if (got < flacBlockHeader) break;
-        const uint8_t type = ctx.byteAt(0) & 0x7F;
-        const bool last = ctx.byteAt(0) & flacLastBlock;
-        const uint32_t length = ctx.bigEndianDwordAt(0) & 0xFFFFFF;  // 24 bits after the type byte
+        const uint8_t type = ctx.u8(0) & 0x7F;
+        const bool last = ctx.u8(0) & flacLastBlock;
+        const uint32_t length = ctx.be32(0) & 0xFFFFFF;  // 24 bits after the type byte
         if (type == flacStreamInfo && got >= flacBlockHeader + streamInfoLength) {
             const StreamInfo s = streamInfoAt(ctx, flacBlockHeader);
             e.soundInfo = s.channels;
@@ -281,7 +281,7 @@ void analyseOggSound(AnalysisContext& ctx) {
     const size_t packet = first.headerLength;
     const OggCodec* codec = nullptr;
     for (const OggCodec& c : oggCodecs)
-        if (first.bodyRead >= c.magic.size() && ctx.matchesText(packet, c.magic)) codec = &c;
+        if (first.bodyRead >= c.magic.size() && ctx.matches(packet, c.magic)) codec = &c;
     if (!codec) return;
     FileEntry& e = ctx.entry;
     startMediaSound(e, kindSound, codec->tag);
@@ -289,19 +289,19 @@ void analyseOggSound(AnalysisContext& ctx) {
     double rate = 0;
     uint16_t preSkip = 0;
     if (codec->tag == "OGGV") {
-        e.soundInfo = ctx.byteAt(packet + vorbisChannels);
-        rate = ctx.dwordAt(packet + vorbisRate);
+        e.soundInfo = ctx.u8(packet + vorbisChannels);
+        rate = ctx.le32(packet + vorbisRate);
     } else if (opus) {
-        e.soundInfo = ctx.byteAt(packet + opusChannels);
-        preSkip = ctx.wordAt(packet + opusPreSkip);
+        e.soundInfo = ctx.u8(packet + opusChannels);
+        preSkip = ctx.le16(packet + opusPreSkip);
         rate = opusRate;
     } else if (codec->tag == "OGGF") {
         const StreamInfo s = streamInfoAt(ctx, packet + oggFlacStreamInfo);
         e.soundInfo = s.channels;
         rate = s.rate;
     } else {
-        e.soundInfo = static_cast<uint16_t>(ctx.dwordAt(packet + speexChannels));
-        rate = ctx.dwordAt(packet + speexRate);
+        e.soundInfo = static_cast<uint16_t>(ctx.le32(packet + speexChannels));
+        rate = ctx.le32(packet + speexRate);
     }
     e.sampleRate = sampleRateField(rate);
     // The comments are the second packet, at the start of the second page;

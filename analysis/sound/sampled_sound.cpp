@@ -46,7 +46,7 @@ struct WaveFacts {
     std::string title;
 };
 
-uint64_t qwordAt(const AnalysisContext& ctx, size_t at) { return uint64_t{ctx.dwordAt(at + 4)} << 32 | ctx.dwordAt(at); }
+uint64_t qwordAt(const AnalysisContext& ctx, size_t at) { return uint64_t{ctx.le32(at + 4)} << 32 | ctx.le32(at); }
 
 // The bytes of a data chunk: RF64 states them in ds64; a size left unknown
 // runs to the end of the file; a size that a writer cut to 32 bits (a WAV
@@ -75,7 +75,7 @@ constexpr size_t vocTextMax = 32;
 constexpr size_t vocPeek = 512;            // the buffer offset of the byte after a block
 constexpr uint64_t vocWrapStep = uint64_t{1} << 24;
 
-uint8_t vocData(const AnalysisContext& ctx, size_t k) { return ctx.byteAt(vocArea + vocHeaderLength + k); }
+uint8_t vocData(const AnalysisContext& ctx, size_t k) { return ctx.u8(vocArea + vocHeaderLength + k); }
 
 uint16_t vocWord(const AnalysisContext& ctx, size_t k) {
     return static_cast<uint16_t>(vocData(ctx, k) | vocData(ctx, k + 1) << 8);
@@ -101,7 +101,7 @@ uint64_t vocBlockSize(AnalysisContext& ctx, uint64_t pos, uint32_t size) {
     const uint64_t end = ctx.fileSize(), next = pos + vocHeaderLength + size;
     if (next >= end) return size;
     ctx.readAt(next, vocPeek, 1);
-    if (ctx.byteAt(vocPeek) < vocLastType) return size;
+    if (ctx.u8(vocPeek) < vocLastType) return size;
     const uint64_t rest = end - next, beyond = rest % vocWrapStep;
     return beyond <= 1 && rest >= vocWrapStep ? size + rest - beyond : size;
 }
@@ -162,7 +162,7 @@ void handleVocBlock(const AnalysisContext& ctx, FileEntry& e, VocState& s, uint8
         setPackFactorOfFormat(s, vocWord(ctx, 6));
         e.soundInfo = vocData(ctx, 5);
         s.frameFactor = static_cast<double>(vocData(ctx, 4) / 8) * vocData(ctx, 5);
-        s.lastRate = ctx.dwordAt(vocArea + vocHeaderLength);
+        s.lastRate = ctx.le32(vocArea + vocHeaderLength);
         addHundredths(s.blockTotal,
                       hundredthsOf(size * s.packFactor * s.repeatCount, s.frameFactor * s.lastRate));
         break;
@@ -203,34 +203,34 @@ struct IffSoundFacts {
 
 // The 80-bit IEEE extended rate of a COMM chunk at offset.
 double extendedRate(const AnalysisContext& ctx, size_t offset) {
-    const int exponent = ctx.bigEndianWordAt(offset) & 0x7FFF;
-    const uint64_t mantissa = uint64_t{ctx.bigEndianDwordAt(offset + 2)} << 32 | ctx.bigEndianDwordAt(offset + 6);
+    const int exponent = ctx.be16(offset) & 0x7FFF;
+    const uint64_t mantissa = uint64_t{ctx.be32(offset + 2)} << 32 | ctx.be32(offset + 6);
     if (exponent == 0 || mantissa == 0) return 0;
     return std::ldexp(static_cast<double>(mantissa), exponent - extendedBias);
 }
 
 void takeIffChunk(const AnalysisContext& ctx, IffSoundFacts& f, uint64_t size, size_t got) {
     const size_t d = chunkHeader;
-    if (ctx.matchesText(0, "VHDR")) {
+    if (ctx.matches(0, "VHDR")) {
         f.voiceHeader = true;
-        f.samples = static_cast<double>(ctx.bigEndianDwordAt(d + svxOneShot)) + ctx.bigEndianDwordAt(d + svxRepeat);
-        f.rate = ctx.bigEndianWordAt(d + svxRate);
-    } else if (ctx.matchesText(0, "CHAN")) {
-        f.channels = ctx.bigEndianDwordAt(d) == svxStereo ? 2 : 1;
-    } else if (ctx.matchesText(0, "COMM")) {
+        f.samples = static_cast<double>(ctx.be32(d + svxOneShot)) + ctx.be32(d + svxRepeat);
+        f.rate = ctx.be16(d + svxRate);
+    } else if (ctx.matches(0, "CHAN")) {
+        f.channels = ctx.be32(d) == svxStereo ? 2 : 1;
+    } else if (ctx.matches(0, "COMM")) {
         f.common = true;
-        f.channels = ctx.bigEndianWordAt(d + commChannels);
-        f.frames = ctx.bigEndianDwordAt(d + commFrames);
-        f.sampleBits = ctx.bigEndianWordAt(d + commSampleBits);
+        f.channels = ctx.be16(d + commChannels);
+        f.frames = ctx.be32(d + commFrames);
+        f.sampleBits = ctx.be16(d + commSampleBits);
         f.rate = extendedRate(ctx, d + commRate);
-    } else if (ctx.matchesText(0, "SSND")) {
+    } else if (ctx.matches(0, "SSND")) {
         f.soundBytes = size > ssndHeader ? size - ssndHeader : 0;
-    } else if (ctx.matchesText(0, "NAME") && !f.named) {
+    } else if (ctx.matches(0, "NAME") && !f.named) {
         // At most 32 bytes, no more than the chunk holds (its text need not end in a zero byte).
         f.named = true;
         size_t length = size < iffNameLength ? size : iffNameLength;
         if (got < d + length) length = got > d ? got - d : 0;
-        f.title = ctx.bytesAt(d, length);
+        f.title = ctx.slice(d, length);
     }
 }
 
@@ -267,8 +267,8 @@ constexpr AuEncoding auEncodings[] = {{1, 1}, {2, 1}, {3, 2}, {4, 3}, {5, 4}, {6
 }  // namespace
 
 void analyseWave(AnalysisContext& ctx) {
-    const bool rf64 = ctx.matchesText(0, "RF64") || ctx.matchesText(0, "BW64");
-    if (!(ctx.matchesText(0, "RIFF") || rf64) || !ctx.matchesText(riffForm, "WAVE")) return;
+    const bool rf64 = ctx.matches(0, "RF64") || ctx.matches(0, "BW64");
+    if (!(ctx.matches(0, "RIFF") || rf64) || !ctx.matches(riffForm, "WAVE")) return;
     FileEntry& e = ctx.entry;
     WaveFacts w;
     ChunkWalk walk(ctx, riffFirstChunk, formEnd(ctx, false), false);
@@ -276,19 +276,19 @@ void analyseWave(AnalysisContext& ctx) {
     while (walk.next(c)) {
         if (c.is("fmt ")) {
             w.format = true;
-            w.formatTag = ctx.wordAt(chunkHeader + fmtFormatTag);
-            w.channels = ctx.wordAt(chunkHeader + fmtChannels);
-            w.sampleRate = ctx.dwordAt(chunkHeader + fmtSampleRate);
-            w.byteRate = ctx.dwordAt(chunkHeader + fmtByteRate);
+            w.formatTag = ctx.le16(chunkHeader + fmtFormatTag);
+            w.channels = ctx.le16(chunkHeader + fmtChannels);
+            w.sampleRate = ctx.le32(chunkHeader + fmtSampleRate);
+            w.byteRate = ctx.le32(chunkHeader + fmtByteRate);
         } else if (c.is("ds64")) {
             w.largeData = qwordAt(ctx, chunkHeader + ds64DataSize);
         } else if (c.is("fact")) {
-            w.factSamples = ctx.dwordAt(chunkHeader + factSamples);
+            w.factSamples = ctx.le32(chunkHeader + factSamples);
         } else if (c.is("data")) {
             w.data = true;
             w.dataBytes = waveDataBytes(ctx, c, rf64 ? w.largeData : 0);
             if (w.dataBytes != c.size) walk.resumeAt(c.body + w.dataBytes + (w.dataBytes & 1));
-        } else if (c.is("LIST") && ctx.matchesText(chunkHeader, "INFO")) {
+        } else if (c.is("LIST") && ctx.matches(chunkHeader, "INFO")) {
             w.title = riffInfoTitle(ctx, c).substr(0, descriptionMax);
         }
     }
@@ -310,14 +310,14 @@ void analyseWave(AnalysisContext& ctx) {
 }
 
 void analyseVoc(AnalysisContext& ctx) {
-    if (!ctx.matchesText(0, std::string_view("Creative Voice File", vocMagicLength))) return;
+    if (!ctx.matches(0, std::string_view("Creative Voice File", vocMagicLength))) return;
     FileEntry& e = ctx.entry;
-    startSoundEntry(e, ctx.wordAt(vocVersion) == vocVersion2 ? "VOC2" : "VOC ");
+    startSoundEntry(e, ctx.le16(vocVersion) == vocVersion2 ? "VOC2" : "VOC ");
     VocState s;
-    uint64_t pos = ctx.wordAt(vocFirstBlock);
+    uint64_t pos = ctx.le16(vocFirstBlock);
     ctx.seek(pos);
     ctx.readIntoBuffer(vocArea, vocAreaRead);
-    if (ctx.byteAt(vocArea) > vocHighestStartType) {
+    if (ctx.u8(vocArea) > vocHighestStartType) {
         pos %= 256;  // the offset's low byte
         ctx.seek(pos);
         ctx.readIntoBuffer(vocArea, vocAreaRead);
@@ -325,10 +325,10 @@ void analyseVoc(AnalysisContext& ctx) {
     const uint64_t end = ctx.fileSize();
     // Each block moves pos forward by at least its 4 header bytes.
     for (uint32_t blocks = 0;
-         ctx.byteAt(vocArea) != 0 && ctx.byteAt(vocArea) < vocLastType && pos < end && blocks < vocMaxBlocks; ++blocks) {
-        const uint8_t type = ctx.byteAt(vocArea);
+         ctx.u8(vocArea) != 0 && ctx.u8(vocArea) < vocLastType && pos < end && blocks < vocMaxBlocks; ++blocks) {
+        const uint8_t type = ctx.u8(vocArea);
         const bool samples = type == 1 || type == 2 || type == 9;
-        const uint64_t size = samples ? vocBlockSize(ctx, pos, ctx.readLE24(vocArea + 1)) : ctx.readLE24(vocArea + 1);
+        const uint64_t size = samples ? vocBlockSize(ctx, pos, ctx.le24(vocArea + 1)) : ctx.le24(vocArea + 1);
         handleVocBlock(ctx, e, s, type, static_cast<double>(size));
         pos += vocHeaderLength + size;
         ctx.seek(pos);
@@ -340,10 +340,10 @@ void analyseVoc(AnalysisContext& ctx) {
 
 void analyseIffSound(AnalysisContext& ctx) {
     FileEntry& e = ctx.entry;
-    if (ctx.matchesText(0, "FORM")) {
-        startSoundEntry(e, ctx.bytesAt(formType, 4));
-        const bool svx = ctx.matchesText(formType, "8SVX");
-        const bool aiff = ctx.matchesText(formType, "AIFF") || ctx.matchesText(formType, "AIFC");
+    if (ctx.matches(0, "FORM")) {
+        startSoundEntry(e, ctx.slice(formType, 4));
+        const bool svx = ctx.matches(formType, "8SVX");
+        const bool aiff = ctx.matches(formType, "AIFF") || ctx.matches(formType, "AIFC");
         const IffSoundFacts f = walkIffSound(ctx);
         if (svx && f.voiceHeader) {
             e.soundInfo = f.channels;
@@ -355,35 +355,35 @@ void analyseIffSound(AnalysisContext& ctx) {
             e.duration = mediaDuration(secondsOf(f.frames, f.rate));
         }
         setDescription(e, f.named ? ctx.cleanDescription(f.title) : std::string());
-    } else if (ctx.matchesText(macBinaryType, "FSSDJOSH") || ctx.matchesText(macBinaryType, "FSSDSFX!")) {
+    } else if (ctx.matches(macBinaryType, "FSSDJOSH") || ctx.matches(macBinaryType, "FSSDSFX!")) {
         startSoundEntry(e, "MACS");
-        const std::string name = ctx.bytesAt(macBinaryName + 1, ctx.byteAt(macBinaryName));
+        const std::string name = ctx.slice(macBinaryName + 1, ctx.u8(macBinaryName));
         setDescription(e, ctx.cleanDescription(name.substr(0, descriptionMax)));
     }
 }
 
 void analyseIffSoundForm(AnalysisContext& ctx) {
-    if (!ctx.matchesText(0, "FORM")) return;
-    if (ctx.matchesText(formType, "8SVX") || ctx.matchesText(formType, "AIFF") || ctx.matchesText(formType, "AIFC"))
+    if (!ctx.matches(0, "FORM")) return;
+    if (ctx.matches(formType, "8SVX") || ctx.matches(formType, "AIFF") || ctx.matches(formType, "AIFC"))
         analyseIffSound(ctx);
 }
 
 void analyseAu(AnalysisContext& ctx) {
-    if (!ctx.matchesText(0, ".snd")) return;
+    if (!ctx.matches(0, ".snd")) return;
     FileEntry& e = ctx.entry;
     startSoundEntry(e, "AU  ");
-    e.soundInfo = ctx.bigEndianWordAt(auChannels);
-    const uint16_t encoding = ctx.bigEndianWordAt(auEncoding);
+    e.soundInfo = ctx.be16(auChannels);
+    const uint16_t encoding = ctx.be16(auEncoding);
     if (encoding == auLinear16) setTypeTag(e, "AU16");
     double bytesPerSample = 1;
     for (const AuEncoding& known : auEncodings)
         if (known.encoding == encoding) bytesPerSample = known.bytesPerSample;
-    double size = ctx.bigEndianDwordAt(auDataSize);
-    if (ctx.bigEndianDwordAt(auDataSize) == auUnknownSize) {
-        const uint64_t start = ctx.bigEndianDwordAt(auDataOffset), fileSize = ctx.fileSize();
+    double size = ctx.be32(auDataSize);
+    if (ctx.be32(auDataSize) == auUnknownSize) {
+        const uint64_t start = ctx.be32(auDataOffset), fileSize = ctx.fileSize();
         size = fileSize > start ? static_cast<double>(fileSize - start) : 0;
     }
-    e.sampleRate = sampleRateField(ctx.bigEndianDwordAt(auRate));
+    e.sampleRate = sampleRateField(ctx.be32(auRate));
     // No channels or no rate leaves the time at 0.
-    e.duration = mediaDuration(secondsOf(size, e.soundInfo * bytesPerSample * ctx.bigEndianDwordAt(auRate)));
+    e.duration = mediaDuration(secondsOf(size, e.soundInfo * bytesPerSample * ctx.be32(auRate)));
 }

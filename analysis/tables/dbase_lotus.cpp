@@ -89,13 +89,13 @@ size_t dbfFieldCount(const FileWindow& header, size_t headerLength, uint32_t rec
 
 void analyseDbf(AnalysisContext& ctx) {
     const uint64_t size = ctx.fileSize();
-    const uint8_t version = ctx.byteAt(0);
+    const uint8_t version = ctx.u8(0);
     bool known = (version & dbfVersionBits) == dbfVersionBits;
     for (uint8_t v : dbfOtherVersions) known = known || version == v;
-    const uint8_t month = ctx.byteAt(dbfMonthAt), day = ctx.byteAt(dbfDayAt);
-    const size_t headerLength = ctx.wordAt(dbfHeaderLengthAt);
-    const uint32_t recordLength = ctx.wordAt(dbfRecordLengthAt);
-    const uint64_t records = ctx.dwordAt(dbfRecordCountAt);
+    const uint8_t month = ctx.u8(dbfMonthAt), day = ctx.u8(dbfDayAt);
+    const size_t headerLength = ctx.le16(dbfHeaderLengthAt);
+    const uint32_t recordLength = ctx.le16(dbfRecordLengthAt);
+    const uint64_t records = ctx.le32(dbfRecordCountAt);
     if (!known || month > 12 || day > 31 || headerLength < dbfFieldsAt + 1 || headerLength > size || recordLength < 2 ||
         records > (size - headerLength) / recordLength)
         return;
@@ -113,17 +113,17 @@ void analyseDbf(AnalysisContext& ctx) {
 void analyseWorksheet(AnalysisContext& ctx) {
     const size_t filled = headerBytesInFile(ctx);
     // The first record is the beginning-of-file record: opcode 0, two bytes of version.
-    if (filled < wksBofSize || ctx.wordAt(0) != 0 || ctx.wordAt(wksRecordLengthAt) != wksBofLength) return;
+    if (filled < wksBofSize || ctx.le16(0) != 0 || ctx.le16(wksRecordLengthAt) != wksBofLength) return;
     FileEntry& e = ctx.entry;
     e.kind = kindWorksheet;
     setTypeTag(e, "WKS ");
     for (const WorksheetVariant& v : worksheetVariants)
-        if (ctx.byteAt(wksVersionAt) == v.version) setTypeTag(e, v.tag);
+        if (ctx.u8(wksVersionAt) == v.version) setTypeTag(e, v.tag);
 
     // Steps are at least 4 and not cut to 16 bits, so a length of 0xFFFC moves the walk past byte 256 and ends it.
     size_t pos = 0;
-    while (pos < headerReadSize && ctx.byteAt(pos) != wksRangeOpcode)
-        pos += wksRecordHeaderSize + ctx.wordAt(pos + wksRecordLengthAt);
+    while (pos < headerReadSize && ctx.u8(pos) != wksRangeOpcode)
+        pos += wksRecordHeaderSize + ctx.le16(pos + wksRecordLengthAt);
     if (pos >= headerReadSize) return;
 
     if (headerReadSize - pos < wksRangeRecordSize && filled == headerReadSize) {
@@ -132,9 +132,9 @@ void analyseWorksheet(AnalysisContext& ctx) {
         ctx.readIntoBuffer(headerReadSize, wksRangeRecordSize);
     }
     auto startAt = [&ctx](size_t at) {
-        const uint16_t v = ctx.wordAt(at);
+        const uint16_t v = ctx.le16(at);
         return v == wksNoStart ? uint16_t{0} : v;
     };
-    e.columns = static_cast<uint16_t>(ctx.wordAt(pos + wksRangeEndColumnAt) - startAt(pos + wksRangeStartColumnAt) + 1);
-    e.rows = static_cast<uint16_t>(ctx.wordAt(pos + wksRangeEndRowAt) - startAt(pos + wksRangeStartRowAt) + 1);
+    e.columns = static_cast<uint16_t>(ctx.le16(pos + wksRangeEndColumnAt) - startAt(pos + wksRangeStartColumnAt) + 1);
+    e.rows = static_cast<uint16_t>(ctx.le16(pos + wksRangeEndRowAt) - startAt(pos + wksRangeStartRowAt) + 1);
 }

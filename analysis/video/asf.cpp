@@ -34,7 +34,7 @@ constexpr int maxAsfObjects = 64;
 constexpr CodecName asfCodecs[] = {{"WMV1", "WM1"}, {"WMV2", "WM2"}, {"WMV3", "WM3"}, {"WVC1", "VC1"}, {"MP43", "MP4"}};
 
 uint64_t littleEndian64(const AnalysisContext& ctx, size_t at) {
-    return static_cast<uint64_t>(ctx.dwordAt(at + 4)) << 32 | ctx.dwordAt(at);
+    return static_cast<uint64_t>(ctx.le32(at + 4)) << 32 | ctx.le32(at);
 }
 
 }  // namespace
@@ -59,18 +59,18 @@ void analyseAsf(AnalysisContext& ctx) {
         } else if (ctx.bytesEqual(0, asfStreamProperties, asfGuid - 1)) {
             if (ctx.bytesEqual(asfStreamType, asfVideoStream, asfGuid - 1) && !video) {
                 video = true;
-                width = ctx.dwordAt(asfTypeData);
-                height = ctx.dwordAt(asfTypeData + 4);
-                codec = ctx.bytesAt(asfTypeData + asfVideoFourCc, 4);
+                width = ctx.le32(asfTypeData);
+                height = ctx.le32(asfTypeData + 4);
+                codec = ctx.slice(asfTypeData + asfVideoFourCc, 4);
             } else if (ctx.bytesEqual(asfStreamType, asfAudioStream, asfGuid - 1) && !audio) {
                 audio = true;
-                channels = ctx.wordAt(asfTypeData + asfAudioChannels);
+                channels = ctx.le16(asfTypeData + asfAudioChannels);
             }
         } else if (ctx.bytesEqual(0, asfContentDescription, asfGuid - 1)) {
-            const size_t length = ctx.wordAt(asfObjectHeader);
+            const size_t length = ctx.le16(asfObjectHeader);
             const size_t text = asfObjectHeader + 10;  // five string lengths, the title's first
             const size_t held = got > text ? got - text : 0;
-            title = utf16ToDosText(ctx.bytesAt(text, length < held ? length : held), false);
+            title = utf16ToDosText(ctx.slice(text, length < held ? length : held), false);
         }
         if (objectSize < asfObjectHeader) break;  // an object holds at least its own header
         pos += objectSize;

@@ -56,19 +56,19 @@ void takeStream(AnalysisContext& ctx, const Chunk& list, AviFacts& f) {
     bool video = false;
     while (walk.next(c)) {
         if (c.is("strh")) {
-            video = ctx.matchesText(body + strhType, "vids");
+            video = ctx.matches(body + strhType, "vids");
             if (!video) return;
-            f.handler = upperCaseNational(ctx.bytesAt(body + strhHandler, 4));
-            const double rate = ctx.dwordAt(body + strhRate);
-            if (rate > 0) f.videoSeconds = ctx.dwordAt(body + strhLength) * static_cast<double>(ctx.dwordAt(body + strhScale)) / rate;
+            f.handler = upperCaseNational(ctx.slice(body + strhHandler, 4));
+            const double rate = ctx.le32(body + strhRate);
+            if (rate > 0) f.videoSeconds = ctx.le32(body + strhLength) * static_cast<double>(ctx.le32(body + strhScale)) / rate;
         } else if (c.is("strf") && video) {
             f.video = true;
-            f.width = ctx.dwordAt(body + strfWidth);
+            f.width = ctx.le32(body + strfWidth);
             // A negative height marks frames stored top-down.
-            const auto height = static_cast<int32_t>(ctx.dwordAt(body + strfHeight));
+            const auto height = static_cast<int32_t>(ctx.le32(body + strfHeight));
             f.height = height < 0 ? 0u - static_cast<uint32_t>(height) : static_cast<uint32_t>(height);
-            f.bitCount = ctx.wordAt(body + strfBitCount);
-            const std::string compression = upperCaseNational(ctx.bytesAt(body + strfCompression, 4));
+            f.bitCount = ctx.le16(body + strfBitCount);
+            const std::string compression = upperCaseNational(ctx.slice(body + strfCompression, 4));
             if (f.handler.find_first_not_of(std::string(1, '\0') + " ") == std::string::npos) f.handler = compression;
             return;
         }
@@ -80,15 +80,15 @@ AviFacts walkAvi(AnalysisContext& ctx) {
     ChunkWalk top(ctx, aviFirstChunk, formEnd(ctx, false), false);
     Chunk list;
     while (top.next(list)) {
-        if (!list.is("LIST") || !ctx.matchesText(body, "hdrl")) continue;
+        if (!list.is("LIST") || !ctx.matches(body, "hdrl")) continue;
         ChunkWalk headers(ctx, list.body + listType, list.body + list.size, false);
         Chunk c;
         while (!f.video && headers.next(c)) {
             if (c.is("avih")) {
-                f.mainSeconds = ctx.dwordAt(body + avihFrames) * static_cast<double>(ctx.dwordAt(body + avihMicroseconds)) / 1e6;
-                f.mainWidth = ctx.dwordAt(body + avihWidth);
-                f.mainHeight = ctx.dwordAt(body + avihHeight);
-            } else if (c.is("LIST") && ctx.matchesText(body, "strl")) {
+                f.mainSeconds = ctx.le32(body + avihFrames) * static_cast<double>(ctx.le32(body + avihMicroseconds)) / 1e6;
+                f.mainWidth = ctx.le32(body + avihWidth);
+                f.mainHeight = ctx.le32(body + avihHeight);
+            } else if (c.is("LIST") && ctx.matches(body, "strl")) {
                 takeStream(ctx, c, f);
             }
         }
@@ -100,7 +100,7 @@ AviFacts walkAvi(AnalysisContext& ctx) {
 }  // namespace
 
 void analyseAvi(AnalysisContext& ctx) {
-    if (!ctx.matchesText(0, "RIFF") || !ctx.matchesText(aviFormType, "AVI ")) return;
+    if (!ctx.matches(0, "RIFF") || !ctx.matches(aviFormType, "AVI ")) return;
     const AviFacts f = walkAvi(ctx);
     startMediaPicture(ctx, kindAnimation, "AVI ");
     FileEntry& e = ctx.entry;

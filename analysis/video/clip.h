@@ -35,5 +35,5 @@ inline std::string_view codecNamed(std::string_view id, const CodecName* names, 
 
 // A 24-bit big-endian number in the buffer, as MPEG, FLV and Theora headers store sizes.
 inline uint32_t bigEndian24(const AnalysisContext& ctx, size_t at) {
-    return static_cast<uint32_t>(ctx.byteAt(at)) << 16 | static_cast<uint32_t>(ctx.byteAt(at + 1)) << 8 | ctx.byteAt(at + 2);
+    return static_cast<uint32_t>(ctx.u8(at)) << 16 | static_cast<uint32_t>(ctx.u8(at + 1)) << 8 | ctx.u8(at + 2);
 }

@@ -24,15 +24,15 @@ struct DvSystem {
 constexpr DvSystem system525 = {10, 720, 480, 30000.0 / 1001};
 constexpr DvSystem system625 = {12, 720, 576, 25};
 
-uint8_t sectionOf(const AnalysisContext& ctx, size_t block) { return ctx.byteAt(block) >> 5; }
+uint8_t sectionOf(const AnalysisContext& ctx, size_t block) { return ctx.u8(block) >> 5; }
 
 }  // namespace
 
 void analyseDv(AnalysisContext& ctx) {
-    if (sectionOf(ctx, 0) != sectionHeader || ctx.byteAt(0) != 0x1F || ctx.byteAt(1) != 0x07 || ctx.byteAt(2) != 0 ||
+    if (sectionOf(ctx, 0) != sectionHeader || ctx.u8(0) != 0x1F || ctx.u8(1) != 0x07 || ctx.u8(2) != 0 ||
         sectionOf(ctx, firstSubcode) != sectionSubcode || sectionOf(ctx, firstAuxiliary) != sectionAuxiliary)
         return;
-    const DvSystem& s = ctx.byteAt(3) & lines625 ? system625 : system525;
+    const DvSystem& s = ctx.u8(3) & lines625 ? system625 : system525;
     startMediaPicture(ctx, kindAnimation, "DV  ");
     const double frameBytes = static_cast<double>(s.sequences) * frameBlocks * difBlock;
     setClip(ctx.entry, s.width, s.height, "DV ", static_cast<double>(ctx.fileSize()) / frameBytes / s.framesPerSecond);

@@ -18,7 +18,7 @@ constexpr CodecName flvCodecs[] = {{"2", "263"}, {"3", "SCR"}, {"4", "VP6"}, {"5
                                    {"7", "AVC"}, {"12", "HEV"}};
 
 double bigEndianDouble(const AnalysisContext& ctx, size_t at) {
-    const uint64_t bits = static_cast<uint64_t>(ctx.bigEndianDwordAt(at)) << 32 | ctx.bigEndianDwordAt(at + 4);
+    const uint64_t bits = static_cast<uint64_t>(ctx.be32(at)) << 32 | ctx.be32(at + 4);
     double d;
     std::memcpy(&d, &bits, sizeof d);
     return d;
@@ -27,28 +27,28 @@ double bigEndianDouble(const AnalysisContext& ctx, size_t at) {
 }  // namespace
 
 void analyseFlashVideo(AnalysisContext& ctx) {
-    if (!ctx.matchesText(0, "FLV\x01")) return;
+    if (!ctx.matches(0, "FLV\x01")) return;
     FileEntry& e = ctx.entry;
     startMediaPicture(ctx, kindAnimation, "FLV ");
-    const uint64_t tag = static_cast<uint64_t>(ctx.bigEndianDwordAt(flvHeaderSize)) + 4;  // past the first back-pointer
+    const uint64_t tag = static_cast<uint64_t>(ctx.be32(flvHeaderSize)) + 4;  // past the first back-pointer
     const size_t got = loadBuffer(ctx, tag, mediaWindow);
-    if (got < flvTagHeader || ctx.byteAt(0) != flvScriptTag) return;
+    if (got < flvTagHeader || ctx.u8(0) != flvScriptTag) return;
     const size_t end = flvTagHeader + bigEndian24(ctx, 1) < got ? flvTagHeader + bigEndian24(ctx, 1) : got;
     // "onMetaData" and an array (or object) of named values.
     size_t p = flvTagHeader;
-    if (ctx.byteAt(p) != amfString || !ctx.matchesText(p + 3, "onMetaData")) return;
-    p += 3 + ctx.bigEndianWordAt(p + 1);
-    if (ctx.byteAt(p) == amfEcmaArray) p += 5;
-    else if (ctx.byteAt(p) == amfObject) p += 1;
+    if (ctx.u8(p) != amfString || !ctx.matches(p + 3, "onMetaData")) return;
+    p += 3 + ctx.be16(p + 1);
+    if (ctx.u8(p) == amfEcmaArray) p += 5;
+    else if (ctx.u8(p) == amfObject) p += 1;
     else return;
     double width = 0, height = 0, seconds = 0, codec = 0;
     for (int k = 0; k < maxAmfProperties && p + 3 <= end; ++k) {
-        const size_t nameLength = ctx.bigEndianWordAt(p);
+        const size_t nameLength = ctx.be16(p);
         if (nameLength == 0) break;  // the end marker
-        const std::string name = ctx.bytesAt(p + 2, nameLength);
+        const std::string name = ctx.slice(p + 2, nameLength);
         p += 2 + nameLength;
         if (p >= end) break;
-        const uint8_t type = ctx.byteAt(p++);
+        const uint8_t type = ctx.u8(p++);
         if (type == amfNumber) {
             const double v = bigEndianDouble(ctx, p);
             if (name == "width") width = v;
@@ -59,7 +59,7 @@ void analyseFlashVideo(AnalysisContext& ctx) {
         } else if (type == amfBoolean) {
             p += 1;
         } else if (type == amfString) {
-            p += 2 + ctx.bigEndianWordAt(p);
+            p += 2 + ctx.be16(p);
         } else {
             break;  // nested values: the sizes wanted come first in practice
         }

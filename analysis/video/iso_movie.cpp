@@ -46,15 +46,15 @@ constexpr size_t tkhdMatrix0 = 40, tkhdMatrix1 = 52;  // the display matrix, aft
 constexpr size_t tkhdWidth0 = 76, tkhdWidth1 = 88;    // 16.16 fixed-point width, then height
 
 const MovieBrand* brandOf(const AnalysisContext& ctx) {
-    if (ctx.matchesText(4, "ftyp")) {
+    if (ctx.matches(4, "ftyp")) {
         for (const MovieBrand& b : movieBrands)
-            if (ctx.matchesText(majorBrand, b.brand)) return &b;
+            if (ctx.matches(majorBrand, b.brand)) return &b;
         return &mpeg4Brand;
     }
     for (std::string_view atom : quickTimeFirstAtoms)
-        if (ctx.matchesText(4, atom)) return &quickTimeBrand;
+        if (ctx.matches(4, atom)) return &quickTimeBrand;
     for (std::string_view atom : quickTimePaddingAtoms)
-        if (ctx.matchesText(4, atom)) return &paddedQuickTime;
+        if (ctx.matches(4, atom)) return &paddedQuickTime;
     return nullptr;
 }
 
@@ -64,12 +64,12 @@ bool trackHeader(AnalysisContext& ctx, const Box& track, uint64_t& width, uint64
     Box tkhd;
     if (!findBox(ctx, track.body, track.end, "tkhd", tkhd) || loadBuffer(ctx, tkhd.body, tkhdWidth1 + 8) < tkhdWidth0 + 8)
         return false;
-    const bool version1 = ctx.byteAt(0) == 1;
+    const bool version1 = ctx.u8(0) == 1;
     const size_t matrix = version1 ? tkhdMatrix1 : tkhdMatrix0;
-    quarterTurn = ctx.bigEndianDwordAt(matrix) == 0 && ctx.bigEndianDwordAt(matrix + 4) != 0;
+    quarterTurn = ctx.be32(matrix) == 0 && ctx.be32(matrix + 4) != 0;
     const size_t at = version1 ? tkhdWidth1 : tkhdWidth0;
-    width = ctx.bigEndianDwordAt(at) >> 16;
-    height = ctx.bigEndianDwordAt(at + 4) >> 16;
+    width = ctx.be32(at) >> 16;
+    height = ctx.be32(at + 4) >> 16;
     return true;
 }
 
@@ -113,8 +113,8 @@ void analyseMovie(AnalysisContext& ctx) {
     // The coded frame of the sample entry; the track header's size may be scaled by the pixel aspect.
     if (isoSampleEntry(ctx, track, entry) && loadBuffer(ctx, entry.start, visualEntryHeight + 2) == visualEntryHeight + 2) {
         codec = codecNamed(std::string_view(entry.type, 4), movieCodecs, std::size(movieCodecs));
-        width = ctx.bigEndianWordAt(visualEntryWidth);
-        height = ctx.bigEndianWordAt(visualEntryHeight);
+        width = ctx.be16(visualEntryWidth);
+        height = ctx.be16(visualEntryHeight);
     } else if (!header) {
         markUnknown(e, factWidth | factHeight);
     }

@@ -38,22 +38,22 @@ struct Element {
 
 bool elementAt(const AnalysisContext& ctx, size_t at, size_t end, Element& el) {
     if (at >= end) return false;
-    const uint8_t first = ctx.byteAt(at);
+    const uint8_t first = ctx.u8(at);
     size_t idLength = 1;
     while (idLength <= 4 && !(first & (0x80 >> (idLength - 1)))) ++idLength;
     if (idLength > 4 || end - at < idLength + 1) return false;
     el.id = 0;
-    for (size_t k = 0; k < idLength; ++k) el.id = el.id << 8 | ctx.byteAt(at + k);
+    for (size_t k = 0; k < idLength; ++k) el.id = el.id << 8 | ctx.u8(at + k);
     const size_t s = at + idLength;
-    const uint8_t sizeFirst = ctx.byteAt(s);
+    const uint8_t sizeFirst = ctx.u8(s);
     size_t sizeLength = 1;
     while (sizeLength <= 8 && !(sizeFirst & (0x80 >> (sizeLength - 1)))) ++sizeLength;
     if (sizeLength > 8 || end - s < sizeLength) return false;
     el.size = sizeFirst & (0xFF >> sizeLength);
     bool allOnes = el.size == (0xFFu >> sizeLength);
     for (size_t k = 1; k < sizeLength; ++k) {
-        el.size = el.size << 8 | ctx.byteAt(s + k);
-        allOnes = allOnes && ctx.byteAt(s + k) == 0xFF;
+        el.size = el.size << 8 | ctx.u8(s + k);
+        allOnes = allOnes && ctx.u8(s + k) == 0xFF;
     }
     el.unknownSize = allOnes;
     el.data = s + sizeLength;
@@ -67,7 +67,7 @@ size_t contentEnd(const Element& el, size_t end) {
 
 uint64_t unsignedValue(const AnalysisContext& ctx, const Element& el) {
     uint64_t v = 0;
-    for (uint64_t k = 0; k < el.size && k < 8; ++k) v = v << 8 | ctx.byteAt(el.data + k);
+    for (uint64_t k = 0; k < el.size && k < 8; ++k) v = v << 8 | ctx.u8(el.data + k);
     return v;
 }
 
@@ -105,7 +105,7 @@ void readTrackEntry(const AnalysisContext& ctx, size_t at, size_t end, MatroskaF
     for (int k = 0; k < maxEbmlElements && elementAt(ctx, at, end, el); ++k) {
         const size_t stop = contentEnd(el, end);
         if (el.id == mkvTrackType) type = unsignedValue(ctx, el);
-        else if (el.id == mkvCodecId) codec = ctx.bytesAt(el.data, stop - el.data);
+        else if (el.id == mkvCodecId) codec = ctx.slice(el.data, stop - el.data);
         else if (el.id == mkvVideo || el.id == mkvAudio) {
             Element inner;
             size_t p = el.data;
@@ -136,7 +136,7 @@ void readInfo(const AnalysisContext& ctx, size_t at, size_t end, MatroskaFacts& 
         const size_t stop = contentEnd(el, end);
         if (el.id == mkvTimecodeScale) m.scale = unsignedValue(ctx, el);
         else if (el.id == mkvDuration) m.duration = floatValue(ctx, el);
-        else if (el.id == mkvTitle) m.title = utf8ToDosText(ctx.bytesAt(el.data, stop - el.data));
+        else if (el.id == mkvTitle) m.title = utf8ToDosText(ctx.slice(el.data, stop - el.data));
         at = stop;
     }
 }
@@ -144,14 +144,14 @@ void readInfo(const AnalysisContext& ctx, size_t at, size_t end, MatroskaFacts& 
 }  // namespace
 
 void analyseMatroska(AnalysisContext& ctx) {
-    if (ctx.bigEndianDwordAt(0) != ebmlHeader) return;
+    if (ctx.be32(0) != ebmlHeader) return;
     Element header;
     if (!elementAt(ctx, 0, headerReadSize, header)) return;
     const size_t headerEnd = contentEnd(header, headerReadSize);
     std::string docType;
     Element el;
     for (size_t at = header.data; elementAt(ctx, at, headerEnd, el) && at < headerEnd; at = contentEnd(el, headerEnd))
-        if (el.id == ebmlDocType) docType = ctx.bytesAt(el.data, contentEnd(el, headerEnd) - el.data);
+        if (el.id == ebmlDocType) docType = ctx.slice(el.data, contentEnd(el, headerEnd) - el.data);
     if (docType != "matroska" && docType != "webm") return;
     MatroskaFacts m;
     const uint64_t size = ctx.fileSize();

@@ -22,13 +22,13 @@ constexpr uint32_t theoraGranuleFromOne = 0x030201;  // from 3.2.1 granules coun
 
 void analyseTheora(AnalysisContext& ctx) {
     OggPage first;
-    if (!oggPageAt(ctx, 0, first) || first.bodyRead < 42 || !ctx.matchesText(first.headerLength, theoraMagic)) return;
+    if (!oggPageAt(ctx, 0, first) || first.bodyRead < 42 || !ctx.matches(first.headerLength, theoraMagic)) return;
     const size_t h = first.headerLength;
     const uint32_t version = bigEndian24(ctx, h + theoraVersion);
     const uint64_t width = bigEndian24(ctx, h + theoraPictureWidth), height = bigEndian24(ctx, h + theoraPictureHeight);
-    const double numerator = ctx.bigEndianDwordAt(h + theoraRateNumerator);
-    const double denominator = ctx.bigEndianDwordAt(h + theoraRateDenominator);
-    const unsigned shift = ctx.bigEndianWordAt(h + theoraShiftWord) >> 5 & 0x1F;
+    const double numerator = ctx.be32(h + theoraRateNumerator);
+    const double denominator = ctx.be32(h + theoraRateDenominator);
+    const unsigned shift = ctx.be16(h + theoraShiftWord) >> 5 & 0x1F;
     double seconds = 0;
     uint64_t granule = 0;
     if (numerator > 0 && lastOggGranule(ctx, first.serial, granule)) {

@@ -24,23 +24,23 @@ TEST(ByteHelpers, ReadBothByteOrdersAndStayInsideTheBuffer) {
     FileInContext f("A.BIN", file);
     AnalysisContext& ctx = f.ctx;
     ctx.readIntoBuffer(0, headerBufSize);
-    EXPECT_EQ(ctx.wordAt(0), 0x3412);
-    EXPECT_EQ(ctx.bigEndianWordAt(0), 0x1234);
-    EXPECT_EQ(ctx.dwordAt(0), 0x78563412u);
-    EXPECT_EQ(swapLong(ctx.dwordAt(0)), 0x12345678u);
-    EXPECT_EQ(ctx.bigEndianDwordAt(0), 0x12345678u);
-    EXPECT_EQ(ctx.readLE24(0), 0x563412u);
-    EXPECT_TRUE(ctx.matchesText(0, ""));
+    EXPECT_EQ(ctx.le16(0), 0x3412);
+    EXPECT_EQ(ctx.be16(0), 0x1234);
+    EXPECT_EQ(ctx.le32(0), 0x78563412u);
+    EXPECT_EQ(swapLong(ctx.le32(0)), 0x12345678u);
+    EXPECT_EQ(ctx.be32(0), 0x12345678u);
+    EXPECT_EQ(ctx.le24(0), 0x563412u);
+    EXPECT_TRUE(ctx.matches(0, ""));
     EXPECT_TRUE(ctx.bytesEqual(0, bytes, 3));
 
-    EXPECT_EQ(ctx.wordAt(headerBufSize - 1), 0x00AB);  // the byte after the buffer reads as zero
-    EXPECT_EQ(ctx.dwordAt(headerBufSize + 100), 0u);
-    EXPECT_EQ(ctx.dwordAt(SIZE_MAX - 1), 0u);
-    EXPECT_EQ(ctx.textAt(headerBufSize - 1, 50), "\xAB");
-    EXPECT_FALSE(ctx.matchesText(headerBufSize - 1, "\xAB\xAB"));
+    EXPECT_EQ(ctx.le16(headerBufSize - 1), 0x00AB);  // the byte after the buffer reads as zero
+    EXPECT_EQ(ctx.le32(headerBufSize + 100), 0u);
+    EXPECT_EQ(ctx.le32(SIZE_MAX - 1), 0u);
+    EXPECT_EQ(ctx.text(headerBufSize - 1, 50), "\xAB");
+    EXPECT_FALSE(ctx.matches(headerBufSize - 1, "\xAB\xAB"));
     ctx.putByte(headerBufSize, 0xCD);  // outside: ignored
     ctx.putByte(headerBufSize - 1, 0xCD);
-    EXPECT_EQ(ctx.byteAt(headerBufSize - 1), 0xCD);
+    EXPECT_EQ(ctx.u8(headerBufSize - 1), 0xCD);
 }
 
 TEST(PowerOfTwoRule, SixteenAndThirtyTwoBitForms) {
@@ -68,42 +68,42 @@ TEST(CleanDescription, CutsAtNulAndWidthAndPads) {
 TEST(AnalysisContext, ReadsPastTheEndOfTheFileGiveZeroBytes) {
     FileInContext f("SHORT.BIN", std::vector<uint8_t>(300, 0x01));
     runAnalysers(f.ctx);
-    EXPECT_EQ(f.ctx.byteAt(255), 0x01);
-    EXPECT_EQ(f.ctx.byteAt(256), 0x00);  // never read
+    EXPECT_EQ(f.ctx.u8(255), 0x01);
+    EXPECT_EQ(f.ctx.u8(256), 0x00);  // never read
     // A short read zero-fills the rest of its range and leaves the bytes beyond it as they were.
     f.ctx.putByte(200, 0x7F);
     EXPECT_EQ(f.ctx.readAt(290, 0, 100), 10u);
-    EXPECT_EQ(f.ctx.byteAt(9), 0x01);
-    EXPECT_EQ(f.ctx.byteAt(10), 0x00);
-    EXPECT_EQ(f.ctx.byteAt(99), 0x00);
-    EXPECT_EQ(f.ctx.byteAt(100), 0x01);
-    EXPECT_EQ(f.ctx.byteAt(200), 0x7F);
+    EXPECT_EQ(f.ctx.u8(9), 0x01);
+    EXPECT_EQ(f.ctx.u8(10), 0x00);
+    EXPECT_EQ(f.ctx.u8(99), 0x00);
+    EXPECT_EQ(f.ctx.u8(100), 0x01);
+    EXPECT_EQ(f.ctx.u8(200), 0x7F);
     // A range that starts past the end reads as zero.
     EXPECT_EQ(f.ctx.readAt(5000, 100, 50), 0u);
-    EXPECT_EQ(f.ctx.byteAt(100), 0x00);
-    EXPECT_EQ(f.ctx.byteAt(150), 0x01);
+    EXPECT_EQ(f.ctx.u8(100), 0x00);
+    EXPECT_EQ(f.ctx.u8(150), 0x01);
 }
 
 TEST(AnalysisContext, BytesNoReadOrWriteReachedReadAsZero) {
     FileInContext f("SHORT.BIN", std::vector<uint8_t>(300, 0x01));
     AnalysisContext& ctx = f.ctx;
-    EXPECT_EQ(ctx.byteAt(0), 0x00);  // nothing read yet
-    EXPECT_EQ(ctx.bytesAt(0, 4), std::string(4, '\0'));
+    EXPECT_EQ(ctx.u8(0), 0x00);  // nothing read yet
+    EXPECT_EQ(ctx.slice(0, 4), std::string(4, '\0'));
     ASSERT_EQ(ctx.readAt(0, 0, 300), 300u);
     ctx.clearFrom(100);
-    EXPECT_EQ(ctx.byteAt(99), 0x01);
-    EXPECT_EQ(ctx.byteAt(150), 0x00);
-    EXPECT_EQ(ctx.textAt(90, 50), std::string(10, '\x01'));
-    EXPECT_EQ(ctx.bytesAt(95, 10), std::string(5, '\x01') + std::string(5, '\0'));
+    EXPECT_EQ(ctx.u8(99), 0x01);
+    EXPECT_EQ(ctx.u8(150), 0x00);
+    EXPECT_EQ(ctx.text(90, 50), std::string(10, '\x01'));
+    EXPECT_EQ(ctx.slice(95, 10), std::string(5, '\x01') + std::string(5, '\0'));
     // A write past the cleared bytes leaves those before it zero.
     ctx.putByte(200, 0x07);
-    EXPECT_EQ(ctx.byteAt(150), 0x00);
-    EXPECT_EQ(ctx.wordAt(199), 0x0700);
+    EXPECT_EQ(ctx.u8(150), 0x00);
+    EXPECT_EQ(ctx.le16(199), 0x0700);
     // So does a read into the buffer past them.
     ASSERT_EQ(ctx.readAt(0, 1000, 10), 10u);
-    EXPECT_EQ(ctx.dwordAt(997), 0x01000000u);
-    EXPECT_EQ(ctx.byteAt(500), 0x00);
-    EXPECT_EQ(ctx.byteAt(200), 0x07);
+    EXPECT_EQ(ctx.le32(997), 0x01000000u);
+    EXPECT_EQ(ctx.u8(500), 0x00);
+    EXPECT_EQ(ctx.u8(200), 0x07);
 }
 
 TEST(AnalysisContext, ShortFileAfterALongOneOfTheSameFormatShowsOnlyItsOwnBytes) {

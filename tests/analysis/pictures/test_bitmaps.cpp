@@ -283,7 +283,7 @@ TEST(PcPaint, RereadsLeaveTheBufferChangedForLaterAnalysers) {
         FileInContext f(name, array);
         runAnalysers(f.ctx);
         EXPECT_EQ(f.entry.kind, kindNone) << name;
-        EXPECT_TRUE(f.ctx.matchesText(0, "XYnot a bitmap")) << name;
+        EXPECT_TRUE(f.ctx.matches(0, "XYnot a bitmap")) << name;
     }
 
     // The animated-cursor walk leaves its last chunk in the buffer.
@@ -292,7 +292,7 @@ TEST(PcPaint, RereadsLeaveTheBufferChangedForLaterAnalysers) {
     FileInContext f("A.ANI", noFrames);
     runAnalysers(f.ctx);
     EXPECT_EQ(f.entry.kind, kindNone);
-    EXPECT_TRUE(f.ctx.matchesText(0, "rate"));
+    EXPECT_TRUE(f.ctx.matches(0, "rate"));
 }
 
 TEST(PcPaint, WpgFieldsBeyondTheWindowReadAsZero) {
