@@ -145,7 +145,7 @@ char shownSign(uint32_t sign) {
 
 }  // namespace
 
-void deriveCodePageTable(uint8_t (&table)[128]) {
+void deriveCodePageTable(HighCharTable& table) {
     for (int i = 0; i < 128; ++i) {
         const uint32_t sign = unicodeOfWindowsText(static_cast<uint8_t>(0x80 + i));
         char shown = sign == 0 || sign == noBreakSpace ? ' ' : shownSign(sign);

@@ -6,10 +6,6 @@
 #include "core/messages.h"
 #include "platform/dos.h"
 
-uint8_t screenRows = 25;
-uint8_t screenCols = 80;
-std::string startColour;
-
 namespace {
 
 template <size_t N>
@@ -43,61 +39,50 @@ uint8_t widthFromColumns() {
 // Row 0 colours headers and summary in white; the rows of recognised files
 // show their info columns in yellow. No cell sets a background: the
 // terminal's own stays, dark or light, unless a colour file sets one.
-ColourCell ColourTable[colourRows][colourCells] = {
+constexpr ColourTable defaultColourTable = {{
     VX_ROW("\x1b[1;37m"), VX_ROW("\x1b[1;33m"), VX_ROW("\x1b[1;33m"), VX_ROW("\x1b[1;33m"),
     VX_ROW("\x1b[1;33m"), VX_ROW("\x1b[1;33m"), VX_ROW("\x1b[1;33m"),
-};
+}};
 #undef VX_ROW
 
 static_assert(sizeof(ColourCell) == 11, "a colour cell is 11 bytes in the colour file");
 static_assert(sizeof(ColourTable) == 693, "the colour file is 7 records of 99 bytes");
 
-std::string_view colourCell(int row, int cell) {
-    const ColourCell& c = ColourTable[row][cell];
+std::string_view ColourTable::cell(int row, int cell) const {
+    const ColourCell& c = cells[row][cell];
     // The file's length byte is not validated; a cell never shows more than it holds.
     return std::string_view(c.text, c.length <= colourCellMax ? c.length : colourCellMax);
 }
 
 bool outputIsConsole() { return stdoutIsConsole(); }
 
-void detectScreen() {
+Screen detectScreen() {
+    constexpr uint8_t redirectedRows = 60;
+    if (!outputIsConsole()) return {redirectedRows, widthFromColumns()};
     uint8_t rows = 25, cols = 80;
-    if (outputIsConsole()) {
-        if (terminalSize(rows, cols)) {
-            screenRows = rows;
-            screenCols = cols;
-        } else {
-            screenRows = 25;
-            screenCols = 80;
-        }
-    } else {
-        screenRows = 60;
-        screenCols = widthFromColumns();
-    }
+    if (!terminalSize(rows, cols)) return {};
+    return {rows, cols};
 }
 
-bool detectAnsi() {
+bool detectAnsi(std::string& startColour) {
     if (!outputIsConsole()) return false;
     if (!ansiTerminal()) return false;
     startColour = hostStartColour();
     return true;
 }
 
-void loadColourFile() {
+void loadColourFile(ColourTable& table) {
     const std::string name = environmentValue("DIRCOLOR");
     if (name.empty()) return;
     std::string bytes;
     bool refused = false;
-    if (!readColourFileBytes(name, bytes, sizeof ColourTable, &refused)) {
-        // Said once, though every pass of /S loads the file again.
-        static bool told = false;
-        if (refused && !told) showDiagnostic(msgColourFileRefused + name);
-        told = told || refused;
+    if (!readColourFileBytes(name, bytes, sizeof table.cells, &refused)) {
+        if (refused) showDiagnostic(msgColourFileRefused + name);
         return;
     }
     // Records replace the rows straight; a short file replaces only the bytes read.
-    size_t count = bytes.size() < sizeof ColourTable ? bytes.size() : sizeof ColourTable;
-    std::memcpy(reinterpret_cast<unsigned char*>(ColourTable), bytes.data(), count);
+    const size_t count = bytes.size() < sizeof table.cells ? bytes.size() : sizeof table.cells;
+    std::memcpy(reinterpret_cast<unsigned char*>(table.cells), bytes.data(), count);
 }
 
 bool readKeyNoWait(uint8_t& ch) { return readKeyNoWaitHost(ch); }

@@ -4,49 +4,49 @@
 
 #include <cstring>
 
-CountryInfoRecord CountryInfo;
-uint16_t countryCode = 0;
-char switchChar = '/';
-uint16_t activeCodePage = 437;
-uint8_t highCharTable[128] = {};
-
-void initNationalSupport() {
-    readCountryInfo(0);
-    selectCodePageTable();
+National readNationalSupport() {
+    National national;
+    national.country = readCountryInfo();
+    national.codePage = hostCodePage();
+    national.highChars = highCharTableOf(national.codePage);
+    national.switchChar = readSwitchChar();
+    return national;
 }
 
-void readCountryInfo(uint8_t) {
+CountryInfoRecord readCountryInfo() {
+    CountryInfoRecord country;
     HostCountry host;
-    if (!readHostCountry(host)) return;  // a failing call leaves the zero record
-    CountryInfo.dateFormat = host.dateFormat;
-    CountryInfo.decimalSeparator = host.decimalSeparator;
-    CountryInfo.dateSeparator = host.dateSeparator;
-    CountryInfo.timeSeparator = host.timeSeparator;
-    CountryInfo.timeFormat = host.timeFormat;
-    countryCode = host.countryCode;
+    if (!readHostCountry(host)) return country;
+    country.dateFormat = host.dateFormat;
+    country.decimalSeparator = host.decimalSeparator;
+    country.dateSeparator = host.dateSeparator;
+    country.timeSeparator = host.timeSeparator;
+    country.timeFormat = host.timeFormat;
+    return country;
 }
 
-void selectCodePageTable() {
-    activeCodePage = hostCodePage();
+HighCharTable highCharTableOf(uint16_t codePage) {
+    HighCharTable table{};
     for (int k = 0; k < codePageCount; ++k) {
-        if (codePageNumbers[k] == activeCodePage) {
-            std::memcpy(highCharTable, CodePageTables[k], sizeof highCharTable);
-            return;
+        if (codePageNumbers[k] == codePage) {
+            std::memcpy(table.data(), CodePageTables[k], table.size());
+            return table;
         }
     }
-    deriveCodePageTable(highCharTable);
+    deriveCodePageTable(table);
+    return table;
 }
 
-void readSwitchChar() {
+char readSwitchChar() {
     char c = '/';
-    switchChar = hostSwitchChar(c) ? c : '/';
+    return hostSwitchChar(c) ? c : '/';
 }
 
-std::string mapHighChars(const std::string& text) {
+std::string mapHighChars(const std::string& text, const HighCharTable& table) {
     std::string out = text;
     for (char& c : out) {
         auto u = static_cast<uint8_t>(c);
-        if (u >= 0x80) c = static_cast<char>(highCharTable[u - 0x80]);
+        if (u >= 0x80) c = static_cast<char>(table[u - 0x80]);
     }
     return out;
 }
@@ -95,14 +95,14 @@ DateTimeRecord unpackDateTime(uint32_t packed) {
     return dt;
 }
 
-std::string dateText(const DateTimeRecord& dt) {
+std::string dateText(const DateTimeRecord& dt, const CountryInfoRecord& country) {
     const uint32_t year = dt.year % 100;
     // Month first, also in an unknown format, as the United States record.
     uint32_t fields[3] = {dt.month, dt.day, year};
-    if (CountryInfo.dateFormat == 1) {
+    if (country.dateFormat == 1) {
         fields[0] = dt.day;
         fields[1] = dt.month;
-    } else if (CountryInfo.dateFormat == 2) {
+    } else if (country.dateFormat == 2) {
         fields[0] = year;
         fields[1] = dt.month;
         fields[2] = dt.day;
@@ -110,20 +110,20 @@ std::string dateText(const DateTimeRecord& dt) {
     char text[8];
     char* at = twoDigits(text, fields[0]);
     for (int i = 1; i < 3; ++i) {
-        *at++ = CountryInfo.dateSeparator;
+        *at++ = country.dateSeparator;
         at = twoDigits(at, fields[i]);
     }
     return std::string(text, at);
 }
 
-std::string timeText(const DateTimeRecord& dt) {
+std::string timeText(const DateTimeRecord& dt, const CountryInfoRecord& country) {
     // Noon to 12:59 is 12 p.m., midnight to 0:59 is 12 a.m.
     constexpr uint16_t noon = 12;
-    const bool clock24 = CountryInfo.timeFormat == 1;
+    const bool clock24 = country.timeFormat == 1;
     const uint16_t hour = clock24 ? dt.hour : dt.hour % noon == 0 ? noon : dt.hour % noon;
     char text[6];
     char* at = twoDigits(text, hour);
-    *at++ = CountryInfo.timeSeparator;
+    *at++ = country.timeSeparator;
     at = twoDigits(at, dt.minute);
     *at++ = clock24 ? ' ' : dt.hour >= noon ? 'p' : 'a';
     if (text[0] == '0') text[0] = ' ';

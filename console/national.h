@@ -3,6 +3,7 @@
 // active DOS code page.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 
@@ -14,11 +15,16 @@ struct CountryInfoRecord {
     uint8_t timeFormat = 0;        // 1: 24-hour clock
 };
 
-extern CountryInfoRecord CountryInfo;
-extern uint16_t countryCode;
-extern char switchChar;
-extern uint16_t activeCodePage;
-extern uint8_t highCharTable[128];
+// Windows (1252) characters 80h..FFh as the active DOS code page shows them.
+using HighCharTable = std::array<uint8_t, 128>;
+
+// The country and code page of the run, read from the host once at start-up.
+struct National {
+    CountryInfoRecord country;  // a failing host call leaves the zero record
+    uint16_t codePage = 437;
+    HighCharTable highChars{};
+    char switchChar = '/';      // the character that starts an option
+};
 
 // The ten DOS code pages with a table for Windows (1252) texts, in table order.
 constexpr int codePageCount = 10;
@@ -27,20 +33,22 @@ extern const uint16_t codePageNumbers[codePageCount];
 extern const uint8_t CodePageTables[codePageCount][128];
 // The same table for the active code page by the same rule, from the host's
 // conversions of 1252 and of the code page: for the code pages beyond the ten.
-void deriveCodePageTable(uint8_t (&table)[128]);
+void deriveCodePageTable(HighCharTable& table);
+// The table of a code page: one of the ten, or derived from the host.
+HighCharTable highCharTableOf(uint16_t codePage);
 
 struct DateTimeRecord {
     uint16_t year, month, day, hour, minute, second;
 };
 
-void initNationalSupport();
-void readCountryInfo(uint8_t country);
-void selectCodePageTable();
-void readSwitchChar();
+// The country, the code page and the switch character the host sets.
+National readNationalSupport();
+CountryInfoRecord readCountryInfo();
+char readSwitchChar();
 
-std::string mapHighChars(const std::string& text);
+std::string mapHighChars(const std::string& text, const HighCharTable& table);
 std::string upperCaseNational(const std::string& text);
 std::string padDecimal(uint32_t value, int count);
 DateTimeRecord unpackDateTime(uint32_t packed);
-std::string dateText(const DateTimeRecord& dt);
-std::string timeText(const DateTimeRecord& dt);
+std::string dateText(const DateTimeRecord& dt, const CountryInfoRecord& country);
+std::string timeText(const DateTimeRecord& dt, const CountryInfoRecord& country);

@@ -62,6 +62,8 @@ private:
     Slot* blockEnd_ = nullptr;
 };
 
+// The one pool of the process, as the heap it stands for is one: entries
+// are made and freed through operator new and delete, which take no owner.
 // Never destroyed: an entry held by an object of any file may be freed at exit.
 EntryPool& entryPool() {
     static EntryPool& pool = *new EntryPool;
@@ -74,9 +76,6 @@ void* FileEntry::operator new(size_t) { return entryPool().take(); }
 
 void FileEntry::operator delete(void* entry) { entryPool().give(entry); }
 #endif
-
-std::vector<std::unique_ptr<FileEntry>> entryTable;
-int entryCount = 0;
 
 SparseText& SparseText::operator=(std::string_view text) {
     if (text.empty()) {
@@ -106,7 +105,7 @@ void setDescription(FileEntry& entry, const std::string& text) {
 }
 void setMethod(FileEntry& entry, const std::string& text) { entry.method = std::string_view(text).substr(0, methodMax); }
 
-std::unique_ptr<FileEntry> newEntry(const SearchResult& found) {
+std::unique_ptr<FileEntry> newEntry(const SearchResult& found, const Options& options) {
     auto entry = std::make_unique<FileEntry>();
     entry->attr = found.attr;
     entry->time = found.time;
@@ -116,19 +115,15 @@ std::unique_ptr<FileEntry> newEntry(const SearchResult& found) {
     entry->hostTime = found.hostTime;
     entry->name = found.name;
     // descript.ion lines name a file whose host name is no 8.3 name by its host name.
-    if (realNames || (descriptIonOutput && !isValidShortName(found.hostName)))
+    if (options.realNames || (options.descriptIonOutput && !isValidShortName(found.hostName)))
         entry->hostName = found.hostName;
     return entry;
 }
 
-FileEntry& placeEntry(std::unique_ptr<FileEntry> entry) {
-    if (entryTable.size() <= static_cast<size_t>(entryCount)) entryTable.resize(entryCount + 1);
-    entryTable[entryCount] = std::move(entry);
-    return *entryTable[entryCount];
+FileEntry& EntryTable::add(std::unique_ptr<FileEntry> entry) {
+    const auto at = static_cast<size_t>(count);
+    if (slots.size() <= at) slots.resize(at + 1);
+    slots[at] = std::move(entry);
+    ++count;
+    return *slots[at];
 }
-
-FileEntry& createEntry(const SearchResult& found) { return placeEntry(newEntry(found)); }
-
-FileEntry& currentEntry() { return *entryTable[entryCount]; }
-
-void destroyEntry(int i) { entryTable[i].reset(); }

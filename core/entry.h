@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/options.h"
+
 // Entry kinds set by the analysers; kind div 4 is the info group.
 enum EntryKind : uint8_t {
     kindNone = 0,
@@ -204,19 +206,22 @@ void setTypeTag(FileEntry& entry, const std::string& tag);
 void setDescription(FileEntry& entry, const std::string& text);
 void setMethod(FileEntry& entry, const std::string& text);
 
-// The entries of the directory being listed, in directory order until the
-// sort reorders them. The entry being analysed is entryTable[entryCount].
-extern std::vector<std::unique_ptr<FileEntry>> entryTable;
-extern int entryCount;
+// The entries of the folder being listed, in directory order until the
+// sort reorders them: the first `count` slots hold them. The scan owns the
+// table of a pass and hands it to the sort and the listing.
+struct EntryTable {
+    std::vector<std::unique_ptr<FileEntry>> slots;
+    int count = 0;
+
+    FileEntry& operator[](int i) const { return *slots[static_cast<size_t>(i)]; }
+    // Stores an entry in the slot after the last one.
+    FileEntry& add(std::unique_ptr<FileEntry> entry);
+    // Releases entry i; its slot stays for the next pass.
+    void destroy(int i) { slots[static_cast<size_t>(i)].reset(); }
+};
 
 struct SearchResult;
-// A new entry for a search result: its name, attributes, time and size.
-std::unique_ptr<FileEntry> newEntry(const SearchResult& found);
-// Stores an entry at entryTable[entryCount].
-FileEntry& placeEntry(std::unique_ptr<FileEntry> entry);
-// Allocates an entry for a search result at entryTable[entryCount].
-FileEntry& createEntry(const SearchResult& found);
-// The entry being filled by the scan and the analysers.
-FileEntry& currentEntry();
-// Releases entry i of the table.
-void destroyEntry(int i);
+// A new entry for a search result: its name, attributes, time and size, and
+// its host name where the listing shows it (/XL, or a descript.ion line that
+// names a file by its host name).
+std::unique_ptr<FileEntry> newEntry(const SearchResult& found, const Options& options);

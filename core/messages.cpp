@@ -2,61 +2,6 @@
 
 #include "platform/dos.h"
 
-std::string msgInvalidOption;
-std::string msgInvalidOrder;
-std::string msgInvalidAttribute;
-std::string msgInvalidFormat;
-std::string msgTooManyDirs;
-std::string msgVolumeInDrive;
-std::string msgIs;
-std::string msgNoLabel;
-std::string msgSerial;
-std::string msgDirectoryOf;
-std::string msgFileNotFound;
-std::string msgFileCount;
-std::string msgBytes;
-std::string msgBytesFree;
-std::string msgDirMark;
-std::string unitTexts[6];
-std::string msgPressAnyKey;
-std::string msgNoCurrentFolder;
-std::string msgColourFileRefused;
-std::string msgResourcesShort;
-std::string msgAccessDenied;
-std::string msgPathNotFound;
-std::string msgInvalidDrive;
-
-void initMessages() {
-    msgInvalidOption = "Invalid option: ";
-    msgInvalidOrder = "Invalid order option: ";
-    msgInvalidAttribute = "Invalid attribute option: ";
-    msgInvalidFormat = "Invalid output format option: ";
-    msgTooManyDirs = "Error: Too many nested subdirectories";
-    msgVolumeInDrive = " Volume in drive ";
-    msgIs = " is ";
-    msgNoLabel = " has no label";
-    msgSerial = " Volume serial number is ";
-    msgDirectoryOf = " Directory of ";
-    msgFileNotFound = "File not found";
-    msgFileCount = " file(s), ";
-    msgBytes = " bytes, ";
-    msgBytesFree = " bytes free";
-    msgDirMark = "<DIR>   ";
-    unitTexts[0] = " Drive|";
-    unitTexts[1] = " Record";
-    unitTexts[2] = " Fields";
-    unitTexts[3] = " Rows  ";
-    unitTexts[4] = " Colum.";
-    unitTexts[5] = " Files";
-    msgPressAnyKey = "Press any key...";
-    msgNoCurrentFolder = "vxdir: the current folder cannot be read: ";
-    msgColourFileRefused = "vxdir: DIRCOLOR names no regular file, so it is not read: ";
-    msgResourcesShort = "vxdir: resources ran short: the listing is incomplete";
-    msgAccessDenied = "Access denied";
-    msgPathNotFound = "Path not found";
-    msgInvalidDrive = "Invalid drive specification";
-}
-
 bool onHostSystem() { return environmentValue("OS") == "QUORBALIX"; }
 
 namespace {

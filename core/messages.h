@@ -8,31 +8,33 @@ constexpr char lineEnd[] = "\n";
 // The descript.ion and files.bbs lists keep the DOS line end: DOS software reads them.
 constexpr char dosLineEnd[] = "\r\n";
 
-extern std::string msgInvalidOption;
-extern std::string msgInvalidOrder;
-extern std::string msgInvalidAttribute;
-extern std::string msgInvalidFormat;
-extern std::string msgTooManyDirs;
-extern std::string msgVolumeInDrive;
-extern std::string msgIs;
-extern std::string msgNoLabel;
-extern std::string msgSerial;
-extern std::string msgDirectoryOf;
-extern std::string msgFileNotFound;
-extern std::string msgFileCount;
-extern std::string msgBytes;
-extern std::string msgBytesFree;
-extern std::string msgDirMark;
-extern std::string unitTexts[6];
-extern std::string msgPressAnyKey;
-extern std::string msgNoCurrentFolder;
-extern std::string msgColourFileRefused;
-extern std::string msgResourcesShort;
-extern std::string msgAccessDenied;
-extern std::string msgPathNotFound;
-extern std::string msgInvalidDrive;
+// The texts of the listing and its diagnostics.
+constexpr char msgInvalidOption[] = "Invalid option: ";
+constexpr char msgInvalidOrder[] = "Invalid order option: ";
+constexpr char msgInvalidAttribute[] = "Invalid attribute option: ";
+constexpr char msgInvalidFormat[] = "Invalid output format option: ";
+constexpr char msgTooManyDirs[] = "Error: Too many nested subdirectories";
+constexpr char msgVolumeInDrive[] = " Volume in drive ";
+constexpr char msgIs[] = " is ";
+constexpr char msgNoLabel[] = " has no label";
+constexpr char msgSerial[] = " Volume serial number is ";
+constexpr char msgDirectoryOf[] = " Directory of ";
+constexpr char msgFileNotFound[] = "File not found";
+constexpr char msgFileCount[] = " file(s), ";
+constexpr char msgBytes[] = " bytes, ";
+constexpr char msgBytesFree[] = " bytes free";
+constexpr char msgDirMark[] = "<DIR>   ";
+constexpr char msgPressAnyKey[] = "Press any key...";
+constexpr char msgNoCurrentFolder[] = "vxdir: the current folder cannot be read: ";
+constexpr char msgColourFileRefused[] = "vxdir: DIRCOLOR names no regular file, so it is not read: ";
+constexpr char msgResourcesShort[] = "vxdir: resources ran short: the listing is incomplete";
+constexpr char msgAccessDenied[] = "Access denied";
+constexpr char msgPathNotFound[] = "Path not found";
+constexpr char msgInvalidDrive[] = "Invalid drive specification";
+// The units after the counts of the info columns: drives, records, fields,
+// rows, columns and files.
+constexpr const char* const unitTexts[6] = {" Drive|", " Record", " Fields", " Rows  ", " Colum.", " Files"};
 
-void initMessages();
 // True when the program runs as the host system's own directory command.
 bool onHostSystem();
 // The help text, one string per line, without line ends.

@@ -7,6 +7,7 @@
 #include "console/national.h"
 #include "core/messages.h"
 #include "core/options.h"
+#include "listing/run.h"
 #include "listing/scan.h"
 #include "platform/dos.h"
 
@@ -30,7 +31,7 @@ struct ParseState {
 };
 
 struct ParseError {
-    const std::string* message = nullptr;
+    const char* message = nullptr;
     char offending = 0;
 };
 
@@ -39,7 +40,7 @@ enum SubState { mainLetters, orderLetters, attributeLetters, formatLetters };
 char upperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 // Applies one option parameter (switch character included) to s.
-bool parseOption(const std::string& param, ParseState& s, ParseError& error, bool& help) {
+bool parseOption(const std::string& param, const Screen& screen, ParseState& s, ParseError& error, bool& help) {
     SubState state = mainLetters;
     for (size_t k = 1; k < param.size(); ++k) {
         const char typed = param[k];
@@ -65,21 +66,21 @@ bool parseOption(const std::string& param, ParseState& s, ParseError& error, boo
             } else if (c == '-') {
                 s.orderMinus = true;
             } else if (c != ':') {
-                error = {&msgInvalidOrder, typed};
+                error = {msgInvalidOrder, typed};
                 return false;
             }
             break;
         case attributeLetters: {
-            static const std::string letters = "RHS?DA";  // positions of attrPattern; the label cannot change
-            size_t pos = (c == '?') ? std::string::npos : letters.find(c);
-            if (pos != std::string::npos) {
+            constexpr std::string_view letters = "RHS?DA";  // positions of attrPattern; the label cannot change
+            const size_t pos = (c == '?') ? std::string_view::npos : letters.find(c);
+            if (pos != std::string_view::npos) {
                 s.attrPattern[pos] = s.attrMinus ? '-' : '+';
                 s.attrMinus = false;
                 s.attrFilter = true;
             } else if (c == '-') {
                 s.attrMinus = true;
             } else if (c != ':') {
-                error = {&msgInvalidAttribute, typed};
+                error = {msgInvalidAttribute, typed};
                 return false;
             }
             break;
@@ -96,7 +97,7 @@ bool parseOption(const std::string& param, ParseState& s, ParseError& error, boo
                 s.traceOutput = on;
             } else if (c == 'W') {
                 // Only a redirected output (60 rows, 80 columns) can be widened.
-                if (on && screenRows == 60 && s.screenCols == 80) {
+                if (on && screen.rows == 60 && s.screenCols == 80) {
                     s.screenCols = 96;
                     s.widerOutput = true;
                 }
@@ -113,7 +114,7 @@ bool parseOption(const std::string& param, ParseState& s, ParseError& error, boo
             } else if (c == '-') {
                 s.formatMinus = true;
             } else if (c != ':') {
-                error = {&msgInvalidFormat, typed};
+                error = {msgInvalidFormat, typed};
                 return false;
             }
             break;
@@ -148,7 +149,7 @@ bool parseOption(const std::string& param, ParseState& s, ParseError& error, boo
                 help = true;
                 return true;
             } else {
-                error = {&msgInvalidOption, typed};
+                error = {msgInvalidOption, typed};
                 return false;
             }
             break;
@@ -212,11 +213,6 @@ std::vector<ListRequest> requestsOf(const std::vector<std::string>& paths) {
     return requests;
 }
 
-[[noreturn]] void invalidOption(const std::string& text) {
-    showUsageError(text);
-    exitProgram(2);
-}
-
 }  // namespace
 
 std::string completePath(const std::string& path) {
@@ -244,30 +240,45 @@ std::string completePath(const std::string& path) {
 
 namespace {
 
-[[noreturn]] void helpAndEnd() {
-    showHelp();
-    exitProgram(0);
-}
+// What reading the parameters came to; the first help, version or invalid
+// option ends the reading.
+struct Reading {
+    const Screen& screen;
+    char switchChar;
+    ParseState state;
+    CommandLine result;
 
-// Parses option words into s, or ends the program at the first invalid one.
-void applyOptions(const std::vector<std::string>& words, ParseState& s) {
+    bool ended() const { return result.outcome != CommandLine::list; }
+    void end(CommandLine::Outcome outcome, std::string diagnostic = {}) {
+        result.outcome = outcome;
+        result.diagnostic = std::move(diagnostic);
+    }
+};
+
+// Parses option words into the state, or ends the reading at the first invalid one.
+void applyOptions(const std::vector<std::string>& words, Reading& r) {
     for (const std::string& word : words) {
-        ParseState next = s;
+        ParseState next = r.state;
         ParseError error;
         bool help = false;
-        if (!parseOption(typedInCodePage(word), next, error, help))
-            invalidOption(*error.message + std::string(1, error.offending));
-        s = next;
-        if (help) helpAndEnd();
+        if (!parseOption(typedInCodePage(word), r.screen, next, error, help)) {
+            r.end(CommandLine::invalid, error.message + std::string(1, error.offending));
+            return;
+        }
+        r.state = next;
+        if (help) {
+            r.end(CommandLine::help);
+            return;
+        }
     }
 }
 
 // True when every word parses as options after the state s.
-bool allOptions(const std::vector<std::string>& words, ParseState s) {
+bool allOptions(const std::vector<std::string>& words, const Screen& screen, ParseState s) {
     for (const std::string& word : words) {
         ParseError error;
         bool help = false;
-        if (word.size() < 2 || !parseOption(typedInCodePage(word), s, error, help)) return false;
+        if (word.size() < 2 || !parseOption(typedInCodePage(word), screen, s, error, help)) return false;
     }
     return true;
 }
@@ -276,10 +287,10 @@ bool allOptions(const std::vector<std::string>& words, ParseState s) {
 // exists is always a path, so that "-l.gif" and "/bin" name files. Further
 // slashes split options ("/b/s" is /B /S) unless the parts do not all parse,
 // as in "/tmp/new", which is then a path. A "-" starts options as "/" does.
-std::vector<std::string> optionWords(const std::string& param, const ParseState& s) {
-    const bool slash = param[0] == '/' && switchChar == '/';
+std::vector<std::string> optionWords(const std::string& param, const Reading& r) {
+    const bool slash = param[0] == '/' && r.switchChar == '/';
     const bool dash = param[0] == '-' && param.size() > 1;
-    if (!(param[0] == switchChar || slash || dash) || hostEntryExists(param)) return {};
+    if (!(param[0] == r.switchChar || slash || dash) || hostEntryExists(param)) return {};
     if (!slash) return {param};
     std::vector<std::string> words;
     for (size_t at = 0; at < param.size();) {
@@ -287,14 +298,13 @@ std::vector<std::string> optionWords(const std::string& param, const ParseState&
         words.push_back(param.substr(at, next == std::string::npos ? std::string::npos : next - at));
         at = next == std::string::npos ? param.size() : next;
     }
-    if (words.size() > 1 && !allOptions(words, s)) return {};
+    if (words.size() > 1 && !allOptions(words, r.screen, r.state)) return {};
     return words;
 }
 
 // The words of DIRCMD, split at blanks and tabs.
-std::vector<std::string> defaultOptionWords() {
+std::vector<std::string> defaultOptionWords(const std::string& value) {
     std::vector<std::string> words;
-    const std::string value = environmentValue("DIRCMD");
     for (size_t at = 0; at < value.size();) {
         const size_t start = value.find_first_not_of(" \t", at);
         if (start == std::string::npos) break;
@@ -305,10 +315,11 @@ std::vector<std::string> defaultOptionWords() {
     return words;
 }
 
-// Reads parameters into s: options applied in order, the rest collected as paths.
-void readParameters(const std::vector<std::string>& params, ParseState& s, std::vector<std::string>& paths) {
+// Reads parameters: options applied in order, the rest collected as paths.
+void readParameters(const std::vector<std::string>& params, Reading& r, std::vector<std::string>& paths) {
     bool optionsEnded = false;
     for (const std::string& param : params) {
+        if (r.ended()) return;
         if (param.empty()) continue;
         if (optionsEnded) {
             paths.push_back(param);
@@ -318,90 +329,114 @@ void readParameters(const std::vector<std::string>& params, ParseState& s, std::
             optionsEnded = true;
             continue;
         }
-        if (param == "--help" || ((param == "-h" || param == "-?") && !hostEntryExists(param))) helpAndEnd();
-        if (param == "--version") {
-            writeOutput(std::string("vxdir ") + VXDIR_VERSION + lineEnd);
-            closeConsole();
-            exitProgram(0);
+        if (param == "--help" || ((param == "-h" || param == "-?") && !hostEntryExists(param))) {
+            r.end(CommandLine::help);
+        } else if (param == "--version") {
+            r.end(CommandLine::version);
+        } else if (param.rfind("--", 0) == 0 && !hostEntryExists(param)) {
+            r.end(CommandLine::invalid, msgInvalidOption + typedInCodePage(param));
+        } else {
+            const std::vector<std::string> words = optionWords(param, r);
+            if (words.empty()) paths.push_back(param);
+            else applyOptions(words, r);
         }
-        if (param.rfind("--", 0) == 0 && !hostEntryExists(param)) invalidOption(msgInvalidOption + typedInCodePage(param));
-        const std::vector<std::string> words = optionWords(param, s);
-        if (words.empty()) paths.push_back(param);
-        else applyOptions(words, s);
     }
+}
+
+// The options value of a parse state that read every parameter.
+Options optionsOf(const ParseState& s, const Screen& screen) {
+    Options o;
+    o.pauseOutput = s.pauseOutput;
+    o.bareOutput = s.bareOutput;
+    o.wideList = s.wideList && !s.bareOutput;
+    o.recurseSubdirs = s.recurseSubdirs;
+    o.colourOutput = !s.noColour && !s.descriptIonOutput && !s.filesBbsOutput;
+    o.descriptIonOutput = s.descriptIonOutput;
+    o.filesBbsOutput = s.filesBbsOutput;
+    o.traceOutput = s.traceOutput;
+    // A screen of 92 columns and more has room for descriptions of 32 characters.
+    constexpr uint8_t wideScreen = 92;
+    o.wideOutput = screen.cols >= wideScreen || s.filesBbsOutput || s.widerOutput;
+    o.extraTests = s.extraTests;
+    o.sortRequested = s.sortRequested;
+    o.sortKeys = s.sortKeys;
+    o.dirsFirst = s.dirsFirst;
+    o.attrFilter = s.attrFilter;
+    o.searchAttr = s.searchAttr;
+    o.screenRows = screen.rows;
+    o.screenCols = s.screenCols;
+    o.realNames = s.realNames;
+    o.fourDigitYears = s.fourDigitYears;
+    o.nulTerminated = s.nulTerminated;
+    o.catalogOutput = s.catalogOutput;
+    // The catalog takes the place of every other output format, and of the
+    // pause and the trace, which would break its lines; it names each entry
+    // by its host path.
+    if (o.catalogOutput) {
+        o.pauseOutput = o.bareOutput = o.wideList = o.descriptIonOutput = o.filesBbsOutput = o.traceOutput = false;
+        o.colourOutput = false;
+        o.realNames = true;
+    }
+    if (o.attrFilter) {
+        o.searchAttr = 0x80;
+        for (int i = 0; i < 6; ++i) {
+            const uint8_t bit = static_cast<uint8_t>(1u << i);
+            if (s.attrPattern[i] == '+') {
+                o.searchAttr |= bit;
+                o.attrMask |= bit;
+                o.attrValue |= bit;
+            } else if (s.attrPattern[i] == '-') {
+                o.attrMask |= bit;
+            } else {
+                o.searchAttr |= bit;
+            }
+        }
+    }
+    return o;
 }
 
 }  // namespace
 
-std::vector<ListRequest> parseCommandLine(const std::vector<std::string>& params) {
-    ParseState s;
-    s.screenCols = screenCols;
+CommandLine readCommandLine(const std::vector<std::string>& params, const std::string& defaults, const Screen& screen,
+                            char switchChar) {
+    Reading r{screen, switchChar, {}, {}};
+    r.state.screenCols = screen.cols;
     // DIRCMD holds default options, which those of the command line follow
     // and so override; a path in it serves when the command line names none.
     std::vector<std::string> defaultPaths, paths;
-    readParameters(defaultOptionWords(), s, defaultPaths);
-    readParameters(params, s, paths);
-    if (paths.empty()) paths = defaultPaths;
-
-    pauseOutput = s.pauseOutput;
-    bareOutput = s.bareOutput;
-    wideList = s.wideList;
-    recurseSubdirs = s.recurseSubdirs;
-    colourOutput = !s.noColour && !s.descriptIonOutput && !s.filesBbsOutput;
-    descriptIonOutput = s.descriptIonOutput;
-    filesBbsOutput = s.filesBbsOutput;
-    traceOutput = s.traceOutput;
-    wideOutput = wideOutput || s.filesBbsOutput || s.widerOutput;
-    extraTests = s.extraTests;
-    sortRequested = s.sortRequested;
-    sortKeys = s.sortKeys;
-    dirsFirst = s.dirsFirst;
-    attrPattern = s.attrPattern;
-    attrFilter = s.attrFilter;
-    searchAttr = s.searchAttr;
-    screenCols = s.screenCols;
-
-    realNames = s.realNames;
-    fourDigitYears = s.fourDigitYears;
-    nulTerminated = s.nulTerminated;
-    catalogOutput = s.catalogOutput;
-    // The catalog takes the place of every other output format, and of the
-    // pause and the trace, which would break its lines; it names each entry
-    // by its host path.
-    if (catalogOutput) {
-        pauseOutput = bareOutput = wideList = descriptIonOutput = filesBbsOutput = traceOutput = false;
-        colourOutput = false;
-        realNames = true;
-    }
-    if (paths.empty()) paths.push_back("");
-    std::vector<ListRequest> requests = requestsOf(paths);
-    if (bareOutput) wideList = false;
-    if (attrFilter) {
-        searchAttr = 0x80;
-        attrMask = 0;
-        attrValue = 0;
-        for (int i = 0; i < 6; ++i) {
-            const uint8_t bit = static_cast<uint8_t>(1u << i);
-            if (attrPattern[i] == '+') {
-                searchAttr |= bit;
-                attrMask |= bit;
-                attrValue |= bit;
-            } else if (attrPattern[i] == '-') {
-                attrMask |= bit;
-            } else {
-                searchAttr |= bit;
-            }
-        }
-    }
-    if (colourOutput) colourOutput = detectAnsi();
-    return requests;
+    readParameters(defaultOptionWords(defaults), r, defaultPaths);
+    readParameters(params, r, paths);
+    if (r.ended()) return r.result;
+    r.result.options = optionsOf(r.state, screen);
+    r.result.paths = paths.empty() ? defaultPaths : paths;
+    if (r.result.paths.empty()) r.result.paths.push_back("");
+    return r.result;
 }
 
-void startRequest(const ListRequest& request) {
-    listDir = request.listDir;
-    listNames = request.names;
+ParsedCommandLine parseCommandLine(const std::vector<std::string>& params, const Screen& screen, char switchChar) {
+    CommandLine line = readCommandLine(params, environmentValue("DIRCMD"), screen, switchChar);
+    switch (line.outcome) {
+    case CommandLine::help:
+        showHelp();
+        exitProgram(0);
+    case CommandLine::version:
+        writeOutput(std::string("vxdir ") + VXDIR_VERSION + lineEnd);
+        closeConsole();
+        exitProgram(0);
+    case CommandLine::invalid:
+        showUsageError(line.diagnostic);
+        exitProgram(2);
+    case CommandLine::list:
+        break;
+    }
+    return {line.options, requestsOf(line.paths)};
+}
+
+void startRequest(Pass& pass, const ListRequest& request) {
+    pass.listDir = request.listDir;
+    pass.names = request.names;
     // The header of several names shows their folder.
-    listPath = listDir + (request.names.size() > 1 ? "" : request.names.front().dos);
-    listHostPrefix = request.hostPrefix;
-    setUpQueue(listDir);
+    pass.listPath = pass.listDir + (request.names.size() > 1 ? "" : request.names.front().dos);
+    pass.hostPrefix = request.hostPrefix;
+    setUpQueue(pass, pass.listDir);
 }

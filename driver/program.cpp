@@ -8,43 +8,45 @@
 #include "core/messages.h"
 #include "core/options.h"
 #include "listing/plain_listing.h"
+#include "listing/run.h"
 #include "listing/scan.h"
 #include "listing/sort.h"
 #include "platform/dos.h"
 
 int runProgram(int argc, char** argv) {
     installBreakHandler();
-    initNationalSupport();
-    initMessages();
-    sortRequested = false;
-    recurseSubdirs = false;
-    headerShown = false;
-    readSwitchChar();
+    const National national = readNationalSupport();
     openConsole();
-    detectScreen();
-    wideOutput = screenCols >= 92;
-    const std::vector<ListRequest> requests = parseCommandLine(commandParameters(argc, argv));
-    if (descriptIonOutput || filesBbsOutput) keepCodePageInFiles();
-    lineCount = 1;
+    const Screen screen = detectScreen();
+    ParsedCommandLine line = parseCommandLine(commandParameters(argc, argv), screen, national.switchChar);
+    Options& options = line.options;
+    std::string startColour;
+    if (options.colourOutput) options.colourOutput = detectAnsi(startColour);
+    if (options.descriptIonOutput || options.filesBbsOutput) keepCodePageInFiles();
 
+    Run run(options, national);
+    run.startColour = startColour;
+    if (options.colourOutput) loadColourFile(run.colours);
+    const SortKeys order{options.sortKeys, options.dirsFirst};
+    const std::vector<ListRequest>& requests = line.requests;
     // Each path of the command line in turn; a drive's volume header is
     // written once while its paths follow one another.
     char volumeDrive = 0;
     for (size_t i = 0; i < requests.size(); ++i) {
-        startRequest(requests[i]);
-        if (listDir[0] != volumeDrive) {
-            readVolumeInfo();
-            volumeDrive = listDir[0];
-            volumeShown = false;
+        startRequest(run.pass, requests[i]);
+        if (run.pass.listDir[0] != volumeDrive) {
+            run.volume = readVolumeInfo(run.pass);
+            volumeDrive = run.pass.listDir[0];
+            run.volumeShown = false;
         }
-        headerShown = false;
-        while (queueCount > 0) {
-            scanDirectory();
-            if (sortRequested) sortEntries();
-            printListing();
+        run.headerShown = false;
+        while (run.pass.queueCount > 0) {
+            scanDirectory(run);
+            if (options.sortRequested) sortEntries(run.pass.entries, order);
+            printListing(run);
         }
         // No gap after a path that could not be listed: it wrote nothing here.
-        if (i + 1 < requests.size() && passError == 0) printGapLine();
+        if (i + 1 < requests.size() && run.pass.error == 0) printGapLine(run);
     }
     closeConsole();
     // A listing that lacks what a shortage kept from it never passes for a whole one.
@@ -52,7 +54,7 @@ int runProgram(int argc, char** argv) {
         showDiagnostic(msgResourcesShort);
         exitProgram(exitResourcesShort);
     }
-    exitProgram(somethingNotListed ? exitNotListed : 0);
+    exitProgram(run.somethingNotListed ? exitNotListed : 0);
 }
 
 int runProgramReportingShortage(int argc, char** argv) {

@@ -16,7 +16,6 @@
 
 #include "analysis/frame/frame.h"
 #include "core/entry.h"
-#include "core/options.h"
 #include "listing/plain_listing.h"
 #include "platform/analysis_file.h"
 #include "platform/dos.h"
@@ -104,8 +103,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     else file = memoryAnalysisFile(std::vector<uint8_t>(data + fileStart, data + size));
     entry.size = file->size();
     analyseOpenFile(entry, *file, options);
-    wideOutput = options.wideOutput;  // the listing takes its width from the program-wide option
-    std::string line = entryLine(entry);  // the listing must cope with whatever was stored
+    LineFormat format;  // the listing takes its width from the options
+    format.wide = options.wideOutput;
+    std::string line = entryLine(entry, format);  // the listing must cope with whatever was stored
     (void)line;
     return 0;
 }

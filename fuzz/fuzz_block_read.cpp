@@ -16,7 +16,6 @@
 
 #include "analysis/frame/frame.h"
 #include "core/entry.h"
-#include "core/options.h"
 #include "listing/plain_listing.h"
 #include "platform/common/block_file.h"
 #include "platform/dos.h"
@@ -142,8 +141,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     entry.size = file.size();
     entry.name = ext.empty() ? "FUZZ" : "FUZZ." + ext;
     analyseOpenFile(entry, file, options);
-    wideOutput = options.wideOutput;
-    std::string line = entryLine(entry);
+    LineFormat format;  // the listing takes its width from the options
+    format.wide = options.wideOutput;
+    std::string line = entryLine(entry, format);
     (void)line;
     return 0;
 }

@@ -5,8 +5,8 @@
 #include <iterator>
 #include <limits>
 
-#include "core/options.h"
 #include "listing/plain_listing.h"
+#include "listing/run.h"
 #include "platform/dos.h"
 
 namespace {
@@ -126,19 +126,25 @@ void appendIsoTime(std::string& out, const LocalTime& t) {
     out.append(text, static_cast<size_t>(at - text));
 }
 
-// Files written together share their second: the last conversion serves again.
-bool localTimeCached(int64_t hostTime, LocalTime& local) {
-    static bool known = false, converted = false;
-    static int64_t lastTime = 0;
-    static LocalTime lastLocal;
-    if (!known || lastTime != hostTime) {
-        known = true;
-        lastTime = hostTime;
-        converted = localTimeOf(hostTime, lastLocal);
+// Files written together share their second: the last conversion serves
+// again, for the lines of one catalog.
+class LocalTimes {
+public:
+    bool of(int64_t hostTime, LocalTime& local) {
+        if (!known_ || last_ != hostTime) {
+            known_ = true;
+            last_ = hostTime;
+            converted_ = localTimeOf(hostTime, lastLocal_);
+        }
+        local = lastLocal_;
+        return converted_;
     }
-    local = lastLocal;
-    return converted;
-}
+
+private:
+    bool known_ = false, converted_ = false;
+    int64_t last_ = 0;
+    LocalTime lastLocal_{};
+};
 
 // What the entries of the listing are, by kind; an empty one has no name.
 const char* const kindNames[] = {
@@ -449,7 +455,9 @@ std::string base64Of(std::string_view bytes) {
     return out;
 }
 
-void appendCatalogLine(std::string& out, const FileEntry& e, std::string_view path) {
+namespace {
+
+void appendLine(std::string& out, const FileEntry& e, std::string_view path, LocalTimes& times) {
     out += "{\"path\":";
     if (!appendJsonString(out, path)) {
         appendKey(out, "path_bytes");
@@ -463,7 +471,7 @@ void appendCatalogLine(std::string& out, const FileEntry& e, std::string_view pa
     else appendNumber(out, e.size);
     appendKey(out, "modified");
     LocalTime local;
-    if (localTimeCached(e.hostTime, local)) {
+    if (times.of(e.hostTime, local)) {
         out += '"';
         appendIsoTime(out, local);
         out += '"';
@@ -488,25 +496,34 @@ void appendCatalogLine(std::string& out, const FileEntry& e, std::string_view pa
     out += '}';
 }
 
+}  // namespace
+
+void appendCatalogLine(std::string& out, const FileEntry& e, std::string_view path) {
+    LocalTimes times;
+    appendLine(out, e, path, times);
+}
+
 std::string catalogLine(const FileEntry& e, std::string_view path) {
     std::string out;
     appendCatalogLine(out, e, path);
     return out;
 }
 
-void writeCatalog(const std::string& hostPrefix) {
+void writeCatalog(Run& run, const std::string& hostPrefix) {
+    EntryTable& entries = run.pass.entries;
+    LocalTimes times;
     std::string line, path = hostPrefix;
-    for (int i = 0; i < entryCount; ++i) {
-        const FileEntry& entry = *entryTable[i];
+    for (int i = 0; i < entries.count; ++i) {
+        const FileEntry& entry = entries[i];
         if (!(entry.name == "." || entry.name == "..")) {
             path.resize(hostPrefix.size());
             path += entry.hostName.view();
             line.clear();
-            appendCatalogLine(line, entry, path);
+            appendLine(line, entry, path, times);
             line += '\n';
             writeOutputUtf8(line);
-            endOnBreak();
+            endOnBreak(run);
         }
-        destroyEntry(i);
+        entries.destroy(i);
     }
 }

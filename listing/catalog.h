@@ -21,6 +21,7 @@ std::string base64Of(std::string_view bytes);
 std::string catalogLine(const FileEntry& entry, std::string_view path);
 void appendCatalogLine(std::string& out, const FileEntry& entry, std::string_view path);
 
+struct Run;
 // Writes the entries of the pass but "." and "..", a line each, and destroys
 // them; `hostPrefix` goes before each host name.
-void writeCatalog(const std::string& hostPrefix);
+void writeCatalog(Run& run, const std::string& hostPrefix);

@@ -3,11 +3,18 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
+#include "console/console.h"
 #include "core/entry.h"
 #include "listing/lines.h"
 
 class ColourWriter : public LineWriter {
+public:
+    // startColour: what gives the terminal its own colours back.
+    ColourWriter(const ColourTable& colours, std::string_view startColour)
+        : LineWriter(startColour), colours_(colours), startColour_(startColour) {}
+
 protected:
     // Every pass ends in the colours the terminal had.
     void finishPass() override;
@@ -16,8 +23,12 @@ protected:
     // Erase to the end of the line before its end, so that the background
     // colour does not run on to the edge.
     void appendLineEnd(std::string& out) const override;
+
+private:
+    const ColourTable& colours_;
+    std::string_view startColour_;
 };
 
 // The normal line of an entry with its colour sequences, without the
 // erase-to-end and the line end that close it.
-std::string colourEntryLine(const FileEntry& entry);
+std::string colourEntryLine(const FileEntry& entry, const LineFormat& format, const ColourTable& colours);

@@ -8,8 +8,7 @@
 #include "console/console.h"
 #include "console/national.h"
 #include "core/messages.h"
-#include "core/options.h"
-#include "listing/scan.h"
+#include "listing/run.h"
 #include "platform/dos.h"
 
 namespace {
@@ -105,25 +104,26 @@ size_t digitCount(uint64_t value) {
 }
 
 // The date with its whole year in the place of the two digits.
-std::string fourDigitDate(const FileEntry& entry, const DateTimeRecord& dt) {
-    const std::string text = dateText(dt);
+std::string fourDigitDate(const FileEntry& entry, const DateTimeRecord& dt, const CountryInfoRecord& country) {
+    const std::string text = dateText(dt, country);
     const std::string year = std::to_string(yearOf(entry));
     constexpr size_t twoDigits = 2;
-    return CountryInfo.dateFormat == 2 ? year + text.substr(twoDigits) : text.substr(0, text.size() - twoDigits) + year;
+    return country.dateFormat == 2 ? year + text.substr(twoDigits) : text.substr(0, text.size() - twoDigits) + year;
 }
 
 // The mark in the size column of an entry that holds no bytes of its own.
-const std::string* sizeMark(const FileEntry& entry) {
-    static const std::string marks[] = {"", "<LINK>  ", "<FIFO>  ", "<SOCK>  ", "<DEV>   "};
-    if (entry.attr & attrDirectory) return &msgDirMark;
-    if (entry.hostType != hostPlain && entry.hostType < std::size(marks)) return &marks[entry.hostType];
-    return nullptr;
+// Empty for an entry that has none.
+std::string_view sizeMark(const FileEntry& entry) {
+    constexpr std::string_view marks[] = {"", "<LINK>  ", "<FIFO>  ", "<SOCK>  ", "<DEV>   "};
+    if (entry.attr & attrDirectory) return msgDirMark;
+    if (entry.hostType != hostPlain && entry.hostType < std::size(marks)) return marks[entry.hostType];
+    return {};
 }
 
 // The name, size, date and time columns.
-void firstPieces(const FileEntry& entry, Line& line) {
+void firstPieces(const FileEntry& entry, const LineFormat& format, Line& line) {
     const std::string_view name = entry.name;
-    if (descriptIonOutput) {
+    if (format.descriptIon) {
         // A file whose host name is no 8.3 name is named by its host name, in
         // quotes when it holds a blank, as descript.ion files of long-name
         // systems name it.
@@ -136,7 +136,7 @@ void firstPieces(const FileEntry& entry, Line& line) {
         }
         return;
     }
-    if (filesBbsOutput) {
+    if (format.filesBbs) {
         appendSafePadded(line.newPiece(nameCell), name, filesBbsNameField);
         return;
     }
@@ -150,18 +150,19 @@ void firstPieces(const FileEntry& entry, Line& line) {
     }
     appendSafePadded(line.newPiece(nameCell), base, baseField);
     appendSafePadded(line.newPiece(extensionCell), ext, extensionField);
-    const EntryColumns& columns = passColumns;
-    if (const std::string* mark = sizeMark(entry)) {
+    const EntryColumns& columns = format.columns;
+    if (const std::string_view mark = sizeMark(entry); !mark.empty()) {
         std::string& size = line.newPiece(sizeCell);
-        size += *mark;
-        appendBlanks(size, blanksBefore(mark->size(), columns.size));
+        size += mark;
+        appendBlanks(size, blanksBefore(mark.size(), columns.size));
     } else {
         appendNumber(line.newPiece(sizeCell), entry.size, columns.size);
     }
     const DateTimeRecord dt = unpackDateTime(entry.time);
-    const std::string date = columns.fourDigitYears ? fourDigitDate(entry, dt) : dateText(dt);
+    const std::string date =
+        columns.fourDigitYears ? fourDigitDate(entry, dt, format.country) : dateText(dt, format.country);
     appendSafeRightAligned(line.newPiece(dateCell), date, columns.date);
-    appendSafeRightAligned(line.newPiece(timeCell), timeText(dt), columns.time);
+    appendSafeRightAligned(line.newPiece(timeCell), timeText(dt, format.country), columns.time);
 }
 
 // The mark of a figure that the file does not state or the analysis did not reach.
@@ -181,12 +182,12 @@ void appendFigure(std::string& out, const FileEntry& e, Fact fact, Number value,
     }
 }
 
-void appendDuration(std::string& out, const FileEntry& e);
+void appendDuration(std::string& out, const FileEntry& e, char decimalSeparator);
 
 // An animated PNG holds its playing time where a picture holds its second
 // colour figure, and its frame count where a picture names its compression.
-void pictureInfo(const FileEntry& e, Line& line) {
-    const bool wide = wideOutput;
+void pictureInfo(const FileEntry& e, const LineFormat& format, Line& line) {
+    const bool wide = format.wide;
     const bool animatedPng = e.typeTag == "APNG";
     std::string& size = line.newPiece(firstInfoCell);
     appendFigure(size, e, factWidth, e.width, 6);
@@ -198,7 +199,7 @@ void pictureInfo(const FileEntry& e, Line& line) {
     std::string& count = line.newPiece(secondInfoCell);
     if (animatedPng) {
         std::string time;
-        appendDuration(time, e);
+        appendDuration(time, e, format.country.decimalSeparator);
         appendRightAligned(count, time, countField);
     } else if (e.colourCount > 0 || !isKnown(e, factColourCount)) appendFigure(count, e, factColourCount, e.colourCount, countField);
     else if (e.deepBits != 0) appendRightAligned(count, std::to_string(e.deepBits) + "-bit", countField);
@@ -242,7 +243,7 @@ void programInfo(const FileEntry& e, size_t d, Line& line) {
 constexpr int64_t longTimeTenths = 100 * 60 * 10;
 constexpr int64_t longestClock = 100 * 3600;
 
-void appendDuration(std::string& out, const FileEntry& e) {
+void appendDuration(std::string& out, const FileEntry& e, char decimalSeparator) {
     const int32_t duration = e.duration;
     if (!isKnown(e, factDuration)) {
         appendRightAligned(out, unknownMark, 7);
@@ -256,7 +257,7 @@ void appendDuration(std::string& out, const FileEntry& e) {
         out += ":";
         out += padDecimal(static_cast<uint32_t>((t / 10) % 60), 2);
         if (!tenths) return;
-        out += CountryInfo.decimalSeparator;
+        out += decimalSeparator;
         out += padDecimal(static_cast<uint32_t>(t % 10), 1);
         return;
     }
@@ -279,16 +280,16 @@ void addCount(Line& line, const FileEntry& e, Fact fact, Cell cell, uint32_t cou
 }
 
 // The info columns of the entry's group.
-void infoPieces(const FileEntry& e, Line& line) {
-    const size_t d = wideOutput ? wideDescriptionField : descriptionField;
+void infoPieces(const FileEntry& e, const LineFormat& format, Line& line) {
+    const size_t d = format.wide ? wideDescriptionField : descriptionField;
     switch (kindGroup(e.kind)) {
     case groupPicture:
-        pictureInfo(e, line);
+        pictureInfo(e, format, line);
         break;
     case groupSound:
         appendSafeRightAligned(line.newPiece(firstInfoCell), e.description.view(), d);
         appendFigure(line.newPiece(secondInfoCell), e, factSoundInfo, e.soundInfo, 4);
-        appendDuration(line.newPiece(thirdInfoCell), e);
+        appendDuration(line.newPiece(thirdInfoCell), e, format.country.decimalSeparator);
         break;
     case groupText:
         appendSafeRightAligned(line.newPiece(firstInfoCell), e.description.view(), d);
@@ -321,14 +322,12 @@ void infoPieces(const FileEntry& e, Line& line) {
 
 }  // namespace
 
-EntryColumns passColumns;
-
-EntryColumns columnsOf(int count) {
+EntryColumns columnsOf(const EntryTable& table, bool fourDigitYears) {
     EntryColumns columns;
     uint64_t largest = 0;
     bool outside = fourDigitYears;
-    for (int i = 0; i < count; ++i) {
-        const FileEntry& e = *entryTable[i];
+    for (int i = 0; i < table.count; ++i) {
+        const FileEntry& e = table[i];
         if (!(e.attr & attrDirectory) && e.hostType == hostPlain && e.size > largest) largest = e.size;
         if (!outside && (e.outsideYear != 0 || unpackDateTime(e.time).year > lastTwoDigitYear)) outside = true;
     }
@@ -367,19 +366,19 @@ std::string safeHostName(const std::string& name) {
     return out;
 }
 
-void entryPieces(const FileEntry& entry, Line& line) {
+void entryPieces(const FileEntry& entry, const LineFormat& format, Line& line) {
     line.row = colourRowOf(entry.kind);
     line.clear();
-    firstPieces(entry, line);
+    firstPieces(entry, format, line);
     if (entry.kind == kindNone) return;
     appendSafeRightAligned(line.newPiece(tagCell), entry.typeTag, tagField);
-    infoPieces(entry, line);
+    infoPieces(entry, format, line);
 }
 
-void realNamePieces(const FileEntry& entry, Line& line, size_t screenWidth) {
+void realNamePieces(const FileEntry& entry, const LineFormat& format, Line& line, size_t screenWidth) {
     line.row = colourRowOf(entry.kind);
     line.clear();
-    firstPieces(entry, line);
+    firstPieces(entry, format, line);
     std::string& tag = line.newPiece(tagCell);
     if (entry.kind != kindNone) appendSafeRightAligned(tag, entry.typeTag, tagField);
     const size_t column = line.text().size() + (entry.kind != kindNone ? 0 : tagField) + 1;
@@ -400,14 +399,14 @@ void realNamePieces(const FileEntry& entry, Line& line, size_t screenWidth) {
     line.addHostName(nameCell, cut);
 }
 
-std::string volumeText() {
-    return msgVolumeInDrive + std::string(1, driveLetter) +
-           (volumeLabel.empty() ? msgNoLabel : msgIs + safeText(volumeLabel));
+std::string volumeText(const Volume& volume) {
+    return msgVolumeInDrive + std::string(1, volume.drive) +
+           (volume.label.empty() ? msgNoLabel : msgIs + safeText(volume.label));
 }
 
-std::string summaryText(uint64_t totalBytes) {
+std::string summaryText(int entries, uint64_t totalBytes, const std::string& listPath) {
     std::string text;
-    appendNumber(text, entryCount, 5);
+    appendNumber(text, entries, 5);
     return text + msgFileCount + std::to_string(totalBytes) + msgBytes + std::to_string(freeSpace(listPath)) +
            msgBytesFree;
 }
@@ -429,7 +428,7 @@ void LineWriter::endLine() {
 void LineWriter::endOnBreakAfterLine() {
     if (!breakRequested()) return;
     // A break ends the listing here, after a whole line, in the colours the terminal had.
-    if (colourOutput) writeOutput(startColour);
+    if (!restoreColour_.empty()) writeOutput(std::string(restoreColour_));
     exitProgram(255);
 }
 

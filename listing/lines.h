@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "console/national.h"
 #include "core/entry.h"
 
 // Cells of a row of the colour table: the five columns of every line, the
@@ -50,12 +51,20 @@ struct EntryColumns {
     size_t time = timeField;
     bool fourDigitYears = false;
 };
-// The columns of the entries 0 .. count-1 of the table: four-digit years
-// with /XY or when a date lies outside 1980..2079, whose two digits would
-// read as another year.
-EntryColumns columnsOf(int count);
-// The columns of the lines being written; the standard ones outside a pass.
-extern EntryColumns passColumns;
+// The columns of the entries of the table: four-digit years with /XY
+// (fourDigitYears) or when a date lies outside 1980..2079, whose two digits
+// would read as another year.
+EntryColumns columnsOf(const EntryTable& table, bool fourDigitYears);
+
+// What an entry's line shows besides the entry: the format, the columns of
+// the pass and the country's dates, times and decimal separator.
+struct LineFormat {
+    bool descriptIon = false;  // /XD
+    bool filesBbs = false;     // /XF
+    bool wide = false;         // descriptions of 32 characters
+    EntryColumns columns;      // the standard ones outside a pass
+    CountryInfoRecord country;
+};
 
 // One piece of a line: its cell, and where its text, already in its field,
 // starts in the text of the line; it runs to the start of the next piece.
@@ -123,23 +132,28 @@ std::string safeHostName(const std::string& name);
 
 // The pieces of an entry's line in the current format: normal,
 // descript.ion or files.bbs, then its type tag and info columns.
-void entryPieces(const FileEntry& entry, Line& line);
+void entryPieces(const FileEntry& entry, const LineFormat& format, Line& line);
 
 // The line of an entry under /XL: the name, size, date and time columns and
 // the type tag, then the host name in a column of its own, cut to what the
 // screen holds (a cut name ends in ">"), so that no line wraps.
-void realNamePieces(const FileEntry& entry, Line& line, size_t screenWidth);
+void realNamePieces(const FileEntry& entry, const LineFormat& format, Line& line, size_t screenWidth);
 
+struct Volume;
 // The volume line of the header.
-std::string volumeText();
-// The summary line of a pass: entries, bytes, free space.
-std::string summaryText(uint64_t totalBytes);
+std::string volumeText(const Volume& volume);
+// The summary line of a pass: entries, bytes, and the free space of the
+// drive of listPath.
+std::string summaryText(int entries, uint64_t totalBytes, const std::string& listPath);
 
 // Writes lines to standard output, or the pieces of a line before the rest;
 // a line is handed to the host whole, and a break (Ctrl-C) ends the program
 // at a line end.
 class LineWriter {
 public:
+    // restoreColour: what a break writes before it ends the program, so that
+    // the terminal keeps its colours ("" for plain text).
+    explicit LineWriter(std::string_view restoreColour = {}) : restoreColour_(restoreColour) {}
     virtual ~LineWriter() = default;
     void write(const Line& line);
     void endLine();
@@ -163,5 +177,6 @@ protected:
 private:
     void flushPending();
     void endOnBreakAfterLine();
+    std::string_view restoreColour_;
     std::string pending_;
 };

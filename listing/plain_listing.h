@@ -24,22 +24,28 @@ private:
     std::string_view end_;
 };
 
-// The whole line of an entry in the current format, plain (without line end).
-std::string entryLine(const FileEntry& entry);
+struct Run;
+
+// The whole line of an entry in the format, plain (without line end).
+std::string entryLine(const FileEntry& entry, const LineFormat& format);
+
+// The format of the entries' lines of the run, with the standard columns.
+LineFormat lineFormatOf(const Run& run);
 
 // The pause check after an entry's line.
-void pauseIfScreenFull(bool colour);
+void pauseIfScreenFull(Run& run, bool colour);
 
 // Ends the program with code 255 when a break came; called where no line
 // is half written.
-void endOnBreak();
+void endOnBreak(const Run& run);
 
 // What the host names of the pass's entries are written after in the bare
 // list with /XL and in the catalog: what was asked for, then under /S the
 // way from the start folder to this one.
-std::string hostPathPrefix();
+std::string hostPathPrefix(const Run& run);
 
-void printListing();
+// Writes the listing of the pass's entries and releases them.
+void printListing(Run& run);
 
 // The empty line between the listings of two paths of the command line.
-void printGapLine();
+void printGapLine(Run& run);

@@ -7,15 +7,9 @@
 #include "core/options.h"
 #include "core/entry.h"
 #include "listing/plain_listing.h"
+#include "listing/run.h"
 #include "listing/workers.h"
 #include "platform/dos.h"
-
-char driveLetter = 'C';
-std::string volumeLabel;
-uint32_t volumeSerial = 0;
-std::deque<std::string> dirQueue;
-int queueCount = 0;
-int passError = 0;
 
 namespace {
 
@@ -33,15 +27,15 @@ bool opensForAnalysis(const std::string& name, const AnalysisOptions& options) {
 }
 
 // The search of a pass: listPath's pattern, or each of several names.
-std::unique_ptr<FolderSearch> passSearch() {
-    if (!listNames.empty()) return std::make_unique<FolderSearch>(listDir, listNames, searchAttr);
-    return std::make_unique<FolderSearch>(listPath, searchAttr);
+std::unique_ptr<FolderSearch> passSearch(const Pass& pass, uint8_t searchAttr) {
+    if (!pass.names.empty()) return std::make_unique<FolderSearch>(pass.listDir, pass.names, searchAttr);
+    return std::make_unique<FolderSearch>(pass.listPath, searchAttr);
 }
 }  // namespace
 
-void setUpQueue(const std::string& startDir) {
-    dirQueue.assign(2, startDir);
-    queueCount = 1;
+void setUpQueue(Pass& pass, const std::string& startDir) {
+    pass.dirQueue.assign(2, startDir);
+    pass.queueCount = 1;
 }
 
 void splitPath(const std::string& path, std::string& dir, std::string& name, std::string& ext) {
@@ -59,19 +53,20 @@ void splitPath(const std::string& path, std::string& dir, std::string& name, std
     }
 }
 
-void readVolumeInfo() {
-    volumeLabel.clear();
+Volume readVolumeInfo(const Pass& pass) {
+    Volume volume;
     std::string dir, name, ext;
-    splitPath(listPath, dir, name, ext);
-    driveLetter = dir.empty() ? 'C' : dir[0];
+    splitPath(pass.listPath, dir, name, ext);
+    volume.drive = dir.empty() ? 'C' : dir[0];
     std::vector<SearchResult> label = findEntries(dir.substr(0, 3) + "*.*", attrVolume);
     if (!label.empty()) {
-        volumeLabel = label.front().name;
+        volume.label = label.front().name;
         // The search puts a point after the eighth character of a longer label.
-        if (volumeLabel.size() >= 9) volumeLabel.erase(8, 1);
+        if (volume.label.size() >= 9) volume.label.erase(8, 1);
     }
     uint32_t serial = 0;
-    volumeSerial = mediaSerial(driveLetter, serial) ? serial : 0;
+    volume.serial = mediaSerial(volume.drive, serial) ? serial : 0;
+    return volume;
 }
 
 std::string hexByte(uint8_t b) {
@@ -79,27 +74,31 @@ std::string hexByte(uint8_t b) {
     return std::string{digits[b >> 4], digits[b & 0x0F]};
 }
 
-bool printSerialLine(bool clearToEnd) {
-    if (volumeSerial == 0) return false;
-    std::string line = msgSerial + hexByte(volumeSerial >> 24) + hexByte(volumeSerial >> 16) + "-" +
-                       hexByte(volumeSerial >> 8) + hexByte(volumeSerial);
+bool printSerialLine(const Volume& volume, bool clearToEnd) {
+    const uint32_t serial = volume.serial;
+    if (serial == 0) return false;
+    std::string line = msgSerial + hexByte(serial >> 24) + hexByte(serial >> 16) + "-" + hexByte(serial >> 8) +
+                       hexByte(serial);
     if (clearToEnd) line += "\x1b[K";
     writeOutput(line + lineEnd);
     return true;
 }
 
-void scanDirectory() {
-    entryCount = 0;
-    if (recurseSubdirs) {
+void scanDirectory(Run& run) {
+    const Options& opt = run.options;
+    Pass& pass = run.pass;
+    std::deque<std::string>& dirQueue = pass.dirQueue;
+    pass.entries.count = 0;
+    if (opt.recurseSubdirs) {
         // The subfolders go right behind the head in directory order, all at
         // once: one move of the queue per pass, however many there are.
         std::vector<std::string> subfolders;
         // /A enters the hidden and system folders that it lists.
-        const uint8_t folderAttr = static_cast<uint8_t>(attrDirectory | (searchAttr & (attrHidden | attrSystem)));
+        const uint8_t folderAttr = static_cast<uint8_t>(attrDirectory | (opt.searchAttr & (attrHidden | attrSystem)));
         for (const SearchResult& found : findFolders(dirQueue[0] + "*.*", folderAttr)) {
             // A folder reached through a link is listed, never entered: /S always ends.
             if (found.viaLink || found.name.empty() || found.name[0] == '.') continue;
-            if (queueCount + static_cast<int>(subfolders.size()) >= maxPendingDirs) {
+            if (pass.queueCount + static_cast<int>(subfolders.size()) >= maxPendingDirs) {
                 showDiagnostic(msgTooManyDirs);
                 closeConsole();
                 exitProgram(3);
@@ -110,24 +109,24 @@ void scanDirectory() {
         if (!subfolders.empty())
             dirQueue.insert(dirQueue.begin() + 1, std::make_move_iterator(subfolders.begin()),
                             std::make_move_iterator(subfolders.end()));
-        queueCount += static_cast<int>(subfolders.size());
+        pass.queueCount += static_cast<int>(subfolders.size());
         std::string dir, name, ext;
-        splitPath(listPath, dir, name, ext);
-        listDir = dirQueue[0];
-        listPath = listDir + name + ext;
+        splitPath(pass.listPath, dir, name, ext);
+        pass.listDir = dirQueue[0];
+        pass.listPath = pass.listDir + name + ext;
     }
     // The order by type tag or kind is the same on the screen and in a pipe.
     constexpr uint8_t typeSortKeys = 0x78;
-    const bool analyse = (!bareOutput && !wideList) || colourOutput || (sortRequested && (sortKeys & typeSortKeys));
-    const AnalysisOptions options = programAnalysisOptions();
+    const bool analyse = (!opt.bareOutput && !opt.wideList) || opt.colourOutput ||
+                         (opt.sortRequested && (opt.sortKeys & typeSortKeys));
+    const AnalysisOptions options = programAnalysisOptions(opt, run.national.highChars);
     // The trace interleaves with the work, so it is written on one thread in folder order.
-    static WorkerPool sharedPool(analysisThreadCount());
     WorkerPool tracePool(1);
-    WorkerPool& pool = options.traceOutput ? tracePool : sharedPool;
-    const std::unique_ptr<FolderSearch> search = passSearch();
+    WorkerPool& pool = options.traceOutput ? tracePool : run.pool;
+    const std::unique_ptr<FolderSearch> search = passSearch(pass, opt.searchAttr);
     std::vector<std::unique_ptr<FileEntry>> batch;
     for (size_t first = 0; first < search->count(); first += batchSize) {
-        endOnBreak();
+        endOnBreak(run);
         batch.clear();
         batch.resize(std::min(batchSize, search->count() - first));
         // Each job looks up, opens, analyses and closes its own file: no more
@@ -135,20 +134,19 @@ void scanDirectory() {
         pool.run(batch.size(), [&](size_t k) {
             const size_t i = first + k;
             FolderSearch::Found found = search->fill(i, analyse && opensForAnalysis(search->name(i), options));
-            if (!found.listed || (attrFilter && (found.info.attr & attrMask) != attrValue)) return;
-            batch[k] = newEntry(found.info);
+            if (!found.listed || (opt.attrFilter && (found.info.attr & opt.attrMask) != opt.attrValue)) return;
+            batch[k] = newEntry(found.info, opt);
             if (analyse) analyseFoundFile(*batch[k], found.file.get(), options);
         });
         for (std::unique_ptr<FileEntry>& entry : batch) {
             if (!entry) continue;
-            endOnBreak();
-            placeEntry(std::move(entry));
-            ++entryCount;
+            endOnBreak(run);
+            pass.entries.add(std::move(entry));
         }
     }
     // A folder read finds at least its "." and ".." or a named entry; nothing
     // at all may be a folder that could not be read.
-    passError = search->count() == 0 ? folderListError(listDir) : 0;
+    pass.error = search->count() == 0 ? folderListError(pass.listDir) : 0;
     dirQueue.erase(dirQueue.begin());
-    --queueCount;
+    --pass.queueCount;
 }

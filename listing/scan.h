@@ -7,26 +7,22 @@
 #include <string>
 #include <vector>
 
-extern char driveLetter;
-extern std::string volumeLabel;
-extern uint32_t volumeSerial;
-
-// Slots 0 .. queueCount-1 hold the folders still to list (slot 0 is the one
-// of the current pass); slot queueCount holds the start folder.
-extern std::deque<std::string> dirQueue;
-extern int queueCount;
+struct Pass;
+struct Run;
+struct Volume;
 
 // A guard against running out of memory on a tree without end.
 constexpr int maxPendingDirs = 1000000;
 
-void setUpQueue(const std::string& startDir);
-void readVolumeInfo();
-bool printSerialLine(bool clearToEnd);
+// Makes startDir the one folder of the pass's queue.
+void setUpQueue(Pass& pass, const std::string& startDir);
+// The label and serial number of the drive of the pass's list path.
+Volume readVolumeInfo(const Pass& pass);
+bool printSerialLine(const Volume& volume, bool clearToEnd);
 std::string hexByte(uint8_t b);
-void scanDirectory();
-// Why the folder of the last scan yielded no entries (a DOS error code of
-// folderListError); 0 when it was read.
-extern int passError;
+// Reads the folder at the head of the queue into the pass's entry table;
+// under /S its subfolders join the queue.
+void scanDirectory(Run& run);
 
 // Splits a path into its folder (up to and including the last "\"), the
 // name and the extension (with its point).

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <utility>
 
-#include "core/options.h"
 #include "platform/dos.h"
 
 namespace {
@@ -41,17 +40,19 @@ uint64_t timeKey(const FileEntry& e) {
 }
 bool isDirectory(const FileEntry& e) { return (e.attr & attrDirectory) != 0; }
 
+using Slots = std::vector<std::unique_ptr<FileEntry>>;
+
 // One partition exchange round around the middle entry; i and j end where
 // the two parts begin and end.
-void partitionAt(int lo, int hi, int& i, int& j, EntryOrder before) {
+void partitionAt(Slots& slots, int lo, int hi, int& i, int& j, const EntryOrder& before) {
     i = lo;
     j = hi;
-    const FileEntry* pivot = entryTable[lo + (hi - lo) / 2].get();
+    const FileEntry* pivot = slots[lo + (hi - lo) / 2].get();
     do {
-        while (before(*entryTable[i], *pivot)) ++i;
-        while (before(*pivot, *entryTable[j])) --j;
+        while (before(*slots[i], *pivot)) ++i;
+        while (before(*pivot, *slots[j])) --j;
         if (i <= j) {
-            std::swap(entryTable[i], entryTable[j]);
+            std::swap(slots[i], slots[j]);
             ++i;
             --j;
         }
@@ -60,7 +61,8 @@ void partitionAt(int lo, int hi, int& i, int& j, EntryOrder before) {
 
 }  // namespace
 
-bool entryBefore(const FileEntry& a, const FileEntry& b) {
+bool entryBefore(const FileEntry& a, const FileEntry& b, const SortKeys& order) {
+    const uint8_t sortKeys = order.keys;
     bool r = false;
     // The date stands in the high word, so an unsigned compare keeps dates
     // from 2044 on (bit 31 set) after the earlier ones.
@@ -79,7 +81,7 @@ bool entryBefore(const FileEntry& a, const FileEntry& b) {
     const uint8_t kindKey = sortKeys & kindKeyMask;
     if (kindKey == kindAscending || kindKey == kindDescending)
         r = refine(r, a.kind, b.kind, kindKey == kindDescending, byteBefore);
-    if (dirsFirst) r = (r && isDirectory(a) == isDirectory(b)) || (isDirectory(a) && !isDirectory(b));
+    if (order.dirsFirst) r = (r && isDirectory(a) == isDirectory(b)) || (isDirectory(a) && !isDirectory(b));
     return r;
 }
 
@@ -94,30 +96,30 @@ int roundLimit(int count) {
     return rounds;
 }
 
-void heapSort(int lo, int hi, EntryOrder before) {
-    auto first = entryTable.begin() + lo, last = entryTable.begin() + hi + 1;
-    auto pointed = [before](const std::unique_ptr<FileEntry>& a, const std::unique_ptr<FileEntry>& b) {
+void heapSort(Slots& slots, int lo, int hi, const EntryOrder& before) {
+    auto first = slots.begin() + lo, last = slots.begin() + hi + 1;
+    auto pointed = [&before](const std::unique_ptr<FileEntry>& a, const std::unique_ptr<FileEntry>& b) {
         return before(*a, *b);
     };
     std::make_heap(first, last, pointed);
     std::sort_heap(first, last, pointed);
 }
 
-void sortRange(int lo, int hi, int roundsLeft, EntryOrder before) {
+void sortRange(Slots& slots, int lo, int hi, int roundsLeft, const EntryOrder& before) {
     while (lo < hi) {
         if (roundsLeft-- == 0) {
-            heapSort(lo, hi, before);
+            heapSort(slots, lo, hi, before);
             return;
         }
         int i, j;
-        partitionAt(lo, hi, i, j, before);
+        partitionAt(slots, lo, hi, i, j, before);
         // The two parts are disjoint, so sorting the smaller one first gives the
         // same order and keeps the depth of recursion below log2 of the count.
         if (j - lo < hi - i) {
-            if (lo < j) sortRange(lo, j, roundsLeft, before);
+            if (lo < j) sortRange(slots, lo, j, roundsLeft, before);
             lo = i;
         } else {
-            if (i < hi) sortRange(i, hi, roundsLeft, before);
+            if (i < hi) sortRange(slots, i, hi, roundsLeft, before);
             hi = j;
         }
     }
@@ -125,8 +127,14 @@ void sortRange(int lo, int hi, int roundsLeft, EntryOrder before) {
 
 }  // namespace
 
-void quickSort(int lo, int hi, EntryOrder before) { sortRange(lo, hi, roundLimit(hi - lo + 1), before); }
+void quickSort(EntryTable& table, int lo, int hi, const EntryOrder& before) {
+    sortRange(table.slots, lo, hi, roundLimit(hi - lo + 1), before);
+}
 
-void sortEntries(EntryOrder before) {
-    if (entryCount > 0) quickSort(0, entryCount - 1, before);
+void sortEntries(EntryTable& table, const EntryOrder& before) {
+    if (table.count > 0) quickSort(table, 0, table.count - 1, before);
+}
+
+void sortEntries(EntryTable& table, const SortKeys& order) {
+    sortEntries(table, [&order](const FileEntry& a, const FileEntry& b) { return entryBefore(a, b, order); });
 }

@@ -16,14 +16,14 @@ HighCharMap highCharMapOf(uint16_t codePage) {
     return map;
 }
 
-AnalysisOptions programAnalysisOptions() {
-    AnalysisOptions options;
-    options.extraTests = extraTests;
-    options.wideOutput = wideOutput;
-    options.traceOutput = traceOutput;
-    options.typesWithoutExtensions = hostNamesOmitTypes();
-    std::memcpy(options.highChars.data(), highCharTable, options.highChars.size());
-    return options;
+AnalysisOptions programAnalysisOptions(const Options& options, const HighCharMap& highChars) {
+    AnalysisOptions analysis;
+    analysis.extraTests = options.extraTests;
+    analysis.wideOutput = options.wideOutput;
+    analysis.traceOutput = options.traceOutput;
+    analysis.typesWithoutExtensions = hostNamesOmitTypes();
+    analysis.highChars = highChars;
+    return analysis;
 }
 
 AnalysisContext::AnalysisContext(FileEntry& fileEntry, AnalysisFile& file, const AnalysisOptions& analysisOptions)

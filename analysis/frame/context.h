@@ -37,8 +37,9 @@ struct AnalysisOptions {
     HighCharMap highChars = highCharMapOf(437);
 };
 
+struct Options;
 // The options as the command line and the start-up code page set them.
-AnalysisOptions programAnalysisOptions();
+AnalysisOptions programAnalysisOptions(const Options& options, const HighCharMap& highChars);
 
 // Thrown by the file's reads once Ctrl-C is pressed, and caught by the frame
 // around the analysers: every walk ends at its next read.

@@ -11,15 +11,11 @@
 
 namespace {
 
-ColourCell saved[colourRows][colourCells];
-
+// Each test lays its file over a table of its own, made from the defaults.
 class ColourFile : public ::testing::Test {
 protected:
-    void SetUp() override { std::memcpy(saved, ColourTable, sizeof saved); }
-    void TearDown() override {
-        std::memcpy(ColourTable, saved, sizeof saved);
-        unsetenv("DIRCOLOR");
-    }
+    void TearDown() override { unsetenv("DIRCOLOR"); }
+    ColourTable table = defaultColourTable;
 };
 
 // A colour file whose every byte is its own offset mod 251, so rows show where they came from.
@@ -32,23 +28,23 @@ std::string patternBytes(size_t n) {
 }  // namespace
 
 TEST(ColourTableDefaults, WhiteNamesYellowInfoOnBlack) {
-    EXPECT_EQ(colourCell(0, 0), "\x1b[1;37m");
-    EXPECT_EQ(colourCell(0, 1), "\x1b[1;33m");
-    EXPECT_EQ(colourCell(0, 2), "\x1b[1;31m");
-    EXPECT_EQ(colourCell(0, 3), "\x1b[1;35m");
-    EXPECT_EQ(colourCell(0, 4), "\x1b[1;32m");
-    EXPECT_EQ(colourCell(0, 5), "\x1b[1;36m");
-    EXPECT_EQ(colourCell(0, 8), "\x1b[1;37m");
-    EXPECT_EQ(colourCell(6, 0), "\x1b[1;37m");
-    EXPECT_EQ(colourCell(6, 8), "\x1b[1;33m");
+    EXPECT_EQ(defaultColourTable.cell(0, 0), "\x1b[1;37m");
+    EXPECT_EQ(defaultColourTable.cell(0, 1), "\x1b[1;33m");
+    EXPECT_EQ(defaultColourTable.cell(0, 2), "\x1b[1;31m");
+    EXPECT_EQ(defaultColourTable.cell(0, 3), "\x1b[1;35m");
+    EXPECT_EQ(defaultColourTable.cell(0, 4), "\x1b[1;32m");
+    EXPECT_EQ(defaultColourTable.cell(0, 5), "\x1b[1;36m");
+    EXPECT_EQ(defaultColourTable.cell(0, 8), "\x1b[1;37m");
+    EXPECT_EQ(defaultColourTable.cell(6, 0), "\x1b[1;37m");
+    EXPECT_EQ(defaultColourTable.cell(6, 8), "\x1b[1;33m");
 }
 
 TEST_F(ColourFile, FullFileReplacesTheTable) {
     TempTree tree;
     tree.file("colours", patternBytes(693));
     setenv("DIRCOLOR", tree.at("colours").c_str(), 1);
-    loadColourFile();
-    const auto* bytes = reinterpret_cast<const unsigned char*>(ColourTable);
+    loadColourFile(table);
+    const auto* bytes = reinterpret_cast<const unsigned char*>(table.cells);
     for (size_t i = 0; i < 693; ++i) ASSERT_EQ(bytes[i], i % 251) << i;
 }
 
@@ -56,9 +52,9 @@ TEST_F(ColourFile, ShortFileReplacesOnlyTheBytesRead) {
     TempTree tree;
     tree.file("colours", patternBytes(400));
     setenv("DIRCOLOR", tree.at("colours").c_str(), 1);
-    loadColourFile();
-    const auto* now = reinterpret_cast<const unsigned char*>(ColourTable);
-    const auto* before = reinterpret_cast<const unsigned char*>(saved);
+    loadColourFile(table);
+    const auto* now = reinterpret_cast<const unsigned char*>(table.cells);
+    const auto* before = reinterpret_cast<const unsigned char*>(defaultColourTable.cells);
     for (size_t i = 0; i < 400; ++i) ASSERT_EQ(now[i], i % 251) << i;  // rows 0-3 and 4 bytes of row 4
     for (size_t i = 400; i < 693; ++i) ASSERT_EQ(now[i], before[i]) << i;
 }
@@ -68,30 +64,30 @@ TEST_F(ColourFile, MissingFileOrFolderKeepsTheTable) {
     tree.folder("dir");
     for (const std::string& name : {tree.at("missing"), tree.at("dir"), std::string()}) {
         setenv("DIRCOLOR", name.c_str(), 1);
-        loadColourFile();
-        EXPECT_EQ(std::memcmp(ColourTable, saved, sizeof saved), 0) << name;
+        loadColourFile(table);
+        EXPECT_EQ(std::memcmp(table.cells, defaultColourTable.cells, sizeof defaultColourTable.cells), 0) << name;
     }
 }
 
 TEST_F(ColourFile, LengthByteAboveTenShowsTheTenCharacters) {
-    ColourTable[2][3].length = 200;
-    EXPECT_EQ(colourCell(2, 3).size(), 10u);
+    table.cells[2][3].length = 200;
+    EXPECT_EQ(table.cell(2, 3).size(), 10u);
 }
 
 TEST_F(ColourFile, FifoAndRandomBytesNeverBlockOrOverrun) {
     TempTree tree;
     ASSERT_EQ(mkfifo(tree.at("fifo").c_str(), 0600), 0);
     setenv("DIRCOLOR", tree.at("fifo").c_str(), 1);
-    loadColourFile();  // a FIFO is not read, so nothing waits for a writer
-    EXPECT_EQ(std::memcmp(ColourTable, saved, sizeof saved), 0);
+    loadColourFile(table);  // a FIFO is not read, so nothing waits for a writer
+    EXPECT_EQ(std::memcmp(table.cells, defaultColourTable.cells, sizeof defaultColourTable.cells), 0);
 
     std::string random(1 << 20, '\0');
     uint32_t x = 12345;
     for (char& c : random) c = static_cast<char>((x = x * 1103515245 + 12345) >> 24);
     tree.file("random", random);
     setenv("DIRCOLOR", tree.at("random").c_str(), 1);
-    loadColourFile();
-    EXPECT_EQ(std::memcmp(ColourTable, random.data(), sizeof ColourTable), 0);
+    loadColourFile(table);
+    EXPECT_EQ(std::memcmp(table.cells, random.data(), sizeof table.cells), 0);
     for (int r = 0; r < colourRows; ++r)
-        for (int c = 0; c < colourCells; ++c) EXPECT_LE(colourCell(r, c).size(), 10u);
+        for (int c = 0; c < colourCells; ++c) EXPECT_LE(table.cell(r, c).size(), 10u);
 }

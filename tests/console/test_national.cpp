@@ -9,16 +9,13 @@ DateTimeRecord at(uint16_t year, uint16_t month, uint16_t day, uint16_t hour, ui
     return {year, month, day, hour, minute, 0};
 }
 
-void useCountry(uint16_t dateFormat, char dateSep, char timeSep, uint8_t timeFormat) {
-    CountryInfo.dateFormat = dateFormat;
-    CountryInfo.dateSeparator = dateSep;
-    CountryInfo.timeSeparator = timeSep;
-    CountryInfo.timeFormat = timeFormat;
-}
-
-void useCodePage(uint16_t cp) {
-    for (int k = 0; k < codePageCount; ++k)
-        if (codePageNumbers[k] == cp) std::copy(CodePageTables[k], CodePageTables[k] + 128, highCharTable);
+CountryInfoRecord country(uint16_t dateFormat, char dateSep, char timeSep, uint8_t timeFormat) {
+    CountryInfoRecord c;
+    c.dateFormat = dateFormat;
+    c.dateSeparator = dateSep;
+    c.timeSeparator = timeSep;
+    c.timeFormat = timeFormat;
+    return c;
 }
 
 }  // namespace
@@ -40,8 +37,7 @@ TEST(DateText, ThreeOrders) {
         {7, 1995, "03-07-95"},  // an unknown format is written month first
     };
     for (const auto& c : cases) {
-        useCountry(c.format, '-', ':', 0);
-        EXPECT_EQ(dateText(at(c.year, 3, 7, 0, 0)), c.text) << c.format;
+        EXPECT_EQ(dateText(at(c.year, 3, 7, 0, 0), country(c.format, '-', ':', 0)), c.text) << c.format;
     }
 }
 
@@ -56,8 +52,7 @@ TEST(TimeText, BothClocks) {
         {0, 12, 0, "12:00p"}, {0, 0, 0, "12:00a"}, {0, 11, 59, "11:59a"}, {0, 1, 0, " 1:00a"},
     };
     for (const auto& c : cases) {
-        useCountry(0, '-', ':', c.format);
-        EXPECT_EQ(timeText(at(1995, 3, 7, c.hour, c.minute)), c.text) << int(c.format) << " " << c.hour;
+        EXPECT_EQ(timeText(at(1995, 3, 7, c.hour, c.minute), country(0, '-', ':', c.format)), c.text) << int(c.format) << " " << c.hour;
     }
 }
 
@@ -89,21 +84,19 @@ TEST(MapHighChars, TellingEntriesOfEveryCodePage) {
         {0xFF, 0x98, 0x98, 0x20, 0xED, 0x20, 0x20, 0x20, 0x20, 0x20, 0x98},
     };
     for (int k = 0; k < codePageCount; ++k) {
-        useCodePage(codePageNumbers[k]);
+        const HighCharTable table = highCharTableOf(codePageNumbers[k]);
         for (const auto& row : telling) {
             const std::string in(1, static_cast<char>(row[0]));
-            EXPECT_EQ(static_cast<uint8_t>(mapHighChars(in)[0]), row[k + 1])
+            EXPECT_EQ(static_cast<uint8_t>(mapHighChars(in, table)[0]), row[k + 1])
                 << "code page " << codePageNumbers[k] << " char " << std::hex << int(row[0]);
         }
     }
-    useCodePage(437);
-    EXPECT_EQ(mapHighChars("Caf\xE9 au lait"), "Caf\x82 au lait");
+    EXPECT_EQ(mapHighChars("Caf\xE9 au lait", highCharTableOf(437)), "Caf\x82 au lait");
 }
 
 TEST(MapHighChars, UnknownCodePageTurnsHighCharactersIntoZero) {
-    std::fill(highCharTable, highCharTable + 128, 0);
-    EXPECT_EQ(mapHighChars("a\xE9z"), std::string("a\0z", 3));
-    useCodePage(437);
+    const HighCharTable zero{};
+    EXPECT_EQ(mapHighChars("a\xE9z", zero), std::string("a\0z", 3));
 }
 
 TEST(UpperCaseNational, AsciiLetters) { EXPECT_EQ(upperCaseNational("cvid-1z"), "CVID-1Z"); }

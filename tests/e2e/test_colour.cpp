@@ -66,24 +66,25 @@ constexpr uint32_t fixedTime = (uint32_t{(1995 - 1980) << 9 | 3 << 5 | 7} << 16)
 
 namespace {
 
-ColourCell savedTable[colourRows][colourCells];
-
+// The lines are built with a table of markers, each cell telling its row and column.
 class ColourLine : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::memcpy(savedTable, ColourTable, sizeof savedTable);
         const std::string markers = markerColourFile();
-        std::memcpy(static_cast<void*>(ColourTable), markers.data(), sizeof ColourTable);
-        initMessages();
-        CountryInfo.dateSeparator = '-';
-        CountryInfo.timeSeparator = ':';
-        CountryInfo.decimalSeparator = '.';
+        std::memcpy(static_cast<void*>(colours.cells), markers.data(), sizeof colours.cells);
+        format.country.dateSeparator = '-';
+        format.country.timeSeparator = ':';
+        format.country.decimalSeparator = '.';
     }
-    void TearDown() override {
-        std::memcpy(ColourTable, savedTable, sizeof savedTable);
-        wideOutput = false;
-        unsetenv("DIRCOLOR");
+    void TearDown() override { unsetenv("DIRCOLOR"); }
+    // The format of a case's line: wide or not.
+    const LineFormat& formatOf(bool wide) {
+        format.wide = wide;
+        return format;
     }
+
+    ColourTable colours = defaultColourTable;
+    LineFormat format;
 };
 
 FileEntry entryOf(const std::string& name, uint64_t size, uint8_t kind = kindNone, const std::string& tag = "") {
@@ -212,8 +213,7 @@ std::vector<ColourCase> lineCases() {
 
 TEST_F(ColourLine, EveryColumnGetsItsCellOfTheEntrysRow) {
     for (const ColourCase& c : lineCases()) {
-        wideOutput = c.wide;
-        EXPECT_EQ(colourEntryLine(c.entry), c.expected) << c.what;
+        EXPECT_EQ(colourEntryLine(c.entry, formatOf(c.wide), colours), c.expected) << c.what;
     }
 }
 
@@ -226,19 +226,18 @@ TEST_F(ColourLine, ALineBuiltWhereAnotherWasHoldsItsOwnPiecesOnly) {
     for (auto c = cases.rbegin(); c != cases.rend(); ++c) order.push_back(&*c);
     Line line;
     for (const ColourCase* c : order) {
-        wideOutput = c->wide;
-        entryPieces(c->entry, line);
-        EXPECT_EQ(ColourWriter().textOf(line), c->expected) << c->what;
+        entryPieces(c->entry, formatOf(c->wide), line);
+        EXPECT_EQ(ColourWriter(colours, {}).textOf(line), c->expected) << c->what;
     }
 }
 
 TEST_F(ColourLine, WithoutItsCellsTheLineIsThePlainLine) {
     static const std::regex markers("<[0-6]\\.[0-8]>");
     for (const ColourCase& c : lineCases()) {
-        wideOutput = c.wide;
         std::string plain = normalLine(c.entry, c.wide);
         if (kindGroup(c.entry.kind) == groupArchive) plain.replace(plain.find(" % "), 3, " %  ");
-        EXPECT_EQ(std::regex_replace(colourEntryLine(c.entry), markers, ""), plain) << c.what;
+        EXPECT_EQ(std::regex_replace(colourEntryLine(c.entry, formatOf(c.wide), colours), markers, ""), plain)
+            << c.what;
     }
 }
 
@@ -248,18 +247,18 @@ TEST_F(ColourLine, ShortColourFileLeavesTheLaterRowsAsTheyWere) {
     bytes += std::string("\x0A\x1b[0", 4);
     TempTree tree;
     tree.file("colours", bytes);
-    std::memcpy(ColourTable, savedTable, sizeof savedTable);
+    colours = defaultColourTable;
     setenv("DIRCOLOR", tree.at("colours").c_str(), 1);
-    loadColourFile();
+    loadColourFile(colours);
     FileEntry table = entryOf("DB.DBF", 700, kindTable, "DBF ");
     table.columns = 5;
     table.rows = 300;
     // The length byte read says 10: the cell's last bytes are those it held before.
-    EXPECT_EQ(colourEntryLine(table), std::string("\x1b[0;37m\0\0\0", 10) + "DB       " + yellow + "DBF " + red + "     700" + magenta +
+    EXPECT_EQ(colourEntryLine(table, format, colours), std::string("\x1b[0;37m\0\0\0", 10) + "DB       " + yellow + "DBF " + red + "     700" + magenta +
                                           "  03-07-95" + green + "   1:45p" + cyan + " DBF " + yellow + "   5 Fields" +
                                           yellow + "   300 Record");
     FileEntry sound = entryOf("SONG.WAV", 800, kindSound, "WAVE");
-    EXPECT_EQ(colourEntryLine(sound), mark(3, 0) + "SONG     " + mark(3, 1) + "WAV " + mark(3, 2) + "     800" +
+    EXPECT_EQ(colourEntryLine(sound, format, colours), mark(3, 0) + "SONG     " + mark(3, 1) + "WAV " + mark(3, 2) + "     800" +
                                           mark(3, 3) + "  03-07-95" + mark(3, 4) + "   1:45p" + mark(3, 5) + " WAVE" +
                                           mark(3, 6) + std::string(22, ' ') + mark(3, 7) + "   0" + mark(3, 8));
 }

@@ -23,7 +23,6 @@ FileEntry archive(uint32_t files, int32_t ratio, const char* method) {
 }  // namespace
 
 TEST(Figures, UnknownAndPartialFiguresAreMarkedNeverShownAsZero) {
-    initMessages();  // the unit texts of the info columns
     FileEntry known = archive(12, 40, "LZMA2");
     FileEntry unknown = archive(0, 0, "LZMA2");
     markUnknown(unknown, factFileCount | factRatio);

@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "core/options.h"
 #include "core/entry.h"
 #include "listing/sort.h"
 #include "platform/dos.h"
@@ -34,12 +33,16 @@ EntryData typed(const std::string& name, const std::string& tag, uint8_t kind) {
 }
 EntryData folder(const std::string& name) { return {name, 0, 0, "", 0, true}; }
 
+// The table the tests fill and sort, and the keys they sort it by.
+EntryTable table;
+SortKeys keys;
+
 uint32_t dosDate(int year, int month, int day) {
     return static_cast<uint32_t>(((year - 1980) << 9) | (month << 5) | day) << 16;
 }
 
 void fillTable(const std::vector<EntryData>& items) {
-    entryTable.clear();
+    table.slots.clear();
     for (const EntryData& s : items) {
         auto e = std::make_unique<FileEntry>();
         e->name = s.name;
@@ -48,14 +51,14 @@ void fillTable(const std::vector<EntryData>& items) {
         e->typeTag = s.tag;
         e->kind = s.kind;
         e->attr = s.dir ? attrDirectory : attrArchive;
-        entryTable.push_back(std::move(e));
+        table.slots.push_back(std::move(e));
     }
-    entryCount = static_cast<int>(entryTable.size());
+    table.count = static_cast<int>(table.slots.size());
 }
 
 std::vector<std::string> tableNames() {
     std::vector<std::string> names;
-    for (int i = 0; i < entryCount; ++i) names.push_back(entryTable[i]->name);
+    for (int i = 0; i < table.count; ++i) names.push_back(table.slots[i]->name);
     return names;
 }
 
@@ -72,10 +75,10 @@ void PrintTo(const SortCase& c, std::ostream* os) { *os << c.what; }
 class SortOrder : public ::testing::TestWithParam<SortCase> {
 protected:
     void TearDown() override {
-        sortKeys = 0;
-        dirsFirst = false;
-        entryTable.clear();
-        entryCount = 0;
+        keys.keys = 0;
+        keys.dirsFirst = false;
+        table.slots.clear();
+        table.count = 0;
     }
 };
 
@@ -155,10 +158,10 @@ const SortCase sortCases[] = {
 
 TEST_P(SortOrder, ListsEntriesInKeyOrder) {
     const SortCase& c = GetParam();
-    sortKeys = c.keys;
-    dirsFirst = c.dirsFirst;
+    keys.keys = c.keys;
+    keys.dirsFirst = c.dirsFirst;
     fillTable(c.entries);
-    sortEntries();
+    sortEntries(table, keys);
     EXPECT_EQ(tableNames(), c.expected) << c.what;
 }
 
@@ -184,16 +187,16 @@ TEST(SortBefore, NeitherComesBeforeItselfNorBeforeAnEqualEntry) {
     a.name = b.name = "SAME.TXT";
     a.typeTag = b.typeTag = "TXT ";
     a.kind = b.kind = kindText;
-    for (uint8_t keys : {0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x12, 0x1A, 0x52, 0x72}) {
-        sortKeys = keys;
+    for (uint8_t k : {0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x12, 0x1A, 0x52, 0x72}) {
+        keys.keys = k;
         for (bool g : {false, true}) {
-            dirsFirst = g;
-            EXPECT_FALSE(entryBefore(a, a)) << int(keys);
-            EXPECT_FALSE(entryBefore(a, b)) << int(keys);
+            keys.dirsFirst = g;
+            EXPECT_FALSE(entryBefore(a, a, keys)) << int(k);
+            EXPECT_FALSE(entryBefore(a, b, keys)) << int(k);
         }
     }
-    sortKeys = 0;
-    dirsFirst = false;
+    keys.keys = 0;
+    keys.dirsFirst = false;
 }
 
 TEST(SortBefore, DirectoriesFirstOverridesEveryKey) {
@@ -204,14 +207,14 @@ TEST(SortBefore, DirectoriesFirstOverridesEveryKey) {
     file.name = "AAA";
     file.size = 0;
     file.kind = kindPicture;
-    dirsFirst = true;
-    for (uint8_t keys : {0x02, 0x07, 0x40, 0x60}) {
-        sortKeys = keys;
-        EXPECT_TRUE(entryBefore(dir, file)) << int(keys);
-        EXPECT_FALSE(entryBefore(file, dir)) << int(keys);
+    keys.dirsFirst = true;
+    for (uint8_t k : {0x02, 0x07, 0x40, 0x60}) {
+        keys.keys = k;
+        EXPECT_TRUE(entryBefore(dir, file, keys)) << int(k);
+        EXPECT_FALSE(entryBefore(file, dir, keys)) << int(k);
     }
-    sortKeys = 0;
-    dirsFirst = false;
+    keys.keys = 0;
+    keys.dirsFirst = false;
 }
 
 namespace {
@@ -241,7 +244,7 @@ std::vector<EntryData> middleKillerSizes(int n, bool smallest) {
 }
 
 void* sortOnThread(void*) {
-    sortEntries();
+    sortEntries(table, keys);
     return nullptr;
 }
 
@@ -249,7 +252,7 @@ void* sortOnThread(void*) {
 
 TEST(SortDepth, DeepestInputsSortOnASmallStack) {
     constexpr int count = 6000;
-    sortKeys = 0x06;
+    keys.keys = 0x06;
     for (bool smallest : {true, false}) {
         fillTable(middleKillerSizes(count, smallest));
         // One frame per entry would need far more than this stack.
@@ -260,20 +263,20 @@ TEST(SortDepth, DeepestInputsSortOnASmallStack) {
         ASSERT_EQ(pthread_create(&thread, &attr, sortOnThread, nullptr), 0);
         pthread_join(thread, nullptr);
         pthread_attr_destroy(&attr);
-        ASSERT_EQ(entryCount, count);
+        ASSERT_EQ(table.count, count);
         for (int i = 0; i < count; ++i)
-            ASSERT_EQ(entryTable[i]->size, static_cast<uint64_t>(i)) << smallest << " " << i;
+            ASSERT_EQ(table.slots[i]->size, static_cast<uint64_t>(i)) << smallest << " " << i;
     }
-    sortKeys = 0;
-    entryTable.clear();
-    entryCount = 0;
+    keys.keys = 0;
+    table.slots.clear();
+    table.count = 0;
 }
 
 // The comparisons of one sort, counted through its order.
 uint64_t comparisons = 0;
 bool countedBefore(const FileEntry& a, const FileEntry& b) {
     ++comparisons;
-    return entryBefore(a, b);
+    return entryBefore(a, b, keys);
 }
 
 // Inputs that make every partition split off one entry take quadratic time
@@ -283,11 +286,11 @@ bool countedBefore(const FileEntry& a, const FileEntry& b) {
 TEST(SortDepth, DeepestInputsSortInNLogNComparisons) {
     constexpr int count = 60000;
     const double nLogN = count * std::log2(count);
-    sortKeys = 0x06;
+    keys.keys = 0x06;
     auto comparisonsToSort = [](const std::vector<EntryData>& items) {
         fillTable(items);
         comparisons = 0;
-        sortEntries(countedBefore);
+        sortEntries(table, countedBefore);
         return comparisons;
     };
     std::vector<EntryData> shuffled = middleKillerSizes(count, true);
@@ -295,11 +298,11 @@ TEST(SortDepth, DeepestInputsSortInNLogNComparisons) {
     EXPECT_LT(comparisonsToSort(shuffled), 3 * nLogN);
     for (bool smallest : {true, false}) {
         EXPECT_LT(comparisonsToSort(middleKillerSizes(count, smallest)), 8 * nLogN) << smallest;
-        for (int i = 0; i < count; ++i) ASSERT_EQ(entryTable[i]->size, static_cast<uint64_t>(i)) << smallest << " " << i;
+        for (int i = 0; i < count; ++i) ASSERT_EQ(table.slots[i]->size, static_cast<uint64_t>(i)) << smallest << " " << i;
     }
-    sortKeys = 0;
-    entryTable.clear();
-    entryCount = 0;
+    keys.keys = 0;
+    table.slots.clear();
+    table.count = 0;
 }
 
 TEST(SortDepth, RandomNamesComeOutInOrder) {
@@ -310,17 +313,17 @@ TEST(SortDepth, RandomNamesComeOutInOrder) {
         for (int c = 0; c < 1 + static_cast<int>(random() % 8); ++c) name += static_cast<char>('A' + random() % 4);
         items.push_back(file(name + "." + std::to_string(k)));
     }
-    sortKeys = 0x02;
+    keys.keys = 0x02;
     fillTable(items);
-    sortEntries();
+    sortEntries(table, keys);
     std::vector<std::string> names = tableNames();
     std::vector<std::string> expected;
     for (const EntryData& s : items) expected.push_back(s.name);
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(names, expected);
-    sortKeys = 0;
-    entryTable.clear();
-    entryCount = 0;
+    keys.keys = 0;
+    table.slots.clear();
+    table.count = 0;
 }
 
 TEST(SortProgram, LettersCombineIntoTheFixedHierarchy) {

@@ -7,23 +7,8 @@
 #include "analysis/frame/formats.h"
 #include "analysis/frame/frame.h"
 #include "console/national.h"
-#include "core/messages.h"
-#include "core/options.h"
 #include "listing/plain_listing.h"
 #include "platform/dos.h"
-
-namespace {
-
-// The unit texts, as start-up sets them.
-void startMessages() {
-    static const bool started = [] {
-        initMessages();
-        return true;
-    }();
-    (void)started;
-}
-
-}  // namespace
 
 FileEntry freshEntry(const std::string& name, uint64_t size) {
     FileEntry entry;
@@ -52,7 +37,6 @@ bool tagDeclared(std::string_view tag) {
 }  // namespace
 
 FileEntry analyseBytes(const std::string& name, const std::vector<uint8_t>& bytes, const AnalysisOptions& options) {
-    startMessages();
     FileEntry entry = freshEntry(name, bytes.size());
     auto file = memoryAnalysisFile(bytes);
     analyseOpenFile(entry, *file, options);
@@ -72,7 +56,6 @@ FileInContext::FileInContext(const std::string& name, const std::vector<uint8_t>
       entry(freshEntry(name, bytes.size())),
       file(memoryAnalysisFile(bytes)),
       ctx(entry, *file, options) {
-    startMessages();
 }
 
 namespace {
@@ -83,18 +66,14 @@ constexpr uint32_t fixedTime = (uint32_t{(1995 - 1980) << 9 | 3 << 5 | 7} << 16)
 std::string lineIn(const FileEntry& entry, bool wide, bool descriptIon, bool filesBbs) {
     FileEntry e = entry;
     e.time = fixedTime;
-    const bool savedWide = wideOutput, savedD = descriptIonOutput, savedF = filesBbsOutput;
-    wideOutput = wide;
-    descriptIonOutput = descriptIon;
-    filesBbsOutput = filesBbs;
-    CountryInfo.dateSeparator = '-';
-    CountryInfo.timeSeparator = ':';
-    CountryInfo.decimalSeparator = '.';
-    std::string line = entryLine(e);
-    wideOutput = savedWide;
-    descriptIonOutput = savedD;
-    filesBbsOutput = savedF;
-    return line;
+    LineFormat format;
+    format.wide = wide;
+    format.descriptIon = descriptIon;
+    format.filesBbs = filesBbs;
+    format.country.dateSeparator = '-';
+    format.country.timeSeparator = ':';
+    format.country.decimalSeparator = '.';
+    return entryLine(e, format);
 }
 
 }  // namespace

@@ -15,8 +15,6 @@
 namespace {
 
 class Archives : public ::testing::Test {
-protected:
-    void SetUp() override { initMessages(); }
 };
 
 // One ZIP local header with its name and data.

@@ -15,8 +15,6 @@
 namespace {
 
 class RarAndSevenZip : public ::testing::Test {
-protected:
-    void SetUp() override { initMessages(); }
 };
 
 // A 7z archive: the start header, then the header it points to.

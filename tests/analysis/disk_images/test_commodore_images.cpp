@@ -15,8 +15,6 @@
 namespace {
 
 class DiskImages : public ::testing::Test {
-protected:
-    void SetUp() override { initMessages(); }
 };
 
 }  // namespace

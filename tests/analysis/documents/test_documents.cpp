@@ -11,13 +11,10 @@
 
 namespace {
 
-class Documents : public ::testing::Test {
-protected:
-    void SetUp() override {
-        initMessages();
-        selectCodePageTable();
-    }
-};
+class Documents : public ::testing::Test {};
+
+// Windows text as the analysis shows it with its default table, that of code page 437.
+std::string mapHighChars(const std::string& text) { return ::mapHighChars(text, AnalysisOptions().highChars); }
 
 std::string padded(const std::string& text, size_t width = 20) { return text + std::string(width - text.size(), ' '); }
 

@@ -40,7 +40,6 @@ std::string infoColumns(const FileEntry& e) { return normalLine(e).substr(39); }
 }  // namespace
 
 TEST(Dbf, ListsFieldsAndRecords) {
-    initMessages();  // the unit texts of the info columns
     FileEntry e = analyseBytes("TABLE.DBF", dbf(0x03, 2, 193, 5));
     EXPECT_EQ(e.kind, kindTable);
     EXPECT_EQ(normalLine(e), "TABLE    DBF      285  03-07-95   1:45p DBF    5 Fields     2 Record");
@@ -59,7 +58,6 @@ TEST(Dbf, RandomBytesAreNoTable) {
 }
 
 TEST(Dbf, HeaderAndCountCases) {
-    initMessages();
     const struct {
         const char* what;
         std::vector<uint8_t> bytes;
@@ -124,14 +122,12 @@ Bytes worksheet(uint16_t version, uint16_t startColumn, uint16_t startRow, uint1
 }  // namespace
 
 TEST(Worksheet, ListsTheRangeAsColumnsAndRows) {
-    initMessages();
     FileEntry e = analyseBytes("BUDGET.WK1", worksheet(0x0406, 0, 0, 7, 99));
     EXPECT_EQ(e.kind, kindWorksheet);
     EXPECT_EQ(normalLine(e), "BUDGET   WK1       22  03-07-95   1:45p WKS2   8 Colum.   100 Rows  ");
 }
 
 TEST(Worksheet, VersionRangeAndWalkCases) {
-    initMessages();
     const Bytes label = Bytes().u16(0x0F).u16(6).text("Total").u8(0);
     // The walk reaches offset 250, so the range's fields run past byte 256.
     const Bytes filler = Bytes().u16(0x0F).u16(250 - 6 - 4).zeros(250 - 6 - 4);

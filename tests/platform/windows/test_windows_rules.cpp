@@ -232,8 +232,7 @@ TEST_F(WindowsRules, EachOemCodePageHoldsItsLettersAndWindowsSigns) {
         const CodePageName name = hostNameToCodePage(c.letter);
         EXPECT_TRUE(name.exact) << c.codePage;
         EXPECT_EQ(name.text, std::string(1, static_cast<char>(c.letterByte))) << c.codePage;
-        selectCodePageTable();
-        EXPECT_EQ(mapHighChars(std::string(1, static_cast<char>(c.windowsSign))),
+        EXPECT_EQ(mapHighChars(std::string(1, static_cast<char>(c.windowsSign)), highCharTableOf(hostCodePage())),
                   std::string(1, static_cast<char>(c.signByte)))
             << c.codePage;
     }
