@@ -7,8 +7,7 @@
 National readNationalSupport() {
     National national;
     national.country = readCountryInfo();
-    national.codePage = hostCodePage();
-    national.highChars = highCharTableOf(national.codePage);
+    national.highChars = highCharTableOf(hostCodePage());
     national.switchChar = readSwitchChar();
     return national;
 }

@@ -21,8 +21,7 @@ using HighCharTable = std::array<uint8_t, 128>;
 // The country and code page of the run, read from the host once at start-up.
 struct National {
     CountryInfoRecord country;  // a failing host call leaves the zero record
-    uint16_t codePage = 437;
-    HighCharTable highChars{};
+    HighCharTable highChars{};  // of the host's code page
     char switchChar = '/';      // the character that starts an option
 };
 
