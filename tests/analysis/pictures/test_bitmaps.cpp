@@ -206,6 +206,11 @@ TEST(PcPaint, EachFormatGivesItsListingLine) {
          Bytes().u16(0).u16(1).u16(1).u8(16).u8(16).u8(0).u8(0).u32(0).u32(0).u32(1000).padTo(300),
          " ICOW    16 x  16 x   ?                 "},
         {"icon header of type 3 is neither form", "I", "ICO", iconFile(3, 16, 16, 0, 22, 1), ""},
+        {"icon whose image is a PNG: its header gives the size and depth", "I", "ICO",
+         Bytes().u16(0).u16(1).u16(1).u8(0).u8(0).u8(0).u8(0).u16(1).u16(32).u32(60).u32(22)
+             .raw({0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A}).be32(13).text("IHDR").be32(300).be32(200).u8(8).u8(2)
+             .padTo(82),
+         " ICOW   300 x 200 x   0  16777216  LZ7  "},
         {"OS/2 colour icon with a 40-byte header", "I", "IC2", bitmap(40, 32, 64, 4, 0, "CI"),
          " ICOW    32 x  64 x  16                 "},
         {"OS/2 icon", "I", "ICO", bitmap(12, 32, 64, 1, 0, "IC"), " ICOO    32 x  64 x   2                 "},
