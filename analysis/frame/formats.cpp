@@ -1,6 +1,7 @@
 // The table of formats: a row per format, tested in this order; every row
 // whose extensions hold the file's extension runs, and a later analyser may
-// overwrite what an earlier one found.
+// overwrite what an earlier one found. The index of extensions that finds
+// those rows is built from the table by the compiler.
 #include "analysis/frame/formats.h"
 
 #include <algorithm>
@@ -304,8 +305,9 @@ constexpr size_t pairCount() {
     return pairs;
 }
 
-// Sorted by extension, each extension's rows in table order; a row that
-// names an extension twice runs once, its second pair left at the end.
+// The first `count` pairs, sorted by extension and each extension's rows in
+// table order; a row that names an extension twice keeps one pair, so that
+// it runs once.
 struct SortedPairs {
     std::array<IndexEntry, pairCount()> entries{};
     size_t count = 0;

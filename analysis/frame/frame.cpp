@@ -1,5 +1,5 @@
-// The analysis frame: the dispatch index over the table of formats, and the
-// passes that name files by signature.
+// The analysis frame: the rows that the dispatch index names for a file's
+// extension, and the passes that name files by signature.
 #include "analysis/frame/frame.h"
 
 #include <string_view>
