@@ -263,9 +263,13 @@ void analyseBmp(AnalysisContext& ctx) {
 
 void analyseRiffDib(AnalysisContext& ctx) {
     if (!ctx.matches(0, "RIFF") || !ctx.matches(8, "RDIB")) return;
-    constexpr uint64_t rdibBitmap = 20;  // past the RIFF header and the data chunk's header
-    ctx.seek(rdibBitmap);
-    ctx.readIntoBuffer(0, headerReadSize);
+    // The bitmap file stands whole in the data chunk.
+    constexpr uint64_t rdibFirstChunk = 12;
+    ChunkWalk walk(ctx, rdibFirstChunk, formEnd(ctx, false), false);
+    Chunk c;
+    while (walk.next(c) && !c.is("data")) {}
+    if (!c.is("data")) return;
+    ctx.readAt(c.body, 0, headerReadSize);
     analyseBmp(ctx);
     FileEntry& e = ctx.entry;
     if (e.kind == kindPicture) setTypeTag(e, "RDIB");

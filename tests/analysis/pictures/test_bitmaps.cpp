@@ -94,10 +94,14 @@ Bytes dcx(const std::vector<uint32_t>& offsets, const Bytes& page, size_t pageAt
     return b;
 }
 
-Bytes riffDib(const Bytes& bmp) {
+// A RIFF DIB: the bitmap file in the data chunk, after the chunks given.
+Bytes riffDib(const Bytes& bmp, const Bytes& before = {}) {
     Bytes b;
-    b.text("RIFF").u32(static_cast<uint32_t>(12 + bmp.size())).text("RDIB").text("data").u32(static_cast<uint32_t>(bmp.size()));
+    b.text("RIFF").u32(0).text("RDIB");
+    b.data.insert(b.data.end(), before.data.begin(), before.data.end());
+    b.text("data").u32(static_cast<uint32_t>(bmp.size()));
     b.data.insert(b.data.end(), bmp.data.begin(), bmp.data.end());
+    b.put32(4, static_cast<uint32_t>(b.size() - 8));
     return b;
 }
 
@@ -188,6 +192,9 @@ TEST(PcPaint, EachFormatGivesItsListingLine) {
         {"Windows run-length bitmap named RLE", "C", "RLE", bitmap(40, 16, 16, 8, 1),
          " BMPW    16 x  16 x 256            RLE  "},
         {"RIFF DIB", "R", "RIF", riffDib(bitmap(40, 64, 48, 8)), " RDIB    64 x  48 x 256                 "},
+        {"RIFF DIB whose data chunk follows an odd-sized chunk", "R", "RIF",
+         riffDib(bitmap(40, 64, 48, 8), Bytes().text("INAM").u32(3).text("ab").u8(0).u8(0)),
+         " RDIB    64 x  48 x 256                 "},
         {"RIFF DIB without a bitmap inside", "R", "RIF",
          Bytes().text("RIFF").u32(100).text("RDIB").text("data").u32(80).zeros(60), ""},
         {"Windows icon whose colours come from the image's bit count", "I", "ICO", iconFile(1, 32, 32, 0, 22, 4),
