@@ -31,7 +31,7 @@ constexpr std::string_view sevenZipLzma = "\x03\x01\x01";
 constexpr std::string_view sevenZipLzma2 = "\x21";
 constexpr std::string_view sevenZipAes = "\x06\xF1\x07\x01";
 
-const struct {
+constexpr struct {
     std::string_view id;
     const char* name;
 } sevenZipCoders[] = {

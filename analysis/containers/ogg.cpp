@@ -1,5 +1,6 @@
 #include "analysis/containers/ogg.h"
 
+#include <span>
 #include <string_view>
 
 #include "analysis/frame/file_window.h"
@@ -59,22 +60,18 @@ bool lastOggGranule(AnalysisContext& ctx, uint32_t serial, uint64_t& granule) {
 
 std::string vorbisCommentTitle(std::string_view packet) {
     constexpr int maxComments = 256;
-    auto le32 = [&](size_t p) {
-        uint32_t v = 0;
-        for (size_t k = 4; k-- > 0;) v = v << 8 | static_cast<uint8_t>(packet[p + k]);
-        return v;
-    };
-    auto room = [&](size_t p) { return p < packet.size() ? packet.size() - p : 0; };
+    const FileWindow w = FileWindow::copyOf(0, std::span(reinterpret_cast<const uint8_t*>(packet.data()), packet.size()));
+    auto room = [&](size_t p) { return p < w.size() ? w.size() - p : 0; };
     size_t p = 0;
-    if (room(p) < 4 || room(p + 4) < le32(p)) return {};
-    p += 4 + le32(p);  // past the vendor text
+    if (room(p) < 4 || room(p + 4) < w.le32(p)) return {};
+    p += 4 + w.le32(p);  // past the vendor text
     if (room(p) < 4) return {};
-    const uint32_t count = le32(p);
+    const uint32_t count = w.le32(p);
     p += 4;
     for (uint32_t k = 0; k < count && k < maxComments && room(p) >= 4; ++k) {
-        const uint32_t length = le32(p);
+        const uint32_t length = w.le32(p);
         p += 4;
-        const std::string_view comment = packet.substr(p, length < room(p) ? length : room(p));
+        const std::string_view comment = w.view().substr(p, length < room(p) ? length : room(p));
         const size_t equals = comment.find('=');
         if (equals == 5) {
             std::string key(comment.substr(0, equals));

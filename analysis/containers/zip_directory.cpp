@@ -220,7 +220,7 @@ bool readZipMember(AnalysisContext& ctx, const ZipMember& member, std::string& b
 }
 
 ZipKind zipKindOf(AnalysisContext& ctx, const std::vector<ZipMember>& members) {
-    static const struct {
+    static constexpr struct {
         std::string_view mimeType;
         ZipKind kind;
     } mimeTypes[] = {

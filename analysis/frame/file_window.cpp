@@ -210,7 +210,7 @@ namespace {
 
 // Resolves the predefined entities and numeric character references of XML text.
 std::string xmlUnescape(std::string_view text) {
-    static const struct {
+    static constexpr struct {
         std::string_view name;
         char value;
     } entities[] = {{"amp;", '&'}, {"lt;", '<'}, {"gt;", '>'}, {"quot;", '"'}, {"apos;", '\''}};

@@ -1,7 +1,12 @@
 // The table of formats: a row per format, tested in this order; every row
 // whose extensions hold the file's extension runs, and a later analyser may
-// overwrite what an earlier one found.
+// overwrite what an earlier one found. The index of extensions that finds
+// those rows is built from the table by the compiler.
 #include "analysis/frame/formats.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
 
 #include "analysis/frame/analysers.h"
 
@@ -29,11 +34,20 @@ bool bitmapHeader(const FileWindow& h) {
             size == 124);
 }
 
+// An extension of up to three characters as one number, its length in the
+// top byte, so that looking it up hashes no text.
+constexpr uint32_t extensionKey(std::string_view ext) {
+    uint32_t key = static_cast<uint32_t>(ext.size()) << 24;
+    for (size_t k = 0; k < ext.size() && k < extensionMax; ++k)
+        key |= static_cast<uint32_t>(static_cast<uint8_t>(ext[k])) << (16 - 8 * k);
+    return key;
+}
+
 constexpr Magic zipLocal{0, "PK\3\4"sv};
 constexpr Magic ftypBox{4, "ftyp"};
 constexpr Magic oggPage{0, "OggS"};
 
-const FormatRow formats[] = {
+constexpr FormatRow formats[] = {
     {{"GIF"}, analyseGif, wholeExtension, anyName, pictures, kindPicture, {"G87a", "G89a"}, {strong, {{0, "GIF8"}}}},
     {{"PCX"}, analysePcx, wholeExtension, byExtensionOnly, pictures, kindPicture, {"PCX#"}, {weak, {{0, "\x0A"}}}},
     {{"DCX"}, analyseDcx, wholeExtension, anyName, pictures, kindPicture, {"DCX#"}, {strong, {{0, "\xB1\x68\xDE\x3A"}}}},
@@ -267,9 +281,104 @@ const FormatRow formats[] = {
      {strong, {{0, "SQLite format 3\0"sv}}}},
 };
 
+// The rows that may fire for an extension, in table order, found once
+// instead of comparing the extension with every row's list for every file.
+// The table's (extension, row) pairs are sorted into one array, and an
+// open-addressed table of the extensions, a power of two in size and at most
+// half full, finds an extension's run of them with a multiplication and a
+// probe or two. Both are laid out by the compiler from the table.
+
+struct IndexEntry {
+    uint32_t key;
+    uint16_t row;
+};
+
+struct Slot {
+    uint32_t key = 0;
+    uint16_t first = 0;
+    uint16_t count = 0;  // 0: a free slot
+};
+
+constexpr size_t pairCount() {
+    size_t pairs = 0;
+    for (const FormatRow& row : formats) pairs += row.extensions.size();
+    return pairs;
+}
+
+// The first `count` pairs, sorted by extension and each extension's rows in
+// table order; a row that names an extension twice keeps one pair, so that
+// it runs once.
+struct SortedPairs {
+    std::array<IndexEntry, pairCount()> entries{};
+    size_t count = 0;
+    size_t extensions = 0;
+};
+
+constexpr SortedPairs sortPairs() {
+    SortedPairs sorted;
+    for (size_t r = 0; r < std::size(formats); ++r)
+        for (std::string_view ext : formats[r].extensions)
+            sorted.entries[sorted.count++] = {extensionKey(ext), static_cast<uint16_t>(r)};
+    const auto before = [](const IndexEntry& a, const IndexEntry& b) {
+        return a.key != b.key ? a.key < b.key : a.row < b.row;
+    };
+    std::sort(sorted.entries.begin(), sorted.entries.end(), before);
+    const auto same = [](const IndexEntry& a, const IndexEntry& b) { return a.key == b.key && a.row == b.row; };
+    sorted.count = static_cast<size_t>(std::unique(sorted.entries.begin(), sorted.entries.end(), same) -
+                                       sorted.entries.begin());
+    for (size_t k = 0; k < sorted.count; ++k)
+        if (k == 0 || sorted.entries[k].key != sorted.entries[k - 1].key) ++sorted.extensions;
+    return sorted;
+}
+
+constexpr SortedPairs sortedPairs = sortPairs();
+static_assert(std::size(formats) <= UINT16_MAX && sortedPairs.count <= UINT16_MAX);
+
+// Twice the slots of the extensions, and at least two, so that the shift stays below 32.
+constexpr size_t slotCount = std::bit_ceil(std::max<size_t>(2 * sortedPairs.extensions, 2));
+constexpr int hashBits = 32;
+constexpr int slotShift = hashBits - std::countr_zero(slotCount);
+constexpr uint32_t goldenRatioStep = 0x9E3779B9;  // 2^32 divided by the golden ratio
+
+// The top bits of the key times the step: keys that differ in any byte spread over the slots.
+constexpr size_t home(uint32_t key) { return static_cast<uint32_t>(key * goldenRatioStep) >> slotShift; }
+
+constexpr std::array<Slot, slotCount> placeExtensions() {
+    std::array<Slot, slotCount> slots{};
+    for (size_t first = 0; first < sortedPairs.count;) {
+        size_t last = first;
+        while (last < sortedPairs.count && sortedPairs.entries[last].key == sortedPairs.entries[first].key) ++last;
+        size_t at = home(sortedPairs.entries[first].key);
+        while (slots[at].count != 0) at = (at + 1) & (slotCount - 1);
+        slots[at] = {sortedPairs.entries[first].key, static_cast<uint16_t>(first), static_cast<uint16_t>(last - first)};
+        first = last;
+    }
+    return slots;
+}
+
+constexpr std::array<Slot, slotCount> extensionSlots = placeExtensions();
+
+// The row numbers alone, in the order of the sorted pairs.
+constexpr std::array<uint16_t, sortedPairs.count> indexedRowNumbers = [] {
+    std::array<uint16_t, sortedPairs.count> rows{};
+    for (size_t k = 0; k < rows.size(); ++k) rows[k] = sortedPairs.entries[k].row;
+    return rows;
+}();
+
 }  // namespace
 
 std::span<const FormatRow> formatTable() { return formats; }
+
+std::span<const uint16_t> rowsOfExtension(std::string_view ext) {
+    if (ext.size() > extensionMax) return {};
+    const uint32_t key = extensionKey(ext);
+    // A free slot ends every search: at most half the slots are taken.
+    for (size_t at = home(key);; at = (at + 1) & (slotCount - 1)) {
+        const Slot& slot = extensionSlots[at];
+        if (slot.count == 0) return {};
+        if (slot.key == key) return std::span<const uint16_t>(indexedRowNumbers).subspan(slot.first, slot.count);
+    }
+}
 
 bool signatureMayMatch(const FormatRow& row, const FileWindow& header) {
     const Signature& s = row.signature;

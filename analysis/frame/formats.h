@@ -14,6 +14,9 @@
 #include "analysis/frame/context.h"
 #include "analysis/frame/file_window.h"
 
+// The longest extension a name carries, and so the longest the table names.
+constexpr size_t extensionMax = 3;
+
 enum RowRule : uint8_t {
     wholeExtension,
     scPrefix,          // also fires for any extension starting with "SC"
@@ -39,11 +42,25 @@ enum class Strength : uint8_t {
     strong,  // four or more distinctive bytes, or a magic confirmed by a field it points to
 };
 
+// An extension or a tag in a row. Built from the literal itself, so that
+// the table is a constant the compiler lays out, with no copy made at
+// start-up (a list of string_views converted from literals is not).
+struct TableName {
+    std::string_view text;
+    template <size_t N>
+    constexpr TableName(const char (&literal)[N]) : text(literal, N - 1) {}
+    constexpr operator std::string_view() const { return text; }
+};
+
 // Bytes at a file offset. Offsets past the header the frame reads cannot be
-// tested before the analyser runs, and so never reject a file.
+// tested before the analyser runs, and so never reject a file. A literal
+// counts every byte it holds, zeros included.
 struct Magic {
     uint32_t offset;
     std::string_view bytes;
+    template <size_t N>
+    constexpr Magic(uint32_t at, const char (&literal)[N]) : offset(at), bytes(literal, N - 1) {}
+    constexpr Magic(uint32_t at, std::string_view text) : offset(at), bytes(text) {}
 };
 
 struct Signature {
@@ -55,19 +72,24 @@ struct Signature {
 };
 
 struct FormatRow {
-    std::initializer_list<std::string_view> extensions;
+    std::initializer_list<TableName> extensions;
     void (*analyser)(AnalysisContext&);
     RowRule rule = wholeExtension;
     ExtraPass extraPass = byExtensionOnly;
     Family family = Family::documents;
     uint8_t kind = kindNone;  // the kind the analyser gives its files
     // The tags it writes, blanks cut; "#" stands for a digit the file gives.
-    std::initializer_list<std::string_view> tags = {};
+    std::initializer_list<TableName> tags = {};
     Signature signature = {};
 };
 
 // Every row, in the order they are tested.
 std::span<const FormatRow> formatTable();
+
+// The places in the table (from 0, in table order) of the rows whose
+// extensions hold an extension of up to three characters; the "SC" prefix
+// rule is not among them.
+std::span<const uint16_t> rowsOfExtension(std::string_view ext);
 
 // True when the first bytes of a file may be of the row's format: one of its
 // magic numbers matches (or stands beyond the bytes held) and the

@@ -1,11 +1,7 @@
-// The analysis frame: the dispatch index over the table of formats, and the
-// passes that name files by signature.
+// The analysis frame: the rows that the dispatch index names for a file's
+// extension, and the passes that name files by signature.
 #include "analysis/frame/frame.h"
 
-#include <algorithm>
-#include <bit>
-#include <initializer_list>
-#include <span>
 #include <string_view>
 #include <vector>
 
@@ -27,92 +23,6 @@ bool rowFires(const FormatRow& row, std::string_view ext, bool recognised) {
     return false;
 }
 
-// The longest extension a name carries, and so the longest the table names.
-constexpr size_t extensionMax = 3;
-
-// An extension of up to three characters as one number, its length in the
-// top byte, so that looking it up hashes no text.
-uint32_t extensionKey(std::string_view ext) {
-    uint32_t key = static_cast<uint32_t>(ext.size()) << 24;
-    for (size_t k = 0; k < ext.size() && k < extensionMax; ++k)
-        key |= static_cast<uint32_t>(static_cast<uint8_t>(ext[k])) << (16 - 8 * k);
-    return key;
-}
-
-// One extension a row names, by its key.
-struct IndexEntry {
-    uint32_t key;
-    const FormatRow* row;
-};
-using Candidates = std::span<const IndexEntry>;
-
-// The rows that may fire for an extension, in table order, found once
-// instead of comparing the extension with every row's list for every file.
-// The table's (extension, row) pairs are sorted into one array, and an
-// open-addressed table of the extensions, a power of two in size and at most
-// half full, finds an extension's run of them with a multiplication and a
-// probe or two: no division, no list allocated per extension. Built at
-// start-up and never changed after.
-class DispatchIndex {
-public:
-    DispatchIndex() {
-        for (const FormatRow& row : formatTable())
-            for (std::string_view candidate : row.extensions) entries_.push_back({extensionKey(candidate), &row});
-        // Stable: the rows of one extension stay in table order.
-        std::stable_sort(entries_.begin(), entries_.end(),
-                         [](const IndexEntry& a, const IndexEntry& b) { return a.key < b.key; });
-        // A row that names an extension twice runs once.
-        entries_.erase(std::unique(entries_.begin(), entries_.end(),
-                                   [](const IndexEntry& a, const IndexEntry& b) { return a.key == b.key && a.row == b.row; }),
-                       entries_.end());
-        std::vector<Slot> runs;
-        for (size_t first = 0; first < entries_.size();) {
-            size_t last = first;
-            while (last < entries_.size() && entries_[last].key == entries_[first].key) ++last;
-            runs.push_back({entries_[first].key, static_cast<uint32_t>(first), static_cast<uint32_t>(last - first)});
-            first = last;
-        }
-        // Twice the slots of the extensions, and at least two, so that the shift stays below 32.
-        slots_.resize(std::bit_ceil(std::max<size_t>(2 * runs.size(), 2)));
-        shift_ = hashBits - std::countr_zero(slots_.size());
-        for (const Slot& run : runs) {
-            size_t at = home(run.key);
-            while (slots_[at].count != 0) at = (at + 1) & (slots_.size() - 1);
-            slots_[at] = run;
-        }
-    }
-
-    Candidates find(uint32_t key) const {
-        // A free slot ends every search: at most half the slots are taken.
-        for (size_t at = home(key);; at = (at + 1) & (slots_.size() - 1)) {
-            const Slot& slot = slots_[at];
-            if (slot.count == 0) return {};
-            if (slot.key == key) return Candidates(entries_.data() + slot.first, slot.count);
-        }
-    }
-
-private:
-    struct Slot {
-        uint32_t key = 0;
-        uint32_t first = 0;
-        uint32_t count = 0;  // 0: a free slot
-    };
-    static constexpr int hashBits = 32;
-    static constexpr uint32_t goldenRatioStep = 0x9E3779B9;  // 2^32 divided by the golden ratio
-    // The top bits of the key times the step: keys that differ in any byte spread over the slots.
-    size_t home(uint32_t key) const { return static_cast<uint32_t>(key * goldenRatioStep) >> shift_; }
-
-    std::vector<IndexEntry> entries_;
-    std::vector<Slot> slots_;
-    int shift_ = 0;
-};
-
-Candidates candidateRows(std::string_view ext) {
-    static const DispatchIndex index;
-    if (ext.size() > extensionMax) return {};
-    return index.find(extensionKey(ext));
-}
-
 void runRows(AnalysisContext& ctx, std::string_view ext) {
     // The "SC" prefix rule puts its row among the others: those few extensions are matched row by row.
     if (hasScPrefix(ext)) {
@@ -120,8 +30,10 @@ void runRows(AnalysisContext& ctx, std::string_view ext) {
             if (rowFires(row, ext, ctx.entry.kind != kindNone)) row.analyser(ctx);
         return;
     }
-    for (const IndexEntry& entry : candidateRows(ext))
-        if (entry.row->rule != onlyUnrecognised || ctx.entry.kind == kindNone) entry.row->analyser(ctx);
+    for (const uint16_t place : rowsOfExtension(ext)) {
+        const FormatRow& row = formatTable()[place];
+        if (row.rule != onlyUnrecognised || ctx.entry.kind == kindNone) row.analyser(ctx);
+    }
 }
 
 // What entryExtension returns, as a view into the name.
@@ -162,7 +74,7 @@ std::vector<int> dispatchRows(const std::string& ext, bool recognised) {
 
 std::vector<int> indexedRows(std::string_view ext) {
     std::vector<int> rows;
-    for (const IndexEntry& entry : candidateRows(ext)) rows.push_back(static_cast<int>(entry.row - formatTable().data()) + 1);
+    for (const uint16_t place : rowsOfExtension(ext)) rows.push_back(place + 1);
     return rows;
 }
 
@@ -198,7 +110,7 @@ void runAnalysers(AnalysisContext& ctx) {
     if (ctx.entry.kind == kindNone) runSignaturePass(ctx, header, bySignatureToo);
 }
 
-bool extensionAnalysed(std::string_view ext) { return hasScPrefix(ext) || !candidateRows(ext).empty(); }
+bool extensionAnalysed(std::string_view ext) { return hasScPrefix(ext) || !rowsOfExtension(ext).empty(); }
 
 void analyseOpenFile(FileEntry& entry, AnalysisFile& file, const AnalysisOptions& options) {
     AnalysisContext ctx(entry, file, options);

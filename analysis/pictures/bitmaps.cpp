@@ -3,11 +3,12 @@
 // WordPerfect graphics.
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <string>
+#include <string_view>
 
 #include "analysis/containers/riff_iff.h"
 #include "analysis/frame/analysers.h"
+#include "analysis/frame/file_window.h"
 #include "console/national.h"
 
 namespace {
@@ -79,7 +80,7 @@ constexpr uint16_t iconSize256 = 256;  // what a width or height byte of 0 means
 constexpr size_t imageBitCount = 14;  // in the image's bitmap information header
 
 // Since Windows Vista an icon image may be a whole PNG file.
-constexpr uint8_t pngSignature[] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+constexpr std::string_view pngSignature{"\x89PNG\r\n\x1A\n", 8};
 constexpr size_t pngWidth = 16, pngHeight = 20, pngBitDepth = 24, pngColourType = 25;
 constexpr size_t iconImageRead = 32;  // the image's bitmap or PNG header
 
@@ -124,15 +125,12 @@ void setIconColours(AnalysisContext& ctx, uint64_t bufferStart) {
     e.width = iconDimension(ctx.u8(entry + iconEntryWidth));
     e.height = iconDimension(ctx.u8(entry + iconEntryHeight));
     const uint8_t paletteSize = ctx.u8(entry + iconEntryColours);
-    uint8_t image[iconImageRead];
-    ctx.seek(bufferStart + ctx.le32(entry + iconEntryImage));
-    const size_t got = ctx.readBytes(image, sizeof image);
-    if (std::memcmp(image, pngSignature, sizeof pngSignature) == 0) {
-        auto bigEndianWord = [&image](size_t at) { return static_cast<uint16_t>(image[at] << 8 | image[at + 1]); };
-        e.width = bigEndianWord(pngWidth + 2);  // the low halves of the IHDR width and height
-        e.height = bigEndianWord(pngHeight + 2);
-        const uint8_t type = image[pngColourType];
-        ctx.setColoursFromBits(type < sizeof pngSamples ? uint32_t{image[pngBitDepth]} * pngSamples[type] : 0);
+    const FileWindow image = readWindow(ctx, bufferStart + ctx.le32(entry + iconEntryImage), iconImageRead);
+    if (image.matches(0, pngSignature)) {
+        e.width = image.be16(pngWidth + 2);  // the low halves of the IHDR width and height
+        e.height = image.be16(pngHeight + 2);
+        const uint8_t type = image.u8(pngColourType);
+        ctx.setColoursFromBits(type < sizeof pngSamples ? uint32_t{image.u8(pngBitDepth)} * pngSamples[type] : 0);
         setCompression(e, "LZ7");
         return;
     }
@@ -141,7 +139,7 @@ void setIconColours(AnalysisContext& ctx, uint64_t bufferStart) {
         return;
     }
     // An image beyond the end of the file gives no colour figure.
-    if (got > imageBitCount) ctx.setColoursFromBits(image[imageBitCount]);
+    if (image.holds(imageBitCount, 1)) ctx.setColoursFromBits(image.u8(imageBitCount));
     else markUnknown(e, factColours);
 }
 
@@ -265,9 +263,13 @@ void analyseBmp(AnalysisContext& ctx) {
 
 void analyseRiffDib(AnalysisContext& ctx) {
     if (!ctx.matches(0, "RIFF") || !ctx.matches(8, "RDIB")) return;
-    constexpr uint64_t rdibBitmap = 20;  // past the RIFF header and the data chunk's header
-    ctx.seek(rdibBitmap);
-    ctx.readIntoBuffer(0, headerReadSize);
+    // The bitmap file stands whole in the data chunk.
+    constexpr uint64_t rdibFirstChunk = 12;
+    ChunkWalk walk(ctx, rdibFirstChunk, formEnd(ctx, false), false);
+    Chunk c;
+    while (walk.next(c) && !c.is("data")) {}
+    if (!c.is("data")) return;
+    ctx.readAt(c.body, 0, headerReadSize);
     analyseBmp(ctx);
     FileEntry& e = ctx.entry;
     if (e.kind == kindPicture) setTypeTag(e, "RDIB");

@@ -1,13 +1,19 @@
-// IFF pictures (ILBM and PBM): the BMHD chunk, taken to start at offset 12.
+// IFF pictures (ILBM and PBM): a FORM whose bitmap header chunk (BMHD),
+// before the BODY and most often the first chunk, gives the picture's size,
+// its number of bit planes and its compression.
+#include "analysis/containers/riff_iff.h"
 #include "analysis/frame/analysers.h"
 
 namespace {
 
 constexpr size_t iffFormType = 8;
-constexpr size_t iffWidth = 20;
-constexpr size_t iffHeight = 22;
-constexpr size_t iffPlanes = 28;
-constexpr size_t iffCompression = 30;
+constexpr uint64_t iffFirstChunk = 12;
+// Fields of the bitmap header's data.
+constexpr size_t bmhdWidth = 0;
+constexpr size_t bmhdHeight = 2;
+constexpr size_t bmhdPlanes = 8;
+constexpr size_t bmhdCompression = 10;
+constexpr uint64_t bmhdFieldsRead = bmhdCompression + 1;
 constexpr uint8_t iffByteRun = 1;
 
 }  // namespace
@@ -21,8 +27,16 @@ void analyseIff(AnalysisContext& ctx) {
     ctx.initImageEntry();
     FileEntry& e = ctx.entry;
     setTypeTag(e, ctx.slice(iffFormType, 4));
-    e.width = ctx.be16(iffWidth);
-    e.height = ctx.be16(iffHeight);
-    ctx.setColoursFromBits(ctx.u8(iffPlanes));
-    if (ctx.u8(iffCompression) == iffByteRun) setCompression(e, "BRL");
+    ChunkWalk walk(ctx, iffFirstChunk, formEnd(ctx, true), true);
+    Chunk c;
+    while (walk.next(c) && !c.is("BODY")) {
+        if (!c.is("BMHD")) continue;
+        if (c.size < bmhdFieldsRead) break;  // cut short by the end of the form or the file
+        e.width = ctx.be16(chunkHeader + bmhdWidth);
+        e.height = ctx.be16(chunkHeader + bmhdHeight);
+        ctx.setColoursFromBits(ctx.u8(chunkHeader + bmhdPlanes));
+        if (ctx.u8(chunkHeader + bmhdCompression) == iffByteRun) setCompression(e, "BRL");
+        return;
+    }
+    markUnknown(e, factWidth | factHeight | factColours);
 }

@@ -2,7 +2,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <algorithm>
-#include <cstring>
+#include <span>
+#include <string_view>
 
 #include "analysis/frame/analysers.h"
 #include "analysis/frame/file_window.h"
@@ -14,9 +15,9 @@ constexpr size_t entrySize = 12;
 constexpr size_t firstEntry = 2;  // after the entry count
 // Entries that lie whole in the bytes read; later ones are not looked at.
 constexpr int maxEntries = static_cast<int>((directoryReadSize - firstEntry) / entrySize);
-constexpr size_t entryTag = 0, entryType = 2, entryValueCount = 4, entryValue = 8;
+constexpr size_t entryTag = 0, entryType = 2, entryValueCount = 4, entryValue = 8, entryValueSize = 4;
 
-constexpr size_t valueAreaSize = 100;
+constexpr size_t valueAreaSize = 100;  // the values of a field read where it points
 
 enum TiffTag : uint16_t {
     tagImageWidth = 256,
@@ -39,10 +40,11 @@ enum TiffType : uint16_t {
     typeRationalBE = 0x500,
 };
 
-// The byte order of the file being walked and the value area of the entry last prepared.
+// The byte order of the file being walked and the value area of the entry
+// last prepared: its own four bytes, or the first bytes where it points.
 struct TiffState {
     bool bigEndian = false;
-    uint8_t values[valueAreaSize] = {};
+    FileWindow values;
     uint16_t type = 0;  // field type of the entry last prepared
 };
 
@@ -53,15 +55,6 @@ void putLittleEndian(AnalysisContext& ctx, size_t offset, uint32_t value, size_t
     for (size_t k = 0; k < width; ++k) ctx.putByte(offset + k, (value >> (8 * k)) & 0xFF);
 }
 
-// Value-area reads; bytes beyond the 100-byte area read as zero.
-uint8_t valueByte(const TiffState& tiff, size_t at) { return at < valueAreaSize ? tiff.values[at] : 0; }
-uint16_t valueWord(const TiffState& tiff, size_t at) {
-    return static_cast<uint16_t>(valueByte(tiff, at) | valueByte(tiff, at + 1) << 8);
-}
-uint32_t valueDword(const TiffState& tiff, size_t at) {
-    return valueWord(tiff, at) | static_cast<uint32_t>(valueWord(tiff, at + 2)) << 16;
-}
-uint16_t swapWord(uint16_t v) { return static_cast<uint16_t>(v >> 8 | v << 8); }
 
 // Numerator over denominator rounded half up; both unsigned, so the quotient
 // always fits 32 bits. A zero denominator gives 0.
@@ -74,7 +67,6 @@ uint32_t rational(uint32_t numerator, uint32_t denominator) {
 // entry's tag and count in the buffer as little-endian numbers.
 void prepareTiffEntry(AnalysisContext& ctx, TiffState& tiff, int i) {
     const size_t at = entryOffset(i);
-    std::memset(tiff.values, 0, valueAreaSize);
     if (tiff.bigEndian) {
         putLittleEndian(ctx, at + entryValueCount, swapLong(ctx.le32(at + entryValueCount)), 4);
         putLittleEndian(ctx, at + entryTag, ctx.be16(at + entryTag), 2);
@@ -90,24 +82,25 @@ void prepareTiffEntry(AnalysisContext& ctx, TiffState& tiff, int i) {
         default: outside = false; break;
     }
     if (!outside) {
-        for (size_t k = 0; k < 4; ++k) tiff.values[k] = ctx.u8(at + entryValue + k);
+        const std::string_view inside = ctx.heldBytes(at + entryValue, entryValueSize);
+        tiff.values = FileWindow::copyOf(0, std::span(reinterpret_cast<const uint8_t*>(inside.data()), inside.size()));
         return;
     }
     const uint32_t stored = ctx.le32(at + entryValue);
-    ctx.seek(tiff.bigEndian ? swapLong(stored) : stored);
-    ctx.readBytes(tiff.values, valueAreaSize);
+    tiff.values = readWindow(ctx, tiff.bigEndian ? swapLong(stored) : stored, valueAreaSize);
 }
 
 // Value j (from 0) of the entry last prepared, by its field type.
 uint32_t tiffValue(const TiffState& tiff, size_t j) {
+    const FileWindow& v = tiff.values;  // bytes past what it holds read as zero
     switch (tiff.type) {
-        case typeShort: return valueWord(tiff, 2 * j);
-        case typeLong: return valueDword(tiff, 4 * j);
-        case typeRational: return rational(valueDword(tiff, 8 * j), valueDword(tiff, 8 * j + 4));
-        case typeShortBE: return swapWord(valueWord(tiff, 2 * j));
-        case typeLongBE: return swapLong(valueDword(tiff, 4 * j));
-        case typeRationalBE: return rational(swapLong(valueDword(tiff, 8 * j)), swapLong(valueDword(tiff, 8 * j + 4)));
-        default: return valueByte(tiff, j);
+        case typeShort: return v.le16(2 * j);
+        case typeLong: return v.le32(4 * j);
+        case typeRational: return rational(v.le32(8 * j), v.le32(8 * j + 4));
+        case typeShortBE: return v.be16(2 * j);
+        case typeLongBE: return v.be32(4 * j);
+        case typeRationalBE: return rational(v.be32(8 * j), v.be32(8 * j + 4));
+        default: return v.u8(j);
     }
 }
 

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "analysis/containers/riff_iff.h"
 #include "analysis/frame/analysers.h"
 #include "analysis/frame/media_entry.h"
 #include "analysis/pictures/picture_size.h"
@@ -24,20 +25,23 @@ constexpr size_t anmfFrameData = 16;  // an animation frame's position, size and
 constexpr int maxWebpChunks = 32;
 
 // The compression of the first image chunk ("VP8 " lossy, "VP8L" lossless)
-// after the extended header, looking inside the first animation frame.
-std::string_view webpCoding(AnalysisContext& ctx) {
-    uint64_t pos = webpChunk;
-    const uint64_t size = ctx.fileSize();
-    for (int k = 0; k < maxWebpChunks && pos < size && size - pos >= 8; ++k) {
-        if (loadBuffer(ctx, pos, 8 + anmfFrameData + 4) < 8) break;
-        if (ctx.matches(0, "VP8 ")) return "VP8";
-        if (ctx.matches(0, "VP8L")) return "VPL";
-        if (ctx.matches(0, "ANMF")) {
-            pos += 8 + anmfFrameData;  // the frame's own chunks follow its header
-            continue;
-        }
-        const uint32_t length = ctx.le32(4);
-        pos += 8 + static_cast<uint64_t>(length) + (length & 1);  // chunks are padded to even sizes
+// after the extended header, looking inside the animation frames, whose own
+// chunks follow their frame header.
+std::string_view webpCoding(AnalysisContext& ctx, uint64_t formLimit) {
+    const auto codingOf = [](const Chunk& c) -> std::string_view {
+        if (c.is("VP8 ")) return "VP8";
+        if (c.is("VP8L")) return "VPL";
+        return "";
+    };
+    ChunkWalk walk(ctx, webpChunk, formLimit, false);
+    Chunk c;
+    for (int k = 0; k < maxWebpChunks && walk.next(c); ++k) {
+        if (!codingOf(c).empty()) return codingOf(c);
+        if (!c.is("ANMF") || c.size <= anmfFrameData) continue;
+        ChunkWalk frame(ctx, c.body + anmfFrameData, c.body + c.size, false);
+        Chunk inner;
+        for (int n = 0; n < maxWebpChunks && frame.next(inner); ++n)
+            if (!codingOf(inner).empty()) return codingOf(inner);
     }
     return "";
 }
@@ -69,7 +73,7 @@ void analyseWebp(AnalysisContext& ctx) {
         animated = ctx.u8(vp8xFlags) & vp8xAnimation;
         width = ctx.le24(vp8xWidth) + 1u;
         height = ctx.le24(vp8xHeight) + 1u;
-        coding = webpCoding(ctx);
+        coding = webpCoding(ctx, formEnd(ctx, false));
     } else {
         return;
     }

@@ -1,5 +1,6 @@
 #include "analysis/sound/id3.h"
 
+#include <span>
 #include <string_view>
 
 #include "analysis/frame/file_window.h"
@@ -26,7 +27,7 @@ uint32_t syncSafe(const AnalysisContext& ctx, size_t at) {
 }
 
 // Undoes unsynchronisation: a zero byte after FFh was inserted by the writer.
-std::string resynchronised(const std::string& bytes) {
+std::string resynchronised(std::string_view bytes) {
     std::string out;
     for (size_t k = 0; k < bytes.size(); ++k)
         if (!(bytes[k] == '\0' && k > 0 && static_cast<uint8_t>(bytes[k - 1]) == 0xFF)) out.push_back(bytes[k]);
@@ -52,20 +53,21 @@ struct Id3Frames {
     uint64_t base = 0;   // file offset of byte 0 of the source
     uint64_t end = 0;    // offset just past the last frame byte
     bool windowed = false;
-    std::string window;
+    FileWindow window;
 
-    std::string fetch(AnalysisContext& ctx, uint64_t pos, size_t count) const {
+    FileWindow fetch(AnalysisContext& ctx, uint64_t pos, size_t count) const {
         if (pos >= end) return {};
         if (end - pos < count) count = static_cast<size_t>(end - pos);
-        if (windowed) return pos - base < window.size() ? window.substr(static_cast<size_t>(pos - base), count) : std::string();
-        return ctx.slice(0, loadBuffer(ctx, pos, count));
+        if (windowed) return pos - base < window.size() ? window.part(static_cast<size_t>(pos - base), count) : FileWindow();
+        return readWindow(ctx, pos, count);
     }
 };
 
-uint32_t bigEndianIn(const std::string& s, size_t at, size_t bytes, bool syncSafeBytes) {
+// A big-endian number of the bytes the window holds, of seven bits a byte when sync-safe.
+uint32_t bigEndianIn(const FileWindow& w, size_t at, size_t bytes, bool syncSafeBytes) {
     uint32_t v = 0;
-    for (size_t k = 0; k < bytes && at + k < s.size(); ++k)
-        v = syncSafeBytes ? v << 7 | (static_cast<uint8_t>(s[at + k]) & 0x7F) : v << 8 | static_cast<uint8_t>(s[at + k]);
+    for (size_t k = 0; k < bytes && w.holds(at + k, 1); ++k)
+        v = syncSafeBytes ? v << 7 | (w.u8(at + k) & 0x7F) : v << 8 | w.u8(at + k);
     return v;
 }
 
@@ -98,24 +100,25 @@ std::string id3Title(AnalysisContext& ctx, const Id3Tag& tag) {
     uint64_t pos = tag.start + id3HeaderLength;
     if (tag.flags & id3ExtendedHeader) {
         if (v22) return {};  // in version 2.2 this flag means a compressed tag
-        const std::string ext = frames.fetch(ctx, pos, 4);
+        const FileWindow ext = frames.fetch(ctx, pos, 4);
         // Version 2.4 counts the size field itself, 2.3 does not.
         pos += tag.version == 4 ? bigEndianIn(ext, 0, 4, true) : 4 + static_cast<uint64_t>(bigEndianIn(ext, 0, 4, false));
     }
     if ((tag.flags & id3Unsynchronised) && tag.version < 4) {
-        frames.window = resynchronised(frames.fetch(ctx, pos, mediaWindow));
+        const std::string plain = resynchronised(frames.fetch(ctx, pos, mediaWindow).view());
+        frames.window = FileWindow::copyOf(pos, std::span(reinterpret_cast<const uint8_t*>(plain.data()), plain.size()));
         frames.windowed = true;
         frames.base = pos;
         frames.end = pos + frames.window.size();
     }
     for (int k = 0; k < maxId3Frames; ++k) {
-        const std::string header = frames.fetch(ctx, pos, headerLength);
-        if (header.size() < headerLength || header[0] == '\0') break;  // padding follows the last frame
+        const FileWindow header = frames.fetch(ctx, pos, headerLength);
+        if (header.size() < headerLength || header.u8(0) == 0) break;  // padding follows the last frame
         const uint32_t size = bigEndianIn(header, idLength, v22 ? 3 : 4, tag.version == 4);
         const uint64_t data = pos + headerLength;
-        if (header.compare(0, idLength, v22 ? "TT2" : "TIT2") == 0) {
-            const uint8_t format = v22 ? 0 : static_cast<uint8_t>(header[9]);
-            std::string text = frames.fetch(ctx, data, size < titleRead ? size : titleRead);
+        if (header.matches(0, v22 ? "TT2" : "TIT2")) {
+            const uint8_t format = v22 ? 0 : header.u8(9);
+            std::string text(frames.fetch(ctx, data, size < titleRead ? size : titleRead).view());
             if (tag.version == 3) {
                 if (format & 0xC0) return {};  // compressed or encrypted
                 if (format & 0x20) text.erase(0, 1);  // group byte

@@ -77,9 +77,7 @@ constexpr uint64_t vocWrapStep = uint64_t{1} << 24;
 
 uint8_t vocData(const AnalysisContext& ctx, size_t k) { return ctx.u8(vocArea + vocHeaderLength + k); }
 
-uint16_t vocWord(const AnalysisContext& ctx, size_t k) {
-    return static_cast<uint16_t>(vocData(ctx, k) | vocData(ctx, k + 1) << 8);
-}
+uint16_t vocWord(const AnalysisContext& ctx, size_t k) { return ctx.le16(vocArea + vocHeaderLength + k); }
 
 // Rate of a time constant: 1 000 000 / (256 - constant), rounded.
 double timeConstantRate(uint8_t constant) { return std::round(1000000.0 / (256 - constant)); }

@@ -1,10 +1,10 @@
 // Matroska and WebM clips: EBML elements, the segment's Info and its first
 // video and sound tracks.
 #include <cstdint>
-#include <cstring>
 #include <string>
 #include <string_view>
 
+#include "analysis/containers/ebml.h"
 #include "analysis/frame/analysers.h"
 #include "analysis/frame/file_window.h"
 #include "analysis/frame/media_entry.h"
@@ -18,7 +18,7 @@ constexpr uint32_t mkvTimecodeScale = 0x2AD7B1, mkvDuration = 0x4489, mkvTitle =
 constexpr uint32_t mkvTrackEntry = 0xAE, mkvTrackType = 0x83, mkvCodecId = 0x86, mkvVideo = 0xE0, mkvAudio = 0xE1;
 constexpr uint32_t mkvPixelWidth = 0xB0, mkvPixelHeight = 0xBA, mkvChannels = 0x9F;
 constexpr uint64_t mkvDefaultScale = 1000000;  // nanoseconds per timecode
-constexpr int maxEbmlElements = 64;
+constexpr size_t segmentHeaderMax = 16;  // an ID of 4 bytes and a size of 8
 constexpr uint8_t videoTrack = 1, audioTrack = 2;
 
 constexpr CodecName mkvCodecs[] = {
@@ -26,67 +26,6 @@ constexpr CodecName mkvCodecs[] = {
     {"V_THEORA", "THE"}, {"V_MPEG1", "M1V"}, {"V_MPEG2", "M2V"}, {"V_MPEG4/ISO/ASP", "MP4"}, {"V_MPEG4/ISO/SP", "MP4"},
     {"V_MPEG4/ISO/AP", "MP4"}, {"V_MS/VFW/FOURCC", "VFW"}, {"V_PRORES", "PRO"}, {"V_MJPEG", "MJP"},
 };
-
-// An EBML element header in the buffer: an ID of 1 to 4 bytes (marker kept)
-// and a size of 1 to 8 bytes (marker dropped; all ones for an unknown size).
-struct Element {
-    uint32_t id = 0;
-    uint64_t size = 0;
-    size_t data = 0;  // buffer offset of the contents
-    bool unknownSize = false;
-};
-
-bool elementAt(const AnalysisContext& ctx, size_t at, size_t end, Element& el) {
-    if (at >= end) return false;
-    const uint8_t first = ctx.u8(at);
-    size_t idLength = 1;
-    while (idLength <= 4 && !(first & (0x80 >> (idLength - 1)))) ++idLength;
-    if (idLength > 4 || end - at < idLength + 1) return false;
-    el.id = 0;
-    for (size_t k = 0; k < idLength; ++k) el.id = el.id << 8 | ctx.u8(at + k);
-    const size_t s = at + idLength;
-    const uint8_t sizeFirst = ctx.u8(s);
-    size_t sizeLength = 1;
-    while (sizeLength <= 8 && !(sizeFirst & (0x80 >> (sizeLength - 1)))) ++sizeLength;
-    if (sizeLength > 8 || end - s < sizeLength) return false;
-    el.size = sizeFirst & (0xFF >> sizeLength);
-    bool allOnes = el.size == (0xFFu >> sizeLength);
-    for (size_t k = 1; k < sizeLength; ++k) {
-        el.size = el.size << 8 | ctx.u8(s + k);
-        allOnes = allOnes && ctx.u8(s + k) == 0xFF;
-    }
-    el.unknownSize = allOnes;
-    el.data = s + sizeLength;
-    return true;
-}
-
-// The contents of an element that the buffer holds, from `el.data` up to `end`.
-size_t contentEnd(const Element& el, size_t end) {
-    return el.unknownSize || el.size > end - el.data ? end : el.data + static_cast<size_t>(el.size);
-}
-
-uint64_t unsignedValue(const AnalysisContext& ctx, const Element& el) {
-    uint64_t v = 0;
-    for (uint64_t k = 0; k < el.size && k < 8; ++k) v = v << 8 | ctx.u8(el.data + k);
-    return v;
-}
-
-double floatValue(const AnalysisContext& ctx, const Element& el) {
-    const uint64_t bits = unsignedValue(ctx, el);
-    if (el.size == 4) {
-        float f;
-        const auto b32 = static_cast<uint32_t>(bits);
-        static_assert(sizeof f == sizeof b32);
-        std::memcpy(&f, &b32, sizeof f);
-        return f;
-    }
-    if (el.size == 8) {
-        double d;
-        std::memcpy(&d, &bits, sizeof d);
-        return d;
-    }
-    return 0;
-}
 
 struct MatroskaFacts {
     bool video = false, audio = false;
@@ -97,26 +36,22 @@ struct MatroskaFacts {
     double duration = 0;
 };
 
-void readTrackEntry(const AnalysisContext& ctx, size_t at, size_t end, MatroskaFacts& m) {
+void readTrackEntry(const AnalysisContext& ctx, const EbmlElement& trackEntry, MatroskaFacts& m) {
     uint64_t type = 0;
     std::string codec;
     uint64_t width = 0, height = 0, channels = 0;
-    Element el;
-    for (int k = 0; k < maxEbmlElements && elementAt(ctx, at, end, el); ++k) {
-        const size_t stop = contentEnd(el, end);
-        if (el.id == mkvTrackType) type = unsignedValue(ctx, el);
-        else if (el.id == mkvCodecId) codec = ctx.slice(el.data, stop - el.data);
+    EbmlElement el;
+    for (EbmlWalk fields(ctx, trackEntry.data, trackEntry.end); fields.next(el);) {
+        if (el.id == mkvTrackType) type = ebmlUnsigned(ctx, el);
+        else if (el.id == mkvCodecId) codec = ebmlText(ctx, el);
         else if (el.id == mkvVideo || el.id == mkvAudio) {
-            Element inner;
-            size_t p = el.data;
-            for (int n = 0; n < maxEbmlElements && elementAt(ctx, p, stop, inner); ++n) {
-                if (inner.id == mkvPixelWidth) width = unsignedValue(ctx, inner);
-                if (inner.id == mkvPixelHeight) height = unsignedValue(ctx, inner);
-                if (inner.id == mkvChannels) channels = unsignedValue(ctx, inner);
-                p = contentEnd(inner, stop);
+            EbmlElement inner;
+            for (EbmlWalk settings(ctx, el.data, el.end); settings.next(inner);) {
+                if (inner.id == mkvPixelWidth) width = ebmlUnsigned(ctx, inner);
+                if (inner.id == mkvPixelHeight) height = ebmlUnsigned(ctx, inner);
+                if (inner.id == mkvChannels) channels = ebmlUnsigned(ctx, inner);
             }
         }
-        at = stop;
     }
     if (type == videoTrack && !m.video) {
         m.video = true;
@@ -130,14 +65,12 @@ void readTrackEntry(const AnalysisContext& ctx, size_t at, size_t end, MatroskaF
 }
 
 // Info: the time scale, the duration and the title.
-void readInfo(const AnalysisContext& ctx, size_t at, size_t end, MatroskaFacts& m) {
-    Element el;
-    for (int k = 0; k < maxEbmlElements && elementAt(ctx, at, end, el); ++k) {
-        const size_t stop = contentEnd(el, end);
-        if (el.id == mkvTimecodeScale) m.scale = unsignedValue(ctx, el);
-        else if (el.id == mkvDuration) m.duration = floatValue(ctx, el);
-        else if (el.id == mkvTitle) m.title = utf8ToDosText(ctx.slice(el.data, stop - el.data));
-        at = stop;
+void readInfo(const AnalysisContext& ctx, const EbmlElement& info, MatroskaFacts& m) {
+    EbmlElement el;
+    for (EbmlWalk fields(ctx, info.data, info.end); fields.next(el);) {
+        if (el.id == mkvTimecodeScale) m.scale = ebmlUnsigned(ctx, el);
+        else if (el.id == mkvDuration) m.duration = ebmlFloat(ctx, el);
+        else if (el.id == mkvTitle) m.title = utf8ToDosText(ebmlText(ctx, el));
     }
 }
 
@@ -145,37 +78,27 @@ void readInfo(const AnalysisContext& ctx, size_t at, size_t end, MatroskaFacts& 
 
 void analyseMatroska(AnalysisContext& ctx) {
     if (ctx.be32(0) != ebmlHeader) return;
-    Element header;
-    if (!elementAt(ctx, 0, headerReadSize, header)) return;
-    const size_t headerEnd = contentEnd(header, headerReadSize);
+    EbmlElement header;
+    if (!ebmlElementAt(ctx, 0, headerReadSize, header)) return;
     std::string docType;
-    Element el;
-    for (size_t at = header.data; elementAt(ctx, at, headerEnd, el) && at < headerEnd; at = contentEnd(el, headerEnd))
-        if (el.id == ebmlDocType) docType = ctx.slice(el.data, contentEnd(el, headerEnd) - el.data);
+    EbmlElement el;
+    for (EbmlWalk fields(ctx, header.data, header.end); fields.next(el);)
+        if (el.id == ebmlDocType) docType = ebmlText(ctx, el);
     if (docType != "matroska" && docType != "webm") return;
+    // The segment follows the EBML header.
+    EbmlElement segment;
+    EbmlFileWalk top(ctx, header.end, ctx.fileSize(), segmentHeaderMax);
+    if (!top.next(segment) || segment.id != mkvSegment) return;
     MatroskaFacts m;
-    const uint64_t size = ctx.fileSize();
-    uint64_t pos = headerEnd;  // the segment follows the EBML header
-    if (loadBuffer(ctx, pos, 16) < 2 || !elementAt(ctx, 0, 16, el) || el.id != mkvSegment) return;
-    const bool toEnd = el.unknownSize || size - pos < el.data || el.size > size - pos - el.data;
-    const uint64_t segmentEnd = toEnd ? size : pos + el.data + el.size;
-    pos += el.data;
     // The segment's top-level elements, skipped by their sizes up to the first cluster.
-    for (int k = 0; k < maxEbmlElements && pos < segmentEnd; ++k) {
-        const size_t got = loadBuffer(ctx, pos, mediaWindow);
-        if (!elementAt(ctx, 0, got, el) || el.id == mkvCluster || el.unknownSize) break;
-        if (el.id == mkvInfo) readInfo(ctx, el.data, contentEnd(el, got), m);
+    for (EbmlFileWalk parts(ctx, segment.start + segment.data, segment.fileEnd, mediaWindow); parts.next(el);) {
+        if (el.id == mkvCluster || el.unknownSize) break;
+        if (el.id == mkvInfo) readInfo(ctx, el, m);
         if (el.id == mkvTracks) {
-            Element entry;
-            const size_t stop = contentEnd(el, got);
-            size_t at = el.data;
-            for (int n = 0; n < maxEbmlElements && elementAt(ctx, at, stop, entry); ++n) {
-                if (entry.id == mkvTrackEntry) readTrackEntry(ctx, entry.data, contentEnd(entry, stop), m);
-                at = contentEnd(entry, stop);
-            }
+            EbmlElement entry;
+            for (EbmlWalk tracks(ctx, el.data, el.end); tracks.next(entry);)
+                if (entry.id == mkvTrackEntry) readTrackEntry(ctx, entry, m);
         }
-        if (segmentEnd - pos < el.data || el.size > segmentEnd - pos - el.data) break;
-        pos += el.data + el.size;
     }
     const double seconds = m.duration * static_cast<double>(m.scale) / 1e9;
     FileEntry& e = ctx.entry;

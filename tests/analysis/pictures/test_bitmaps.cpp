@@ -94,10 +94,14 @@ Bytes dcx(const std::vector<uint32_t>& offsets, const Bytes& page, size_t pageAt
     return b;
 }
 
-Bytes riffDib(const Bytes& bmp) {
+// A RIFF DIB: the bitmap file in the data chunk, after the chunks given.
+Bytes riffDib(const Bytes& bmp, const Bytes& before = {}) {
     Bytes b;
-    b.text("RIFF").u32(static_cast<uint32_t>(12 + bmp.size())).text("RDIB").text("data").u32(static_cast<uint32_t>(bmp.size()));
+    b.text("RIFF").u32(0).text("RDIB");
+    b.data.insert(b.data.end(), before.data.begin(), before.data.end());
+    b.text("data").u32(static_cast<uint32_t>(bmp.size()));
     b.data.insert(b.data.end(), bmp.data.begin(), bmp.data.end());
+    b.put32(4, static_cast<uint32_t>(b.size() - 8));
     return b;
 }
 
@@ -188,6 +192,9 @@ TEST(PcPaint, EachFormatGivesItsListingLine) {
         {"Windows run-length bitmap named RLE", "C", "RLE", bitmap(40, 16, 16, 8, 1),
          " BMPW    16 x  16 x 256            RLE  "},
         {"RIFF DIB", "R", "RIF", riffDib(bitmap(40, 64, 48, 8)), " RDIB    64 x  48 x 256                 "},
+        {"RIFF DIB whose data chunk follows an odd-sized chunk", "R", "RIF",
+         riffDib(bitmap(40, 64, 48, 8), Bytes().text("INAM").u32(3).text("ab").u8(0).u8(0)),
+         " RDIB    64 x  48 x 256                 "},
         {"RIFF DIB without a bitmap inside", "R", "RIF",
          Bytes().text("RIFF").u32(100).text("RDIB").text("data").u32(80).zeros(60), ""},
         {"Windows icon whose colours come from the image's bit count", "I", "ICO", iconFile(1, 32, 32, 0, 22, 4),
@@ -206,6 +213,11 @@ TEST(PcPaint, EachFormatGivesItsListingLine) {
          Bytes().u16(0).u16(1).u16(1).u8(16).u8(16).u8(0).u8(0).u32(0).u32(0).u32(1000).padTo(300),
          " ICOW    16 x  16 x   ?                 "},
         {"icon header of type 3 is neither form", "I", "ICO", iconFile(3, 16, 16, 0, 22, 1), ""},
+        {"icon whose image is a PNG: its header gives the size and depth", "I", "ICO",
+         Bytes().u16(0).u16(1).u16(1).u8(0).u8(0).u8(0).u8(0).u16(1).u16(32).u32(60).u32(22)
+             .raw({0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A}).be32(13).text("IHDR").be32(300).be32(200).u8(8).u8(2)
+             .padTo(82),
+         " ICOW   300 x 200 x   0  16777216  LZ7  "},
         {"OS/2 colour icon with a 40-byte header", "I", "IC2", bitmap(40, 32, 64, 4, 0, "CI"),
          " ICOW    32 x  64 x  16                 "},
         {"OS/2 icon", "I", "ICO", bitmap(12, 32, 64, 1, 0, "IC"), " ICOO    32 x  64 x   2                 "},
