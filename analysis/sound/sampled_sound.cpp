@@ -6,7 +6,9 @@
 
 #include "analysis/containers/riff_iff.h"
 #include "analysis/frame/analysers.h"
+#include "analysis/frame/file_window.h"
 #include "analysis/frame/media_entry.h"
+#include "platform/dos.h"
 
 namespace {
 
@@ -289,7 +291,7 @@ void analyseWave(AnalysisContext& ctx) {
             w.dataBytes = waveDataBytes(ctx, c, rf64 ? w.largeData : 0);
             if (w.dataBytes != c.size) walk.resumeAt(c.body + w.dataBytes + (w.dataBytes & 1));
         } else if (c.is("LIST") && ctx.matches(chunkHeader, "INFO")) {
-            w.title = riffInfoTitle(ctx, c).substr(0, descriptionMax);
+            w.title = riffInfoTitle(ctx, c);
         }
     }
     if (!w.format) return;  // a RIFF WAVE without a format chunk stays unrecognised
@@ -307,6 +309,8 @@ void analyseWave(AnalysisContext& ctx) {
     else if (w.data && perSecond > 0) e.duration = mediaDuration(static_cast<double>(w.dataBytes) / perSecond);
     else markUnknown(e, factDuration);
     setDescription(e, ctx.cleanDescription(w.title));
+    // RIFF names no encoding: UTF-8 where the bytes are UTF-8, else the code page's.
+    setTitle(e, isValidUtf8(w.title) ? w.title : codePageTextAsUtf8(w.title));
 }
 
 void analyseVoc(AnalysisContext& ctx) {

@@ -1,0 +1,14 @@
+// Texts of files in UTF-8, for the catalog: each encoding that a format
+// names for its text, converted whole (within the caller's bound).
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// ISO 8859-1: each byte is the character of that number.
+std::string latin1AsUtf8(std::string_view latin1);
+// UTF-16 of the byte order given; a lone surrogate becomes U+FFFD and a
+// byte order mark is dropped.
+std::string utf16AsUtf8(std::string_view bytes, bool bigEndian);
+// UTF-16 whose byte order mark says its order (FE FF big-endian), little-endian without one.
+std::string utf16WithBomAsUtf8(std::string_view bytes);
