@@ -11,7 +11,8 @@ where the name is not UTF-8); a file's size must be its size on disk. With
 --oracles, a picture's width and height must be those identify reports, a
 sound's seconds within 0.05 of what ffprobe reports, its sample rate and
 title the ones ffprobe reports, a PDF's version, pages, encryption and title
-those pdfinfo reports, and an archive's encryption what 7z reports of its
+those pdfinfo reports, an office document's title the one exiftool reports,
+and an archive's encryption what 7z reports of its
 members. A title is the reader's whole title, or the start of a longer one
 cut within the last character before 1 KiB."""
 import base64
@@ -114,6 +115,10 @@ for path, entry in sorted(entries.items()):
         # it); another is pdfinfo's with its runs of blanks made one.
         truth = " ".join(stated.get("Title", "").split()) or None
         fault = title_fault(path, facts.get("title"), None if read[2] else truth, "pdfinfo")
+        if fault:
+            faults.append(fault)
+    if entry["tag"] in ("DOCX", "XLSX", "PPTX", "ODT", "ODS", "ODP", "ODG", "EPUB"):
+        fault = title_fault(path, facts.get("title"), tool("exiftool", "-s3", "-Title", full) or None, "exiftool")
         if fault:
             faults.append(fault)
     if entry["kind"] == "archive" and path.endswith((b".zip", b".7z")):
