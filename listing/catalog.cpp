@@ -126,19 +126,25 @@ void appendIsoTime(std::string& out, const LocalTime& t) {
     out.append(text, static_cast<size_t>(at - text));
 }
 
-// Files written together share their second: the last conversion serves again.
-bool localTimeCached(int64_t hostTime, LocalTime& local) {
-    static bool known = false, converted = false;
-    static int64_t lastTime = 0;
-    static LocalTime lastLocal;
-    if (!known || lastTime != hostTime) {
-        known = true;
-        lastTime = hostTime;
-        converted = localTimeOf(hostTime, lastLocal);
+// Files written together share their second: the last conversion serves
+// again. A catalog of a folder keeps one of these.
+class LocalTimeCache {
+public:
+    bool convert(int64_t hostTime, LocalTime& local) {
+        if (!known_ || lastTime_ != hostTime) {
+            known_ = true;
+            lastTime_ = hostTime;
+            converted_ = localTimeOf(hostTime, lastLocal_);
+        }
+        local = lastLocal_;
+        return converted_;
     }
-    local = lastLocal;
-    return converted;
-}
+
+private:
+    bool known_ = false, converted_ = false;
+    int64_t lastTime_ = 0;
+    LocalTime lastLocal_;
+};
 
 // What the entries of the listing are, by kind; an empty one has no name.
 const char* const kindNames[] = {
@@ -455,7 +461,9 @@ std::string base64Of(std::string_view bytes) {
     return out;
 }
 
-void appendCatalogLine(std::string& out, const FileEntry& e, std::string_view path) {
+namespace {
+
+void appendCatalogLine(std::string& out, const FileEntry& e, std::string_view path, LocalTimeCache& times) {
     out += "{\"path\":";
     if (!appendJsonString(out, path)) {
         appendKey(out, "path_bytes");
@@ -469,7 +477,7 @@ void appendCatalogLine(std::string& out, const FileEntry& e, std::string_view pa
     else appendNumber(out, e.size);
     appendKey(out, "modified");
     LocalTime local;
-    if (localTimeCached(e.hostTime, local)) {
+    if (times.convert(e.hostTime, local)) {
         out += '"';
         appendIsoTime(out, local);
         out += '"';
@@ -494,21 +502,25 @@ void appendCatalogLine(std::string& out, const FileEntry& e, std::string_view pa
     out += '}';
 }
 
+}  // namespace
+
 std::string catalogLine(const FileEntry& e, std::string_view path) {
     std::string out;
-    appendCatalogLine(out, e, path);
+    LocalTimeCache times;
+    appendCatalogLine(out, e, path, times);
     return out;
 }
 
 void writeCatalog(const std::string& hostPrefix) {
     std::string line, path = hostPrefix;
+    LocalTimeCache times;
     for (int i = 0; i < entryCount; ++i) {
         const FileEntry& entry = *entryTable[i];
         if (!(entry.name == "." || entry.name == "..")) {
             path.resize(hostPrefix.size());
             path += entry.hostName.view();
             line.clear();
-            appendCatalogLine(line, entry, path);
+            appendCatalogLine(line, entry, path, times);
             line += '\n';
             writeOutputUtf8(line);
             endOnBreak();
