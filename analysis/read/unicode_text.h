@@ -2,9 +2,12 @@
 // names for its text, converted whole (within the caller's bound).
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
+// Appends the UTF-8 bytes of a character (at most U+10FFFF).
+void appendUtf8(std::string& out, uint32_t c);
 // ISO 8859-1: each byte is the character of that number.
 std::string latin1AsUtf8(std::string_view latin1);
 // UTF-16 of the byte order given; a lone surrogate becomes U+FFFD and a

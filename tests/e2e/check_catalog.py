@@ -11,7 +11,8 @@ where the name is not UTF-8); a file's size must be its size on disk. With
 --oracles, a picture's width and height must be those identify reports, a
 sound's seconds within 0.05 of what ffprobe reports, its sample rate and
 title the ones ffprobe reports, a PDF's version, pages, encryption and title
-those pdfinfo reports, an office document's title the one exiftool reports,
+those pdfinfo reports, an office document's, an HTML page's and a PostScript file's title the one
+exiftool reports,
 and an archive's encryption what 7z reports of its
 members. A title is the reader's whole title, or the start of a longer one
 cut within the last character before 1 KiB."""
@@ -117,7 +118,8 @@ for path, entry in sorted(entries.items()):
         fault = title_fault(path, facts.get("title"), None if read[2] else truth, "pdfinfo")
         if fault:
             faults.append(fault)
-    if entry["tag"] in ("DOCX", "XLSX", "PPTX", "ODT", "ODS", "ODP", "ODG", "EPUB"):
+    if entry["tag"] in ("DOCX", "XLSX", "PPTX", "ODT", "ODS", "ODP", "ODG", "EPUB", "HTML") or \
+            (entry["tag"] or "").startswith("PS-"):
         fault = title_fault(path, facts.get("title"), tool("exiftool", "-s3", "-Title", full) or None, "exiftool")
         if fault:
             faults.append(fault)

@@ -1,6 +1,7 @@
 // The catalog's titles: whole, in UTF-8 from each format's own encoding,
 // against the titles that ffprobe, pdfinfo and exiftool read from files
-// that real tools wrote, while the listing keeps its column.
+// that real tools wrote (ffmpeg, ps2pdf, pandoc, enscript), while the
+// listing keeps its column.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -16,7 +17,7 @@ const std::string checker = VXDIR_SOURCE_DIR "/tests/e2e/check_catalog.py";
 }  // namespace
 
 TEST(CatalogTitles, WholeTitlesInTheEncodingOfEachFormatAsTheReadersReportThem) {
-    REQUIRE_TOOLS("python3", "jq", "ffmpeg", "ffprobe", "ps2pdf", "pdfinfo", "pandoc", "exiftool", "iconv", "xxd");
+    REQUIRE_TOOLS("python3", "jq", "ffmpeg", "ffprobe", "ps2pdf", "pdfinfo", "pandoc", "enscript", "exiftool", "iconv", "od");
     TempTree tree;
     // Past both widths of the listing's column, with characters of Latin-1, of
     // the BMP beyond it and, for UTF-16, a pair of surrogates.
@@ -39,11 +40,13 @@ TEST(CatalogTitles, WholeTitlesInTheEncodingOfEachFormatAsTheReadersReportThem) 
                                      tone + "-c:a aac -metadata title=\"$T\" t.m4a && " + tone +
                                      "-metadata title=\"$T\" t.wav && "
                                      "printf '%%!PS\\n[ /Title <FEFF%s> /DOCINFO pdfmark\\nshowpage\\n' "
-                                     "\"$(iconv -t UTF-16BE ../title.txt | xxd -p | tr -d '\\n')\" > ../wide.ps && "
+                                     "\"$(iconv -t UTF-16BE ../title.txt | od -An -tx1 | tr -d ' \\n')\" > ../wide.ps && "
                                      "ps2pdf ../wide.ps wide.pdf && "
                                      "ps2pdf ../latin.ps latin.pdf && "
                                      "printf -- '---\\ntitle: \"%s\"\\n---\\n\\nbody\\n' \"$T\" > ../t.md && "
-                                     "pandoc ../t.md -o t.docx && pandoc ../t.md -o t.odt && pandoc ../t.md -o t.epub"));
+                                     "pandoc ../t.md -o t.docx && pandoc ../t.md -o t.odt && pandoc ../t.md -o t.epub && "
+                                     "pandoc -s ../t.md -o t.html && "
+                                     "echo body | enscript -q -t 'A PostScript title well past the thirty-two columns' -o t.ps"));
     const std::string catalog = tree.at("catalog.jsonl");
     int status = -1;
     commandOutput(vxdirShellCommand(tree.at("t")) + " /S /XJ /A > " + shellQuoted(catalog), &status);
@@ -52,7 +55,7 @@ TEST(CatalogTitles, WholeTitlesInTheEncodingOfEachFormatAsTheReadersReportThem) 
                                                  shellQuoted(tree.at("t")) + " " + shellQuoted(catalog) + " --oracles",
                                              &status);
     EXPECT_EQ(status, 0) << report;
-    EXPECT_EQ(report, "13 lines, 13 entries on disk, 0 faults\n");
+    EXPECT_EQ(report, "15 lines, 15 entries on disk, 0 faults\n");
     // Every file of the tree has its title, and the long one is cut to the bound between two characters.
     EXPECT_EQ(commandOutput("jq -r 'select(.facts.title == null) | .path' " + shellQuoted(catalog)), "");
     EXPECT_EQ(commandOutput("jq -r 'select(.path == \"long.mp3\") | .facts.title | utf8bytelength' " + shellQuoted(catalog)),
