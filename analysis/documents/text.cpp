@@ -120,12 +120,6 @@ size_t appendTitleChar(AnalysisContext& ctx, size_t k, std::string& description)
     return length;
 }
 
-// The title of a document that names no encoding, in UTF-8: as it is where
-// its bytes are UTF-8, else in the code page, as the listing shows it.
-std::string unnamedEncodingAsUtf8(const std::string& bytes) {
-    return isValidUtf8(bytes) ? bytes : codePageTextAsUtf8(bytes);
-}
-
 // "%!PS-Adobe-3.0": the major version follows the prefix; "%%Title: " lines name the document.
 void readPostScriptTitle(AnalysisContext& ctx, FileEntry& e, std::string& description, std::string& title) {
     constexpr size_t versionDigit = 11;

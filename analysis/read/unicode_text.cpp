@@ -2,6 +2,9 @@
 
 #include <cstdint>
 
+#include "analysis/frame/file_window.h"
+#include "platform/dos.h"
+
 namespace {
 
 constexpr uint32_t byteOrderMark = 0xFEFF;
@@ -58,4 +61,8 @@ std::string utf16AsUtf8(std::string_view bytes, bool bigEndian) {
 std::string utf16WithBomAsUtf8(std::string_view bytes) {
     const bool bigEndian = bytes.size() >= 2 && static_cast<uint8_t>(bytes[0]) == 0xFE && static_cast<uint8_t>(bytes[1]) == 0xFF;
     return utf16AsUtf8(bytes, bigEndian);
+}
+
+std::string unnamedEncodingAsUtf8(const std::string& bytes) {
+    return isValidUtf8(bytes) ? bytes : codePageTextAsUtf8(bytes);
 }

@@ -15,3 +15,7 @@ std::string latin1AsUtf8(std::string_view latin1);
 std::string utf16AsUtf8(std::string_view bytes, bool bigEndian);
 // UTF-16 whose byte order mark says its order (FE FF big-endian), little-endian without one.
 std::string utf16WithBomAsUtf8(std::string_view bytes);
+// Text of a format that names no encoding (RIFF INFO, IFF NAME, a PostScript
+// title): as it is where its bytes are UTF-8, else in the code page, as the
+// listing shows it.
+std::string unnamedEncodingAsUtf8(const std::string& bytes);

@@ -8,7 +8,7 @@
 #include "analysis/frame/analysers.h"
 #include "analysis/frame/file_window.h"
 #include "analysis/frame/media_entry.h"
-#include "platform/dos.h"
+#include "analysis/read/unicode_text.h"
 
 namespace {
 
@@ -201,6 +201,7 @@ struct IffSoundFacts {
     double soundBytes = 0;
     std::string title;
     bool named = false;
+    uint64_t nameAt = 0, nameSize = 0;  // the whole NAME text, read for the catalog
 };
 
 // The 80-bit IEEE extended rate of a COMM chunk at offset.
@@ -211,7 +212,8 @@ double extendedRate(const AnalysisContext& ctx, size_t offset) {
     return std::ldexp(static_cast<double>(mantissa), exponent - extendedBias);
 }
 
-void takeIffChunk(const AnalysisContext& ctx, IffSoundFacts& f, uint64_t size, size_t got) {
+void takeIffChunk(const AnalysisContext& ctx, IffSoundFacts& f, const Chunk& c, size_t got) {
+    const uint64_t size = c.size;
     const size_t d = chunkHeader;
     if (ctx.matches(0, "VHDR")) {
         f.voiceHeader = true;
@@ -233,6 +235,8 @@ void takeIffChunk(const AnalysisContext& ctx, IffSoundFacts& f, uint64_t size, s
         size_t length = size < iffNameLength ? size : iffNameLength;
         if (got < d + length) length = got > d ? got - d : 0;
         f.title = ctx.slice(d, length);
+        f.nameAt = c.body;
+        f.nameSize = size;
     }
 }
 
@@ -242,7 +246,7 @@ IffSoundFacts walkIffSound(AnalysisContext& ctx) {
     IffSoundFacts f;
     ChunkWalk walk(ctx, formHeader, formEnd(ctx, true), true, iffChunkRead);
     Chunk c;
-    while (walk.next(c) && !c.is("BODY")) takeIffChunk(ctx, f, c.size, ctx.heldBytes(0, chunkHeader + iffChunkRead).size());
+    while (walk.next(c) && !c.is("BODY")) takeIffChunk(ctx, f, c, ctx.heldBytes(0, chunkHeader + iffChunkRead).size());
     // A COMM that gives no frame count (a writer that could not seek back) leaves the sound bytes to count them.
     if (f.common && f.frames == 0 && f.channels != 0 && f.sampleBits != 0)
         f.frames = f.soundBytes / (f.channels * ((f.sampleBits + 7u) / 8));
@@ -309,8 +313,7 @@ void analyseWave(AnalysisContext& ctx) {
     else if (w.data && perSecond > 0) e.duration = mediaDuration(static_cast<double>(w.dataBytes) / perSecond);
     else markUnknown(e, factDuration);
     setDescription(e, ctx.cleanDescription(w.title));
-    // RIFF names no encoding: UTF-8 where the bytes are UTF-8, else the code page's.
-    setTitle(e, isValidUtf8(w.title) ? w.title : codePageTextAsUtf8(w.title));
+    setTitle(e, unnamedEncodingAsUtf8(w.title));
 }
 
 void analyseVoc(AnalysisContext& ctx) {
@@ -359,6 +362,10 @@ void analyseIffSound(AnalysisContext& ctx) {
             e.duration = mediaDuration(secondsOf(f.frames, f.rate));
         }
         setDescription(e, f.named ? ctx.cleanDescription(f.title) : std::string());
+        if (f.named) {
+            const std::string name = readWindow(ctx, f.nameAt, f.nameSize < titleMax ? static_cast<size_t>(f.nameSize) : titleMax).slice(0, titleMax);
+            setTitle(e, unnamedEncodingAsUtf8(name));
+        }
     } else if (ctx.matches(macBinaryType, "FSSDJOSH") || ctx.matches(macBinaryType, "FSSDSFX!")) {
         startSoundEntry(e, "MACS");
         const std::string name = ctx.slice(macBinaryName + 1, ctx.u8(macBinaryName));

@@ -38,7 +38,7 @@ TEST(CatalogTitles, WholeTitlesInTheEncodingOfEachFormatAsTheReadersReportThem) 
                                      "-c:a libvorbis -metadata title=\"$T\" t.ogg && " + tone +
                                      "-c:a libopus -metadata title=\"$T\" t.opus && " + tone + "-metadata title=\"$T\" t.flac && " +
                                      tone + "-c:a aac -metadata title=\"$T\" t.m4a && " + tone +
-                                     "-metadata title=\"$T\" t.wav && "
+                                     "-metadata title=\"$T\" t.wav && " + tone + "-metadata title=\"$T\" t.aiff && "
                                      "printf '%%!PS\\n[ /Title <FEFF%s> /DOCINFO pdfmark\\nshowpage\\n' "
                                      "\"$(iconv -t UTF-16BE ../title.txt | od -An -tx1 | tr -d ' \\n')\" > ../wide.ps && "
                                      "ps2pdf ../wide.ps wide.pdf && "
@@ -55,7 +55,7 @@ TEST(CatalogTitles, WholeTitlesInTheEncodingOfEachFormatAsTheReadersReportThem) 
                                                  shellQuoted(tree.at("t")) + " " + shellQuoted(catalog) + " --oracles",
                                              &status);
     EXPECT_EQ(status, 0) << report;
-    EXPECT_EQ(report, "15 lines, 15 entries on disk, 0 faults\n");
+    EXPECT_EQ(report, "16 lines, 16 entries on disk, 0 faults\n");
     // Every file of the tree has its title, and the long one is cut to the bound between two characters.
     EXPECT_EQ(commandOutput("jq -r 'select(.facts.title == null) | .path' " + shellQuoted(catalog)), "");
     EXPECT_EQ(commandOutput("jq -r 'select(.path == \"long.mp3\") | .facts.title | utf8bytelength' " + shellQuoted(catalog)),
