@@ -11,11 +11,10 @@ where the name is not UTF-8); a file's size must be its size on disk. With
 --oracles, a picture's width and height must be those identify reports, a
 sound's seconds within 0.05 of what ffprobe reports, its sample rate and
 title the ones ffprobe reports, a PDF's version, pages, encryption and title
-those pdfinfo reports, an office document's, an HTML page's and a PostScript file's title the one
-exiftool reports,
-and an archive's encryption what 7z reports of its
-members. A title is the reader's whole title, or the start of a longer one
-cut within the last character before 1 KiB."""
+those pdfinfo reports, the title of an office document, an HTML page and a
+PostScript file the one exiftool reports, and an archive's encryption what
+7z reports of its members. A title is the reader's whole title, or the start
+of a longer one cut within the last character before 1 KiB."""
 import base64
 import json
 import os
