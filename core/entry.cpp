@@ -105,6 +105,20 @@ void setDescription(FileEntry& entry, const std::string& text) {
 }
 void setMethod(FileEntry& entry, const std::string& text) { entry.method = std::string_view(text).substr(0, methodMax); }
 
+void setTitle(FileEntry& entry, std::string_view utf8) {
+    std::string_view title = utf8.substr(0, utf8.find('\0'));
+    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    while (!title.empty() && blank(title.front())) title.remove_prefix(1);
+    while (!title.empty() && blank(title.back())) title.remove_suffix(1);
+    if (title.size() > titleMax) {
+        // A cut goes before the character that would not fit whole.
+        size_t cut = titleMax;
+        while (cut > 0 && (static_cast<uint8_t>(title[cut]) & 0xC0) == 0x80) --cut;
+        title = title.substr(0, cut);
+    }
+    entry.title = title;
+}
+
 std::unique_ptr<FileEntry> newEntry(const SearchResult& found, const Options& options) {
     auto entry = std::make_unique<FileEntry>();
     entry->attr = found.attr;

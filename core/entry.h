@@ -42,6 +42,9 @@ constexpr size_t nameMax = 12;
 constexpr size_t typeTagMax = 4;
 constexpr size_t descriptionMax = 32;
 constexpr size_t methodMax = 32;
+// The longest title the catalog gives, in bytes of UTF-8: a title is a line
+// of a tag or a header, and a tag's 64 KiB frame is no title.
+constexpr size_t titleMax = 1024;
 
 // Text that most entries leave empty, held apart so that an empty one costs
 // a pointer: the table of a folder of a million files stays small. A text
@@ -158,6 +161,9 @@ struct FileEntry final {
 
     // groups 2, 3, 5: sound, text, program
     SparseText description;     // at most 32 characters
+    // groups 2, 3: the file's whole title in UTF-8 (at most titleMax bytes),
+    // for the catalog; empty where the analyser reads no title.
+    SparseText title;
     // group 2: sound
     uint16_t soundInfo = 0;
     int32_t duration = 0;       // > 0 seconds; < 0 minus tenths of a second
@@ -205,6 +211,9 @@ uint8_t colourRowOf(uint8_t kind);
 void setTypeTag(FileEntry& entry, const std::string& tag);
 void setDescription(FileEntry& entry, const std::string& text);
 void setMethod(FileEntry& entry, const std::string& text);
+// The title of UTF-8 text: up to its first NUL, without surrounding blanks,
+// cut to titleMax bytes between two characters.
+void setTitle(FileEntry& entry, std::string_view utf8);
 
 // The entries of the folder being listed, in directory order until the
 // sort reorders them: the first `count` slots hold them. The scan owns the

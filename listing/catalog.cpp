@@ -208,6 +208,12 @@ public:
         const std::string_view shown = trimmed(codePageText);
         if (!shown.empty()) appendCodePageString(key(name), shown);
     }
+    // The file's whole title where its analyser kept one (in UTF-8), else
+    // the title as the listing shows it.
+    void title(const FileEntry& e, std::string_view shown) {
+        if (e.title.empty()) text("title", shown);
+        else appendJsonString(key("title"), e.title.view());
+    }
     // A figure of the listing: null when the file does not state it or the
     // analysis did not reach it, and a count that a bound cut short marked
     // by a member "<name>_partial".
@@ -327,7 +333,7 @@ std::string_view pdfTitle(const FileEntry& e) {
 }
 
 void pdfFacts(Facts& facts, const FileEntry& e) {
-    facts.text("title", pdfTitle(e));
+    facts.title(e, pdfTitle(e));
     if (e.formatVersionMajor != 0) {
         std::string version = std::to_string(e.formatVersionMajor) + ".";
         appendNumber(version, e.formatVersionMinor);
@@ -354,7 +360,7 @@ void appendFacts(std::string& out, const FileEntry& e) {
         }
         break;
     case groupSound:
-        facts.text("title", e.description.view());
+        facts.title(e, e.description.view());
         facts.figure(e.kind == kindSound ? "channels" : "voices", e, factSoundInfo, e.soundInfo);
         seconds(facts, e);
         if (e.kind == kindSound) {
@@ -364,7 +370,7 @@ void appendFacts(std::string& out, const FileEntry& e) {
         break;
     case groupText:
         if (e.typeTag == "PDF ") pdfFacts(facts, e);
-        else facts.text("title", e.description.view());
+        else facts.title(e, e.description.view());
         break;
     case groupTable:
         if (e.kind == kindTable) {

@@ -19,7 +19,6 @@ std::string base64Of(std::string_view bytes);
 // The JSON object of an entry, without line end. `path` is its host path as
 // the bare list with /XL gives it.
 std::string catalogLine(const FileEntry& entry, std::string_view path);
-void appendCatalogLine(std::string& out, const FileEntry& entry, std::string_view path);
 
 struct Run;
 // Writes the entries of the pass but "." and "..", a line each, and destroys

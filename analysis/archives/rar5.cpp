@@ -41,6 +41,8 @@ struct Rar5Totals {
     uint64_t files = 0, original = 0, packed = 0;
     uint64_t highestMethod = 0;
     bool solid = false, encrypted = false, headersEncrypted = false;
+    bool complete = false;  // the walk reached the end header
+    bool cut = false;       // the walk stopped at its bound of headers
 };
 
 // The extra area of a file header: an encryption record marks the file encrypted.
@@ -78,7 +80,8 @@ Rar5Totals rar5Walk(AnalysisContext& ctx) {
     Rar5Totals t;
     const uint64_t size = ctx.fileSize();
     uint64_t position = rar5Signature.size();
-    for (size_t blocks = 0; blocks < rar5BlocksMax && position < size; ++blocks) {
+    size_t blocks = 0;
+    for (; blocks < rar5BlocksMax && position < size; ++blocks) {
         const FileWindow w = readWindow(ctx, position, rar5HeaderReadMax);
         Vint v{w, 4};  // after the header's CRC
         const uint64_t headerSize = v.next();
@@ -94,7 +97,10 @@ Rar5Totals rar5Walk(AnalysisContext& ctx) {
             t.headersEncrypted = true;  // everything after this header is encrypted
             break;
         }
-        if (type == rar5End) break;
+        if (type == rar5End) {
+            t.complete = true;
+            break;
+        }
         if (type == rar5Main) {
             if (v.next() & rar5SolidArchive) t.solid = true;
         } else if (type == rar5File && headerEnd <= w.size()) {
@@ -107,6 +113,7 @@ Rar5Totals rar5Walk(AnalysisContext& ctx) {
         if (next <= position) break;
         position = next;
     }
+    t.cut = blocks == rar5BlocksMax && position < size;
     return t;
 }
 
@@ -120,5 +127,12 @@ void analyseRar5(AnalysisContext& ctx) {
     if (t.files == 0 && !t.headersEncrypted) method = storedMethod;
     if (t.solid) method += " solid";
     if (t.encrypted) method += " encrypted";
-    setArchiveEntry(ctx.entry, "RAR5", t.files, t.original, t.packed, method);
+    FileEntry& e = ctx.entry;
+    setArchiveEntry(e, "RAR5", t.files, t.original, t.packed, method);
+    // Encrypted headers hide the members and their sizes.
+    if (t.headersEncrypted) markUnknown(e, factFileCount | factRatio);
+    if (t.cut) markPartial(e, factFileCount);
+    // Only a walk that read every header tells that no file is encrypted.
+    if (t.encrypted || t.headersEncrypted) e.encryption = encryptionPresent;
+    else if (t.complete) e.encryption = encryptionNone;
 }

@@ -181,6 +181,8 @@ void describeIsoSound(AnalysisContext& ctx, std::string_view tag) {
     Box data;
     if (findBoxPath(ctx, moov.body, moov.end, "udta/meta/ilst/\xA9nam/data", data) && data.end - data.body > titleText) {
         const size_t got = loadBuffer(ctx, data.body, static_cast<size_t>(data.end - data.body));
-        setDescription(e, ctx.cleanDescription(utf8ToDosText(ctx.slice(titleText, got > titleText ? got - titleText : 0))));
+        const std::string title = ctx.slice(titleText, got > titleText ? got - titleText : 0);
+        setTitle(e, title);
+        setDescription(e, ctx.cleanDescription(utf8ToDosText(title)));
     }
 }

@@ -76,7 +76,7 @@ std::string vorbisCommentTitle(std::string_view packet) {
         if (equals == 5) {
             std::string key(comment.substr(0, equals));
             for (char& ch : key) ch = static_cast<char>(ch >= 'a' && ch <= 'z' ? ch - 'a' + 'A' : ch);
-            if (key == "TITLE") return utf8ToDosText(comment.substr(equals + 1));
+            if (key == "TITLE") return std::string(comment.substr(equals + 1));
         }
         if (length >= room(p)) break;
         p += length;

@@ -29,7 +29,8 @@ bool oggPageAt(AnalysisContext& ctx, uint64_t pos, OggPage& page);
 bool lastOggGranule(AnalysisContext& ctx, uint32_t serial, uint64_t& granule);
 
 // The TITLE of Vorbis comments (little-endian lengths: vendor, count, then
-// KEY=value texts) held in the buffer from offset `at` to `end`, or in a packet.
+// KEY=value texts in UTF-8) held in the buffer from offset `at` to `end`, or
+// in a packet: the value as it is written.
 std::string vorbisCommentTitle(const AnalysisContext& ctx, size_t at, size_t end);
 std::string vorbisCommentTitle(std::string_view packet);
 

@@ -41,7 +41,6 @@ uint64_t formEnd(const AnalysisContext& ctx, bool bigEndian) {
 
 std::string riffInfoTitle(AnalysisContext& ctx, const Chunk& list) {
     constexpr size_t listType = 4;
-    constexpr size_t titleMax = 255;
     std::string title;
     ChunkWalk walk(ctx, list.body + listType, list.body + list.size, false);
     Chunk item;

@@ -42,8 +42,9 @@ void analyseOfficeDocument(AnalysisContext& ctx) {
         std::string xml, title;
         // A metadata member beyond the cap is refused: the document is listed without its title.
         if (const ZipMember* m = findZipMember(members, metadata); m && readZipMember(ctx, *m, xml))
-            title = utf8ToDosText(collapseBlanks(xmlElementText(xml, "dc:title")), descriptionMax);
-        setDescribedEntry(ctx, kindText, office.tag, title);
+            title = collapseBlanks(xmlElementText(xml, "dc:title"));
+        setDescribedEntry(ctx, kindText, office.tag, utf8ToDosText(title, descriptionMax));
+        setTitle(ctx.entry, title);
         return;
     }
 }

@@ -327,12 +327,12 @@ std::string stringValue(PdfFile& pdf, const std::string& dict, std::string_view 
     return pdfText(pdfString(dict, at));
 }
 
-// The dc:title of the catalog's XMP metadata stream, in the code page.
+// The dc:title of the catalog's XMP metadata stream, in UTF-8.
 std::string xmpTitle(PdfFile& pdf, const std::string& catalog) {
     const uint64_t metadata = pdfReference(catalog, "/Metadata");
     if (metadata == 0) return {};
     const std::string title = xmlElementText(xmlElementText(pdf.streamOf(metadata), "dc:title"), "rdf:li");
-    return collapseBlanks(utf8ToDosText(title, pdfStringMax));
+    return collapseBlanks(title);
 }
 
 }  // namespace
@@ -362,16 +362,17 @@ void analysePdf(AnalysisContext& ctx) {
     }
     // The strings of an encrypted document are cipher bytes: its title is not shown.
     const bool encrypted = pdf.trailerNames("/Encrypt");
+    std::string title;
     if (encrypted) {
         text += " encrypted";
     } else {
-        std::string title;
         if (const uint64_t info = pdf.trailerReference("/Info")) title = collapseBlanks(stringValue(pdf, pdf.object(info), "/Title"));
         if (title.empty()) title = xmpTitle(pdf, catalog);
-        if (!title.empty()) text += " " + title;
+        if (!title.empty()) text += " " + utf8ToDosText(title, pdfStringMax);
     }
     setDescribedEntry(ctx, kindText, "PDF ", collapseBlanks(text));
     FileEntry& e = ctx.entry;
+    setTitle(e, title);
     e.formatVersionMajor = versionMajor;
     e.formatVersionMinor = versionMinor;
     e.pages = count > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(count);

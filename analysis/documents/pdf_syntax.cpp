@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "analysis/frame/file_window.h"
+#include "analysis/read/unicode_text.h"
 
 bool isPdfDelimiter(uint8_t c) {
     return c == '/' || c == '<' || c == '>' || c == '[' || c == ']' || c == '(' || c == ')' || c == '%' ||
@@ -96,9 +97,9 @@ std::string pdfString(std::string_view text, size_t at) {
 // (which is Latin-1 for the characters titles use).
 std::string pdfText(const std::string& s) {
     if (s.size() >= 2 && static_cast<uint8_t>(s[0]) == 0xFE && static_cast<uint8_t>(s[1]) == 0xFF)
-        return utf16ToDosText(std::string_view(s).substr(2), true, pdfStringMax);
-    if (s.size() >= 3 && s.compare(0, 3, "\xEF\xBB\xBF") == 0) return utf8ToDosText(s, pdfStringMax);
-    return latin1ToDosText(s, pdfStringMax);
+        return utf16AsUtf8(std::string_view(s).substr(2), true);
+    if (s.size() >= 3 && s.compare(0, 3, "\xEF\xBB\xBF") == 0) return s.substr(3);
+    return latin1AsUtf8(s);
 }
 
 uint64_t pdfReference(std::string_view text, std::string_view key, size_t from) {

@@ -8,7 +8,10 @@
 #include <string>
 #include <string_view>
 
-constexpr size_t pdfStringMax = 512;  // bytes of a string decoded at most
+#include "core/entry.h"
+
+// Bytes of a string decoded at most: a whole title of titleMax bytes, even in UTF-16.
+constexpr size_t pdfStringMax = 2 * titleMax;
 
 bool isPdfDelimiter(uint8_t c);
 bool isDigit(uint8_t c);
@@ -25,8 +28,8 @@ uint64_t pdfReference(std::string_view text, std::string_view key, size_t from =
 bool pdfNumberAfter(std::string_view text, std::string_view key, uint64_t& value);
 // A literal "(...)" or hexadecimal "<...>" string at `at`, its escapes resolved.
 std::string pdfString(std::string_view text, size_t at);
-// A PDF text string in the code page: UTF-16 after its byte order mark, UTF-8
-// after its mark, else PDFDocEncoding.
+// A PDF text string in UTF-8: UTF-16 after its byte order mark, UTF-8 after
+// its mark, else PDFDocEncoding.
 std::string pdfText(const std::string& s);
 // The offset of the last `needle` that starts before `before`; npos when none.
 // Each position costs a byte compare; only where the needle's last byte

@@ -8,6 +8,8 @@
 #include "analysis/documents/title_bytes.h"
 #include "analysis/frame/analysers.h"
 #include "analysis/frame/file_window.h"
+#include "analysis/read/unicode_text.h"
+#include "platform/dos.h"
 
 namespace {
 
@@ -119,26 +121,51 @@ size_t appendTitleChar(AnalysisContext& ctx, size_t k, std::string& description)
 }
 
 // "%!PS-Adobe-3.0": the major version follows the prefix; "%%Title: " lines name the document.
-void readPostScriptTitle(AnalysisContext& ctx, FileEntry& e, std::string& description) {
+void readPostScriptTitle(AnalysisContext& ctx, FileEntry& e, std::string& description, std::string& title) {
     constexpr size_t versionDigit = 11;
     setTypeTag(e, std::string("PS-") + static_cast<char>(ctx.u8(versionDigit)));
     const size_t limit = headerLimit(ctx);
+    std::string bytes;
     for (size_t k = 14; k <= titleScanEnd; ++k) {
         if (ctx.u8(k) != '%' || !ctx.matches(k, "%%Title:")) continue;
-        for (k += 9;
-             k < limit && ctx.u8(k) != '\r' && ctx.u8(k) != '\n' && description.size() < descriptionMax; ++k)
+        for (k += 9; k < limit && ctx.u8(k) != '\r' && ctx.u8(k) != '\n'; ++k) {
             appendChar(description, ctx.u8(k));
+            bytes.push_back(static_cast<char>(ctx.u8(k)));
+        }
+    }
+    title = unnamedEncodingAsUtf8(bytes);
+}
+
+// The character of a title's byte or UTF-8 sequence in UTF-8: a byte that
+// starts no sequence is a Windows character, as the listing takes it.
+void appendTitleUtf8(AnalysisContext& ctx, size_t k, size_t length, std::string& title) {
+    const uint8_t c = ctx.u8(k);
+    if (length > 1) {
+        title += ctx.slice(k, length);
+    } else if (c < 0x80) {
+        title.push_back(static_cast<char>(c));
+    } else {
+        constexpr uint32_t replacementCharacter = 0xFFFD;  // a byte that code page 1252 leaves undefined
+        const uint32_t unicode = unicodeOfWindowsText(c);
+        appendUtf8(title, unicode != 0 ? unicode : replacementCharacter);
     }
 }
 
-void readHtmlTitle(AnalysisContext& ctx, size_t from, size_t limit, std::string& description) {
+void readHtmlTitle(AnalysisContext& ctx, size_t from, size_t limit, std::string& description, std::string& title) {
     for (size_t k = from; k < limit; ++k) {
         if (!isStartTag(ctx, k, "title")) continue;
         k = findText(ctx, k, limit, ">") + 1;
         // A title spread over lines is joined without its line breaks.
-        while (k < limit && ctx.u8(k) != '<' && description.size() < descriptionMax) {
-            if (ctx.u8(k) == '\r' || ctx.u8(k) == '\n') ++k;
-            else k += appendTitleChar(ctx, k, description);
+        while (k < limit && ctx.u8(k) != '<' && title.size() < titleMax) {
+            if (ctx.u8(k) == '\r' || ctx.u8(k) == '\n') {
+                ++k;
+                continue;
+            }
+            std::string shown;
+            const size_t length = appendTitleChar(ctx, k, shown);
+            if (description.size() < descriptionMax) description += shown;
+            appendTitleUtf8(ctx, k, length, title);
+            k += length;
         }
         return;
     }
@@ -179,9 +206,9 @@ void analyseText(AnalysisContext& ctx) {
     if (!isPlainText(ctx)) return;
     e.kind = kindText;
     setTypeTag(e, "PTXT");
-    std::string description;
+    std::string description, title;
     if (ctx.matches(0, "%!PS-Adobe-")) {
-        readPostScriptTitle(ctx, e, description);
+        readPostScriptTitle(ctx, e, description, title);
     } else if (ctx.matches(0, "{\\rtf")) {
         setTypeTag(e, "RTF ");
         readRtfTitle(ctx, description);
@@ -190,10 +217,11 @@ void analyseText(AnalysisContext& ctx) {
         const size_t html = htmlStart(ctx, limit);
         if (html < limit) {
             setTypeTag(e, "HTML");
-            readHtmlTitle(ctx, html, limit, description);
+            readHtmlTitle(ctx, html, limit, description, title);
         }
     }
     setDescription(e, ctx.cleanDescription(description));
+    setTitle(e, title);
 }
 
 void analyseBtm(AnalysisContext& ctx) {

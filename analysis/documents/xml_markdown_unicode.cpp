@@ -139,6 +139,7 @@ void analyseMarkdown(AnalysisContext& ctx) {
         previous = line;
     }
     setDescribedEntry(ctx, kindText, "MD  ", utf8ToDosText(heading, descriptionMax));
+    setTitle(ctx.entry, heading);
 }
 
 void analyseUnicodeText(AnalysisContext& ctx) {

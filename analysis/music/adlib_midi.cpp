@@ -171,7 +171,7 @@ void analyseCmf(AnalysisContext& ctx) {
     const uint16_t instruments = ctx.le16(cmfInstruments);
     const bool version10 = ctx.u8(cmfMinorVersion) == 0;
     const uint16_t title = ctx.le16(cmfTitleOffset);
-    if (title != 0) setDescription(e, ctx.cleanDescription(titleFromFile(ctx, title)));
+    if (title != 0) setSongTitle(ctx, titleFromFile(ctx, title));
     e.soundInfo = instruments;
     if (version10) {
         setTypeTag(e, "CMFo");
@@ -185,14 +185,14 @@ void analyseCms(AnalysisContext& ctx) {
     startMusicEntry(e, "CMS ");
     for (size_t k = cmsVoiceFirst; k <= cmsVoiceLast; ++k)
         if (ctx.u8(k) != 0) ++e.soundInfo;
-    setDescription(e, ctx.cleanDescription(ctx.slice(cmsTitle, titleLength)));
+    setSongTitle(ctx, ctx.slice(cmsTitle, titleLength));
 }
 
 void analyseOrg(AnalysisContext& ctx) {
     if (!ctx.matches(0, "CM")) return;
     FileEntry& e = ctx.entry;
     startMusicEntry(e, "COrg");
-    setDescription(e, ctx.cleanDescription(ctx.slice(cmsTitle, titleLength)));
+    setSongTitle(ctx, ctx.slice(cmsTitle, titleLength));
     e.soundInfo = 4;
 }
 
@@ -236,7 +236,7 @@ void analyseMidi(AnalysisContext& ctx) {
         // The count stays at 65535, the most soundInfo holds.
         if (track && e.soundInfo < UINT16_MAX) ++e.soundInfo;
         std::string name;
-        if (track && first && findTrackName(ctx, got, name)) setDescription(e, ctx.cleanDescription(name));
+        if (track && first && findTrackName(ctx, got, name)) setSongTitle(ctx, name);
         first = first && !track;
         pos += 8 + uint64_t{ctx.be32(midiChunkLength)};  // always forward
     }

@@ -15,9 +15,7 @@
 namespace {
 
 // The song title: raw bytes as the tracker stored them, like the other modules'.
-void setTitle(AnalysisContext& ctx, size_t at, size_t length) {
-    setDescription(ctx.entry, ctx.cleanDescription(ctx.slice(at, length)));
-}
+void setTitleAt(AnalysisContext& ctx, size_t at, size_t length) { setSongTitle(ctx, ctx.slice(at, length)); }
 
 // --- XM ------------------------------------------------------------------------------
 
@@ -196,7 +194,7 @@ void analyseMod(AnalysisContext& ctx) {
     if (area.at(0) == 0 || area.at(0) > modMostOrders) return;
     FileEntry& e = ctx.entry;
     startMusicEntry(e, "MOD ");
-    setDescription(e, ctx.cleanDescription(name));
+    setSongTitle(ctx, name);
     e.soundInfo = samples31 ? 31 : 15;
     const double speed =
         (area.at(modFirstEffect) & 0x0F) == modSetSpeed ? area.at(modFirstParameter) : modDefaultSpeed;
@@ -209,7 +207,7 @@ void analyse669(AnalysisContext& ctx) {
     if (!extended && !ctx.matches(0, "if")) return;
     FileEntry& e = ctx.entry;
     startMusicEntry(e, extended ? "669E" : "669 ");
-    setDescription(e, ctx.cleanDescription(ctx.slice(s669Message, titleLength)));
+    setSongTitle(ctx, ctx.slice(s669Message, titleLength));
     e.soundInfo = ctx.u8(s669Samples);
 }
 
@@ -217,21 +215,21 @@ void analyseS3m(AnalysisContext& ctx) {
     if (!ctx.matches(s3mSignature, "SCRM")) return;
     FileEntry& e = ctx.entry;
     startMusicEntry(e, "S3M ");
-    setDescription(e, ctx.cleanDescription(ctx.slice(0, s3mNameLength)));
+    setSongTitle(ctx, ctx.slice(0, s3mNameLength));
     e.soundInfo = ctx.le16(s3mInstruments);
 }
 
 void analyseXm(AnalysisContext& ctx) {
     if (!ctx.matches(0, xmSignature)) return;
     startMediaSound(ctx.entry, kindMusic, "XM  ");
-    setTitle(ctx, xmTitle, xmTitleLength);
+    setTitleAt(ctx, xmTitle, xmTitleLength);
     ctx.entry.soundInfo = ctx.le16(xmChannels);
 }
 
 void analyseImpulse(AnalysisContext& ctx) {
     if (!ctx.matches(0, "IMPM")) return;
     startMediaSound(ctx.entry, kindMusic, "IT  ");
-    setTitle(ctx, itTitle, itTitleLength);
+    setTitleAt(ctx, itTitle, itTitleLength);
     uint16_t channels = 0;
     for (size_t k = 0; k < itChannelSlots; ++k)
         if (!(ctx.u8(itChannelPan + k) & 0x80)) ++channels;
@@ -242,14 +240,14 @@ void analyseMtm(AnalysisContext& ctx) {
     const uint8_t channels = ctx.u8(mtmChannels);
     if (!ctx.matches(0, "MTM") || channels == 0 || channels > mtmMostChannels) return;
     startMediaSound(ctx.entry, kindMusic, "MTM ");
-    setTitle(ctx, mtmTitle, mtmTitleLength);
+    setTitleAt(ctx, mtmTitle, mtmTitleLength);
     ctx.entry.soundInfo = channels;
 }
 
 void analyseStm(AnalysisContext& ctx) {
     if (ctx.u8(stmEndOfText) != 0x1A || ctx.u8(stmFileType) != stmModule) return;
     startMediaSound(ctx.entry, kindMusic, "STM ");
-    setTitle(ctx, 0, stmTitleLength);
+    setTitleAt(ctx, 0, stmTitleLength);
     ctx.entry.soundInfo = stmChannels;
 }
 
@@ -264,9 +262,9 @@ void analyseMed(AnalysisContext& ctx) {
     if (expansion && loadBuffer(ctx, expansion, medExpSongNameLength + 4) >= medExpSongNameLength + 4) {
         const uint32_t name = ctx.be32(medExpSongName);
         const uint32_t length = ctx.be32(medExpSongNameLength);
-        if (name && length) title = ctx.slice(0, loadBuffer(ctx, name, length < descriptionMax ? length : descriptionMax));
+        if (name && length) title = ctx.slice(0, loadBuffer(ctx, name, length < titleMax ? length : titleMax));
     }
-    setDescription(e, ctx.cleanDescription(title));
+    setSongTitle(ctx, title);
     // The tracks of the first block are the song's channels.
     if (blocks && loadBuffer(ctx, blocks, 4) == 4) {
         const uint32_t first = ctx.be32(0);
@@ -280,7 +278,7 @@ void analyseUlt(AnalysisContext& ctx) {
     if (version < '1' || version > '4') return;
     FileEntry& e = ctx.entry;
     startMediaSound(e, kindMusic, "ULT ");
-    setTitle(ctx, ultTitle, ultTitleLength);
+    setTitleAt(ctx, ultTitle, ultTitleLength);
     // Text lines, the sample count and samples, the order list, then channels less one.
     uint64_t pos = ultHeaderLength + ultTextLine * ctx.u8(ultTextLines);
     if (loadBuffer(ctx, pos, 1) < 1) return;
@@ -291,7 +289,7 @@ void analyseUlt(AnalysisContext& ctx) {
 void analyseFarandole(AnalysisContext& ctx) {
     if (!ctx.matches(0, "FAR\xFE")) return;
     startMediaSound(ctx.entry, kindMusic, "FAR ");
-    setTitle(ctx, farTitle, farTitleLength);
+    setTitleAt(ctx, farTitle, farTitleLength);
     uint16_t channels = 0;
     for (size_t k = 0; k < farChannelSlots; ++k)
         if (ctx.u8(farChannelMap + k)) ++channels;
@@ -302,14 +300,14 @@ void analyseDsmiAmf(AnalysisContext& ctx) {
     const uint8_t version = ctx.u8(amfVersion);
     if (!ctx.matches(0, "AMF") || version < amfFirstVersion || version > amfLastVersion) return;
     startMediaSound(ctx.entry, kindMusic, "AMF ");
-    setTitle(ctx, amfTitle, amfTitleLength);
+    setTitleAt(ctx, amfTitle, amfTitleLength);
     ctx.entry.soundInfo = ctx.u8(amfChannels);
 }
 
 void analysePolyTracker(AnalysisContext& ctx) {
     if (!ctx.matches(ptmSignature, "PTMF")) return;
     startMediaSound(ctx.entry, kindMusic, "PTM ");
-    setTitle(ctx, 0, ptmTitleLength);
+    setTitleAt(ctx, 0, ptmTitleLength);
     ctx.entry.soundInfo = ctx.le16(ptmChannels);
 }
 

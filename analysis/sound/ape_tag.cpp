@@ -38,7 +38,7 @@ bool apeTagTitle(AnalysisContext& ctx, uint64_t end, std::string& title) {
         if (keyEnd == std::string_view::npos) break;
         const std::string_view value = rest.substr(keyEnd + 1, valueSize);
         if (keyIsTitle(rest.substr(0, keyEnd))) {
-            title = utf8ToDosText(value);
+            title = std::string(value);
             return true;
         }
         if (value.size() < valueSize) break;

@@ -10,5 +10,5 @@
 #include "analysis/frame/context.h"
 
 // The Title item of the APEv2 tag that ends before `end` (the file's end, or
-// an ID3v1 tag), in the code page; false when there is no such tag.
+// an ID3v1 tag), in UTF-8; false when there is no such tag.
 bool apeTagTitle(AnalysisContext& ctx, uint64_t end, std::string& title);

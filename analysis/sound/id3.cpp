@@ -5,6 +5,7 @@
 
 #include "analysis/frame/file_window.h"
 #include "analysis/frame/media_entry.h"
+#include "analysis/read/unicode_text.h"
 
 namespace {
 
@@ -19,7 +20,9 @@ constexpr uint8_t id3Unsynchronised = 0x80;
 constexpr uint8_t id3ExtendedHeader = 0x40;
 constexpr uint8_t id3Footer = 0x10;
 constexpr int maxId3Frames = 128;
-constexpr size_t titleRead = 512;  // the start of a title frame is enough for the listing
+// Room for a whole title of titleMax bytes in UTF-8 even in UTF-16, after
+// the encoding byte, a group byte and a data length.
+constexpr size_t titleRead = 2 * titleMax + 8;
 
 uint32_t syncSafe(const AnalysisContext& ctx, size_t at) {
     return static_cast<uint32_t>(ctx.u8(at) & 0x7F) << 21 | static_cast<uint32_t>(ctx.u8(at + 1) & 0x7F) << 14 |
@@ -34,15 +37,15 @@ std::string resynchronised(std::string_view bytes) {
     return out;
 }
 
-// The text of a text frame: an encoding byte, then the text in that encoding.
+// The text of a text frame in UTF-8: an encoding byte, then the text in that encoding.
 std::string id3FrameText(const std::string& data) {
     if (data.empty()) return {};
     const std::string_view text = std::string_view(data).substr(1);
     switch (data[0]) {
-    case 0: return latin1ToDosText(text);
-    case 1: return utf16TextWithBom(text);
-    case 2: return utf16ToDosText(text, true);
-    case 3: return utf8ToDosText(text);
+    case 0: return latin1AsUtf8(text);
+    case 1: return utf16WithBomAsUtf8(text);
+    case 2: return utf16AsUtf8(text, true);
+    case 3: return std::string(text);
     default: return {};
     }
 }
@@ -139,6 +142,6 @@ bool id3v1At(AnalysisContext& ctx, uint64_t size, std::string& title) {
         return false;
     std::string text = ctx.text(id3v1Title, id3v1TitleLength);
     while (!text.empty() && text.back() == ' ') text.pop_back();
-    title = latin1ToDosText(text);
+    title = latin1AsUtf8(text);
     return true;
 }

@@ -19,7 +19,8 @@ constexpr uint64_t id3v1Length = 128;
 
 // The tag header in the buffer at 0, read from file offset start.
 bool id3TagHere(const AnalysisContext& ctx, uint64_t start, Id3Tag& tag);
-// The title frame's text (TIT2, TT2 in version 2.2) in the code page.
+// The title frame's text (TIT2, TT2 in version 2.2) in UTF-8.
 std::string id3Title(AnalysisContext& ctx, const Id3Tag& tag);
-// The title of an ID3v1 tag at the end of a file of `size` bytes; false when there is none.
+// The title of an ID3v1 tag at the end of a file of `size` bytes, in UTF-8;
+// false when there is none.
 bool id3v1At(AnalysisContext& ctx, uint64_t size, std::string& title);

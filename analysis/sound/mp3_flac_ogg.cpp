@@ -14,6 +14,12 @@
 
 namespace {
 
+// A tag's title, read in UTF-8: whole for the catalog, in the code page for the listing.
+void setSoundTitle(AnalysisContext& ctx, const std::string& title) {
+    setTitle(ctx.entry, title);
+    setDescription(ctx.entry, ctx.cleanDescription(utf8ToDosText(title)));
+}
+
 // --- MPEG audio frames --------------------------------------------------------------
 
 struct MpegFrame {
@@ -243,7 +249,7 @@ void analyseMpegAudio(AnalysisContext& ctx) {
         e.duration = mediaDuration(allFrames * f.samples / f.rate);
         setTypeTag(e, std::string(layerTags[f.layer - 1].substr(0, 3)) + "*");
     }
-    setDescription(e, ctx.cleanDescription(title));
+    setSoundTitle(ctx, title);
 }
 
 void analyseFlac(AnalysisContext& ctx) {
@@ -272,7 +278,7 @@ void analyseFlac(AnalysisContext& ctx) {
         if (last) break;
         pos += flacBlockHeader + length;
     }
-    setDescription(e, ctx.cleanDescription(title));
+    setSoundTitle(ctx, title);
 }
 
 void analyseOggSound(AnalysisContext& ctx) {
@@ -313,7 +319,7 @@ void analyseOggSound(AnalysisContext& ctx) {
     else if (opus && c.substr(0, opusCommentsAfter) == "OpusTags") title = vorbisCommentTitle(c.substr(opusCommentsAfter));
     else if (codec->tag == "OGGF" && !c.empty() && (c[0] & 0x7F) == flacVorbisComment) title = vorbisCommentTitle(c.substr(c.size() < flacBlockHeader ? c.size() : flacBlockHeader));
     else if (codec->tag == "SPX ") title = vorbisCommentTitle(c);
-    setDescription(e, ctx.cleanDescription(title));
+    setSoundTitle(ctx, title);
     uint64_t granule = 0;
     if (rate > 0 && lastOggGranule(ctx, first.serial, granule)) {
         const double samples = opus ? (granule > preSkip ? static_cast<double>(granule - preSkip) : 0) : static_cast<double>(granule);

@@ -6,7 +6,9 @@
 
 #include "analysis/containers/riff_iff.h"
 #include "analysis/frame/analysers.h"
+#include "analysis/frame/file_window.h"
 #include "analysis/frame/media_entry.h"
+#include "analysis/read/unicode_text.h"
 
 namespace {
 
@@ -197,6 +199,7 @@ struct IffSoundFacts {
     double soundBytes = 0;
     std::string title;
     bool named = false;
+    uint64_t nameAt = 0, nameSize = 0;  // the whole NAME text, read for the catalog
 };
 
 // The 80-bit IEEE extended rate of a COMM chunk at offset.
@@ -207,7 +210,8 @@ double extendedRate(const AnalysisContext& ctx, size_t offset) {
     return std::ldexp(static_cast<double>(mantissa), exponent - extendedBias);
 }
 
-void takeIffChunk(const AnalysisContext& ctx, IffSoundFacts& f, uint64_t size, size_t got) {
+void takeIffChunk(const AnalysisContext& ctx, IffSoundFacts& f, const Chunk& c, size_t got) {
+    const uint64_t size = c.size;
     const size_t d = chunkHeader;
     if (ctx.matches(0, "VHDR")) {
         f.voiceHeader = true;
@@ -229,6 +233,8 @@ void takeIffChunk(const AnalysisContext& ctx, IffSoundFacts& f, uint64_t size, s
         size_t length = size < iffNameLength ? size : iffNameLength;
         if (got < d + length) length = got > d ? got - d : 0;
         f.title = ctx.slice(d, length);
+        f.nameAt = c.body;
+        f.nameSize = size;
     }
 }
 
@@ -238,7 +244,7 @@ IffSoundFacts walkIffSound(AnalysisContext& ctx) {
     IffSoundFacts f;
     ChunkWalk walk(ctx, formHeader, formEnd(ctx, true), true, iffChunkRead);
     Chunk c;
-    while (walk.next(c) && !c.is("BODY")) takeIffChunk(ctx, f, c.size, ctx.heldBytes(0, chunkHeader + iffChunkRead).size());
+    while (walk.next(c) && !c.is("BODY")) takeIffChunk(ctx, f, c, ctx.heldBytes(0, chunkHeader + iffChunkRead).size());
     // A COMM that gives no frame count (a writer that could not seek back) leaves the sound bytes to count them.
     if (f.common && f.frames == 0 && f.channels != 0 && f.sampleBits != 0)
         f.frames = f.soundBytes / (f.channels * ((f.sampleBits + 7u) / 8));
@@ -287,7 +293,7 @@ void analyseWave(AnalysisContext& ctx) {
             w.dataBytes = waveDataBytes(ctx, c, rf64 ? w.largeData : 0);
             if (w.dataBytes != c.size) walk.resumeAt(c.body + w.dataBytes + (w.dataBytes & 1));
         } else if (c.is("LIST") && ctx.matches(chunkHeader, "INFO")) {
-            w.title = riffInfoTitle(ctx, c).substr(0, descriptionMax);
+            w.title = riffInfoTitle(ctx, c);
         }
     }
     if (!w.format) return;  // a RIFF WAVE without a format chunk stays unrecognised
@@ -305,6 +311,7 @@ void analyseWave(AnalysisContext& ctx) {
     else if (w.data && perSecond > 0) e.duration = mediaDuration(static_cast<double>(w.dataBytes) / perSecond);
     else markUnknown(e, factDuration);
     setDescription(e, ctx.cleanDescription(w.title));
+    setTitle(e, unnamedEncodingAsUtf8(w.title));
 }
 
 void analyseVoc(AnalysisContext& ctx) {
@@ -353,6 +360,10 @@ void analyseIffSound(AnalysisContext& ctx) {
             e.duration = mediaDuration(secondsOf(f.frames, f.rate));
         }
         setDescription(e, f.named ? ctx.cleanDescription(f.title) : std::string());
+        if (f.named) {
+            const std::string name = readWindow(ctx, f.nameAt, f.nameSize < titleMax ? static_cast<size_t>(f.nameSize) : titleMax).slice(0, titleMax);
+            setTitle(e, unnamedEncodingAsUtf8(name));
+        }
     } else if (ctx.matches(macBinaryType, "FSSDJOSH") || ctx.matches(macBinaryType, "FSSDSFX!")) {
         startSoundEntry(e, "MACS");
         const std::string name = ctx.slice(macBinaryName + 1, ctx.u8(macBinaryName));

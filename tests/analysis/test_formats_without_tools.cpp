@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/entry.h"
+#include "listing/catalog.h"
 #include "support/analysis_harness.h"
 
 namespace {
@@ -86,7 +87,9 @@ Bytes rar5EncryptedHeaders() {
 
 // --- ACE -----------------------------------------------------------------------
 
-Bytes aceArchive() {
+constexpr uint16_t aceAddedSize = 0x0001, acePassword = 0x4000;  // file header flags
+
+Bytes aceArchive(bool encryptedFile = false) {
     Bytes b;
     b.u16(0).u16(31).u8(0).u16(0).text("**ACE**").padTo(35);  // main header
     const struct {
@@ -95,7 +98,8 @@ Bytes aceArchive() {
         std::string name;
     } files[] = {{300, 1000, 0x20, 1, "READ.ME"}, {0, 0, 0x10, 0, "DOCS"}, {500, 500, 0x20, 0, "DATA.BIN"}};
     for (const auto& f : files) {
-        b.u16(0).u16(static_cast<uint16_t>(31 + f.name.size())).u8(1).u16(0x0001);
+        const bool locked = encryptedFile && f.name == "DATA.BIN";
+        b.u16(0).u16(static_cast<uint16_t>(31 + f.name.size())).u8(1).u16(aceAddedSize | (locked ? acePassword : 0));
         b.u32(f.packed).u32(f.original).u32(0).u32(f.attributes).u32(0);
         b.u8(f.method).u8(0).u16(0).u16(0).u16(static_cast<uint16_t>(f.name.size())).text(f.name);
         b.fill('p', f.packed);
@@ -276,14 +280,47 @@ TEST(TodayFormats, ArchivesThatNoFreeToolWrites) {
         {"RAR 5: solid archive with an encrypted file", "R5S.RAR", rar5Archive(true, true),
          "R5S      RAR      691  03-07-95   1:45p RAR5   2 Files  70 % Best solid encrypted"},
         {"RAR 5: headers encrypted, nothing more to read", "R5E.RAR", rar5EncryptedHeaders(),
-         "R5E      RAR      136  03-07-95   1:45p RAR5   0 Files   0 % encrypted headers"},
+         "R5E      RAR      136  03-07-95   1:45p RAR5   ? Files   ? % encrypted headers"},
         {"ACE: the folder is no member; LZ77 beats stored", "A.ACE", aceArchive(),
          "A        ACE      959  03-07-95   1:45p ACE    2 Files  47 % LZ77      "},
+        {"ACE: an encrypted file changes nothing the listing shows", "AE.ACE", aceArchive(true),
+         "AE       ACE      959  03-07-95   1:45p ACE    2 Files  47 % LZ77      "},
         {"hard-disk image: its first FAT partition", "HD.IMG", hardDiskImage(),
          "HD       IMG    34816  03-07-95   1:45p HDI    1 Files   0 % 32M MSDOS5.0 DATA"},
         {"Amiga disk: hash chains counted", "WB.ADF", amigaDisk(),
          "WB       ADF   901120  03-07-95   1:45p ADF    3 Files   0 % FFS Workbench"},
     });
+}
+
+// What the catalog tells of these archives from their headers: whether a
+// file is encrypted, and nothing where the headers hide it or were not all read.
+TEST(TodayFormats, ArchivesThatNoFreeToolWritesInTheCatalog) {
+    Bytes cut = aceArchive();
+    cut.data.resize(cut.size() - 600);  // the last file header is gone
+    const struct {
+        const char* what;
+        std::string name;
+        Bytes bytes;
+        std::string facts;  // the line from its type tag on
+    } cases[] = {
+        {"RAR 5, every header read", "R5.RAR", rar5Archive(false, false),
+         R"("tag":"RAR5","kind":"archive","facts":{"members":2,"ratio":70,"method":"Best","encrypted":false}})"},
+        {"RAR 5, a file's encryption record", "R5S.RAR", rar5Archive(true, true),
+         R"("tag":"RAR5","kind":"archive","facts":{"members":2,"ratio":70,"method":"Best solid encrypted","encrypted":true}})"},
+        {"RAR 5, the archive encryption header", "R5E.RAR", rar5EncryptedHeaders(),
+         R"("tag":"RAR5","kind":"archive","facts":{"members":null,"ratio":null,"method":"encrypted headers","encrypted":true}})"},
+        {"ACE, every header read", "A.ACE", aceArchive(),
+         R"("tag":"ACE","kind":"archive","facts":{"members":2,"ratio":47,"method":"LZ77","encrypted":false}})"},
+        {"ACE, a file's password flag", "AE.ACE", aceArchive(true),
+         R"("tag":"ACE","kind":"archive","facts":{"members":2,"ratio":47,"method":"LZ77","encrypted":true}})"},
+        {"ACE cut short: its last header unread", "AC.ACE", cut,
+         R"("tag":"ACE","kind":"archive","facts":{"members":1,"ratio":70,"method":"LZ77"}})"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string line = catalogLine(analyseBytes(c.name, c.bytes), c.name);
+        EXPECT_EQ(line.substr(line.find(R"("tag":)")), c.facts);
+    }
 }
 
 TEST(TodayFormats, EmptyPostScriptSectionReadsNothing) {

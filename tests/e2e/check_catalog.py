@@ -9,10 +9,12 @@ Every line must be a JSON object that the schema admits; every entry below
 the folder must have exactly one line, found by its path (or its path_bytes
 where the name is not UTF-8); a file's size must be its size on disk. With
 --oracles, a picture's width and height must be those identify reports, a
-sound's seconds within 0.05 of what ffprobe reports and its sample rate the
-one ffprobe reports, a PDF's version, pages, encryption and title those
-pdfinfo reports (the title as far as the listing's description holds it),
-and an archive's encryption what 7z reports of its members."""
+sound's seconds within 0.05 of what ffprobe reports, its sample rate and
+title the ones ffprobe reports, a PDF's version, pages, encryption and title
+those pdfinfo reports, the title of an office document, an HTML page and a
+PostScript file the one exiftool reports, and an archive's encryption what
+7z reports of its members. A title is the reader's whole title, or the start
+of a longer one cut within the last character before 1 KiB."""
 import base64
 import json
 import os
@@ -55,6 +57,30 @@ def tool(*words):
     return subprocess.run(words, capture_output=True, check=False).stdout.decode(errors="replace").strip()
 
 
+TITLE_MAX = 1024  # bytes of UTF-8
+
+
+def title_fault(path, title, truth, reader):
+    """A fault unless the catalog's title is the reader's, whole or cut at the bound."""
+    if truth is None and title is None:
+        return None
+    whole = truth is not None and title == truth
+    cut = (truth is not None and title is not None and len(truth.encode()) > TITLE_MAX and truth.startswith(title)
+           and TITLE_MAX - 4 < len(title.encode()) <= TITLE_MAX)
+    return None if whole or cut else "%r: title %r, %s says %r" % (path, title, reader, truth)
+
+
+def probed_title(full):
+    """The title tag that ffprobe reads from the container or the first sound stream."""
+    report = json.loads(tool("ffprobe", "-v", "error", "-select_streams", "a:0", "-show_entries",
+                             "format_tags=title:stream_tags=title", "-of", "json", full) or "{}")
+    for place in [report.get("format", {})] + report.get("streams", []):
+        for key, value in place.get("tags", {}).items():
+            if key.lower() == "title":
+                return value.strip() or None
+    return None
+
+
 for path, entry in sorted(entries.items()):
     full = os.path.join(folder.encode(), path)
     if entry["type"] == "file" and entry["size"] != os.stat(full).st_size:
@@ -75,6 +101,9 @@ for path, entry in sorted(entries.items()):
                     "-of", "csv=p=0", full)
         if rate and facts.get("sample_rate") != int(rate):
             faults.append("%r: sample rate %s, ffprobe says %s" % (path, facts.get("sample_rate"), rate))
+        fault = title_fault(path, facts.get("title"), probed_title(full), "ffprobe")
+        if fault:
+            faults.append(fault)
     if entry["tag"] == "PDF":
         info = dict(line.split(":", 1) for line in tool("pdfinfo", full).splitlines() if ":" in line)
         stated = {key: value.strip() for key, value in info.items()}
@@ -82,11 +111,17 @@ for path, entry in sorted(entries.items()):
         read = (stated.get("PDF version"), int(stated.get("Pages", "0")), stated.get("Encrypted", "").startswith("yes"))
         if shown != read:
             faults.append("%r: version, pages, encrypted %s, pdfinfo says %s" % (path, shown, read))
-        # The title of an encrypted document is not read (pdfinfo decrypts it);
-        # another is the start of pdfinfo's, as far as the description column holds it.
-        title, truth = facts.get("title"), stated.get("Title") or None
-        if not read[2] and (title is None) != (truth is None) or title and not truth.startswith(title):
-            faults.append("%r: title %r, pdfinfo says %r" % (path, facts.get("title"), stated.get("Title")))
+        # The title of an encrypted document is not read (pdfinfo decrypts
+        # it); another is pdfinfo's with its runs of blanks made one.
+        truth = " ".join(stated.get("Title", "").split()) or None
+        fault = title_fault(path, facts.get("title"), None if read[2] else truth, "pdfinfo")
+        if fault:
+            faults.append(fault)
+    if entry["tag"] in ("DOCX", "XLSX", "PPTX", "ODT", "ODS", "ODP", "ODG", "EPUB", "HTML") or \
+            (entry["tag"] or "").startswith("PS-"):
+        fault = title_fault(path, facts.get("title"), tool("exiftool", "-s3", "-Title", full) or None, "exiftool")
+        if fault:
+            faults.append(fault)
     if entry["kind"] == "archive" and path.endswith((b".zip", b".7z")):
         # An encrypted header makes 7z give up on the listing, on standard error.
         run = subprocess.run(["7z", "l", "-slt", "-p", full], capture_output=True, check=False)

@@ -195,10 +195,12 @@ TEST(CatalogHostile, AnyNameOrTitleGivesValidJsonForPythonAndJq) {
               "[\"summer.flac\",null]\n[\"sur\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\",\"c3Vy7aCA\"]\n[\"tab\\tbed\",null]\n"
               "[\"\xc3\xa9t\xc3\xa9.gif\",null]\n");
     EXPECT_EQ(status, 0);
-    // The title is cut as the listing cuts it, its controls escaped; a title
-    // that the entry holds in the code page comes back as the same characters.
+    // The title is whole up to its bound of 1 KiB, its controls escaped; a
+    // title in UTF-8 comes back as the same characters.
+    const std::string kept = title.substr(0, 1024);
     const std::string flac = commandOutput("grep long.flac " + shellQuoted(catalog));
-    EXPECT_NE(flac.find(R"("facts":{"title":"Q\"uote\\back\u0001ctl\ttab","channels":1,"seconds":1.5,"sample_rate":44100})"),
+    EXPECT_NE(flac.find(R"("facts":{"title":"Q\"uote\\back\u0001ctl\ttab)" " \xc3\xa9 " + kept.substr(kept.find(" x") + 1) +
+                        R"(","channels":1,"seconds":1.5,"sample_rate":44100})"),
               std::string::npos)
         << flac;
     const std::string summer = commandOutput("grep summer.flac " + shellQuoted(catalog));

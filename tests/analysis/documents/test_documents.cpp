@@ -87,33 +87,39 @@ TEST_F(Documents, PostScriptVersionAndTitle) {
               "PAGE     PS        45  03-07-95   1:45p PS-3  Report              ");
 }
 
+// The description in the code page, cut to its column; the title whole in
+// UTF-8, a byte that starts no UTF-8 sequence taken as a Windows character.
 TEST_F(Documents, HtmlTitleIsJoinedAndMappedOnce) {
     const std::string e1252 = "\xE9";  // e acute in the Windows character set
     const struct {
         std::string file;
         const char* tag;
         std::string description;
+        std::string title;  // whole, in UTF-8, for the catalog
     } cases[] = {
-        {"<HTML><HEAD><TITLE>Home page</TITLE></HEAD>", "HTML", "Home page"},
-        {"<HTML>\r\n<TITLE>Two\r\nlines</TITLE>", "HTML", "Twolines"},
-        {"<HTML><TITLE>caf" + e1252 + "</TITLE>", "HTML", "caf" + mapHighChars(e1252)},
-        {"<HTML><TITLE>A" + e1252 + "</TITLE><TITLE>B</TITLE>", "HTML", "A" + mapHighChars(e1252)},
-        {"<html><title>lower case</title>", "HTML", "lower case"},
+        {"<HTML><HEAD><TITLE>Home page</TITLE></HEAD>", "HTML", "Home page", "Home page"},
+        {"<HTML>\r\n<TITLE>Two\r\nlines</TITLE>", "HTML", "Twolines", "Twolines"},
+        {"<HTML><TITLE>caf" + e1252 + "</TITLE>", "HTML", "caf" + mapHighChars(e1252), "caf\xC3\xA9"},
+        {"<HTML><TITLE>A" + e1252 + "</TITLE><TITLE>B</TITLE>", "HTML", "A" + mapHighChars(e1252), "A\xC3\xA9"},
+        {"<html><title>lower case</title>", "HTML", "lower case", "lower case"},
+        {"<html><title>A page title well past the thirty-two columns</title>", "HTML", "A page title well pa",
+         "A page title well past the thirty-two columns"},
         {"\xEF\xBB\xBF<!DOCTYPE html>\n<!-- made by hand -->\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n" +
              std::string(3000, ' ') + "<title>Caf\xC3\xA9 \xE2\x82\xAC</title>",
-         "HTML", "Caf" + mapHighChars(e1252) + " ?"},
+         "HTML", "Caf" + mapHighChars(e1252) + " ?", "Caf\xC3\xA9 \xE2\x82\xAC"},
         {"<?xml version=\"1.0\"?>\n<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.0 Strict//EN\">\n"
          "<html xmlns=\"http://www.w3.org/1999/xhtml\"><head><title id=\"t\">Strict</title>",
-         "HTML", "Strict"},
-        {"<html>" + std::string(5000, ' ') + "<title>Beyond the window</title>", "HTML", ""},
-        {"<?xml version=\"1.0\"?><feed><title>A feed</title></feed>", "PTXT", ""},
-        {"<htmlx><title>No</title>", "PTXT", ""},
+         "HTML", "Strict", "Strict"},
+        {"<html>" + std::string(5000, ' ') + "<title>Beyond the window</title>", "HTML", "", ""},
+        {"<?xml version=\"1.0\"?><feed><title>A feed</title></feed>", "PTXT", "", ""},
+        {"<htmlx><title>No</title>", "PTXT", "", ""},
     };
     ASSERT_NE(mapHighChars(mapHighChars(e1252)), mapHighChars(e1252));  // so that a second mapping shows
     for (const auto& c : cases) {
         FileEntry e = analyseBytes("INDEX.HTM", Bytes().text(c.file));
         EXPECT_EQ(e.typeTag, c.tag) << c.file;
         EXPECT_EQ(e.description, padded(c.description)) << c.file;
+        EXPECT_EQ(e.title, c.title) << c.file;
     }
 }
 

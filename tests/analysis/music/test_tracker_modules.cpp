@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "listing/catalog.h"
 #include "support/analysis_harness.h"
 
 namespace {
@@ -161,4 +162,29 @@ TEST(TrackerMusic, ControlCharactersOfATitleNeverReachTheLine) {
     const Bytes hostile = xm("\x1b[2J\x07" "Bell", 4);
     EXPECT_EQ(normalLine(analyseBytes("EVIL.XM", hostile)),
               moduleLine("EVIL     XM  ", hostile.size(), "XM  ", "?[2J?Bell", 4));
+}
+
+// A song name is code-page text: the listing cuts it to its column, the
+// catalog gives it whole in UTF-8 (code page 437: 82h is e-acute).
+TEST(TrackerMusic, TheCatalogHasTheWholeNameInUtf8) {
+    const std::string name = "Caf\x82 del Mar at Midnight";  // 26 bytes, all that IT holds
+    const std::string longName = "A MED song name of forty-eight characters, whole";
+    const Bytes itFile = it(name, 4), medFile = med('1', longName, 8);
+    const struct {
+        const char* file;
+        Bytes bytes;
+        std::string line, facts;
+    } cases[] = {
+        {"SONG.IT", itFile, moduleLine("SONG     IT  ", itFile.size(), "IT  ", name, 4),
+         R"("tag":"IT","kind":"music","facts":{"title":"Caf)" "\xc3\xa9" R"( del Mar at Midnight","voices":4}})"},
+        {"SONG.MED", medFile, moduleLine("SONG     MED ", medFile.size(), "MMD1", longName, 8),
+         R"("tag":"MMD1","kind":"music","facts":{"title":")" + longName + R"(","voices":8}})"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const FileEntry e = analyseBytes(c.file, c.bytes);
+        EXPECT_EQ(normalLine(e), c.line);
+        const std::string line = catalogLine(e, c.file);
+        EXPECT_EQ(line.substr(line.find(R"("tag":)")), c.facts);
+    }
 }
