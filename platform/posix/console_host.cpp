@@ -18,10 +18,6 @@
 
 namespace {
 
-// The console device (the terminal, else standard error) that prompts and
-// messages go to: the process has one controlling terminal.
-int consoleFd = -1;
-
 // Standard output, which the process has once: the bytes not yet written,
 // what stands in for it in tests, and whether it is a terminal and keeps
 // code-page text as it is (a file the user asked to be written so).
@@ -29,7 +25,7 @@ struct StandardOutput {
     std::string buffer;
     std::string* captureSink = nullptr;
     bool codePageFiles = false;
-    int terminal = -1;  // unknown until asked, then 0 or 1
+    int isTerminal = -1;  // unknown until asked, then 0 or 1
 };
 StandardOutput standardOutput;
 
@@ -42,20 +38,23 @@ constexpr uint8_t specialKey = 0;
 constexpr int sequenceWaitMs = 50;
 constexpr int sequenceMax = 32;
 
-// The terminal's mode to restore, also from a signal handler: the process
-// has one terminal, whose mode outlives it. fd and mode are set before
-// active, and read only while it is set.
-struct RawTerminal {
-    int fd = -1;
+// The process's controlling terminal, which it has once: the console
+// device that prompts and messages go to (the terminal, else standard
+// error), and while keys are read, its descriptor in raw mode and the mode
+// to restore, also from a signal handler. rawFd and savedMode are set
+// before rawActive, and read only while it is set.
+struct Terminal {
+    int consoleFd = -1;
+    int rawFd = -1;
     termios savedMode{};
-    volatile sig_atomic_t active = 0;
+    volatile sig_atomic_t rawActive = 0;
 };
-RawTerminal rawTerminal;
+Terminal terminal;
 
 void restoreTerminal() {
-    if (!rawTerminal.active) return;
-    tcsetattr(rawTerminal.fd, TCSANOW, &rawTerminal.savedMode);
-    rawTerminal.active = 0;
+    if (!terminal.rawActive) return;
+    tcsetattr(terminal.rawFd, TCSANOW, &terminal.savedMode);
+    terminal.rawActive = 0;
 }
 
 // Writes all bytes; the error number of a failed write, else 0.
@@ -219,9 +218,9 @@ int openRawTerminal() {
         close(fd);
         return -1;
     }
-    rawTerminal.savedMode = mode;
-    rawTerminal.fd = fd;
-    rawTerminal.active = 1;
+    terminal.savedMode = mode;
+    terminal.rawFd = fd;
+    terminal.rawActive = 1;
     mode.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG | IEXTEN);
     mode.c_iflag &= ~static_cast<tcflag_t>(IXON | ICRNL | INLCR | IGNCR);
     mode.c_cc[VMIN] = 1;
@@ -233,7 +232,7 @@ int openRawTerminal() {
 void closeRawTerminal(int fd) {
     restoreTerminal();
     close(fd);
-    rawTerminal.fd = -1;
+    terminal.rawFd = -1;
 }
 
 // One byte within waitMs (-1: no limit); false when none came.
@@ -326,15 +325,15 @@ void openConsole() {
     // the first date, after the walk took the last of them, it would fail
     // and every time would silently be shown in UTC.
     tzset();
-    consoleFd = open("/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC);
-    if (consoleFd < 0) consoleFd = STDERR_FILENO;
+    terminal.consoleFd = open("/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    if (terminal.consoleFd < 0) terminal.consoleFd = STDERR_FILENO;
 }
 
 void writeConsole(const std::string& text) {
-    if (consoleFd < 0) openConsole();
+    if (terminal.consoleFd < 0) openConsole();
     std::string converted;
     appendOutput(converted, text);
-    writeAll(consoleFd, converted.data(), converted.size());
+    writeAll(terminal.consoleFd, converted.data(), converted.size());
 }
 
 void writeError(const std::string& text) {
@@ -344,8 +343,8 @@ void writeError(const std::string& text) {
 }
 
 void closeConsole() {
-    if (consoleFd > STDERR_FILENO) close(consoleFd);
-    consoleFd = -1;
+    if (terminal.consoleFd > STDERR_FILENO) close(terminal.consoleFd);
+    terminal.consoleFd = -1;
 }
 
 void writeOutput(const std::string& text) {
@@ -379,8 +378,8 @@ void writeOutputBytes(const std::string& bytes) {
     }
     reserveOutputBuffer();
     // A file or a pipe gets the names' own bytes, for the programs that read them.
-    if (out.terminal < 0) out.terminal = stdoutIsConsole() ? 1 : 0;
-    if (out.terminal == 1 && holdsHighBytes(bytes)) appendHostNameForTerminal(out.buffer, bytes);
+    if (out.isTerminal < 0) out.isTerminal = stdoutIsConsole() ? 1 : 0;
+    if (out.isTerminal == 1 && holdsHighBytes(bytes)) appendHostNameForTerminal(out.buffer, bytes);
     else out.buffer += bytes;
     if (out.buffer.size() >= outputFlushSize) flushOutput();
 }
