@@ -1,98 +1,138 @@
 // The active DOS code page: which Unicode character each byte from 80h up
 // shows, upper-casing, and the conversions between host text (UTF-8) and
-// code-page text. The tables are built once from what the host tells.
+// code-page text. The tables of every known code page are built at compile
+// time; the environment only chooses one.
 #include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
-#include <unordered_map>
+#include <utility>
 
+#include "platform/common/code_page_characters.h"
 #include "platform/common/layer.h"
 
 namespace {
 
-// The DOS code pages of one byte per character that the program knows: the
-// ten of the DOS tables, then the common OEM code pages of Greek, Baltic,
-// Cyrillic and Thai consoles.
-constexpr uint16_t knownCodePages[] = {437, 850, 852, 857, 860, 861, 862, 863, 864, 865,
-                                       737, 775, 855, 866, 869, 874};
 constexpr uint32_t noCharacter = 0;
 constexpr uint16_t fallbackCodePage = 437;
-constexpr uint16_t windowsCodePage = 1252;
+constexpr size_t highBytes = 128;
+constexpr size_t utf8Max = 4;
 
-struct CodePageTables {
-    uint16_t number = fallbackCodePage;
-    uint32_t unicode[128] = {};  // character of byte 80h + i, noCharacter when undefined
-    std::unordered_map<uint32_t, uint8_t> byteOf;
-    uint8_t upper[128] = {};
-    std::string utf8[128];
+// A byte of the code page by its character, for converting host text.
+struct ByteOfCharacter {
+    uint32_t unicode = 0;
+    uint8_t byte = 0;
 };
 
-std::unique_ptr<CodePageTables> tables;
+struct CodePageTables {
+    uint16_t number = 0;
+    std::array<uint32_t, highBytes> unicode{};  // character of byte 80h + i, noCharacter when undefined
+    std::array<uint8_t, highBytes> upper{};
+    std::array<std::array<char, utf8Max>, highBytes> utf8{};  // "?" for an undefined byte
+    std::array<uint8_t, highBytes> utf8Length{};
+    // The defined bytes in the order of their characters, the lower byte
+    // first of two with one character.
+    std::array<ByteOfCharacter, highBytes> byteOf{};
+    size_t byteOfCount = 0;
+};
 
-uint16_t knownOrZero(long n) {
-    for (uint16_t cp : knownCodePages)
-        if (n == cp) return cp;
-    return 0;
+constexpr uint32_t unicodeUpperCase(uint32_t c) {
+    for (const CaseRun& run : upperCaseRuns)
+        if (c >= run.first && c <= run.last && (c - run.first) % run.step == 0)
+            return static_cast<uint32_t>(static_cast<int32_t>(c) + run.toUpper);
+    return c;
 }
 
-// VXDIR_CODEPAGE when it names a known one, else the host's default (on
-// Windows the console's code page, else the OEM code page), else 437.
-uint16_t activeCodePageNumber() {
-    const std::string v = environmentValue("VXDIR_CODEPAGE");
-    bool digits = !v.empty();
-    for (char c : v) digits = digits && c >= '0' && c <= '9';
-    if (const uint16_t named = digits ? knownOrZero(std::strtol(v.c_str(), nullptr, 10)) : 0) return named;
-    const uint16_t host = knownOrZero(hostDefaultCodePage());
-    return host ? host : fallbackCodePage;
-}
-
-void appendUtf8(std::string& out, uint32_t c) {
+constexpr size_t encodeUtf8(uint32_t c, std::array<char, utf8Max>& out) {
+    const auto byte = [](uint32_t v) { return static_cast<char>(static_cast<uint8_t>(v)); };
     if (c < 0x80) {
-        out.push_back(static_cast<char>(c));
-    } else if (c < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else if (c < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        out[0] = byte(c);
+        return 1;
     }
+    if (c < 0x800) {
+        out[0] = byte(0xC0 | (c >> 6));
+        out[1] = byte(0x80 | (c & 0x3F));
+        return 2;
+    }
+    if (c < 0x10000) {
+        out[0] = byte(0xE0 | (c >> 12));
+        out[1] = byte(0x80 | ((c >> 6) & 0x3F));
+        out[2] = byte(0x80 | (c & 0x3F));
+        return 3;
+    }
+    out[0] = byte(0xF0 | (c >> 18));
+    out[1] = byte(0x80 | ((c >> 12) & 0x3F));
+    out[2] = byte(0x80 | ((c >> 6) & 0x3F));
+    out[3] = byte(0x80 | (c & 0x3F));
+    return 4;
 }
 
-std::unique_ptr<CodePageTables> buildTables() {
-    auto t = std::make_unique<CodePageTables>();
-    t->number = activeCodePageNumber();
-    // Without the host's tables the bytes from 80h up stay undefined: names
-    // holding them get aliases and output shows "?" for them.
-    hostCodePageCharacters(t->number, t->unicode);
-    for (int i = 0; i < 128; ++i)
-        if (t->unicode[i] != noCharacter) t->byteOf.emplace(t->unicode[i], static_cast<uint8_t>(0x80 + i));
-    for (int i = 0; i < 128; ++i) {
-        t->upper[i] = static_cast<uint8_t>(0x80 + i);
-        if (t->unicode[i] == noCharacter) {
-            t->utf8[i].assign(1, '?');
+constexpr const ByteOfCharacter* findByte(const CodePageTables& t, uint32_t unicode) {
+    const ByteOfCharacter* end = t.byteOf.data() + t.byteOfCount;
+    const ByteOfCharacter* at = std::lower_bound(t.byteOf.data(), end, unicode,
+                                                 [](const ByteOfCharacter& b, uint32_t c) { return b.unicode < c; });
+    return at != end && at->unicode == unicode ? at : nullptr;
+}
+
+constexpr CodePageTables tablesOf(const CodePageCharacters& characters) {
+    CodePageTables t;
+    t.number = characters.number;
+    t.unicode = characters.unicode;
+    for (size_t i = 0; i < highBytes; ++i)
+        if (t.unicode[i] != noCharacter) t.byteOf[t.byteOfCount++] = {t.unicode[i], static_cast<uint8_t>(0x80 + i)};
+    std::sort(t.byteOf.begin(), t.byteOf.begin() + static_cast<std::ptrdiff_t>(t.byteOfCount),
+              [](const ByteOfCharacter& a, const ByteOfCharacter& b) {
+                  return a.unicode != b.unicode ? a.unicode < b.unicode : a.byte < b.byte;
+              });
+    for (size_t i = 0; i < highBytes; ++i) {
+        t.upper[i] = static_cast<uint8_t>(0x80 + i);
+        if (t.unicode[i] == noCharacter) {
+            t.utf8[i][0] = '?';
+            t.utf8Length[i] = 1;
             continue;
         }
-        appendUtf8(t->utf8[i], t->unicode[i]);
+        t.utf8Length[i] = static_cast<uint8_t>(encodeUtf8(t.unicode[i], t.utf8[i]));
         // A capital may also be a plain letter, as the dotless i's is I.
-        const uint32_t upper = hostUpperCase(t->unicode[i]);
-        auto up = t->byteOf.find(upper);
-        if (upper < 0x80) t->upper[i] = static_cast<uint8_t>(upper);
-        else if (up != t->byteOf.end()) t->upper[i] = up->second;
+        const uint32_t upper = unicodeUpperCase(t.unicode[i]);
+        if (upper < 0x80) t.upper[i] = static_cast<uint8_t>(upper);
+        else if (const ByteOfCharacter* up = findByte(t, upper)) t.upper[i] = up->byte;
     }
     return t;
 }
 
+template <size_t... I>
+constexpr std::array<CodePageTables, sizeof...(I)> dosTables(std::index_sequence<I...>) {
+    return {tablesOf(dosCodePages[I])...};
+}
+
+constexpr auto knownTables = dosTables(std::make_index_sequence<std::size(dosCodePages)>());
+constexpr std::array<uint32_t, highBytes> windowsText = windowsLatin1.unicode;
+
+const CodePageTables* tablesOfNumber(long n) {
+    for (const CodePageTables& t : knownTables)
+        if (n == t.number) return &t;
+    return nullptr;
+}
+
+// VXDIR_CODEPAGE when it names a known one, else the host's default (on
+// Windows the console's code page, else the OEM code page), else 437.
+const CodePageTables& activeTables() {
+    const std::string v = environmentValue("VXDIR_CODEPAGE");
+    bool digits = !v.empty();
+    for (char c : v) digits = digits && c >= '0' && c <= '9';
+    if (const CodePageTables* named = digits ? tablesOfNumber(std::strtol(v.c_str(), nullptr, 10)) : nullptr)
+        return *named;
+    if (const CodePageTables* host = tablesOfNumber(hostDefaultCodePage())) return *host;
+    return *tablesOfNumber(fallbackCodePage);
+}
+
+// The code page the process shows its text in, chosen at the first use: a
+// process has one, as a DOS system has one active code page.
+const CodePageTables* active = nullptr;
+
 const CodePageTables& codePage() {
-    if (!tables) tables = buildTables();
-    return *tables;
+    if (!active) active = &activeTables();
+    return *active;
 }
 
 // Decodes the UTF-8 character at s[i] and moves i past it; on an invalid
@@ -140,26 +180,16 @@ bool decodeUtf8(const std::string& s, size_t& i, uint32_t& c) {
 
 uint16_t hostCodePage() { return codePage().number; }
 
-bool knownCodePage(uint16_t number) { return knownOrZero(number) != 0; }
+bool knownCodePage(uint16_t number) { return tablesOfNumber(number) != nullptr; }
 
-uint32_t unicodeOfWindowsText(uint8_t ch) {
-    static const auto windows = [] {
-        std::array<uint32_t, 128> unicode{};
-        uint32_t got[128] = {};
-        hostCodePageCharacters(windowsCodePage, got);
-        std::copy(std::begin(got), std::end(got), unicode.begin());
-        return unicode;
-    }();
-    return ch < 0x80 ? ch : windows[ch - 0x80];
-}
+uint32_t unicodeOfWindowsText(uint8_t ch) { return ch < 0x80 ? ch : windowsText[ch - 0x80]; }
 
 uint8_t upperCaseHighChar(uint8_t ch) { return ch < 0x80 ? ch : codePage().upper[ch - 0x80]; }
 
 char codePageCharacter(uint32_t unicode) {
     if (unicode < 0x80) return static_cast<char>(unicode);
-    const CodePageTables& t = codePage();
-    const auto found = t.byteOf.find(unicode);
-    return found == t.byteOf.end() ? '?' : static_cast<char>(found->second);
+    const ByteOfCharacter* found = findByte(codePage(), unicode);
+    return found ? static_cast<char>(found->byte) : '?';
 }
 
 bool holdsHighBytes(std::string_view text) {
@@ -202,8 +232,8 @@ CodePageName hostNameToCodePage(const std::string& hostName) {
             out.exact = false;
         } else if (c < 0x80) {
             out.text.push_back(static_cast<char>(c));
-        } else if (auto found = t.byteOf.find(c); found != t.byteOf.end()) {
-            out.text.push_back(static_cast<char>(found->second));
+        } else if (const ByteOfCharacter* found = findByte(t, c)) {
+            out.text.push_back(static_cast<char>(found->byte));
         } else {
             out.text.push_back('_');
             out.exact = false;
@@ -227,7 +257,7 @@ bool codePageToUtf8(const std::string& text, std::string& utf8) {
         if (b < 0x80) {
             out.push_back(ch);
         } else if (t.unicode[b - 0x80] != noCharacter) {
-            out += t.utf8[b - 0x80];
+            out.append(t.utf8[b - 0x80].data(), t.utf8Length[b - 0x80]);
         } else {
             return false;
         }
@@ -241,7 +271,7 @@ void appendAsUtf8(std::string& out, const std::string& text) {
     for (char ch : text) {
         const auto b = static_cast<uint8_t>(ch);
         if (b < 0x80) out.push_back(ch);
-        else out += t.utf8[b - 0x80];
+        else out.append(t.utf8[b - 0x80].data(), t.utf8Length[b - 0x80]);
     }
 }
 
@@ -254,4 +284,4 @@ std::string codePageTextAsUtf8(std::string_view text) {
 
 uint32_t unicodeOfCodePage(uint8_t ch) { return ch < 0x80 ? ch : codePage().unicode[ch - 0x80]; }
 
-void resetCodePage() { tables.reset(); }
+void resetCodePage() { active = nullptr; }

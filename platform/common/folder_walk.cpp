@@ -246,6 +246,8 @@ namespace {
 // Outside a batch of analysis only the walk's thread touches the cache;
 // within one, only the threads that let folders go, one at a time.
 std::mutex lettingGo;
+// Whether the process ran short of descriptors or memory, which its exit
+// status tells once: set from any thread.
 std::atomic<bool> shortage = false;
 
 }  // namespace

@@ -47,11 +47,8 @@ void resetCodePage();
 // True for a code page the program has tables for.
 bool knownCodePage(uint16_t number);
 
-// What the host tells of a code page: the Unicode character of each byte
-// 80h + i (0 where it has none or cannot tell), and the Unicode upper case.
-// The active code page is VXDIR_CODEPAGE, else the host's default.
-void hostCodePageCharacters(uint16_t codePage, uint32_t (&unicode)[128]);
-uint32_t hostUpperCase(uint32_t c);
+// The host's default code page. The active code page is VXDIR_CODEPAGE,
+// else this one.
 uint16_t hostDefaultCodePage();
 
 // --- Country (country.cpp) ---------------------------------------------------

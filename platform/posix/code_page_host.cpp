@@ -1,61 +1,10 @@
-// The code-page tables from the host's iconv, the Unicode upper case of the
-// C.UTF-8 locale, and code-page text in the locale's character set.
-#include <iconv.h>
-#include <locale.h>
-#include <wctype.h>
-
+// Code-page text in the locale's character set, and the host's default code page.
 #include <string>
 
 #include "platform/posix/host.h"
 
-namespace {
-
-// Each high byte's form in the locale's character set, for the code page
-// and set it was built for.
-struct LocaleForms {
-    uint16_t codePage = 0;
-    std::string charset;
-    std::string form[128];  // "?" when the set lacks the character
-};
-LocaleForms localeForms;
-
-bool holdsC1Byte(const std::string& bytes) {
-    for (char c : bytes)
-        if (static_cast<uint8_t>(c) >= 0x80 && static_cast<uint8_t>(c) <= 0x9F) return true;
-    return false;
-}
-
-// Each high byte's character in the locale's character set, through iconv.
-void buildLocaleForms(LocaleForms& t) {
-    t.codePage = hostCodePage();
-    t.charset = localeCharset();
-    for (std::string& form : t.form) form = "?";
-    iconv_t cd = iconv_open(t.charset.c_str(), "UTF-32LE");
-    if (cd == reinterpret_cast<iconv_t>(-1)) return;
-    constexpr size_t formMax = 16;
-    for (int i = 0; i < 128; ++i) {
-        const uint32_t c = unicodeOfCodePage(static_cast<uint8_t>(0x80 + i));
-        if (c == 0) continue;
-        unsigned char in[4] = {static_cast<unsigned char>(c), static_cast<unsigned char>(c >> 8),
-                               static_cast<unsigned char>(c >> 16), static_cast<unsigned char>(c >> 24)};
-        char out[formMax];
-        char* inPtr = reinterpret_cast<char*>(in);
-        char* outPtr = out;
-        size_t inLeft = sizeof in, outLeft = sizeof out;
-        iconv(cd, nullptr, nullptr, nullptr, nullptr);
-        if (iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft) == static_cast<size_t>(-1) || inLeft != 0) continue;
-        // A stateful set may need its shift sequence to end the character.
-        if (iconv(cd, nullptr, nullptr, &outPtr, &outLeft) == static_cast<size_t>(-1)) continue;
-        const std::string form(out, static_cast<size_t>(outPtr - out));
-        if (!form.empty() && !holdsC1Byte(form)) t.form[i] = form;
-    }
-    iconv_close(cd);
-}
-
-}  // namespace
-
 void appendInLocaleCharset(std::string& out, const std::string& text) {
-    if (localeForms.codePage != hostCodePage() || localeForms.charset != localeCharset()) buildLocaleForms(localeForms);
+    const std::array<std::string, 128>& forms = localeFormsOfHighBytes();
     // ASCII runs, most of a listing, go out whole.
     size_t at = 0;
     while (at < text.size()) {
@@ -63,37 +12,9 @@ void appendInLocaleCharset(std::string& out, const std::string& text) {
         while (run < text.size() && static_cast<uint8_t>(text[run]) < 0x80) ++run;
         out.append(text, at, run - at);
         if (run == text.size()) break;
-        out += localeForms.form[static_cast<uint8_t>(text[run]) - 0x80];
+        out += forms[static_cast<uint8_t>(text[run]) - 0x80];
         at = run + 1;
     }
-}
-
-void hostCodePageCharacters(uint16_t codePage, uint32_t (&unicode)[128]) {
-    const std::string name = "CP" + std::to_string(codePage);
-    iconv_t cd = iconv_open("UTF-32LE", name.c_str());
-    if (cd == reinterpret_cast<iconv_t>(-1)) return;
-    for (int i = 0; i < 128; ++i) {
-        char in = static_cast<char>(0x80 + i);
-        unsigned char out[4] = {};
-        char* inPtr = &in;
-        char* outPtr = reinterpret_cast<char*>(out);
-        size_t inLeft = 1, outLeft = sizeof out;
-        iconv(cd, nullptr, nullptr, nullptr, nullptr);
-        if (iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft) != static_cast<size_t>(-1) && outLeft == 0)
-            unicode[i] = static_cast<uint32_t>(out[0] | out[1] << 8 | out[2] << 16 | out[3] << 24);
-    }
-    iconv_close(cd);
-}
-
-// The C.UTF-8 locale carries the full case table whatever locale the user
-// chose; without it the global locale's.
-uint32_t hostUpperCase(uint32_t c) {
-    static locale_t caseLocale = [] {
-        locale_t l = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
-        return l ? l : newlocale(LC_CTYPE_MASK, "C.utf8", static_cast<locale_t>(nullptr));
-    }();
-    const auto w = static_cast<wint_t>(c);
-    return static_cast<uint32_t>(caseLocale ? towupper_l(w, caseLocale) : towupper(w));
 }
 
 // A POSIX host has no DOS code page of its own.

@@ -18,10 +18,17 @@
 
 namespace {
 
-int consoleFd = -1;
-std::string outputBuffer;
-bool codePageFiles = false;
-std::string* captureSink = nullptr;
+// Standard output, which the process has once: the bytes not yet written,
+// what stands in for it in tests, and whether it is a terminal and keeps
+// code-page text as it is (a file the user asked to be written so).
+struct StandardOutput {
+    std::string buffer;
+    std::string* captureSink = nullptr;
+    bool codePageFiles = false;
+    int isTerminal = -1;  // unknown until asked, then 0 or 1
+};
+StandardOutput standardOutput;
+
 constexpr size_t outputFlushSize = 64 * 1024;
 // Room for a buffer that is about to be flushed and a few lines past it.
 constexpr size_t outputBufferRoom = outputFlushSize + 4 * 1024;
@@ -31,16 +38,23 @@ constexpr uint8_t specialKey = 0;
 constexpr int sequenceWaitMs = 50;
 constexpr int sequenceMax = 32;
 
-// The terminal mode to restore, also from a signal handler: set before
-// rawActive, read only while it is set.
-int rawFd = -1;
-termios savedMode{};
-volatile sig_atomic_t rawActive = 0;
+// The process's controlling terminal, which it has once: the console
+// device that prompts and messages go to (the terminal, else standard
+// error), and while keys are read, its descriptor in raw mode and the mode
+// to restore, also from a signal handler. rawFd and savedMode are set
+// before rawActive, and read only while it is set.
+struct Terminal {
+    int consoleFd = -1;
+    int rawFd = -1;
+    termios savedMode{};
+    volatile sig_atomic_t rawActive = 0;
+};
+Terminal terminal;
 
 void restoreTerminal() {
-    if (!rawActive) return;
-    tcsetattr(rawFd, TCSANOW, &savedMode);
-    rawActive = 0;
+    if (!terminal.rawActive) return;
+    tcsetattr(terminal.rawFd, TCSANOW, &terminal.savedMode);
+    terminal.rawActive = 0;
 }
 
 // Writes all bytes; the error number of a failed write, else 0.
@@ -61,7 +75,7 @@ int writeAll(int fd, const char* data, size_t n) {
 // a reader gone while SIGPIPE is ignored) ends the program: the rest of the
 // listing would be lost, and a run that looks successful would hide that.
 [[noreturn]] void failOutput(int error) {
-    outputBuffer.clear();
+    standardOutput.buffer.clear();
     const std::string message = std::string("vxdir: write error: ") + std::strerror(error) + "\n";
     writeAll(STDERR_FILENO, message.data(), message.size());
     restoreTerminal();
@@ -100,17 +114,33 @@ bool bidiControl(const std::string& text, size_t i, size_t length) {
            (b(1) == 0x81 && b(2) >= 0xA6 && b(2) <= 0xA9);
 }
 
-// One UTF-8 character in the locale's character set; empty when the set
-// lacks it, or when its bytes would hold a C1 control (80h to 9Fh).
-std::string inLocaleCharset(const char* utf8, size_t length) {
-    static std::string charset;
-    static iconv_t cd = reinterpret_cast<iconv_t>(-1);
-    if (charset != localeCharset()) {
-        if (cd != reinterpret_cast<iconv_t>(-1)) iconv_close(cd);
-        charset = localeCharset();
-        cd = iconv_open(charset.c_str(), "UTF-8");
+// A conversion from UTF-8 to the locale's character set, opened at its
+// first use and closed with the object.
+class ToLocaleCharset {
+public:
+    ToLocaleCharset() = default;
+    ToLocaleCharset(const ToLocaleCharset&) = delete;
+    ToLocaleCharset& operator=(const ToLocaleCharset&) = delete;
+    ~ToLocaleCharset() {
+        if (opened_ && cd_ != failed()) iconv_close(cd_);
     }
-    if (cd == reinterpret_cast<iconv_t>(-1)) return {};
+    // One UTF-8 character in that set; empty when the set lacks it, or when
+    // its bytes would hold a C1 control (80h to 9Fh).
+    std::string character(const char* utf8, size_t length);
+
+private:
+    static iconv_t failed() { return reinterpret_cast<iconv_t>(-1); }
+    bool opened_ = false;
+    iconv_t cd_ = failed();
+};
+
+std::string ToLocaleCharset::character(const char* utf8, size_t length) {
+    if (!opened_) {
+        opened_ = true;
+        cd_ = iconv_open(localeCharset().c_str(), "UTF-8");
+    }
+    iconv_t cd = cd_;
+    if (cd == failed()) return {};
     char out[16];
     char* in = const_cast<char*>(utf8);
     char* to = out;
@@ -135,6 +165,7 @@ void appendHostNameForTerminal(std::string& out, const std::string& name) {
     const bool utf8 = localeIsUtf8();
     const std::string& set = localeCharset();
     const bool ascii = set == "ANSI_X3.4-1968" || set == "ASCII" || set == "US-ASCII";
+    ToLocaleCharset toLocale;
     for (size_t i = 0; i < name.size();) {
         const auto c = static_cast<uint8_t>(name[i]);
         if (c < 0x80) {
@@ -146,7 +177,7 @@ void appendHostNameForTerminal(std::string& out, const std::string& name) {
             if (bidiControl(name, i, length)) out += '?';
             else out.append(name, i, length);
         } else if (length > 1) {
-            const std::string form = inLocaleCharset(name.data() + i, length);
+            const std::string form = toLocale.character(name.data() + i, length);
             out += form.empty() ? std::string("?") : form;
         } else {
             out += c >= 0xA0 && !ascii ? name[i] : '?';
@@ -158,11 +189,11 @@ void appendHostNameForTerminal(std::string& out, const std::string& name) {
 // The output buffer takes its room at the first write: growing step by step
 // copied what it held at each step.
 void reserveOutputBuffer() {
-    if (outputBuffer.capacity() < outputBufferRoom) outputBuffer.reserve(outputBufferRoom);
+    if (standardOutput.buffer.capacity() < outputBufferRoom) standardOutput.buffer.reserve(outputBufferRoom);
 }
 
-// A break is taken at the next line end (or key wait), so no line and no
-// escape sequence is ever cut.
+// Set by the handler of the process's one SIGINT. A break is taken at the
+// next line end (or key wait), so no line and no escape sequence is ever cut.
 // Read by the analysis threads too: an atomic that is lock-free is as safe
 // in a signal handler as sig_atomic_t.
 std::atomic<int> breakPending{0};
@@ -187,9 +218,9 @@ int openRawTerminal() {
         close(fd);
         return -1;
     }
-    savedMode = mode;
-    rawFd = fd;
-    rawActive = 1;
+    terminal.savedMode = mode;
+    terminal.rawFd = fd;
+    terminal.rawActive = 1;
     mode.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG | IEXTEN);
     mode.c_iflag &= ~static_cast<tcflag_t>(IXON | ICRNL | INLCR | IGNCR);
     mode.c_cc[VMIN] = 1;
@@ -201,7 +232,7 @@ int openRawTerminal() {
 void closeRawTerminal(int fd) {
     restoreTerminal();
     close(fd);
-    rawFd = -1;
+    terminal.rawFd = -1;
 }
 
 // One byte within waitMs (-1: no limit); false when none came.
@@ -294,15 +325,15 @@ void openConsole() {
     // the first date, after the walk took the last of them, it would fail
     // and every time would silently be shown in UTC.
     tzset();
-    consoleFd = open("/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC);
-    if (consoleFd < 0) consoleFd = STDERR_FILENO;
+    terminal.consoleFd = open("/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    if (terminal.consoleFd < 0) terminal.consoleFd = STDERR_FILENO;
 }
 
 void writeConsole(const std::string& text) {
-    if (consoleFd < 0) openConsole();
+    if (terminal.consoleFd < 0) openConsole();
     std::string converted;
     appendOutput(converted, text);
-    writeAll(consoleFd, converted.data(), converted.size());
+    writeAll(terminal.consoleFd, converted.data(), converted.size());
 }
 
 void writeError(const std::string& text) {
@@ -312,54 +343,58 @@ void writeError(const std::string& text) {
 }
 
 void closeConsole() {
-    if (consoleFd > STDERR_FILENO) close(consoleFd);
-    consoleFd = -1;
+    if (terminal.consoleFd > STDERR_FILENO) close(terminal.consoleFd);
+    terminal.consoleFd = -1;
 }
 
 void writeOutput(const std::string& text) {
-    if (captureSink) {
-        captureSink->append(text);
+    StandardOutput& out = standardOutput;
+    if (out.captureSink) {
+        out.captureSink->append(text);
         return;
     }
     reserveOutputBuffer();
-    if (codePageFiles) outputBuffer += text;
-    else appendOutput(outputBuffer, text);
-    if (outputBuffer.size() >= outputFlushSize) flushOutput();
+    if (out.codePageFiles) out.buffer += text;
+    else appendOutput(out.buffer, text);
+    if (out.buffer.size() >= outputFlushSize) flushOutput();
 }
 
 void writeOutputUtf8(const std::string& utf8) {
-    if (captureSink) {
-        captureSink->append(utf8);
+    StandardOutput& out = standardOutput;
+    if (out.captureSink) {
+        out.captureSink->append(utf8);
         return;
     }
     reserveOutputBuffer();
-    outputBuffer += utf8;
-    if (outputBuffer.size() >= outputFlushSize) flushOutput();
+    out.buffer += utf8;
+    if (out.buffer.size() >= outputFlushSize) flushOutput();
 }
 
 void writeOutputBytes(const std::string& bytes) {
-    if (captureSink) {
-        captureSink->append(bytes);
+    StandardOutput& out = standardOutput;
+    if (out.captureSink) {
+        out.captureSink->append(bytes);
         return;
     }
     reserveOutputBuffer();
     // A file or a pipe gets the names' own bytes, for the programs that read them.
-    static const bool terminal = stdoutIsConsole();
-    if (terminal && holdsHighBytes(bytes)) appendHostNameForTerminal(outputBuffer, bytes);
-    else outputBuffer += bytes;
-    if (outputBuffer.size() >= outputFlushSize) flushOutput();
+    if (out.isTerminal < 0) out.isTerminal = stdoutIsConsole() ? 1 : 0;
+    if (out.isTerminal == 1 && holdsHighBytes(bytes)) appendHostNameForTerminal(out.buffer, bytes);
+    else out.buffer += bytes;
+    if (out.buffer.size() >= outputFlushSize) flushOutput();
 }
 
 void flushOutput() {
-    if (const int error = writeAll(STDOUT_FILENO, outputBuffer.data(), outputBuffer.size())) failOutput(error);
-    outputBuffer.clear();
+    std::string& buffer = standardOutput.buffer;
+    if (const int error = writeAll(STDOUT_FILENO, buffer.data(), buffer.size())) failOutput(error);
+    buffer.clear();
 }
 
-void captureOutput(std::string* sink) { captureSink = sink; }
+void captureOutput(std::string* sink) { standardOutput.captureSink = sink; }
 
 bool breakRequested() { return breakPending != 0; }
 
-void keepCodePageInFiles() { codePageFiles = !stdoutIsConsole(); }
+void keepCodePageInFiles() { standardOutput.codePageFiles = !stdoutIsConsole(); }
 
 void installBreakHandler() {
     struct sigaction action{};

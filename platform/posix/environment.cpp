@@ -1,7 +1,9 @@
 // Environment, command line, and the country settings of the POSIX locale.
+#include <iconv.h>
 #include <langinfo.h>
 #include <locale.h>
 
+#include <array>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -19,9 +21,47 @@ struct LocaleFacts {
     std::string dateFormat;
     std::string timeFormat;
     char decimalPoint = '.';
+    // Each high byte's form in the character set, for the code page it was
+    // built for (0: none yet); "?" where the set lacks the character.
+    uint16_t formsCodePage = 0;
+    std::array<std::string, 128> forms;
 };
 
+// The user's locale, which the process has once: read at the first ask,
+// and again after a fresh start of the layer.
 std::unique_ptr<LocaleFacts> localeFacts;
+
+bool holdsC1Byte(const std::string& bytes) {
+    for (char c : bytes)
+        if (static_cast<uint8_t>(c) >= 0x80 && static_cast<uint8_t>(c) <= 0x9F) return true;
+    return false;
+}
+
+// Each high byte's character in the locale's character set, through iconv.
+void buildLocaleForms(LocaleFacts& facts) {
+    facts.formsCodePage = hostCodePage();
+    for (std::string& form : facts.forms) form = "?";
+    iconv_t cd = iconv_open(facts.charset.c_str(), "UTF-32LE");
+    if (cd == reinterpret_cast<iconv_t>(-1)) return;
+    constexpr size_t formMax = 16;
+    for (int i = 0; i < 128; ++i) {
+        const uint32_t c = unicodeOfCodePage(static_cast<uint8_t>(0x80 + i));
+        if (c == 0) continue;
+        unsigned char in[4] = {static_cast<unsigned char>(c), static_cast<unsigned char>(c >> 8),
+                               static_cast<unsigned char>(c >> 16), static_cast<unsigned char>(c >> 24)};
+        char out[formMax];
+        char* inPtr = reinterpret_cast<char*>(in);
+        char* outPtr = out;
+        size_t inLeft = sizeof in, outLeft = sizeof out;
+        iconv(cd, nullptr, nullptr, nullptr, nullptr);
+        if (iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft) == static_cast<size_t>(-1) || inLeft != 0) continue;
+        // A stateful set may need its shift sequence to end the character.
+        if (iconv(cd, nullptr, nullptr, &outPtr, &outLeft) == static_cast<size_t>(-1)) continue;
+        const std::string form(out, static_cast<size_t>(outPtr - out));
+        if (!form.empty() && !holdsC1Byte(form)) facts.forms[i] = form;
+    }
+    iconv_close(cd);
+}
 
 bool isCLocale(const char* name) {
     return !name || std::strcmp(name, "C") == 0 || std::strcmp(name, "POSIX") == 0 || std::strncmp(name, "C.", 2) == 0;
@@ -47,7 +87,7 @@ std::unique_ptr<LocaleFacts> readLocale() {
     return facts;
 }
 
-const LocaleFacts& hostLocale() {
+LocaleFacts& hostLocale() {
     if (!localeFacts) localeFacts = readLocale();
     return *localeFacts;
 }
@@ -57,6 +97,12 @@ const LocaleFacts& hostLocale() {
 bool localeIsUtf8() { return hostLocale().utf8; }
 
 const std::string& localeCharset() { return hostLocale().charset; }
+
+const std::array<std::string, 128>& localeFormsOfHighBytes() {
+    LocaleFacts& facts = hostLocale();
+    if (facts.formsCodePage != hostCodePage()) buildLocaleForms(facts);
+    return facts.forms;
+}
 
 void resetLocale() { localeFacts.reset(); }
 

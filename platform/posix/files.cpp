@@ -54,37 +54,27 @@ size_t openDescriptorCount() {
     return count > 0 ? count - 1 : 0;  // less the listing's own
 }
 
-// The descriptors free under the limit when first asked: a program may
-// inherit hundreds open from its parent, so the limit alone says little.
-size_t freeDescriptors() {
-    static const size_t free = [] {
-        const size_t limit = openFileLimit();
-        if (limit == SIZE_MAX) return SIZE_MAX;
-        const size_t open = openDescriptorCount();
-        return limit > open ? limit - open : size_t{0};
-    }();
-    return free;
-}
-
-size_t heldForClosing() {
-    static const size_t most = std::clamp<size_t>(freeDescriptors() / 8, 1, mostHeldForClosing);
-    return most;
-}
-
-// The descriptors of analysed files, closed a run at a time. The files of a
-// folder are opened one after another and each gets the lowest free number,
-// so their numbers run on and one close_range call ends a whole run: a
-// listed file then costs three calls besides its reads, not four. Only the
-// numbers handed in are ever closed: a run never spans one that is still in
-// use or not ours.
-class DeferredCloser {
+// The process's descriptor table, which the host keeps once per process:
+// the room it had when first asked, and the descriptors of analysed files
+// held to be closed a run at a time. The files of a folder are opened one
+// after another and each gets the lowest free number, so their numbers run
+// on and one close_range call ends a whole run: a listed file then costs
+// three calls besides its reads, not four. Only the numbers handed in are
+// ever closed: a run never spans one that is still in use or not ours.
+class DescriptorTable {
 public:
+    // The descriptors free under the limit when first asked: a program may
+    // inherit hundreds open from its parent, so the limit alone says little.
+    size_t freeAtStart() { return room().free; }
+    size_t heldForClosing() { return room().heldForClosing; }
+
     void closeLater(int fd) {
+        const size_t most = heldForClosing();
         Held full;
         {
             std::lock_guard<SpinLock> lock(lock_);
             held_.fds[held_.count++] = fd;
-            if (held_.count < heldForClosing()) return;
+            if (held_.count < most) return;
             full = held_;
             held_.count = 0;
         }
@@ -104,6 +94,21 @@ public:
     }
 
 private:
+    struct Room {
+        size_t free = 0;
+        size_t heldForClosing = 1;
+    };
+
+    const Room& room() {
+        std::call_once(roomKnown_, [this] {
+            const size_t limit = openFileLimit();
+            const size_t open = limit == SIZE_MAX ? 0 : openDescriptorCount();
+            room_.free = limit == SIZE_MAX ? SIZE_MAX : limit > open ? limit - open : size_t{0};
+            room_.heldForClosing = std::clamp<size_t>(room_.free / 8, 1, mostHeldForClosing);
+        });
+        return room_;
+    }
+
     struct Held {
         std::array<int, mostHeldForClosing> fds;
         size_t count = 0;
@@ -121,10 +126,12 @@ private:
         }
     };
 
+    std::once_flag roomKnown_;
+    Room room_;
     SpinLock lock_;
     Held held_;
 };
-DeferredCloser deferredCloser;
+DescriptorTable descriptors;
 
 // Reads at a position with pread. The descriptor of a file opened read-only
 // is closed later with others: such a close reports no error worth showing.
@@ -133,7 +140,7 @@ public:
     HostFile(int fd, uint64_t size) : BlockFile(size), fd_(fd) {}
     ~HostFile() override { close(); }
     void close() override {
-        if (fd_ >= 0) deferredCloser.closeLater(fd_);
+        if (fd_ >= 0) descriptors.closeLater(fd_);
         fd_ = -1;
     }
 
@@ -173,16 +180,6 @@ int keptIfRegular(int fd, struct stat& st) {
     errno = EACCES;  // DOS denies access to a directory or device opened as a file
     return -1;
 }
-
-// A listing opens the files of one folder after another. The folder of the
-// last open by an absolute path serves again while the path's folder part is
-// the same text and that folder is still the most recently used one, so the
-// path is not split and walked again for every file.
-struct LastOpenFolder {
-    std::string folderPart;
-    std::weak_ptr<HostFolder> folder;
-};
-LastOpenFolder lastOpen;
 
 bool isAbsoluteDosPath(const std::string& path) { return path.size() >= 3 && path[1] == ':' && path[2] == '\\'; }
 
@@ -224,7 +221,7 @@ int64_t userFreeBytes(const struct statfs& fs) {
 
 }  // namespace
 
-bool freeADescriptor() { return deferredCloser.closeAll() || letGoOfIdleFolder(); }
+bool freeADescriptor() { return descriptors.closeAll() || letGoOfIdleFolder(); }
 
 int openEntryForReading(int folderFd, const char* name, int flags) {
     flags |= readOnlyFlags;
@@ -259,18 +256,18 @@ int openRegularEntry(int folderFd, const char* name, bool listedRegular, struct 
     return fd;
 }
 
-void closeFileLater(int fd) { deferredCloser.closeLater(fd); }
+void closeFileLater(int fd) { descriptors.closeLater(fd); }
 
 size_t analysisFileRoom() {
     // The folders of a walk, the console and the colour file.
     constexpr size_t reserve = 16;
-    const size_t free = freeDescriptors();
+    const size_t free = descriptors.freeAtStart();
     if (free == SIZE_MAX) return SIZE_MAX;
-    const size_t used = heldForClosing() + reserve;
+    const size_t used = descriptors.heldForClosing() + reserve;
     return free > used ? free - used : 0;
 }
 
-void closeDeferredFiles() { deferredCloser.closeAll(); }
+void closeDeferredFiles() { descriptors.closeAll(); }
 
 std::unique_ptr<AnalysisFile> hostAnalysisFile(int fd, uint64_t size) { return std::make_unique<HostFile>(fd, size); }
 
@@ -297,13 +294,14 @@ std::unique_ptr<AnalysisFile> openAnalysisFile(const std::string& dosPath, int, 
     const size_t slash = dosPath.rfind('\\');
     const std::string_view last =
         slash == std::string::npos ? std::string_view() : std::string_view(dosPath).substr(slash + 1);
-    if (isAbsoluteDosPath(dosPath) && !last.empty() && last != "." && last != ".." &&
-        lastOpen.folderPart.size() == slash + 1 && dosPath.compare(0, slash + 1, lastOpen.folderPart) == 0)
-        folder = lastOpen.folder.lock();
-    if (folder && folder.get() == mostRecentFolder()) {
+    // A listing opens the files of one folder after another: the folder of
+    // an absolute path that the walk holds in use is found by its text, so
+    // the path is not split and walked again for every file.
+    if (isAbsoluteDosPath(dosPath) && !last.empty() && last != "." && last != "..")
+        folder = std::static_pointer_cast<HostFolder>(walkToKnown(dosPath.substr(0, slash + 1)));
+    if (folder) {
         name = upperCaseCodePage(std::string(last));
     } else {
-        folder.reset();
         char drive = 0;
         std::vector<std::string> parts;
         if (!splitDosPath(dosPath, drive, parts) || parts.empty()) {
@@ -316,7 +314,6 @@ std::unique_ptr<AnalysisFile> openAnalysisFile(const std::string& dosPath, int, 
             return nullptr;
         }
         name = parts.back();
-        if (isAbsoluteDosPath(dosPath) && slash != std::string::npos) lastOpen = {dosPath.substr(0, slash + 1), folder};
     }
     HostEntry* entry = folder->findDos(name);
     if (!entry) {

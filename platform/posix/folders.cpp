@@ -21,7 +21,26 @@ struct Drive {
     std::string real;    // the same folder with links resolved, empty when unknown
 };
 
-std::unique_ptr<std::vector<Drive>> driveTable;
+// The last answer of currentDirectory: each name of a command line asks for
+// it, and only the host's current folder, asked each time, can change it.
+struct CurrentAnswer {
+    char drive = 0;
+    std::string hostFolder;
+    std::string dosFolder;
+};
+
+// The drives that the process's environment maps and its current folder,
+// which the host keeps once per process, with the answers made from them;
+// each read at its first use, and again after a fresh start of the layer.
+struct ProcessDrives {
+    std::unique_ptr<std::vector<Drive>> table;
+    // The current folder, asked of the host once: a command line of
+    // thousands of names asks for it with each, and nothing in a run changes it.
+    std::unique_ptr<std::string> current;
+    std::unique_ptr<CurrentAnswer> lastCurrent;
+    std::unique_ptr<std::pair<std::string, char>> lastCurrentDrive;  // host folder, drive
+};
+ProcessDrives processDrives;
 
 }  // namespace
 
@@ -75,8 +94,9 @@ std::vector<Drive> loadDrives() {
 }
 
 const std::vector<Drive>& drives() {
-    if (!driveTable) driveTable = std::make_unique<std::vector<Drive>>(loadDrives());
-    return *driveTable;
+    std::unique_ptr<std::vector<Drive>>& table = processDrives.table;
+    if (!table) table = std::make_unique<std::vector<Drive>>(loadDrives());
+    return *table;
 }
 
 const Drive* findDrive(char letter) {
@@ -185,8 +205,8 @@ uint64_t leadingBytes(std::string_view name) {
 // open has just settled, two or three calls per folder of a walk. False when
 // the folder cannot be read at all.
 bool readNames(HostFolder& folder, std::vector<ReadName>& found) {
-    // Listings are read on the thread that walks only (readListing), so one block serves them all.
-    alignas(dirent64) static char block[32 * 1024];
+    // On the stack of the thread that walks, which reads one listing at a time.
+    alignas(dirent64) char block[32 * 1024];
     for (bool first = true;; first = false) {
         const ssize_t got = getdents64(folder.fd, block, sizeof block);
         if (got <= 0) {
@@ -548,18 +568,10 @@ std::shared_ptr<HostFolder> folderAt(char drive, const std::vector<std::string>&
     return std::static_pointer_cast<HostFolder>(walkTo(drive, parts, count));
 }
 
-namespace {
-
-// The current folder, asked of the host once: a command line of thousands
-// of names asks for it with each, and nothing in a run changes it (a fresh
-// start of the layer asks again).
-std::unique_ptr<std::string> knownCurrent;
-
-}  // namespace
-
 bool hostCurrentFolder(std::string& path, int& error) {
-    if (knownCurrent) {
-        path = *knownCurrent;
+    std::unique_ptr<std::string>& known = processDrives.current;
+    if (known) {
+        path = *known;
         return true;
     }
     // Asked without a buffer, the C library gives a path of any length.
@@ -570,7 +582,7 @@ bool hostCurrentFolder(std::string& path, int& error) {
     }
     path = cwd;
     std::free(cwd);
-    knownCurrent = std::make_unique<std::string>(path);
+    known = std::make_unique<std::string>(path);
     return true;
 }
 
@@ -583,27 +595,14 @@ bool currentFolderKnown(std::string& reason) {
 }
 
 
-namespace {
-
-// The last answer of currentDirectory: each name of a command line asks for
-// it, and only the host's current folder, asked each time, can change it.
-struct CurrentAnswer {
-    char drive = 0;
-    std::string hostFolder;
-    std::string dosFolder;
-};
-std::unique_ptr<CurrentAnswer> lastCurrent;
-std::unique_ptr<std::pair<std::string, char>> lastCurrentDrive;  // host folder, drive
-
-}  // namespace
-
 char currentDrive() {
     std::string cwd, below;
     int error = 0;
     if (!hostCurrentFolder(cwd, error)) return 'C';
-    if (!lastCurrentDrive || lastCurrentDrive->first != cwd)
-        lastCurrentDrive = std::make_unique<std::pair<std::string, char>>(cwd, driveHolding(normalHostPath(cwd), below).letter);
-    return lastCurrentDrive->second;
+    auto& last = processDrives.lastCurrentDrive;
+    if (!last || last->first != cwd)
+        last = std::make_unique<std::pair<std::string, char>>(cwd, driveHolding(normalHostPath(cwd), below).letter);
+    return last->second;
 }
 
 std::string currentDirectory(char drive) {
@@ -611,13 +610,14 @@ std::string currentDirectory(char drive) {
     std::string cwd;
     int error = 0;
     if (!d || !hostCurrentFolder(cwd, error)) return {};
-    if (lastCurrent && lastCurrent->drive == drive && lastCurrent->hostFolder == cwd) return lastCurrent->dosFolder;
+    std::unique_ptr<CurrentAnswer>& last = processDrives.lastCurrent;
+    if (last && last->drive == drive && last->hostFolder == cwd) return last->dosFolder;
     std::vector<std::string> hostParts, dosParts;
     if (!currentBelow(*d, hostParts)) return {};
     dosComponents(drive, hostParts, dosParts, true);
     std::string out;
     for (const std::string& part : dosParts) out += (out.empty() ? "" : "\\") + part;
-    lastCurrent = std::make_unique<CurrentAnswer>(CurrentAnswer{drive, cwd, out});
+    last = std::make_unique<CurrentAnswer>(CurrentAnswer{drive, cwd, out});
     return out;
 }
 
@@ -671,10 +671,7 @@ bool hostPathToDos(const std::string& hostPath, std::string& dosPath) {
 }
 
 void resetHostState() {
-    driveTable.reset();
-    lastCurrent.reset();
-    knownCurrent.reset();
-    lastCurrentDrive.reset();
+    processDrives = {};
     forgetFolders();
     resetCodePage();
     resetLocale();

@@ -5,6 +5,7 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
@@ -33,6 +34,11 @@ const std::string& localeCharset();
 // "?" when the set lacks it or its bytes would hold one from 80h to 9Fh (C1
 // control codes for a terminal that honours them) (code_page_host.cpp).
 void appendInLocaleCharset(std::string& out, const std::string& text);
+
+// The form of each byte 80h + i of the active code page in the locale's
+// character set: "?" where the set lacks its character or the form would
+// hold a byte from 80h to 9Fh.
+const std::array<std::string, 128>& localeFormsOfHighBytes();
 
 void resetLocale();
 

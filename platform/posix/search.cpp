@@ -119,6 +119,7 @@ struct PackedTime {
     time_t t = 0;
     uint32_t packed = 0;
 };
+// The generation of the process's time zone, which it has once.
 std::atomic<unsigned> packedGeneration = 1;
 thread_local PackedTime lastPacked;
 

@@ -15,9 +15,6 @@ constexpr size_t consoleChunkMax = 32 * 1024 / sizeof(wchar_t);
 constexpr uint8_t specialKey = 0;
 constexpr DWORD rawInputMode = 0;  // no line input, no echo, Ctrl-C read as a key
 
-std::string outputBuffer;
-std::string* captureSink = nullptr;
-
 // A console handle whose mode was changed, and the mode to put back, also
 // from the break handler's thread.
 struct SavedMode {
@@ -39,10 +36,25 @@ struct SavedMode {
         if (changed.exchange(false)) SetConsoleMode(handle, mode);
     }
 };
-SavedMode outputMode, inputMode;
 
-HANDLE consoleOut = INVALID_HANDLE_VALUE;  // "CON": the console, else standard error
-HANDLE consoleIn = INVALID_HANDLE_VALUE;
+// Whether the last byte written to a file or pipe was a carriage return, so
+// that a line end split between two writes stays one.
+struct LineState {
+    bool afterReturn = false;
+};
+
+// The console the process is attached to, which it has once: its input and
+// output opened by name, and the modes to put back at exit.
+struct ConsoleDevice {
+    HANDLE out = INVALID_HANDLE_VALUE;  // "CON": the console, else standard error
+    HANDLE in = INVALID_HANDLE_VALUE;
+    LineState line;  // of standard error, when out is none
+    SavedMode outputMode, inputMode;
+};
+ConsoleDevice consoleDevice;
+
+// Standard error, which the process has once.
+LineState errorLine;
 
 HANDLE standardOutput() { return GetStdHandle(STD_OUTPUT_HANDLE); }
 
@@ -63,13 +75,6 @@ DWORD writeAll(HANDLE h, const char* data, size_t n) {
     }
     return 0;
 }
-
-// Whether the last byte written to a file or pipe was a carriage return, so
-// that a line end split between two writes stays one.
-struct LineState {
-    bool afterReturn = false;
-};
-LineState outputLine, consoleLine, errorLine;
 
 // The bytes with a line feed that has no carriage return before it written
 // as CR LF; the error of a failed write, else 0.
@@ -100,18 +105,27 @@ DWORD writeText(HANDLE h, const std::string& text, LineState& line) {
 // (or VXDIR_CODEPAGE names it), as the programs reading it then expect;
 // else the code page's bytes.
 enum class OutputForm { unknown, console, utf8, codePage };
-OutputForm outputForm = OutputForm::unknown;
-bool codePageKept = false;  // descript.ion and files.bbs lists keep the code page
+
+// Standard output, which the process has once: the bytes not yet written,
+// what stands in for it in tests, its form, and its line end.
+struct StandardOutput {
+    std::string buffer;
+    std::string* captureSink = nullptr;
+    OutputForm form = OutputForm::unknown;
+    bool codePageKept = false;  // descript.ion and files.bbs lists keep the code page
+    LineState line;
+};
+StandardOutput output;
 
 constexpr UINT utf8CodePage = 65001;
 
 OutputForm formOfOutput() {
-    if (outputForm != OutputForm::unknown) return outputForm;
+    if (output.form != OutputForm::unknown) return output.form;
     const std::string named = environmentValue("VXDIR_CODEPAGE");
     const bool utf8 = named.empty() ? GetConsoleOutputCP() == utf8CodePage : named == std::to_string(utf8CodePage);
-    if (isConsole(standardOutput())) outputForm = OutputForm::console;
-    else outputForm = utf8 && !codePageKept ? OutputForm::utf8 : OutputForm::codePage;
-    return outputForm;
+    if (isConsole(standardOutput())) output.form = OutputForm::console;
+    else output.form = utf8 && !output.codePageKept ? OutputForm::utf8 : OutputForm::codePage;
+    return output.form;
 }
 
 // The host's words for an error, in the code page.
@@ -131,7 +145,7 @@ std::string errorText(DWORD error) {
 // is gone) ends the program: the rest of the listing would be lost, and a
 // run that looks successful would hide that.
 [[noreturn]] void failOutput(DWORD error) {
-    outputBuffer.clear();
+    output.buffer.clear();
     LineState line;
     writeText(GetStdHandle(STD_ERROR_HANDLE), "vxdir: write error: " + errorText(error) + "\n", line);
     restoreConsoleModes();
@@ -139,10 +153,10 @@ std::string errorText(DWORD error) {
 }
 
 HANDLE openConsoleInput() {
-    if (consoleIn == INVALID_HANDLE_VALUE)
-        consoleIn = CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                OPEN_EXISTING, 0, nullptr);
-    return consoleIn;
+    if (consoleDevice.in == INVALID_HANDLE_VALUE)
+        consoleDevice.in = CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                       nullptr, OPEN_EXISTING, 0, nullptr);
+    return consoleDevice.in;
 }
 
 bool modifierKey(WORD key) {
@@ -177,15 +191,20 @@ int keyOf(const INPUT_RECORD& record) {
                                                                                   : specialKey;
 }
 
-// A break is taken at the next line end (or key wait), so no line and no
-// escape sequence is ever cut; the event ends a key wait early.
-std::atomic<bool> breakPending{false};
-HANDLE breakEvent = nullptr;
+// The break (Ctrl-C or Ctrl-Break) that the console sends the process, set
+// from the handler's thread. It is taken at the next line end (or key
+// wait), so no line and no escape sequence is ever cut; the event ends a
+// key wait early.
+struct BreakSignal {
+    std::atomic<bool> pending{false};
+    HANDLE event = nullptr;
+};
+BreakSignal consoleBreak;
 
 BOOL WINAPI onControl(DWORD event) {
     if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT) {
-        breakPending = true;
-        if (breakEvent) SetEvent(breakEvent);
+        consoleBreak.pending = true;
+        if (consoleBreak.event) SetEvent(consoleBreak.event);
         return TRUE;
     }
     // The console is closing or the session ends: the process goes now.
@@ -195,9 +214,9 @@ BOOL WINAPI onControl(DWORD event) {
 
 // Waits for console input or a break; false on a break or failure.
 bool waitForInput(HANDLE in) {
-    const HANDLE waits[] = {in, breakEvent};
-    const DWORD count = breakEvent ? 2 : 1;
-    return WaitForMultipleObjects(count, waits, FALSE, INFINITE) == WAIT_OBJECT_0 && !breakPending;
+    const HANDLE waits[] = {in, consoleBreak.event};
+    const DWORD count = consoleBreak.event ? 2 : 1;
+    return WaitForMultipleObjects(count, waits, FALSE, INFINITE) == WAIT_OBJECT_0 && !consoleBreak.pending;
 }
 
 }  // namespace
@@ -217,8 +236,8 @@ DWORD writeWideInChunks(const std::wstring& text, const std::function<bool(const
 }
 
 void restoreConsoleModes() {
-    outputMode.restore();
-    inputMode.restore();
+    consoleDevice.outputMode.restore();
+    consoleDevice.inputMode.restore();
 }
 
 bool stdoutIsConsole() { return isConsole(standardOutput()); }
@@ -244,7 +263,8 @@ bool ansiTerminal() {
     DWORD mode = 0;
     if (!GetConsoleMode(out, &mode)) return false;
     if (mode & ENABLE_VIRTUAL_TERMINAL_PROCESSING) return true;
-    return outputMode.change(out, mode | ENABLE_PROCESSED_OUTPUT | ENABLE_VIRTUAL_TERMINAL_PROCESSING);
+    const DWORD colourMode = mode | ENABLE_PROCESSED_OUTPUT | ENABLE_VIRTUAL_TERMINAL_PROCESSING;
+    return consoleDevice.outputMode.change(out, colourMode);
 }
 
 std::string hostStartColour() { return "\x1b[0m"; }
@@ -252,13 +272,14 @@ std::string hostStartColour() { return "\x1b[0m"; }
 int readKeyBlocking() {
     HANDLE in = openConsoleInput();
     DWORD mode = 0;
-    if (in == INVALID_HANDLE_VALUE || !GetConsoleMode(in, &mode) || !inputMode.change(in, rawInputMode)) return -1;
+    if (in == INVALID_HANDLE_VALUE || !GetConsoleMode(in, &mode)) return -1;
+    if (!consoleDevice.inputMode.change(in, rawInputMode)) return -1;
     int key = -1;
     INPUT_RECORD record{};
     DWORD count = 0;
     while (key < 0 && waitForInput(in) && ReadConsoleInputW(in, &record, 1, &count) && count == 1)
         key = keyOf(record);
-    inputMode.restore();
+    consoleDevice.inputMode.restore();
     return key;
 }
 
@@ -282,85 +303,87 @@ void openConsole() {
     // Standard output closed at the start is a write error at once.
     HANDLE out = standardOutput();
     if (out == nullptr || out == INVALID_HANDLE_VALUE) failOutput(ERROR_INVALID_HANDLE);
-    consoleOut = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                             OPEN_EXISTING, 0, nullptr);
+    consoleDevice.out = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                    nullptr, OPEN_EXISTING, 0, nullptr);
 }
 
 void writeConsole(const std::string& text) {
-    writeText(consoleOut != INVALID_HANDLE_VALUE ? consoleOut : GetStdHandle(STD_ERROR_HANDLE), text, consoleLine);
+    const HANDLE to = consoleDevice.out != INVALID_HANDLE_VALUE ? consoleDevice.out : GetStdHandle(STD_ERROR_HANDLE);
+    writeText(to, text, consoleDevice.line);
 }
 
 void writeError(const std::string& text) { writeText(GetStdHandle(STD_ERROR_HANDLE), text, errorLine); }
 
 void closeConsole() {
-    if (consoleOut != INVALID_HANDLE_VALUE) CloseHandle(consoleOut);
-    consoleOut = INVALID_HANDLE_VALUE;
+    if (consoleDevice.out != INVALID_HANDLE_VALUE) CloseHandle(consoleDevice.out);
+    consoleDevice.out = INVALID_HANDLE_VALUE;
 }
 
 // The buffer holds what is written in UTF-8 for a console or UTF-8 output,
 // so that a host name goes out in the same write as its line.
 void writeOutput(const std::string& text) {
-    if (captureSink) {
-        captureSink->append(text);
+    if (output.captureSink) {
+        output.captureSink->append(text);
         return;
     }
-    if (formOfOutput() == OutputForm::codePage) outputBuffer += text;
-    else appendAsUtf8(outputBuffer, text);
-    if (outputBuffer.size() >= outputFlushSize) flushOutput();
+    if (formOfOutput() == OutputForm::codePage) output.buffer += text;
+    else appendAsUtf8(output.buffer, text);
+    if (output.buffer.size() >= outputFlushSize) flushOutput();
 }
 
 // Host names, in UTF-8: as they are to a console or UTF-8 output, in the
 // code page like every other text to a file or pipe.
 void writeOutputBytes(const std::string& bytes) {
-    if (captureSink) {
-        captureSink->append(bytes);
+    if (output.captureSink) {
+        output.captureSink->append(bytes);
         return;
     }
-    if (formOfOutput() == OutputForm::codePage) outputBuffer += hostNameToCodePage(bytes).text;
-    else outputBuffer += bytes;
-    if (outputBuffer.size() >= outputFlushSize) flushOutput();
+    if (formOfOutput() == OutputForm::codePage) output.buffer += hostNameToCodePage(bytes).text;
+    else output.buffer += bytes;
+    if (output.buffer.size() >= outputFlushSize) flushOutput();
 }
 
 // The buffer of a console holds UTF-8 already; a file or pipe gets the bytes.
 void writeOutputUtf8(const std::string& utf8) {
-    if (captureSink) {
-        captureSink->append(utf8);
+    if (output.captureSink) {
+        output.captureSink->append(utf8);
         return;
     }
-    outputBuffer += utf8;
-    if (outputBuffer.size() >= outputFlushSize) flushOutput();
+    output.buffer += utf8;
+    if (output.buffer.size() >= outputFlushSize) flushOutput();
 }
 
 void flushOutput() {
-    if (outputBuffer.empty()) return;
-    const DWORD error = formOfOutput() == OutputForm::console ? writeToConsole(standardOutput(), widen(outputBuffer))
-                                                               : writeLines(standardOutput(), outputBuffer, outputLine);
+    if (output.buffer.empty()) return;
+    const HANDLE out = standardOutput();
+    const DWORD error = formOfOutput() == OutputForm::console ? writeToConsole(out, widen(output.buffer))
+                                                               : writeLines(out, output.buffer, output.line);
     if (error) failOutput(error);
-    outputBuffer.clear();
+    output.buffer.clear();
 }
 
-void captureOutput(std::string* sink) { captureSink = sink; }
+void captureOutput(std::string* sink) { output.captureSink = sink; }
 
 void forgetOutputForm() {
-    outputForm = OutputForm::unknown;
-    codePageKept = false;
+    output.form = OutputForm::unknown;
+    output.codePageKept = false;
 }
 
 void keepCodePageInFiles() {
     flushOutput();
-    codePageKept = true;
-    if (outputForm == OutputForm::utf8) outputForm = OutputForm::codePage;
+    output.codePageKept = true;
+    if (output.form == OutputForm::utf8) output.form = OutputForm::codePage;
 }
 
 // A program started to ignore Ctrl-C passes that on to its children; vxdir
 // handles the break itself, so it takes Ctrl-C back first.
 void installBreakHandler() {
-    if (!breakEvent) breakEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    if (!consoleBreak.event) consoleBreak.event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     SetConsoleCtrlHandler(nullptr, FALSE);
     SetConsoleCtrlHandler(onControl, TRUE);
 }
 
-bool breakRequested() { return breakPending; }
+bool breakRequested() { return consoleBreak.pending; }
 
 void exitProgram(int code) {
     flushOutput();

@@ -17,6 +17,8 @@ struct Drive {
     bool mapped;          // named by VXDIR_DRIVES rather than a drive of the host
 };
 
+// The drives of the process: the host's letters and those VXDIR_DRIVES
+// maps, read at the first use; the current folder of each is the host's.
 std::unique_ptr<std::vector<Drive>> driveTable;
 
 // A folder made absolute and plain by the host: "/" as "\", "." and ".."

@@ -9,7 +9,6 @@ struct PackedTime {
     uint64_t ticks = 0;
     uint32_t packed = 0;
 };
-PackedTime lastPacked;
 
 // Whole seconds of a host time (100 ns ticks).
 constexpr uint64_t ticksPerSecond = 10000000;
@@ -25,14 +24,21 @@ struct YearRule {
     bool found = false;
     TIME_ZONE_INFORMATION zone{};
 };
-YearRule lastRule;
+// The time zone that the process converts host times in, which it has
+// once: the rule of the last year asked, and the last conversion.
+struct LocalZone {
+    YearRule lastRule;
+    PackedTime lastPacked;
+};
+LocalZone localZone;
 
 const TIME_ZONE_INFORMATION* zoneRuleOf(WORD year) {
-    if (!lastRule.known || lastRule.year != year) {
-        lastRule = {true, year, false, {}};
-        lastRule.found = GetTimeZoneInformationForYear(year, nullptr, &lastRule.zone) != 0;
+    YearRule& rule = localZone.lastRule;
+    if (!rule.known || rule.year != year) {
+        rule = {true, year, false, {}};
+        rule.found = GetTimeZoneInformationForYear(year, nullptr, &rule.zone) != 0;
     }
-    return lastRule.found ? &lastRule.zone : nullptr;
+    return rule.found ? &rule.zone : nullptr;
 }
 
 uint32_t convertDosTime(const FILETIME& utc) {
@@ -48,14 +54,14 @@ uint32_t convertDosTime(const FILETIME& utc) {
 }  // namespace
 
 void forgetPackedTime() {
-    lastPacked = {};
-    lastRule = {};
+    localZone = {};
 }
 
 uint32_t packDosTime(const FILETIME& utc) {
     const uint64_t ticks = (static_cast<uint64_t>(utc.dwHighDateTime) << 32 | utc.dwLowDateTime) / ticksPerSecond;
-    if (!lastPacked.known || lastPacked.ticks != ticks) lastPacked = {true, ticks, convertDosTime(utc)};
-    return lastPacked.packed;
+    PackedTime& last = localZone.lastPacked;
+    if (!last.known || last.ticks != ticks) last = {true, ticks, convertDosTime(utc)};
+    return last.packed;
 }
 
 // 1601-01-01, where host times start, lies this many seconds before 1970-01-01.

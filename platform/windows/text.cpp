@@ -53,27 +53,6 @@ bool sameHostName(const std::wstring& a, const std::wstring& b) {
            CSTR_EQUAL;
 }
 
-void hostCodePageCharacters(uint16_t codePage, uint32_t (&unicode)[128]) {
-    for (int i = 0; i < 128; ++i) {
-        const char byte = static_cast<char>(0x80 + i);
-        wchar_t wide[2] = {};
-        // A byte the code page leaves undefined fails the conversion; a
-        // character outside the basic plane stays undefined too.
-        if (MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, &byte, 1, wide, 2) == 1) unicode[i] = wide[0];
-    }
-}
-
-// Unicode's own case mapping (the linguistic one), as every host has it: the
-// file system's table would keep the dotless i small.
-uint32_t hostUpperCase(uint32_t c) {
-    if (c > 0xFFFF) return c;
-    wchar_t in = static_cast<wchar_t>(c);
-    wchar_t out = in;
-    constexpr DWORD unicodeUpper = LCMAP_UPPERCASE | LCMAP_LINGUISTIC_CASING;
-    if (LCMapStringEx(LOCALE_NAME_INVARIANT, unicodeUpper, &in, 1, &out, 1, nullptr, nullptr, 0) != 1) return c;
-    return out;
-}
-
 // The console's code page when it is one the program knows, else the
 // system's OEM code page: the one a console shows by default, and the DOS
 // side of a console at 65001 (UTF-8) or at a code page of two-byte characters.

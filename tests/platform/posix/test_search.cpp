@@ -313,6 +313,7 @@ TEST_F(Search, OpensInTurnFollowTheFolderInUse) {
     tree.file("two/a.txt", "A2");
     EXPECT_EQ(readWhole("T:\\ONE\\A.TXT"), "A1");
     EXPECT_EQ(readWhole("T:\\ONE\\b.txt"), "B1");
+    EXPECT_EQ(readWhole("t:\\one\\.\\b.txt"), "B1") << "a folder part that is no folder's key text";
     EXPECT_EQ(readWhole("T:\\ONE\\..\\TWO\\A.TXT"), "A2");
     findEntries("T:\\TWO\\*.*", 0);
     EXPECT_EQ(readWhole("T:\\ONE\\A.TXT"), "A1");
