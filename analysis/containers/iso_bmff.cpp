@@ -168,7 +168,10 @@ void describeIsoSound(AnalysisContext& ctx, std::string_view tag) {
     startMediaSound(e, kindSound, tag);
     setDescription(e, ctx.cleanDescription(""));
     Box moov;
-    if (!findBox(ctx, 0, ctx.fileSize(), "moov", moov)) return;
+    if (!findBox(ctx, 0, ctx.fileSize(), "moov", moov)) {
+        markUnknown(e, factSoundInfo);
+        return;
+    }
     e.duration = mediaDuration(isoMovieSeconds(ctx, moov));
     Box track, entry;
     if (isoTrackOf(ctx, moov, "soun", track) && isoSampleEntry(ctx, track, entry) &&
@@ -178,6 +181,8 @@ void describeIsoSound(AnalysisContext& ctx, std::string_view tag) {
         const uint16_t stated = entry.is("mp4a") ? aacChannels(ctx, entry) : 0;
         if (stated) e.soundInfo = stated;
     }
+    // No sound track, or one whose sample entry the file does not hold whole: no channels stated.
+    if (e.soundInfo == 0) markUnknown(e, factSoundInfo);
     Box data;
     if (findBoxPath(ctx, moov.body, moov.end, "udta/meta/ilst/\xA9nam/data", data) && data.end - data.body > titleText) {
         const size_t got = loadBuffer(ctx, data.body, static_cast<size_t>(data.end - data.body));

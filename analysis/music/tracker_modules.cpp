@@ -270,6 +270,7 @@ void analyseMed(AnalysisContext& ctx) {
         const uint32_t first = ctx.be32(0);
         if (first && loadBuffer(ctx, first, 2) == 2) e.soundInfo = wideBlocks ? ctx.be16(0) : ctx.u8(0);
     }
+    if (e.soundInfo == 0) markUnknown(e, factSoundInfo);  // no first block within the file
 }
 
 void analyseUlt(AnalysisContext& ctx) {
@@ -281,9 +282,11 @@ void analyseUlt(AnalysisContext& ctx) {
     setTitleAt(ctx, ultTitle, ultTitleLength);
     // Text lines, the sample count and samples, the order list, then channels less one.
     uint64_t pos = ultHeaderLength + ultTextLine * ctx.u8(ultTextLines);
-    if (loadBuffer(ctx, pos, 1) < 1) return;
-    pos += 1 + ctx.u8(0) * (version >= '4' ? ultSampleFrom4 : ultSample) + ultOrders;
-    if (loadBuffer(ctx, pos, 1) == 1) e.soundInfo = static_cast<uint16_t>(ctx.u8(0) + 1);
+    if (loadBuffer(ctx, pos, 1) == 1) {
+        pos += 1 + ctx.u8(0) * (version >= '4' ? ultSampleFrom4 : ultSample) + ultOrders;
+        if (loadBuffer(ctx, pos, 1) == 1) e.soundInfo = static_cast<uint16_t>(ctx.u8(0) + 1);
+    }
+    if (e.soundInfo == 0) markUnknown(e, factSoundInfo);  // the channel byte lies past the file's end
 }
 
 void analyseFarandole(AnalysisContext& ctx) {

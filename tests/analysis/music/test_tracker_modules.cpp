@@ -135,12 +135,16 @@ TEST(TrackerMusic, DamagedAndForeignFiles) {
     EXPECT_EQ(lost.typeTag, "MMD1");
     EXPECT_EQ(lost.description, std::string(20, ' '));
     EXPECT_EQ(lost.soundInfo, 6);
-    // A text count that puts the channel byte past the end of the file: no count.
+    // A text count that puts the channel byte past the end of the file: the count is unknown, not 0.
     Bytes shortUlt = ult('3', "Short", 200, 0, 4);
     shortUlt.data.resize(300);
     const FileEntry ultra = analyseBytes("CUT.ULT", shortUlt);
     EXPECT_EQ(ultra.typeTag, "ULT ");
-    EXPECT_EQ(ultra.soundInfo, 0);
+    EXPECT_FALSE(isKnown(ultra, factSoundInfo));
+    // A MED whose block array lies past the end: its tracks are unknown too.
+    Bytes noBlocks = med('1', "Lost", 6, 5000);
+    noBlocks.data.resize(60);
+    EXPECT_FALSE(isKnown(analyseBytes("NOBLOCKS.MED", noBlocks), factSoundInfo));
     // A MultiTracker header claiming no channels, and an AMF of an unknown version, are no modules.
     EXPECT_EQ(analyseBytes("ZERO.MTM", mtm("None", 0)).kind, kindNone);
     Bytes asylum;

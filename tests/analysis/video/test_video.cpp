@@ -123,6 +123,20 @@ TEST(VideoClips, QuickTimeFamilyAtomsFoundWhereverTheyStand) {
     });
 }
 
+TEST(VideoClips, SoundTrackWithoutASampleEntryStatesNoChannels) {
+    // A sound track whose handler is there but whose sample table is not: the channels are
+    // unknown ("?"), never 0, and a movie header of no duration gives no time.
+    const Bytes fileType = atom("ftyp", Bytes().text("M4A ").be32(0).text("M4A isom"));
+    const Bytes handler = atom("hdlr", Bytes().zeros(8).text("soun").zeros(12));
+    const Bytes movie = atom("moov", join({atom("mvhd", Bytes().zeros(100)),
+                                           atom("trak", join({trackHeader(0, 0, 0), atom("mdia", handler)}))}));
+    const Bytes file = join({fileType, movie});
+    const std::string size = std::to_string(file.size());
+    expectLines({{"no stsd", "SONG.M4A", file,
+                  "SONG     M4A " + std::string(8 - size.size(), ' ') + size + "  03-07-95   1:45p M4A   " +
+                      std::string(20, ' ') + "   ?"}});
+}
+
 TEST(VideoClips, QuickTimeInTheOlderLayout) {
     Bytes moovFirst;
     moovFirst.be32(100).text("moov").be32(108).text("mvhd").padTo(256);
