@@ -30,7 +30,11 @@ bool allowedInName(uint8_t c) { return !refusedInName[c]; }
 std::string validShortName(std::string_view text) {
     if (text.size() > labelMax + 1) return {};
     std::string up(text);
-    for (char& c : up) c = static_cast<char>(upperCaseCodePage(static_cast<uint8_t>(c)));
+    for (char& c : up) {
+        const auto byte = static_cast<uint8_t>(c);
+        if (byte >= 0x80) c = static_cast<char>(upperCaseCodePage(byte));
+        else if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    }
     const size_t point = up.find('.');
     const size_t baseLength = point == std::string::npos ? up.size() : point;
     const size_t extLength = point == std::string::npos ? 0 : up.size() - point - 1;
@@ -364,7 +368,10 @@ bool matchesName(const NamePattern& pattern, const std::string& dosName, std::st
     return !pattern.host.empty() && matchesTyped(pattern.host, hostName);
 }
 
-bool holdsWildcard(std::string_view text) { return text.find_first_of("*?") != std::string_view::npos; }
+// A loop rather than find_first_of, which scans the two wildcards once per character.
+bool holdsWildcard(std::string_view text) {
+    return std::any_of(text.begin(), text.end(), [](char c) { return c == '*' || c == '?'; });
+}
 
 std::string volumeLabelText(const std::string& hostLabel) {
     std::string label = hostNameToCodePage(hostLabel).text;
