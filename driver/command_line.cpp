@@ -324,9 +324,12 @@ std::vector<std::string> defaultOptionWords() {
 // Reads parameters into s: options applied in order, the rest collected as paths.
 void readParameters(const std::vector<std::string>& params, ParseState& s, std::vector<std::string>& paths) {
     bool optionsEnded = false;
+    paths.reserve(paths.size() + params.size());
     for (const std::string& param : params) {
         if (param.empty()) continue;
-        if (optionsEnded) {
+        // Most parameters are names, as a shell expands them: only "-", "/"
+        // and the switch character start anything else.
+        if (optionsEnded || !(param[0] == '-' || param[0] == '/' || param[0] == switchChar)) {
             paths.push_back(param);
             continue;
         }

@@ -26,24 +26,29 @@ constexpr std::array<bool, 256> refusedInName = [] {
 
 bool allowedInName(uint8_t c) { return !refusedInName[c]; }
 
-// The name as a valid 8.3 name in upper case, or empty when it is none.
+// The name as a valid 8.3 name in upper case, or empty when it is none:
+// one pass over it, as each name named on a command line asks.
 std::string validShortName(std::string_view text) {
-    if (text.size() > labelMax + 1) return {};
-    std::string up(text);
-    for (char& c : up) {
-        const auto byte = static_cast<uint8_t>(c);
-        if (byte >= 0x80) c = static_cast<char>(upperCaseCodePage(byte));
-        else if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    if (text.empty() || text.size() > labelMax + 1) return {};
+    char up[labelMax + 1];
+    size_t point = std::string_view::npos;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<uint8_t>(text[i]);
+        // Every character but the point between base and extension; a second point fails.
+        if (c == '.' && point == std::string_view::npos) {
+            point = i;
+            up[i] = '.';
+            continue;
+        }
+        const uint8_t upper = c >= 0x80 ? upperCaseCodePage(c) : c >= 'a' && c <= 'z' ? static_cast<uint8_t>(c - 'a' + 'A') : c;
+        if (!allowedInName(upper)) return {};
+        up[i] = static_cast<char>(upper);
     }
-    const size_t point = up.find('.');
-    const size_t baseLength = point == std::string::npos ? up.size() : point;
-    const size_t extLength = point == std::string::npos ? 0 : up.size() - point - 1;
+    const size_t baseLength = point == std::string_view::npos ? text.size() : point;
+    const size_t extLength = point == std::string_view::npos ? 0 : text.size() - point - 1;
     if (baseLength == 0 || baseLength > baseMax) return {};
-    if (point != std::string::npos && (extLength == 0 || extLength > extensionMax)) return {};
-    // Every character but the point between base and extension; a second point fails.
-    for (size_t i = 0; i < up.size(); ++i)
-        if (i != point && !allowedInName(static_cast<uint8_t>(up[i]))) return {};
-    return up;
+    if (point != std::string_view::npos && (extLength == 0 || extLength > extensionMax)) return {};
+    return std::string(up, text.size());
 }
 
 // A part of an alias: blanks and points dropped, every other character DOS
@@ -266,7 +271,7 @@ std::string plainShortName(const std::string& hostName) {
 }
 
 bool claimsAsUpperCase(const std::string& hostName, const std::string& dosName) {
-    return caseClaim(hostName, dosName) == claimUpper;
+    return !dosName.empty() && hostName == dosName;
 }
 
 bool claimsAsLowerCase(const std::string& hostName, const std::string& dosName) {

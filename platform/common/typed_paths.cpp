@@ -1,6 +1,8 @@
 // Paths as a user types them: DOS paths with drive letters, 8.3 names and
 // aliases, and host paths with the names a shell shows, resolved against
 // the host folders one component at a time.
+#include <algorithm>
+
 #include "platform/common/folder_walk.h"
 #include "platform/common/layer.h"
 
@@ -11,10 +13,13 @@ bool isSeparator(char c, bool hostPath) { return c == '/' || (!hostPath && c == 
 // The non-empty components of a typed path into `parts`, as views of it.
 void typedComponents(std::string_view path, std::vector<std::string_view>& parts) {
     parts.clear();
-    size_t start = 0;
-    for (size_t end = 0; end <= path.size(); ++end) {
-        if (end < path.size() && !isSeparator(path[end], false)) continue;
+    // Each separator is searched for (memchr) once past the last one found of its kind.
+    size_t slash = path.find('/'), backslash = path.find('\\');
+    for (size_t start = 0; start < path.size();) {
+        const size_t end = std::min({slash, backslash, path.size()});
         if (end > start) parts.push_back(path.substr(start, end - start));
+        if (end == slash) slash = path.find('/', end + 1);
+        else if (end == backslash) backslash = path.find('\\', end + 1);
         start = end + 1;
     }
 }
