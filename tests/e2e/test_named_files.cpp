@@ -9,6 +9,7 @@
 #include <fstream>
 #include <map>
 
+#include "support/counted_work.h"
 #include "support/run_program.h"
 
 namespace {
@@ -149,6 +150,36 @@ TEST(NamedFiles, NamesFromTheShellAreLookedUpAloneInALargeFolder) {
     const RunResult one = runVxdir({"/B", "/XL", "abc00123.gif"}, tree.at("big"));
     EXPECT_EQ(one.out, "abc00123.gif\n");
     EXPECT_EQ(listingReads(tree.at("big"), {"abc00123.gif"}, tree.at("calls.log"), tree.at("big")), 0);
+}
+
+// A name from the shell costs about what an entry of its folder's listing
+// costs: the current folder is walked to once for all names, and a name
+// takes no request or key of its own. Instructions on one thread, less
+// those of a run that lists an empty folder; a name cost 2.8 entries when
+// each walked to its folder and built its own request.
+TEST(NamedFiles, ANameFromTheShellCostsAtMostTwiceAnEntryOfTheListing) {
+    if (sanitizedBuild()) GTEST_SKIP() << "instructions are counted in the plain build";
+    REQUIRE_TOOLS("valgrind");
+    TempTree tree;
+    std::vector<std::string> all;
+    for (int i = 0; i < 20000; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "img%05d.gif", i);
+        all.push_back(name);
+    }
+    emptyFiles(tree, "big", all);
+    tree.folder("empty");
+    std::vector<std::string> named;
+    for (size_t i = 0; i < all.size(); i += 20) named.push_back(all[i]);
+    const uint64_t start = instructionsOf({}, tree.at("empty"));
+    const uint64_t listing = instructionsOf({}, tree.at("big"));
+    const uint64_t names = instructionsOf(named, tree.at("big"));
+    ASSERT_GT(start, 0u) << "valgrind could not run the program";
+    ASSERT_GT(listing, start);
+    ASSERT_GT(names, start);
+    const double perEntry = static_cast<double>(listing - start) / static_cast<double>(all.size());
+    const double perName = static_cast<double>(names - start) / static_cast<double>(named.size());
+    EXPECT_LE(perName, 2 * perEntry) << perName << " instructions a name, " << perEntry << " an entry of the listing";
 }
 
 // Many names in a small folder: its listing is read once, and the names are
