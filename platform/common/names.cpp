@@ -26,9 +26,19 @@ constexpr std::array<bool, 256> refusedInName = [] {
 
 bool allowedInName(uint8_t c) { return !refusedInName[c]; }
 
-// The name as a valid 8.3 name in upper case, or empty when it is none:
-// one pass over it, as each name named on a command line asks.
-std::string validShortName(std::string_view text) {
+// The upper-case form of each byte below 80h that DOS takes in a name, 0
+// for those it refuses: a name is checked and upper-cased by one look each.
+constexpr std::array<uint8_t, 0x80> asciiInName = [] {
+    std::array<uint8_t, 0x80> upper{};
+    for (size_t c = 0; c < upper.size(); ++c)
+        if (!refusedInName[c]) upper[c] = static_cast<uint8_t>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+    return upper;
+}();
+
+// The name as a valid 8.3 name in upper case, or empty when it is none (or,
+// without `highBytes`, when it holds a byte from 80h up): one pass over it,
+// as each name named on a command line asks.
+std::string validShortName(std::string_view text, bool highBytes = true) {
     if (text.empty() || text.size() > labelMax + 1) return {};
     char up[labelMax + 1];
     size_t point = std::string_view::npos;
@@ -40,8 +50,9 @@ std::string validShortName(std::string_view text) {
             up[i] = '.';
             continue;
         }
-        const uint8_t upper = c >= 0x80 ? upperCaseCodePage(c) : c >= 'a' && c <= 'z' ? static_cast<uint8_t>(c - 'a' + 'A') : c;
-        if (!allowedInName(upper)) return {};
+        if (c >= 0x80 && !highBytes) return {};
+        const uint8_t upper = c < 0x80 ? asciiInName[c] : upperCaseCodePage(c);
+        if (upper == 0 || !allowedInName(upper)) return {};
         up[i] = static_cast<char>(upper);
     }
     const size_t baseLength = point == std::string_view::npos ? text.size() : point;
@@ -266,8 +277,7 @@ std::vector<std::string> dosNamesOf(const std::vector<std::string_view>& hostNam
 }
 
 std::string plainShortName(const std::string& hostName) {
-    if (holdsHighBytes(hostName)) return {};
-    return validShortName(std::string_view(hostName));
+    return validShortName(std::string_view(hostName), false);
 }
 
 bool claimsAsUpperCase(const std::string& hostName, const std::string& dosName) {
