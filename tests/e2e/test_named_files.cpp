@@ -152,6 +152,39 @@ TEST(NamedFiles, NamesFromTheShellAreLookedUpAloneInALargeFolder) {
     EXPECT_EQ(listingReads(tree.at("big"), {"abc00123.gif"}, tree.at("calls.log"), tree.at("big")), 0);
 }
 
+// Ctrl-C while many names are resolved ends the run there: no name after it
+// is looked up, and nothing is listed. The names are few for their folder,
+// so that each is looked up alone (two status calls), and the break comes
+// (strace injects it) with a status call of a name halfway through.
+TEST(NamedFiles, ABreakWhileNamesAreResolvedEndsTheRunAtOnce) {
+    REQUIRE_TOOLS("strace");
+    TempTree tree;
+    std::vector<std::string> all, named;
+    for (int i = 0; i < 20000; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "img%05d.gif", i);
+        all.push_back(name);
+    }
+    emptyFiles(tree, "pics", all);
+    for (size_t i = 0; i < all.size(); i += 20) named.push_back(all[i]);
+    const std::string log = tree.at("calls.log");
+    // The leak check of a sanitizer's runtime cannot run under ptrace.
+    std::string command = vxdirShellCommand(
+        tree.at("pics"), {{"ASAN_OPTIONS", "detect_leaks=0"}}, "strace -f -e trace=newfstatat -e inject=newfstatat:signal=SIGINT:when=1000 -o " + shellQuoted(log));
+    for (const std::string& name : named) command += " " + shellQuoted(name);
+    EXPECT_EQ(commandOutput(command + " 2>/dev/null; echo \"<$?>\""), "<255>\n");
+    std::ifstream in(log);
+    bool broken = false;
+    long after = 0;
+    for (std::string line; std::getline(in, line);) {
+        if (line.find("--- SIGINT") != std::string::npos) broken = true;
+        else if (broken && line.find("newfstatat(") != std::string::npos) ++after;
+    }
+    EXPECT_TRUE(broken) << "no break was injected";
+    // At most the rest of the name at hand: its upper-case form.
+    EXPECT_LE(after, 1) << "status calls after the break";
+}
+
 // A name from the shell costs about what an entry of its folder's listing
 // costs: the current folder is walked to once for all names, and a name
 // takes no request or key of its own. Instructions on one thread, less
