@@ -210,6 +210,11 @@ private:
     struct Start;  // a drive's current folder
     Start& startOf(char drive);
     std::vector<Start> starts_;
+    // The folder of the last path typed with a folder before its name, which
+    // the names of "pics/*.gif" or "/home/u/pics/*.gif" share.
+    struct Folder;
+    std::unique_ptr<Folder> lastFolder_;
+    bool inLastFolder(const std::string& typed, TypedPath& out);
     char currentDrive_ = 0;
     // Reused from one path to the next, so that a name costs no allocation for them.
     std::vector<std::string_view> components_;

@@ -78,6 +78,14 @@ struct TypedPathResolver::Start {
     std::weak_ptr<WalkFolder> folder;
 };
 
+struct TypedPathResolver::Folder {
+    std::string typed;      // what was typed up to the name, its last separator included
+    std::string dosFolder;  // its DOS path with the closing "\"
+    std::string hostPrefix;
+    bool fromCurrent = false;
+    std::weak_ptr<WalkFolder> folder;
+};
+
 TypedPathResolver::TypedPathResolver() = default;
 TypedPathResolver::~TypedPathResolver() = default;
 
@@ -93,7 +101,30 @@ TypedPathResolver::Start& TypedPathResolver::startOf(char drive) {
     return start;
 }
 
+// A name typed after the folder of the path before, as a shell expands
+// "pics/*.gif": when it is a file there, found without walking the folders
+// on the way again, while the walk is still in that folder.
+bool TypedPathResolver::inLastFolder(const std::string& typed, TypedPath& out) {
+    if (!lastFolder_) return false;
+    const Folder& last = *lastFolder_;
+    if (typed.size() <= last.typed.size() || typed.compare(0, last.typed.size(), last.typed) != 0) return false;
+    const std::string name = typed.substr(last.typed.size());
+    if (name == "." || name == ".." || name.find('/') != std::string::npos || name.find('\\') != std::string::npos)
+        return false;
+    const std::shared_ptr<WalkFolder> folder = last.folder.lock();
+    std::string dosName;
+    if (!folder || folder.get() != mostRecentFolder() || !folder->readable || !exactFile(*folder, name, dosName)) return false;
+    out.dosPath = last.dosFolder + dosName;
+    out.hostPrefix = last.hostPrefix;
+    out.fromCurrent = last.fromCurrent;
+    out.typedName = name;
+    out.exactName = true;
+    return true;
+}
+
 TypedPath TypedPathResolver::resolve(const std::string& typed) {
+    TypedPath out;
+    if (inLastFolder(typed, out)) return out;
     char drive = 0;
     std::vector<std::string>& parts = parts_;  // the DOS components from the drive's root
     parts.clear();
@@ -123,7 +154,6 @@ TypedPath TypedPathResolver::resolve(const std::string& typed) {
         }
         typedComponents(rest, components_);
     }
-    TypedPath out;
     out.fromCurrent = fromCurrent;
     // A relative path's host names follow what was typed, so that they work
     // from the current folder; an absolute one's start at its folder's host path.
@@ -189,6 +219,18 @@ TypedPath TypedPathResolver::resolve(const std::string& typed) {
     } else {
         std::shared_ptr<WalkFolder> folder = current ? current : walkTo(drive, parts, parts.size());
         out.hostPrefix = folder ? folder->entryHostPrefix() : typedPrefix;
+    }
+    // A file named after a folder typed before it ("/" alone may be a host
+    // path or an option's start, so it is left out).
+    const size_t separator = typed.find_last_of("/\\");
+    if (out.exactName && current && components_.size() > 1 && separator != std::string::npos && separator > 0 &&
+        separator + 1 + out.typedName.size() == typed.size()) {
+        if (!lastFolder_) lastFolder_ = std::make_unique<Folder>();
+        lastFolder_->typed.assign(typed, 0, separator + 1);
+        lastFolder_->dosFolder = out.dosPath.substr(0, out.dosPath.size() - name.size());
+        lastFolder_->hostPrefix = out.hostPrefix;
+        lastFolder_->fromCurrent = out.fromCurrent;
+        lastFolder_->folder = current;
     }
     return out;
 }
