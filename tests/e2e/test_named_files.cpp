@@ -152,6 +152,34 @@ TEST(NamedFiles, NamesFromTheShellAreLookedUpAloneInALargeFolder) {
     EXPECT_EQ(listingReads(tree.at("big"), {"abc00123.gif"}, tree.at("calls.log"), tree.at("big")), 0);
 }
 
+// Names typed after their folder, as a shell expands "pics/*.gif" or
+// "/home/u/pics/*.gif", find the folder once: walking every folder of the
+// path again for each name opened each of them (3 opens a name here).
+TEST(NamedFiles, NamesAfterTheirFolderOpenItOnce) {
+    REQUIRE_TOOLS("strace");
+    TempTree tree;
+    std::vector<std::string> all;
+    for (int i = 0; i < 20000; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "img%05d.gif", i);
+        all.push_back(name);
+    }
+    emptyFiles(tree, "pics", all);
+    for (const std::string& folder : {std::string("pics/"), tree.at("pics/")}) {
+        std::vector<std::string> named;
+        for (size_t i = 0; i < all.size(); i += 20) named.push_back(folder + all[i]);
+        const std::map<std::string, long> calls = callCounts(tree.path(), named, tree.at("calls.log"));
+        // What the start-up and a sanitizer's runtime open besides.
+        EXPECT_LE(calls.count("openat") ? calls.at("openat") : 0, 100) << folder;
+        std::vector<std::string> bare = {"/B", "/XL"};
+        bare.insert(bare.end(), named.begin(), named.end());
+        const std::vector<std::string> lines = outputLines(runVxdir(bare, tree.path()).out);
+        ASSERT_EQ(lines.size(), named.size()) << folder;
+        EXPECT_EQ(lines.front(), folder + "img00000.gif");
+        EXPECT_EQ(lines.back(), folder + "img19980.gif");
+    }
+}
+
 // Ctrl-C while many names are resolved ends the run there: no name after it
 // is looked up, and nothing is listed. The names are few for their folder,
 // so that each is looked up alone (two status calls), and the break comes
