@@ -46,6 +46,7 @@ load_start=$(cut -d' ' -f1-3 /proc/loadavg)
 
 names_small=$(cd "$work/small" && echo *.gif)
 names_long=$(cd "$work/long" && printf "'%s' " *.jpeg)
+names_abs=$(cd "$work/small" && printf "$work/small/%s " *.gif)
 names_1k=$(python3 -c 'print(" ".join("f%07d.gif" % i for i in range(0, 1000000, 1000)))')
 names_10k=$(python3 -c 'print(" ".join("f%07d.gif" % i for i in range(0, 1000000, 100)))')
 names_mid=$(python3 -c 'print(" ".join("f%06d.gif" % i for i in range(0, 100000, 10)))')
@@ -80,6 +81,7 @@ run_case() {
 rows=$(
   run_case "1,000 lower-case names, all of a folder of 1,000" "$work/small" 15 "$names_small" yes
   run_case "1,000 long names, all of a folder of 1,000" "$work/long" 15 "$names_long" yes
+  run_case "1,000 names with their folder's host path, all of a folder of 1,000" "$work/small" 15 "$names_abs" yes
   run_case "1 name in a folder of 1,000,000" "$work/huge" 9 f0500000.gif yes
   run_case "1,000 names in a folder of 1,000,000" "$work/huge" 5 "$names_1k" "${BEFORE_ON_HUGE:-no}"
   run_case "10,000 names in a folder of 1,000,000" "$work/huge" 5 "$names_10k" "${BEFORE_ON_HUGE:-no}"

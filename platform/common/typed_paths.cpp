@@ -222,8 +222,10 @@ TypedPath TypedPathResolver::resolve(const std::string& typed) {
     }
     // A file named after a folder typed before it ("/" alone may be a host
     // path or an option's start, so it is left out).
-    const size_t separator = typed.find_last_of("/\\");
-    if (out.exactName && current && components_.size() > 1 && separator != std::string::npos && separator > 0 &&
+    const size_t slash = components_.size() > 1 ? typed.rfind('/') : std::string::npos;
+    const size_t backslash = components_.size() > 1 ? typed.rfind('\\') : std::string::npos;
+    const size_t separator = slash == std::string::npos ? backslash : backslash == std::string::npos ? slash : std::max(slash, backslash);
+    if (out.exactName && current && separator != std::string::npos && separator > 0 &&
         separator + 1 + out.typedName.size() == typed.size()) {
         if (!lastFolder_) lastFolder_ = std::make_unique<Folder>();
         lastFolder_->typed.assign(typed, 0, separator + 1);
