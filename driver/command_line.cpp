@@ -1,7 +1,6 @@
 #include "driver/command_line.h"
 
 #include <algorithm>
-#include <unordered_set>
 
 #include "console/console.h"
 #include "console/national.h"
@@ -159,56 +158,73 @@ bool parseOption(const std::string& param, const Screen& screen, ParseState& s, 
     return true;
 }
 
-// The list path of a resolved path, completed as the listing wants it:
-// folder with its closing "\", then a name of at most 8 characters and an
-// extension of at most 3 ("*" and ".*" when empty).
-ListRequest requestOf(const TypedPath& typed) {
-    // A folder in place of a current one that is gone would list the wrong files.
-    std::string reason;
-    if (typed.fromCurrent && !currentFolderKnown(reason)) {
-        showDiagnostic(msgNoCurrentFolder + reason);
-        closeConsole();
-        exitProgram(exitNoCurrentFolder);
-    }
-    ListRequest request;
+// What a resolved path asks the listing for: its list path, completed as
+// the listing wants it (folder with its closing "\", then a name of at most
+// 8 characters and an extension of at most 3, "*" and ".*" when empty), as
+// the folder part and the name pattern.
+struct PathQuery {
+    std::string path;
+    size_t dirLength = 0;
+    NamePattern pattern;
+    bool folder = false;
+    std::string_view dir() const { return std::string_view(path).substr(0, dirLength); }
+};
+
+PathQuery queryOf(TypedPath& typed) {
+    PathQuery query;
+    std::string& path = query.path;
     // The DOS path of an entry found is complete already.
-    std::string path = typed.exactName ? typed.dosPath : completePath(typed.dosPath);
+    path = typed.exactName ? std::move(typed.dosPath) : completePath(typed.dosPath);
     uint8_t attr = 0;
     // A name found as a file is none; only what is not known yet is asked.
     if (!typed.exactName && path.back() != '\\' && queryAttributes(path, attr) && (attr & attrDirectory)) path += '\\';
-    std::string dir, name, ext;
-    splitPath(path, dir, name, ext);
-    if (name.empty()) name = "*";
-    if (ext.empty()) ext = ".*";
-    request.listDir = dir;
+    const size_t slash = path.rfind('\\');
+    query.dirLength = slash == std::string::npos ? 0 : slash + 1;
+    const std::string_view rest = std::string_view(path).substr(query.dirLength);
+    const size_t point = rest.find('.');
+    std::string& dos = query.pattern.dos;
+    dos.assign(rest.substr(0, std::min<size_t>(point, 8)));
+    if (dos.empty()) dos = "*";
+    if (point == std::string_view::npos) dos += ".*";
+    else dos.append(rest.substr(point, 4));
     // A name typed also matches host names as typed; "name" alone, as in DOS, is "name.*".
-    NamePattern pattern{name + ext, "", typed.exactName && (name + ext).find_first_of("*?") == std::string::npos};
+    query.pattern.exact = typed.exactName && std::none_of(dos.begin(), dos.end(), [](char c) { return c == '*' || c == '?'; });
     if (path.back() != '\\' && !typed.typedName.empty())
-        pattern.host = typed.exactName || typed.typedName.find('.') != std::string::npos ? typed.typedName
-                                                                                       : typed.typedName + ".*";
-    request.names.push_back(std::move(pattern));
-    request.hostPrefix = typed.hostPrefix;
-    request.folder = typed.folder || path.back() == '\\';
-    return request;
+        query.pattern.host = typed.exactName || typed.typedName.find('.') != std::string::npos
+                                 ? std::move(typed.typedName)
+                                 : typed.typedName + ".*";
+    query.folder = typed.folder || path.back() == '\\';
+    return query;
 }
 
 // Names in one folder that follow one another form one pass; a folder has
 // a pass of its own.
 std::vector<ListRequest> requestsOf(const std::vector<std::string>& paths) {
     std::vector<ListRequest> requests;
-    std::unordered_set<std::string> lastNames;  // of the last request, so that a name given twice counts once
-    const auto key = [](const NamePattern& p) { return p.dos + '/' + p.host; };
+    TypedPathResolver resolver;
+    bool currentKnown = false;
     for (const std::string& path : paths) {
         // Thousands of names from the shell take a while to resolve: a break ends it too.
         if (breakRequested()) exitProgram(255);
-        ListRequest next = requestOf(resolveTypedPath(path));
+        TypedPath typed = resolver.resolve(path);
+        // A folder in place of a current one that is gone would list the wrong files.
+        std::string reason;
+        if (typed.fromCurrent && !currentKnown && !(currentKnown = currentFolderKnown(reason))) {
+            showDiagnostic(msgNoCurrentFolder + reason);
+            closeConsole();
+            exitProgram(exitNoCurrentFolder);
+        }
+        PathQuery query = queryOf(typed);
         ListRequest* last = requests.empty() ? nullptr : &requests.back();
-        if (last && !last->folder && !next.folder && last->listDir == next.listDir && last->hostPrefix == next.hostPrefix) {
-            if (lastNames.insert(key(next.names.front())).second) last->names.push_back(std::move(next.names.front()));
+        if (last && !last->folder && !query.folder && last->listDir == query.dir() && last->hostPrefix == typed.hostPrefix) {
+            // A name given twice in a row counts once; the search lists an
+            // entry once however many names find it.
+            const NamePattern& before = last->names.back();
+            if (before.dos != query.pattern.dos || before.host != query.pattern.host)
+                last->names.push_back(std::move(query.pattern));
             continue;
         }
-        lastNames = {key(next.names.front())};
-        requests.push_back(std::move(next));
+        requests.push_back({std::string(query.dir()), {std::move(query.pattern)}, std::move(typed.hostPrefix), query.folder});
     }
     return requests;
 }
@@ -318,10 +334,13 @@ std::vector<std::string> defaultOptionWords(const std::string& value) {
 // Reads parameters: options applied in order, the rest collected as paths.
 void readParameters(const std::vector<std::string>& params, Reading& r, std::vector<std::string>& paths) {
     bool optionsEnded = false;
+    paths.reserve(paths.size() + params.size());
     for (const std::string& param : params) {
         if (r.ended()) return;
         if (param.empty()) continue;
-        if (optionsEnded) {
+        // Most parameters are names, as a shell expands them: only "-", "/"
+        // and the switch character start anything else.
+        if (optionsEnded || !(param[0] == '-' || param[0] == '/' || param[0] == switchChar)) {
             paths.push_back(param);
             continue;
         }

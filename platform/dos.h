@@ -193,7 +193,33 @@ struct TypedPath {
     std::string typedName;
     bool exactName = false;
 };
-TypedPath resolveTypedPath(const std::string& typed);
+struct WalkFolder;
+// Resolves the typed paths of one command line. What they share is asked
+// once for all of them: the current drive, the components of its current
+// folder and the walk to that folder, where the thousands of names a shell
+// expands each start.
+class TypedPathResolver {
+public:
+    TypedPathResolver();
+    ~TypedPathResolver();
+    TypedPathResolver(const TypedPathResolver&) = delete;
+    TypedPathResolver& operator=(const TypedPathResolver&) = delete;
+    TypedPath resolve(const std::string& typed);
+
+private:
+    struct Start;  // a drive's current folder
+    Start& startOf(char drive);
+    std::vector<Start> starts_;
+    // The folder of the last path typed with a folder before its name, which
+    // the names of "pics/*.gif" or "/home/u/pics/*.gif" share.
+    struct Folder;
+    std::unique_ptr<Folder> lastFolder_;
+    bool inLastFolder(const std::string& typed, TypedPath& out);
+    char currentDrive_ = 0;
+    // Reused from one path to the next, so that a name costs no allocation for them.
+    std::vector<std::string_view> components_;
+    std::vector<std::string> parts_;
+};
 
 // A parameter starting with "/" that is a host path rather than options:
 // "/" alone, one holding a further "/", or one naming an existing entry.

@@ -26,20 +26,40 @@ constexpr std::array<bool, 256> refusedInName = [] {
 
 bool allowedInName(uint8_t c) { return !refusedInName[c]; }
 
-// The name as a valid 8.3 name in upper case, or empty when it is none.
-std::string validShortName(std::string_view text) {
-    if (text.size() > labelMax + 1) return {};
-    std::string up(text);
-    for (char& c : up) c = static_cast<char>(upperCaseCodePage(static_cast<uint8_t>(c)));
-    const size_t point = up.find('.');
-    const size_t baseLength = point == std::string::npos ? up.size() : point;
-    const size_t extLength = point == std::string::npos ? 0 : up.size() - point - 1;
+// The upper-case form of each byte below 80h that DOS takes in a name, 0
+// for those it refuses: a name is checked and upper-cased by one look each.
+constexpr std::array<uint8_t, 0x80> asciiInName = [] {
+    std::array<uint8_t, 0x80> upper{};
+    for (size_t c = 0; c < upper.size(); ++c)
+        if (!refusedInName[c]) upper[c] = static_cast<uint8_t>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+    return upper;
+}();
+
+// The name as a valid 8.3 name in upper case, or empty when it is none (or,
+// without `highBytes`, when it holds a byte from 80h up): one pass over it,
+// as each name named on a command line asks.
+std::string validShortName(std::string_view text, bool highBytes = true) {
+    if (text.empty() || text.size() > labelMax + 1) return {};
+    char up[labelMax + 1];
+    size_t point = std::string_view::npos;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<uint8_t>(text[i]);
+        // Every character but the point between base and extension; a second point fails.
+        if (c == '.' && point == std::string_view::npos) {
+            point = i;
+            up[i] = '.';
+            continue;
+        }
+        if (c >= 0x80 && !highBytes) return {};
+        const uint8_t upper = c < 0x80 ? asciiInName[c] : upperCaseCodePage(c);
+        if (upper == 0 || !allowedInName(upper)) return {};
+        up[i] = static_cast<char>(upper);
+    }
+    const size_t baseLength = point == std::string_view::npos ? text.size() : point;
+    const size_t extLength = point == std::string_view::npos ? 0 : text.size() - point - 1;
     if (baseLength == 0 || baseLength > baseMax) return {};
-    if (point != std::string::npos && (extLength == 0 || extLength > extensionMax)) return {};
-    // Every character but the point between base and extension; a second point fails.
-    for (size_t i = 0; i < up.size(); ++i)
-        if (i != point && !allowedInName(static_cast<uint8_t>(up[i]))) return {};
-    return up;
+    if (point != std::string_view::npos && (extLength == 0 || extLength > extensionMax)) return {};
+    return std::string(up, text.size());
 }
 
 // A part of an alias: blanks and points dropped, every other character DOS
@@ -257,12 +277,11 @@ std::vector<std::string> dosNamesOf(const std::vector<std::string_view>& hostNam
 }
 
 std::string plainShortName(const std::string& hostName) {
-    if (holdsHighBytes(hostName)) return {};
-    return validShortName(std::string_view(hostName));
+    return validShortName(std::string_view(hostName), false);
 }
 
 bool claimsAsUpperCase(const std::string& hostName, const std::string& dosName) {
-    return caseClaim(hostName, dosName) == claimUpper;
+    return !dosName.empty() && hostName == dosName;
 }
 
 bool claimsAsLowerCase(const std::string& hostName, const std::string& dosName) {
@@ -364,7 +383,10 @@ bool matchesName(const NamePattern& pattern, const std::string& dosName, std::st
     return !pattern.host.empty() && matchesTyped(pattern.host, hostName);
 }
 
-bool holdsWildcard(std::string_view text) { return text.find_first_of("*?") != std::string_view::npos; }
+// A loop rather than find_first_of, which scans the two wildcards once per character.
+bool holdsWildcard(std::string_view text) {
+    return std::any_of(text.begin(), text.end(), [](char c) { return c == '*' || c == '?'; });
+}
 
 std::string volumeLabelText(const std::string& hostLabel) {
     std::string label = hostNameToCodePage(hostLabel).text;

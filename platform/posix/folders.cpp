@@ -335,8 +335,8 @@ bool listingCheaper(const HostFolder& folder) {
 
 constexpr size_t namedWithoutMaps = 8;  // looked through one by one
 
+// A new entry found by name; the caller has found none of that host name among them.
 HostEntry* namedEntryOf(HostFolder& folder, const std::string& host, const std::string& dos) {
-    if (HostEntry* known = folder.namedByHost(host)) return known;
     HostEntry& e = folder.named.emplace_back();
     e.host = folder.namedHosts.emplace_back(host).c_str();
     e.dos = dos;
@@ -500,7 +500,10 @@ HostEntry* HostFolder::entryOfDos(const std::string& upperDosName) {
     if (!listingRead && fd >= 0 && !listingCheaper(*this) && plainShortName(upperDosName) == upperDosName) {
         if (HostEntry* known = namedByDos(upperDosName)) return known;
         const std::string owner = plainNameOwner(*this, upperDosName);
-        if (!owner.empty()) return namedEntryOf(*this, owner, upperDosName);
+        if (!owner.empty()) {
+            if (HostEntry* known = namedByHost(owner)) return known;
+            return namedEntryOf(*this, owner, upperDosName);
+        }
     }
     return findDos(upperDosName);
 }

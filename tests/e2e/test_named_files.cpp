@@ -9,6 +9,7 @@
 #include <fstream>
 #include <map>
 
+#include "support/counted_work.h"
 #include "support/run_program.h"
 
 namespace {
@@ -149,6 +150,97 @@ TEST(NamedFiles, NamesFromTheShellAreLookedUpAloneInALargeFolder) {
     const RunResult one = runVxdir({"/B", "/XL", "abc00123.gif"}, tree.at("big"));
     EXPECT_EQ(one.out, "abc00123.gif\n");
     EXPECT_EQ(listingReads(tree.at("big"), {"abc00123.gif"}, tree.at("calls.log"), tree.at("big")), 0);
+}
+
+// Names typed after their folder, as a shell expands "pics/*.gif" or
+// "/home/u/pics/*.gif", find the folder once: walking every folder of the
+// path again for each name opened each of them (3 opens a name here).
+TEST(NamedFiles, NamesAfterTheirFolderOpenItOnce) {
+    REQUIRE_TOOLS("strace");
+    TempTree tree;
+    std::vector<std::string> all;
+    for (int i = 0; i < 20000; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "img%05d.gif", i);
+        all.push_back(name);
+    }
+    emptyFiles(tree, "pics", all);
+    for (const std::string& folder : {std::string("pics/"), tree.at("pics/")}) {
+        std::vector<std::string> named;
+        for (size_t i = 0; i < all.size(); i += 20) named.push_back(folder + all[i]);
+        const std::map<std::string, long> calls = callCounts(tree.path(), named, tree.at("calls.log"));
+        // What the start-up and a sanitizer's runtime open besides.
+        EXPECT_LE(calls.count("openat") ? calls.at("openat") : 0, 100) << folder;
+        std::vector<std::string> bare = {"/B", "/XL"};
+        bare.insert(bare.end(), named.begin(), named.end());
+        const std::vector<std::string> lines = outputLines(runVxdir(bare, tree.path()).out);
+        ASSERT_EQ(lines.size(), named.size()) << folder;
+        EXPECT_EQ(lines.front(), folder + "img00000.gif");
+        EXPECT_EQ(lines.back(), folder + "img19980.gif");
+    }
+}
+
+// Ctrl-C while many names are resolved ends the run there: no name after it
+// is looked up, and nothing is listed. The names are few for their folder,
+// so that each is looked up alone (two status calls), and the break comes
+// (strace injects it) with a status call of a name halfway through.
+TEST(NamedFiles, ABreakWhileNamesAreResolvedEndsTheRunAtOnce) {
+    REQUIRE_TOOLS("strace");
+    TempTree tree;
+    std::vector<std::string> all, named;
+    for (int i = 0; i < 20000; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "img%05d.gif", i);
+        all.push_back(name);
+    }
+    emptyFiles(tree, "pics", all);
+    for (size_t i = 0; i < all.size(); i += 20) named.push_back(all[i]);
+    const std::string log = tree.at("calls.log");
+    // The leak check of a sanitizer's runtime cannot run under ptrace.
+    std::string command = vxdirShellCommand(
+        tree.at("pics"), {{"ASAN_OPTIONS", "detect_leaks=0"}}, "strace -f -e trace=newfstatat -e inject=newfstatat:signal=SIGINT:when=1000 -o " + shellQuoted(log));
+    for (const std::string& name : named) command += " " + shellQuoted(name);
+    EXPECT_EQ(commandOutput(command + " 2>/dev/null; echo \"<$?>\""), "<255>\n");
+    std::ifstream in(log);
+    bool broken = false;
+    long after = 0;
+    for (std::string line; std::getline(in, line);) {
+        if (line.find("--- SIGINT") != std::string::npos) broken = true;
+        else if (broken && line.find("newfstatat(") != std::string::npos) ++after;
+    }
+    EXPECT_TRUE(broken) << "no break was injected";
+    // At most the rest of the name at hand: its upper-case form.
+    EXPECT_LE(after, 1) << "status calls after the break";
+}
+
+// A name from the shell costs about what an entry of its folder's listing
+// costs: the current folder is walked to once for all names, and a name
+// takes no request or key of its own. Instructions on one thread, less
+// those of a run that lists an empty folder; a name cost 2.8 entries when
+// each walked to its folder and built its own request.
+TEST(NamedFiles, ANameFromTheShellCostsAtMostTwiceAnEntryOfTheListing) {
+    if (sanitizedBuild()) GTEST_SKIP() << "instructions are counted in the plain build";
+    REQUIRE_TOOLS("valgrind");
+    TempTree tree;
+    std::vector<std::string> all;
+    for (int i = 0; i < 20000; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "img%05d.gif", i);
+        all.push_back(name);
+    }
+    emptyFiles(tree, "big", all);
+    tree.folder("empty");
+    std::vector<std::string> named;
+    for (size_t i = 0; i < all.size(); i += 20) named.push_back(all[i]);
+    const uint64_t start = instructionsOf({}, tree.at("empty"));
+    const uint64_t listing = instructionsOf({}, tree.at("big"));
+    const uint64_t names = instructionsOf(named, tree.at("big"));
+    ASSERT_GT(start, 0u) << "valgrind could not run the program";
+    ASSERT_GT(listing, start);
+    ASSERT_GT(names, start);
+    const double perEntry = static_cast<double>(listing - start) / static_cast<double>(all.size());
+    const double perName = static_cast<double>(names - start) / static_cast<double>(named.size());
+    EXPECT_LE(perName, 2 * perEntry) << perName << " instructions a name, " << perEntry << " an entry of the listing";
 }
 
 // Many names in a small folder: its listing is read once, and the names are
