@@ -340,7 +340,7 @@ void readParameters(const std::vector<std::string>& params, Reading& r, std::vec
         if (param.empty()) continue;
         // Most parameters are names, as a shell expands them: only "-", "/"
         // and the switch character start anything else.
-        if (optionsEnded || !(param[0] == '-' || param[0] == '/' || param[0] == switchChar)) {
+        if (optionsEnded || !(param[0] == '-' || param[0] == '/' || param[0] == r.switchChar)) {
             paths.push_back(param);
             continue;
         }
