@@ -7,18 +7,6 @@
 
 #include "platform/dos.h"
 
-uint16_t FileWindow::le16(size_t offset) const { return static_cast<uint16_t>(u8(offset) | u8(offset + 1) << 8); }
-
-uint32_t FileWindow::le32(size_t offset) const { return le16(offset) | static_cast<uint32_t>(le16(offset + 2)) << 16; }
-
-uint64_t FileWindow::le64(size_t offset) const { return le32(offset) | static_cast<uint64_t>(le32(offset + 4)) << 32; }
-
-uint16_t FileWindow::be16(size_t offset) const { return static_cast<uint16_t>(u8(offset) << 8 | u8(offset + 1)); }
-
-uint32_t FileWindow::be32(size_t offset) const { return static_cast<uint32_t>(be16(offset)) << 16 | be16(offset + 2); }
-
-uint64_t FileWindow::be64(size_t offset) const { return static_cast<uint64_t>(be32(offset)) << 32 | be32(offset + 4); }
-
 bool FileWindow::matches(size_t offset, std::string_view text) const {
     return holds(offset, text.size()) && view().substr(offset, text.size()) == text;
 }

@@ -274,7 +274,14 @@ std::span<const FormatRow> formatTable() { return formats; }
 bool signatureMayMatch(const FormatRow& row, const FileWindow& header) {
     const Signature& s = row.signature;
     bool matched = s.magics.size() == 0;
-    for (const Magic& m : s.magics)
-        if (!header.holds(m.offset, m.bytes.size()) || header.matches(m.offset, m.bytes)) matched = true;
+    for (const Magic& m : s.magics) {
+        // Most headers differ from a magic in its first byte: no whole compare is spent on them.
+        const bool held = header.holds(m.offset, m.bytes.size());
+        if (!held || m.bytes.empty() ||
+            (header.u8(m.offset) == static_cast<uint8_t>(m.bytes[0]) && header.matches(m.offset, m.bytes))) {
+            matched = true;
+            break;
+        }
+    }
     return matched && (!s.confirm || s.confirm(header));
 }
