@@ -6,8 +6,10 @@
 // zero, so no offset taken from a file reaches memory beyond the window.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <span>
 #include <string>
@@ -63,10 +65,11 @@ private:
 
     uint64_t number(size_t offset, size_t bytes, bool bigEndian) const {
         uint64_t value = 0;
-        if (holds(offset, bytes)) {
-            const uint8_t* p = held_.get() + offset;
-            for (size_t k = 0; k < bytes; ++k) value |= static_cast<uint64_t>(p[bigEndian ? bytes - 1 - k : k]) << (8 * k);
-            return value;
+        if constexpr (std::endian::native == std::endian::little) {
+            if (holds(offset, bytes)) {
+                std::memcpy(&value, held_.get() + offset, bytes);
+                return bigEndian ? __builtin_bswap64(value) >> (64 - 8 * bytes) : value;
+            }
         }
         for (size_t k = 0; k < bytes; ++k) value |= static_cast<uint64_t>(u8(offset + (bigEndian ? bytes - 1 - k : k))) << (8 * k);
         return value;
