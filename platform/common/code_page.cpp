@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <unordered_map>
 
 #include "platform/common/layer.h"
@@ -27,6 +28,10 @@ struct CodePageTables {
     std::unordered_map<uint32_t, uint8_t> byteOf;
     uint8_t upper[128] = {};
     std::string utf8[128];
+    // The characters are asked of the host only when a text outside ASCII
+    // needs them: a listing of ASCII names loads no conversion module. The
+    // analysis threads may be the first to need them, so they are filled once.
+    std::once_flag filled;
 };
 
 std::unique_ptr<CodePageTables> tables;
@@ -66,9 +71,7 @@ void appendUtf8(std::string& out, uint32_t c) {
     }
 }
 
-std::unique_ptr<CodePageTables> buildTables() {
-    auto t = std::make_unique<CodePageTables>();
-    t->number = activeCodePageNumber();
+void fillTables(CodePageTables* t) {
     // Without the host's tables the bytes from 80h up stay undefined: names
     // holding them get aliases and output shows "?" for them.
     hostCodePageCharacters(t->number, t->unicode);
@@ -87,12 +90,20 @@ std::unique_ptr<CodePageTables> buildTables() {
         if (upper < 0x80) t->upper[i] = static_cast<uint8_t>(upper);
         else if (up != t->byteOf.end()) t->upper[i] = up->second;
     }
-    return t;
+}
+
+CodePageTables& numberedCodePage() {
+    if (!tables) {
+        tables = std::make_unique<CodePageTables>();
+        tables->number = activeCodePageNumber();
+    }
+    return *tables;
 }
 
 const CodePageTables& codePage() {
-    if (!tables) tables = buildTables();
-    return *tables;
+    CodePageTables& t = numberedCodePage();
+    std::call_once(t.filled, fillTables, &t);
+    return t;
 }
 
 // Decodes the UTF-8 character at s[i] and moves i past it; on an invalid
@@ -138,7 +149,7 @@ bool decodeUtf8(const std::string& s, size_t& i, uint32_t& c) {
 
 }  // namespace
 
-uint16_t hostCodePage() { return codePage().number; }
+uint16_t hostCodePage() { return numberedCodePage().number; }
 
 bool knownCodePage(uint16_t number) { return knownOrZero(number) != 0; }
 
@@ -220,6 +231,10 @@ bool utf8ToCodePage(const std::string& utf8, std::string& text) {
 }
 
 bool codePageToUtf8(const std::string& text, std::string& utf8) {
+    if (!holdsHighBytes(text)) {
+        utf8 = text;
+        return true;
+    }
     const CodePageTables& t = codePage();
     std::string out;
     for (char ch : text) {
@@ -237,6 +252,10 @@ bool codePageToUtf8(const std::string& text, std::string& utf8) {
 }
 
 void appendAsUtf8(std::string& out, const std::string& text) {
+    if (!holdsHighBytes(text)) {
+        out += text;
+        return;
+    }
     const CodePageTables& t = codePage();
     for (char ch : text) {
         const auto b = static_cast<uint8_t>(ch);
