@@ -80,7 +80,16 @@ public:
             while (slots_[at].count != 0) at = (at + 1) & (slots_.size() - 1);
             slots_[at] = run;
         }
+        buildSignatureBuckets();
     }
+
+    // The rows of the pass over files of any name that may match a header
+    // whose first byte is b, in table order: a row whose magics all stand at
+    // the start can match only a header that starts with the first byte of
+    // one of them, once the header is long enough to hold them all.
+    std::span<const FormatRow* const> signatureRows(uint8_t b) const { return byFirstByte_[b]; }
+    // The header length from which signatureRows holds for every row.
+    size_t bucketedMagicsEnd() const { return bucketedMagicsEnd_; }
 
     Candidates find(uint32_t key) const {
         // A free slot ends every search: at most half the slots are taken.
@@ -102,15 +111,40 @@ private:
     // The top bits of the key times the step: keys that differ in any byte spread over the slots.
     size_t home(uint32_t key) const { return static_cast<uint32_t>(key * goldenRatioStep) >> shift_; }
 
+    void buildSignatureBuckets() {
+        for (const FormatRow& row : formatTable()) {
+            if (row.extraPass != anyName) continue;
+            bool atStart = row.signature.magics.size() > 0;
+            for (const Magic& m : row.signature.magics) atStart = atStart && m.offset == 0 && !m.bytes.empty();
+            if (!atStart) {
+                for (auto& rows : byFirstByte_) rows.push_back(&row);
+                continue;
+            }
+            bool first[256] = {};
+            for (const Magic& m : row.signature.magics) {
+                first[static_cast<uint8_t>(m.bytes[0])] = true;
+                bucketedMagicsEnd_ = std::max(bucketedMagicsEnd_, m.bytes.size());
+            }
+            for (size_t b = 0; b < 256; ++b)
+                if (first[b]) byFirstByte_[b].push_back(&row);
+        }
+    }
+
     std::vector<IndexEntry> entries_;
     std::vector<Slot> slots_;
     int shift_ = 0;
+    std::vector<const FormatRow*> byFirstByte_[256];
+    size_t bucketedMagicsEnd_ = 0;
 };
 
-Candidates candidateRows(std::string_view ext) {
+const DispatchIndex& dispatchIndex() {
     static const DispatchIndex index;
+    return index;
+}
+
+Candidates candidateRows(std::string_view ext) {
     if (ext.size() > extensionMax) return {};
-    return index.find(extensionKey(ext));
+    return dispatchIndex().find(extensionKey(ext));
 }
 
 void runRows(AnalysisContext& ctx, std::string_view ext) {
@@ -139,13 +173,20 @@ void writeTrace(const AnalysisOptions& options, const std::string& text) {
 // strong signatures only when their magic matches the header, the others as
 // they are. Each analyser finds the header where the frame read it, whatever
 // an analyser that ran before it read into the buffer.
+void tryRow(AnalysisContext& ctx, const FileWindow& header, const FormatRow& row, ExtraPass pass) {
+    if (row.extraPass != pass || ctx.entry.kind != kindNone) return;
+    if (pass == anyName && !signatureMayMatch(row, header)) return;
+    if (ctx.heldBytes(0, header.size()) != header.view()) ctx.readAt(0, 0, headerReadSize);
+    row.analyser(ctx);
+}
+
 void runSignaturePass(AnalysisContext& ctx, const FileWindow& header, ExtraPass pass) {
-    for (const FormatRow& row : formatTable()) {
-        if (row.extraPass != pass || ctx.entry.kind != kindNone) continue;
-        if (pass == anyName && !signatureMayMatch(row, header)) continue;
-        if (ctx.heldBytes(0, header.size()) != header.view()) ctx.readAt(0, 0, headerReadSize);
-        row.analyser(ctx);
+    const DispatchIndex& index = dispatchIndex();
+    if (pass == anyName && header.size() >= index.bucketedMagicsEnd()) {
+        for (const FormatRow* row : index.signatureRows(header.u8(0))) tryRow(ctx, header, *row, pass);
+        return;
     }
+    for (const FormatRow& row : formatTable()) tryRow(ctx, header, row, pass);
 }
 
 }  // namespace
