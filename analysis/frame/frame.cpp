@@ -84,10 +84,12 @@ public:
     }
 
     // The rows of the pass over files of any name that may match a header
-    // whose first byte is b, in table order: a row whose magics all stand at
-    // the start can match only a header that starts with the first byte of
-    // one of them, once the header is long enough to hold them all.
+    // whose first byte is b: a row whose magics all stand at the start can
+    // match only a header that starts with the first byte of one of them,
+    // once the header is long enough to hold them all. The other rows are
+    // tried on every header. Both lists are in table order.
     std::span<const FormatRow* const> signatureRows(uint8_t b) const { return byFirstByte_[b]; }
+    std::span<const FormatRow* const> unbucketedRows() const { return unbucketed_; }
     // The header length from which signatureRows holds for every row.
     size_t bucketedMagicsEnd() const { return bucketedMagicsEnd_; }
 
@@ -117,7 +119,7 @@ private:
             bool atStart = row.signature.magics.size() > 0;
             for (const Magic& m : row.signature.magics) atStart = atStart && m.offset == 0 && !m.bytes.empty();
             if (!atStart) {
-                for (auto& rows : byFirstByte_) rows.push_back(&row);
+                unbucketed_.push_back(&row);
                 continue;
             }
             bool first[256] = {};
@@ -134,6 +136,7 @@ private:
     std::vector<Slot> slots_;
     int shift_ = 0;
     std::vector<const FormatRow*> byFirstByte_[256];
+    std::vector<const FormatRow*> unbucketed_;
     size_t bucketedMagicsEnd_ = 0;
 };
 
@@ -183,7 +186,12 @@ void tryRow(AnalysisContext& ctx, const FileWindow& header, const FormatRow& row
 void runSignaturePass(AnalysisContext& ctx, const FileWindow& header, ExtraPass pass) {
     const DispatchIndex& index = dispatchIndex();
     if (pass == anyName && header.size() >= index.bucketedMagicsEnd()) {
-        for (const FormatRow* row : index.signatureRows(header.u8(0))) tryRow(ctx, header, *row, pass);
+        // The two lists merged: the rows of one table array, in order of their addresses.
+        const auto bucket = index.signatureRows(header.u8(0)), always = index.unbucketedRows();
+        for (size_t b = 0, a = 0; b < bucket.size() || a < always.size();) {
+            const bool fromBucket = a == always.size() || (b < bucket.size() && bucket[b] < always[a]);
+            tryRow(ctx, header, fromBucket ? *bucket[b++] : *always[a++], pass);
+        }
         return;
     }
     for (const FormatRow& row : formatTable()) tryRow(ctx, header, row, pass);
