@@ -66,12 +66,15 @@ Utf16Order unmarkedUtf16(std::string_view bytes) {
     constexpr size_t unitsMin = 2;
     const size_t units = bytes.size() / 2;
     if (units < unitsMin) return Utf16Order::none;
+    // Text of one byte a character holds no zero byte: it is not looked at unit by unit.
+    if (!std::memchr(bytes.data(), 0, bytes.size())) return Utf16Order::none;
     size_t zeroHighLe = 0, zeroHighBe = 0;
     for (size_t k = 0; k < units; ++k) {
         const bool low0 = bytes[2 * k] == 0, high0 = bytes[2 * k + 1] == 0;
         if (low0 && high0) return Utf16Order::none;
         zeroHighLe += high0;
         zeroHighBe += low0;
+        if (zeroHighLe != 0 && zeroHighBe != 0) return Utf16Order::none;  // zero bytes on both sides: neither order
     }
     if (2 * zeroHighLe >= units && zeroHighBe == 0) return Utf16Order::littleEndian;
     if (2 * zeroHighBe >= units && zeroHighLe == 0) return Utf16Order::bigEndian;
