@@ -172,16 +172,17 @@ void writeTrace(const AnalysisOptions& options, const std::string& text) {
     if (options.traceOutput) writeOutput(text);
 }
 
-// Tries the rows of a pass on a file that nothing recognised: rows of the
-// strong signatures only when their magic matches the header, the others as
-// they are. Each analyser finds the header where the frame read it, whatever
-// an analyser that ran before it read into the buffer.
 void tryRow(AnalysisContext& ctx, const FileWindow& header, const FormatRow& row, ExtraPass pass) {
     if (row.extraPass != pass || ctx.entry.kind != kindNone) return;
     if (pass == anyName && !signatureMayMatch(row, header)) return;
     if (ctx.heldBytes(0, header.size()) != header.view()) ctx.readAt(0, 0, headerReadSize);
     row.analyser(ctx);
 }
+
+// Tries the rows of a pass on a file that nothing recognised: rows of the
+// strong signatures only when their magic matches the header, the others as
+// they are. Each analyser finds the header where the frame read it, whatever
+// an analyser that ran before it read into the buffer.
 
 void runSignaturePass(AnalysisContext& ctx, const FileWindow& header, ExtraPass pass) {
     const DispatchIndex& index = dispatchIndex();

@@ -60,8 +60,7 @@ bool BlockFile::fill(uint64_t at, size_t wanted) {
     // the start of the member after the header, which the next jump skips again, so only the header is read.
     const uint64_t blockEnd = blockStart_ + blockLength_;
     const bool longJump = blockLength_ > 0 && at > blockEnd && at - blockEnd >= firstBlock;
-    if (readingOn) blockSize_ = blockSize_ < largestBlock ? blockSize_ * 2 : largestBlock;
-    else blockSize_ = longJump ? jumpBlock : firstBlock;
+    blockSize_ = readingOn && blockSize_ < largestBlock ? blockSize_ * 2 : longJump ? jumpBlock : firstBlock;
     if (blockSize_ < wanted) blockSize_ = wanted < largestBlock ? wanted : largestBlock;
     // The memory grows with the walk: a header read of a file costs the first block only.
     if (capacity_ < blockSize_) {
