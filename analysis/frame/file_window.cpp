@@ -265,7 +265,7 @@ bool entryUnclaimed(const AnalysisContext& ctx) { return ctx.entry.kind == kindN
 
 int32_t percentSaved(uint64_t original, uint64_t packed) {
     if (original == 0) return 0;
-    const double ratio = std::round(100.0 - 100.0 * static_cast<double>(packed) / static_cast<double>(original));
+    const double ratio = roundedHalfAway(100.0 - 100.0 * static_cast<double>(packed) / static_cast<double>(original));
     // The column holds four characters and a blank before them: an archive twice its contents or more shows -99.
     return ratio < static_cast<double>(lowestRatio) ? lowestRatio : static_cast<int32_t>(ratio);
 }
