@@ -31,6 +31,7 @@ constexpr size_t cpioNameMax = 4096;
 
 constexpr std::string_view arSignature = "!<arch>\n";
 constexpr size_t arHeaderSize = 60;
+constexpr size_t arNameField = 16;
 constexpr size_t arSizeField = 48;
 constexpr size_t arHeaderEnd = 58;  // the two bytes "`\n" that end every member header
 constexpr size_t arMembersMax = tarMembersMax;
@@ -94,6 +95,15 @@ PaxSizes paxSizes(AnalysisContext& ctx, uint64_t dataAt, uint64_t dataSize) {
         at += length;
     }
     return p;
+}
+
+bool isArBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+// A member name without the blanks around it, as collapseBlanks would leave its ends.
+std::string_view trimmedArName(std::string_view field) {
+    while (!field.empty() && isArBlank(field.front())) field.remove_prefix(1);
+    while (!field.empty() && isArBlank(field.back())) field.remove_suffix(1);
+    return field;
 }
 
 uint64_t parseNumber(const FileWindow& w, size_t at, size_t length, unsigned base) {
@@ -228,14 +238,16 @@ void analyseAr(AnalysisContext& ctx) {
     while (members < arMembersMax && position < size) {
         const FileWindow w = readWindow(ctx, position, arHeaderSize);
         if (!w.matches(arHeaderEnd, "`\n")) break;
-        std::string name = collapseBlanks(w.slice(0, 16));
-        if (name.size() > 1 && name.back() == '/') name.pop_back();  // GNU ar ends short names in "/"
+        // The name field is padded with blanks; a text is made only of the names kept.
+        std::string_view name = trimmedArName(w.view().substr(0, arNameField));
+        if (name.size() > 1 && name.back() == '/') name.remove_suffix(1);  // GNU ar ends short names in "/"
         const uint64_t memberSize = parseNumber(w, arSizeField, 10, 10);
         // The symbol table and the long-name table are the archive's own, not members.
-        if (name != "/" && name != "//" && name.rfind("__.SYMDEF", 0) != 0) {
+        if (name != "/" && name != "//" && !name.starts_with("__.SYMDEF")) {
             if (members == 0 && name == "debian-binary") debian = true;
-            if (name.rfind("data.tar", 0) == 0) dataMember = name;
-            if (name.rfind("control.tar", 0) == 0) controlMember = name, controlAt = position + arHeaderSize, controlSize = memberSize;
+            if (name.starts_with("data.tar")) dataMember = collapseBlanks(name);
+            if (name.starts_with("control.tar"))
+                controlMember = collapseBlanks(name), controlAt = position + arHeaderSize, controlSize = memberSize;
             ++members;
             total += memberSize;
         }

@@ -1,5 +1,6 @@
 // XML, Markdown and Unicode texts: the root element, the first heading or
 // the first line goes into the description.
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -10,12 +11,22 @@
 
 namespace {
 
+bool textByte(uint8_t c) { return !(c < 0x09 || (c > 0x0D && c < 0x20 && c != 0x1A && c != 0x1B)); }
+
 // Text without the control characters that no text file holds (tabs, line and page breaks pass).
 bool looksLikeText(std::string_view bytes) {
-    for (char ch : bytes) {
-        const auto c = static_cast<uint8_t>(ch);
-        if (c < 0x09 || (c > 0x0D && c < 0x20 && c != 0x1A && c != 0x1B)) return false;
+    // Eight bytes at a time: only a word holding a byte below 20h (a line break
+    // mostly) is looked at byte by byte.
+    constexpr uint64_t ones = 0x0101010101010101, highBits = 0x8080808080808080, blank = 0x20 * ones;
+    size_t at = 0;
+    for (uint64_t word = 0; at + sizeof word <= bytes.size(); at += sizeof word) {
+        std::memcpy(&word, bytes.data() + at, sizeof word);
+        if (((word - blank) & ~word & highBits) == 0) continue;
+        for (size_t k = 0; k < sizeof word; ++k)
+            if (!textByte(static_cast<uint8_t>(bytes[at + k]))) return false;
     }
+    for (; at < bytes.size(); ++at)
+        if (!textByte(static_cast<uint8_t>(bytes[at]))) return false;
     return true;
 }
 
@@ -55,12 +66,15 @@ Utf16Order unmarkedUtf16(std::string_view bytes) {
     constexpr size_t unitsMin = 2;
     const size_t units = bytes.size() / 2;
     if (units < unitsMin) return Utf16Order::none;
+    // Text of one byte a character holds no zero byte: it is not looked at unit by unit.
+    if (!std::memchr(bytes.data(), 0, bytes.size())) return Utf16Order::none;
     size_t zeroHighLe = 0, zeroHighBe = 0;
     for (size_t k = 0; k < units; ++k) {
         const bool low0 = bytes[2 * k] == 0, high0 = bytes[2 * k + 1] == 0;
         if (low0 && high0) return Utf16Order::none;
         zeroHighLe += high0;
         zeroHighBe += low0;
+        if (zeroHighLe != 0 && zeroHighBe != 0) return Utf16Order::none;  // zero bytes on both sides: neither order
     }
     if (2 * zeroHighLe >= units && zeroHighBe == 0) return Utf16Order::littleEndian;
     if (2 * zeroHighBe >= units && zeroHighLe == 0) return Utf16Order::bigEndian;

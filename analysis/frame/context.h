@@ -12,6 +12,7 @@
 
 #include <array>
 #include <cstddef>
+#include <bit>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -167,6 +168,28 @@ inline uint32_t AnalysisContext::le24(size_t offset) const { return le32(offset)
 // padded with blanks to that width.
 std::string cleanDescription(const std::string& text, bool wide);
 uint32_t swapLong(uint32_t value);
+// x rounded to the nearest whole number, halves away from zero, as std::round
+// gives it; written out so that the program needs no maths library.
+inline double roundedHalfAway(double x) {
+    constexpr double wholeFrom = 4503599627370496.0;  // 2^52: every double this large is whole
+    if (!(x < wholeFrom && x > -wholeFrom)) return x;    // whole already, infinite or not a number
+    const double whole = static_cast<double>(static_cast<int64_t>(x));
+    const double rest = x - whole;  // exact below 2^52
+    return rest >= 0.5 ? whole + 1 : rest <= -0.5 ? whole - 1 : whole;
+}
+// x times 2^exponent, as std::ldexp gives it: in steps whose powers of two a
+// double holds, so that a result too large becomes infinite and one too small zero.
+inline double timesPowerOfTwo(double x, int exponent) {
+    constexpr int stepMax = 1000;      // 2^-1000 to 2^1000 are normal doubles
+    constexpr int64_t doubleBias = 1023;  // the exponent field of 2^0
+    constexpr int fractionBits = 52;
+    while (exponent != 0) {
+        const int step = exponent > stepMax ? stepMax : exponent < -stepMax ? -stepMax : exponent;
+        x *= std::bit_cast<double>(static_cast<uint64_t>(step + doubleBias) << fractionBits);
+        exponent -= step;
+    }
+    return x;
+}
 // 2^n in 16 bits (0 from 16 on) and in 32 bits (0 from 32 on).
 uint16_t powerOfTwo16(uint32_t n);
 int32_t powerOfTwo32(uint32_t n);

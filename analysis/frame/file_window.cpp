@@ -7,18 +7,6 @@
 
 #include "platform/dos.h"
 
-uint16_t FileWindow::le16(size_t offset) const { return static_cast<uint16_t>(u8(offset) | u8(offset + 1) << 8); }
-
-uint32_t FileWindow::le32(size_t offset) const { return le16(offset) | static_cast<uint32_t>(le16(offset + 2)) << 16; }
-
-uint64_t FileWindow::le64(size_t offset) const { return le32(offset) | static_cast<uint64_t>(le32(offset + 4)) << 32; }
-
-uint16_t FileWindow::be16(size_t offset) const { return static_cast<uint16_t>(u8(offset) << 8 | u8(offset + 1)); }
-
-uint32_t FileWindow::be32(size_t offset) const { return static_cast<uint32_t>(be16(offset)) << 16 | be16(offset + 2); }
-
-uint64_t FileWindow::be64(size_t offset) const { return static_cast<uint64_t>(be32(offset)) << 32 | be32(offset + 4); }
-
 bool FileWindow::matches(size_t offset, std::string_view text) const {
     return holds(offset, text.size()) && view().substr(offset, text.size()) == text;
 }
@@ -277,7 +265,7 @@ bool entryUnclaimed(const AnalysisContext& ctx) { return ctx.entry.kind == kindN
 
 int32_t percentSaved(uint64_t original, uint64_t packed) {
     if (original == 0) return 0;
-    const double ratio = std::round(100.0 - 100.0 * static_cast<double>(packed) / static_cast<double>(original));
+    const double ratio = roundedHalfAway(100.0 - 100.0 * static_cast<double>(packed) / static_cast<double>(original));
     // The column holds four characters and a blank before them: an archive twice its contents or more shows -99.
     return ratio < static_cast<double>(lowestRatio) ? lowestRatio : static_cast<int32_t>(ratio);
 }

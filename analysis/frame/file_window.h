@@ -6,8 +6,10 @@
 // zero, so no offset taken from a file reaches memory beyond the window.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <span>
 #include <string>
@@ -32,12 +34,14 @@ public:
     // True when the n bytes at offset are all held.
     bool holds(size_t offset, size_t n) const { return offset <= size_ && size_ - offset >= n; }
     uint8_t u8(size_t offset) const { return offset < size_ ? held_[offset] : 0; }
-    uint16_t le16(size_t offset) const;
-    uint32_t le32(size_t offset) const;
-    uint64_t le64(size_t offset) const;
-    uint16_t be16(size_t offset) const;
-    uint32_t be32(size_t offset) const;
-    uint64_t be64(size_t offset) const;
+    // A number held whole is read in one piece; one cut by the window's end
+    // reads its missing bytes as zero.
+    uint16_t le16(size_t offset) const { return static_cast<uint16_t>(number(offset, 2, false)); }
+    uint32_t le32(size_t offset) const { return static_cast<uint32_t>(number(offset, 4, false)); }
+    uint64_t le64(size_t offset) const { return number(offset, 8, false); }
+    uint16_t be16(size_t offset) const { return static_cast<uint16_t>(number(offset, 2, true)); }
+    uint32_t be32(size_t offset) const { return static_cast<uint32_t>(number(offset, 4, true)); }
+    uint64_t be64(size_t offset) const { return number(offset, 8, true); }
     // True when the bytes at offset spell text.
     bool matches(size_t offset, std::string_view text) const;
     // The bytes at offset up to the first zero byte, at most maxLength of them.
@@ -58,6 +62,18 @@ private:
     // Made without zeroing: a window is read or copied into as soon as it is made.
     FileWindow(uint64_t at, size_t count)
         : start(at), held_(std::make_unique_for_overwrite<uint8_t[]>(count)), size_(count) {}
+
+    uint64_t number(size_t offset, size_t bytes, bool bigEndian) const {
+        uint64_t value = 0;
+        if constexpr (std::endian::native == std::endian::little) {
+            if (holds(offset, bytes)) {
+                std::memcpy(&value, held_.get() + offset, bytes);
+                return bigEndian ? __builtin_bswap64(value) >> (64 - 8 * bytes) : value;
+            }
+        }
+        for (size_t k = 0; k < bytes; ++k) value |= static_cast<uint64_t>(u8(offset + (bigEndian ? bytes - 1 - k : k))) << (8 * k);
+        return value;
+    }
 
     std::unique_ptr<uint8_t[]> held_;
     size_t size_ = 0;

@@ -91,6 +91,14 @@ std::span<const FormatRow> formatTable();
 // rule is not among them.
 std::span<const uint16_t> rowsOfExtension(std::string_view ext);
 
+// The places in the table (in table order) of the rows of the pass over
+// files of any name that a header starting with byte b may match, and of
+// those tried on every header; the first list holds for a header of at least
+// signatureBucketsHoldFrom() bytes.
+std::span<const uint16_t> signatureRowsStartingWith(uint8_t b);
+std::span<const uint16_t> signatureRowsTriedAlways();
+size_t signatureBucketsHoldFrom();
+
 // True when the first bytes of a file may be of the row's format: one of its
 // magic numbers matches (or stands beyond the bytes held) and the
 // confirmation, if any, holds. A row without magic numbers always may.

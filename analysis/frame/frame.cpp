@@ -47,17 +47,29 @@ void writeTrace(const AnalysisOptions& options, const std::string& text) {
     if (options.traceOutput) writeOutput(text);
 }
 
+void tryRow(AnalysisContext& ctx, const FileWindow& header, const FormatRow& row, ExtraPass pass) {
+    if (row.extraPass != pass || ctx.entry.kind != kindNone) return;
+    if (pass == anyName && !signatureMayMatch(row, header)) return;
+    if (ctx.heldBytes(0, header.size()) != header.view()) ctx.readAt(0, 0, headerReadSize);
+    row.analyser(ctx);
+}
+
 // Tries the rows of a pass on a file that nothing recognised: rows of the
 // strong signatures only when their magic matches the header, the others as
 // they are. Each analyser finds the header where the frame read it, whatever
 // an analyser that ran before it read into the buffer.
 void runSignaturePass(AnalysisContext& ctx, const FileWindow& header, ExtraPass pass) {
-    for (const FormatRow& row : formatTable()) {
-        if (row.extraPass != pass || ctx.entry.kind != kindNone) continue;
-        if (pass == anyName && !signatureMayMatch(row, header)) continue;
-        if (ctx.heldBytes(0, header.size()) != header.view()) ctx.readAt(0, 0, headerReadSize);
-        row.analyser(ctx);
+    const std::span<const FormatRow> rows = formatTable();
+    if (pass == anyName && header.size() >= signatureBucketsHoldFrom()) {
+        // The two lists merged, both in table order.
+        const auto bucket = signatureRowsStartingWith(header.u8(0)), always = signatureRowsTriedAlways();
+        for (size_t b = 0, a = 0; b < bucket.size() || a < always.size();) {
+            const bool fromBucket = a == always.size() || (b < bucket.size() && bucket[b] < always[a]);
+            tryRow(ctx, header, rows[fromBucket ? bucket[b++] : always[a++]], pass);
+        }
+        return;
     }
+    for (const FormatRow& row : rows) tryRow(ctx, header, row, pass);
 }
 
 }  // namespace

@@ -20,13 +20,13 @@ std::string utf16TextWithBom(std::string_view bytes) {
 
 int32_t mediaDuration(double seconds) {
     constexpr double longestTenths = INT32_MAX;  // over 59,000 hours
-    const double tenths = std::round(seconds * 10);
+    const double tenths = roundedHalfAway(seconds * 10);
     if (!(tenths > 0)) return 0;
     return tenths < longestTenths ? static_cast<int32_t>(-tenths) : -INT32_MAX;
 }
 
 uint32_t sampleRateField(double rate) {
-    const double hertz = std::round(rate);
+    const double hertz = roundedHalfAway(rate);
     return hertz >= 1 && hertz <= UINT32_MAX ? static_cast<uint32_t>(hertz) : 0;
 }
 

@@ -199,7 +199,7 @@ void analyseMod(AnalysisContext& ctx) {
     const double speed =
         (area.at(modFirstEffect) & 0x0F) == modSetSpeed ? area.at(modFirstParameter) : modDefaultSpeed;
     // At most 128 orders at speed 255: 40,800 s, well within the field.
-    e.duration = static_cast<int32_t>(std::round(area.at(0) * modSecondsPerOrder * speed));
+    e.duration = static_cast<int32_t>(roundedHalfAway(area.at(0) * modSecondsPerOrder * speed));
 }
 
 void analyse669(AnalysisContext& ctx) {

@@ -82,14 +82,14 @@ uint8_t vocData(const AnalysisContext& ctx, size_t k) { return ctx.u8(vocArea + 
 uint16_t vocWord(const AnalysisContext& ctx, size_t k) { return ctx.le16(vocArea + vocHeaderLength + k); }
 
 // Rate of a time constant: 1 000 000 / (256 - constant), rounded.
-double timeConstantRate(uint8_t constant) { return std::round(1000000.0 / (256 - constant)); }
+double timeConstantRate(uint8_t constant) { return roundedHalfAway(1000000.0 / (256 - constant)); }
 
 // The hundredths of a block, with the divisor the block supplies; a zero
 // divisor (no rate known yet, or a frame size of 0) adds nothing.
 double hundredthsOf(double amount, double divisor) { return divisor > 0 ? amount * 100 / divisor : 0; }
 
 void addHundredths(double& total, double hundredths) {
-    const double rounded = std::round(hundredths);
+    const double rounded = roundedHalfAway(hundredths);
     if (rounded > 0) total += rounded;
 }
 
@@ -156,7 +156,7 @@ void handleVocBlock(const AnalysisContext& ctx, FileEntry& e, VocState& s, uint8
         s.extended = true;
         s.frameFactor = vocData(ctx, 3) + 1;
         e.soundInfo = static_cast<uint16_t>(vocData(ctx, 3) + 1);
-        s.extendedRate = std::round(256000000.0 / (s.frameFactor * (65536.0 - vocWord(ctx, 0))));
+        s.extendedRate = roundedHalfAway(256000000.0 / (s.frameFactor * (65536.0 - vocWord(ctx, 0))));
         break;
     case 9:  // new sound data: rate, bits, channels, format
         setPackFactorOfFormat(s, vocWord(ctx, 6));
@@ -207,7 +207,7 @@ double extendedRate(const AnalysisContext& ctx, size_t offset) {
     const int exponent = ctx.be16(offset) & 0x7FFF;
     const uint64_t mantissa = uint64_t{ctx.be32(offset + 2)} << 32 | ctx.be32(offset + 6);
     if (exponent == 0 || mantissa == 0) return 0;
-    return std::ldexp(static_cast<double>(mantissa), exponent - extendedBias);
+    return timesPowerOfTwo(static_cast<double>(mantissa), exponent - extendedBias);
 }
 
 void takeIffChunk(const AnalysisContext& ctx, IffSoundFacts& f, const Chunk& c, size_t got) {

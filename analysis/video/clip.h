@@ -18,7 +18,7 @@ inline void setClip(FileEntry& e, uint64_t width, uint64_t height, std::string_v
     e.width = clampedSize(width);
     e.height = clampedSize(height);
     setCompression(e, codec);
-    const double whole = std::round(seconds);
+    const double whole = roundedHalfAway(seconds);
     e.colourCount = whole > 0 && whole < INT32_MAX ? static_cast<int32_t>(whole) : 0;
 }
 

@@ -64,7 +64,7 @@ void analyseFlashVideo(AnalysisContext& ctx) {
             break;  // nested values: the sizes wanted come first in practice
         }
     }
-    const auto whole = [](double v) { return v > 0 && v < UINT16_MAX ? static_cast<uint64_t>(std::lround(v)) : uint64_t{0}; };
+    const auto whole = [](double v) { return v > 0 && v < UINT16_MAX ? static_cast<uint64_t>(roundedHalfAway(v)) : uint64_t{0}; };
     const std::string id = codec > 0 && codec < 100 ? std::to_string(static_cast<int>(codec)) : std::string();
     setClip(e, whole(width), whole(height), codecNamed(id, flvCodecs, std::size(flvCodecs)), seconds);
 }

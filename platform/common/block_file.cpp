@@ -6,6 +6,9 @@ namespace {
 
 // A block read on just after the last one doubles, up to the largest.
 constexpr size_t largestBlock = 65536;
+// The least read after a long jump: a member header of any of the archive
+// formats, with the name that follows it.
+constexpr size_t jumpBlock = 512;
 // The blocks one file's analysis may read: a walk that jumps through a huge
 // file (sparse, or crafted) costs a few milliseconds, not thousands of
 // reads; what it found up to there is listed.
@@ -53,7 +56,11 @@ bool BlockFile::fill(uint64_t at, size_t wanted) {
     // jumps past the end to its next header skips the bytes between, and a
     // larger block would only read them.
     const bool readingOn = at > blockStart_ && at - blockStart_ == blockLength_;
-    blockSize_ = readingOn && blockSize_ < largestBlock ? blockSize_ * 2 : firstBlock;
+    // A walk that jumps forward by more than a first block skips large members: a block there would read
+    // the start of the member after the header, which the next jump skips again, so only the header is read.
+    const uint64_t blockEnd = blockStart_ + blockLength_;
+    const bool longJump = blockLength_ > 0 && at > blockEnd && at - blockEnd >= firstBlock;
+    blockSize_ = readingOn && blockSize_ < largestBlock ? blockSize_ * 2 : longJump ? jumpBlock : firstBlock;
     if (blockSize_ < wanted) blockSize_ = wanted < largestBlock ? wanted : largestBlock;
     // The memory grows with the walk: a header read of a file costs the first block only.
     if (capacity_ < blockSize_) {

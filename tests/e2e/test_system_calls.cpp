@@ -10,6 +10,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "support/run_program.h"
 
@@ -220,4 +221,49 @@ TEST(SystemCalls, AWalkOfEmptyFoldersCostsSevenCallsPerFolder) {
         // Seven per folder, and the write of its lines: within 7.5 calls per folder in all.
         EXPECT_LE(large - small, folders * 15 / 2) << large << " against " << small;
     }
+}
+
+namespace {
+
+// The host files a listing opens by path (libraries, conversion modules,
+// locale data), from an strace log of its openat calls.
+std::vector<std::string> pathsOpened(const std::string& folder, const std::string& log) {
+    const std::string command = "cd '" + folder + "' && env TZ=UTC LC_ALL=C VXDIR_DRIVES='T=" + folder +
+                                "' strace -f -qq -e trace=openat -o '" + log + "' " VXDIR_BINARY " > /dev/null";
+    commandOutput(command);
+    std::vector<std::string> paths;
+    std::ifstream in(log);
+    for (std::string line; std::getline(in, line);) {
+        const size_t open = line.find("AT_FDCWD, \"");
+        if (open == std::string::npos) continue;
+        const size_t from = open + 11;
+        paths.push_back(line.substr(from, line.find('"', from) - from));
+    }
+    std::remove(log.c_str());
+    return paths;
+}
+
+size_t conversionFilesOpened(const std::vector<std::string>& paths) {
+    size_t count = 0;
+    for (const std::string& path : paths)
+        if (path.find("/gconv/") != std::string::npos || path.find("/locale/") != std::string::npos) ++count;
+    return count;
+}
+
+}  // namespace
+
+// The code page's characters come from the host's iconv and its case table
+// from the C.UTF-8 locale: loading them costs some twenty calls and a few
+// hundred KiB, which a listing of ASCII names never needs.
+TEST(SystemCalls, OnlyANameOutsideAsciiLoadsTheCodePageConversion) {
+    REQUIRE_TOOLS("strace");
+    TempTree tree;
+    tree.file("ascii/PIC.GIF", std::string("GIF89a\x10\x00\x10\x00\xf7\x00\x00", 13));
+    tree.file("ascii/notes.txt", "plain words\n");
+    tree.file("accented/caf\xc3\xa9.txt", "plain words\n");
+
+    const std::vector<std::string> ascii = pathsOpened(tree.at("ascii"), tree.at("open.log"));
+    ASSERT_FALSE(ascii.empty());  // the libraries at least
+    EXPECT_EQ(conversionFilesOpened(ascii), 0u);
+    EXPECT_GT(conversionFilesOpened(pathsOpened(tree.at("accented"), tree.at("open.log"))), 0u);
 }

@@ -281,6 +281,24 @@ TEST(PackedRealFiles, TarWalkReadsItsHeadersNotTheMembersBetweenThem) {
     EXPECT_LT(reads.bytes - startReads().bytes, static_cast<uint64_t>(members + 4) * 4096);
 }
 
+// Members far larger than a block: each jump to the next header reads that
+// header, not a block of the member after it.
+TEST(PackedRealFiles, TarWalkOverLargeMembersReadsLittleMoreThanTheHeaders) {
+    REQUIRE_TOOLS("tar", "strace");
+    TempTree tree;
+    const std::string dir = tree.path();
+    // Sixty members of 20,000 to 79,000 bytes.
+    shellOk(dir, "mkdir m && for k in $(seq 20 79); do head -c $((k * 1000)) /dev/zero > m/f$k; done && tar --format=ustar -cf m.tar m && rm -r m");
+    const ReadCount reads = readsOf({}, dir);
+    const long long members = static_cast<long long>(linesOf(shellOk(dir, "tar tf m.tar")).size());
+    // The members' bytes as tar tv gives them, shown in KiB rounded up.
+    const long long bytes = std::stoll(shellOk(dir, "tar tvf m.tar | awk '{s += $3} END {print s}'"));
+    EXPECT_EQ(infoColumns(reads.out, "M.TAR"),
+              archiveInfo("TAR ", std::to_string(members), "0", "ustar " + std::to_string((bytes + 1023) / 1024) + "K"));
+    // A 512-byte header each, and the first block; a block of 4 KiB per header would read 250 KB.
+    EXPECT_LT(reads.bytes - startReads().bytes, static_cast<uint64_t>(members) * 1024 + 4096);
+}
+
 TEST(PackedRealFiles, ArArchiveOfTextIsAnArchiveUnderAnyNameWithExtraTests) {
     REQUIRE_TOOLS("ar");
     TempTree tree;

@@ -353,3 +353,24 @@ TEST_F(Documents, PdfCrossReferenceWalksEnd) {
         EXPECT_EQ(e.description, "1.5                 ") << text;
     }
 }
+
+// The whole window is tested for control characters, eight bytes at a time
+// and the rest one by one: a stray byte anywhere makes the file no XML.
+TEST_F(Documents, XmlWithAControlByteAnywhereIsNoXml) {
+    const std::string xml = "<?xml version=\"1.0\"?>\n<catalog>\n  <item>one</item>\n</catalog>\n";  // 61 bytes
+    const struct {
+        size_t at;
+        uint8_t value;
+        bool xml;
+    } cases[] = {
+        {30, 0x05, false}, {31, 0x1F, false}, {56, 0x00, false}, {60, 0x01, false},  // words, then the last byte
+        {30, 0x09, true},  {31, 0x0C, true},  {56, 0x1B, true},  {60, 0x1A, true},   // tab, form feed, escape, end of file
+        {30, 0x7F, true},  {31, 0x80, true},
+    };
+    for (const auto& c : cases) {
+        Bytes b;
+        b.text(xml).put8(c.at, c.value);
+        const FileEntry e = analyseBytes("DATA.XML", b);
+        EXPECT_EQ(e.typeTag == "XML ", c.xml) << c.at << " " << int(c.value);
+    }
+}

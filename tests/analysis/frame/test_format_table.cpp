@@ -46,12 +46,15 @@ TEST(FormatTable, StrongSignaturesNameFilesUnderAnyName) {
     wave.text("fmt ").u32(16).u16(1).u16(1).u32(8000).u32(8000).u16(1).u16(8).text("data").u32(8000).fill(0x80, 64);
     Bytes avi;
     avi.text("LIST").u32(64).text("hdrlavih").u32(56).u32(40000).zeros(12).u32(25).zeros(12).u32(320).u32(240).zeros(16);
-    Bytes gif, png, jpeg, bmp, tiff, zip, script, elf;
+    Bytes gif, png, jpeg, bmp, tiff, tiffBigEndian, zip, script, elf;
     gif.text("GIF89a").u16(16).u16(8).u8(0x80).zeros(200);
     png.raw({0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'}).be32(13).text("IHDR").be32(33).be32(17).u8(8).u8(2).zeros(3);
     jpeg.raw({0xFF, 0xD8, 0xFF, 0xC0}).be16(17).u8(8).be16(48).be16(64).u8(3).zeros(9).raw({0xFF, 0xD9});
     bmp.text("BM").u32(70).u32(0).u32(54).u32(40).u32(5).u32(3).u16(1).u16(24).u32(0).zeros(20).zeros(16);
     tiff.text("II").u16(42).u32(8).u16(2).u16(256).u16(3).u32(1).u16(7).u32(0).u16(257).u16(3).u32(1).u16(9).u32(0).u32(0);
+    // A second magic of the same row that starts with another byte.
+    tiffBigEndian.text("MM").be16(42).be32(8).be16(2).be16(256).be16(3).be32(1).be16(7).be16(0).be16(257).be16(3).be32(1)
+        .be16(9).be16(0).be32(0);
     zip.text("PK").raw({3, 4}).zeros(26).text("PK").raw({5, 6}).zeros(18);
     script.text("#!/usr/bin/env python3\nprint(1)\n");
     elf.raw({0x7F, 'E', 'L', 'F', 2, 1, 1}).zeros(9).u16(3).u16(62).u32(1).zeros(48);
@@ -61,7 +64,7 @@ TEST(FormatTable, StrongSignaturesNameFilesUnderAnyName) {
         const char* tag;
     } cases[] = {
         {"GIF", gif, "G89a"},   {"PNG", png, "PNG "}, {"JPEG", jpeg, "JPEG"}, {"BMP", bmp, "BMPW"},
-        {"TIFF", tiff, "TIFF"}, {"ZIP", zip, "ZIP "}, {"WAVE", riff("WAVE", wave), "WAVE"},
+        {"TIFF", tiff, "TIFF"}, {"TIFF big-endian", tiffBigEndian, "TIFM"}, {"ZIP", zip, "ZIP "}, {"WAVE", riff("WAVE", wave), "WAVE"},
         {"AVI", riff("AVI ", avi), "AVI "}, {"script", script, "#!  "}, {"ELF", elf, "ELF "},
     };
     AnalysisOptions posix;

@@ -1,7 +1,9 @@
 // The frame's helpers and dispatch rules.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "analysis/frame/frame.h"
 #include "support/analysis_harness.h"
@@ -51,6 +53,23 @@ TEST(PowerOfTwoRule, SixteenAndThirtyTwoBitForms) {
     EXPECT_EQ(static_cast<uint32_t>(powerOfTwo32(31)), 0x80000000u);
     EXPECT_EQ(powerOfTwo32(32), 0);
     EXPECT_EQ(powerOfTwo32(200), 0);
+}
+
+// The program rounds and scales without the maths library: its results are
+// those of std::round and std::ldexp, halves, signs and the ends of the range included.
+TEST(Rounding, AsTheMathsLibraryRoundsAndScales) {
+    for (const double x : {0.0, 0.5, 1.5, 2.5, -0.5, -1.5, -2.4, 44099.5, 1e15 + 0.5, 4503599627370497.0,
+                           -9e18, 1e300, std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()})
+        EXPECT_EQ(roundedHalfAway(x), std::round(x)) << x;
+    EXPECT_TRUE(std::isnan(roundedHalfAway(std::numeric_limits<double>::quiet_NaN())));
+    // The largest double below a half is nearer 0 than 1 (a round that adds a half first, as
+    // the C library under Wine does, gives 1).
+    EXPECT_EQ(roundedHalfAway(0.49999999999999994), 0.0);
+    // An 80-bit extended rate's mantissa and exponent, and exponents far past a double's.
+    const double mantissa = static_cast<double>(0xAC44000000000000u);
+    for (const int exponent : {-48, -63, 0, 1, 1000, 1023, 1024, 2000, 16322, -1000, -1074, -1100, -16446})
+        EXPECT_EQ(timesPowerOfTwo(mantissa, exponent), std::ldexp(mantissa, exponent)) << exponent;
+    EXPECT_EQ(timesPowerOfTwo(1.0, -1074), std::ldexp(1.0, -1074));  // the smallest subnormal
 }
 
 TEST(CleanDescription, CutsAtNulAndWidthAndPads) {

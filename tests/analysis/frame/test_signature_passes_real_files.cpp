@@ -54,8 +54,9 @@ TEST(SignaturePasses, RealFilesShowTheSameFactsUnderNamesThatDoNotSayTheirFormat
     for (const auto& m : made) {
         ASSERT_TRUE(madeInTree(tree, m.command)) << m.command;
         const std::string file = std::string(m.name) + "." + m.ext, n = std::to_string(++k);
-        // Another analyser's extension, one that no analyser takes, and none.
-        ASSERT_TRUE(madeInTree(tree, "cp " + file + " WRONG" + n + ".MID && cp " + file + " OTHER" + n + ".DAT && cp " +
+        // Another analyser's extension, one that no analyser takes, and none; copies that keep the
+        // file's time, so that their whole lines match also when the minute turns between.
+        ASSERT_TRUE(madeInTree(tree, "cp -p " + file + " WRONG" + n + ".MID && cp -p " + file + " OTHER" + n + ".DAT && cp -p " +
                                          file + " NONE" + n));
     }
     const std::map<std::string, std::string> xx = linesByName(runVxdir({"/XX"}, tree.path()).out);
