@@ -5,6 +5,12 @@
 #pragma once
 
 #include "analysis/frame/context.h"
+#include "analysis/frame/file_window.h"
+
+// Confirmations of a two-letter magic for the formats table: true when the
+// first bytes of a file are of the format.
+bool newExecutableHeader(const FileWindow& header);  // analysis/programs/exe.cpp
+bool bitmapHeader(const FileWindow& header);         // analysis/pictures/bitmaps.cpp
 
 // Pictures (analysis/pictures/)
 void analysePcx(AnalysisContext& ctx);

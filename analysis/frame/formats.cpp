@@ -16,24 +16,6 @@ using namespace std::string_view_literals;
 using enum Family;
 using enum Strength;
 
-// A PE, NE, LE or LX program: the new header that the DOS header points to
-// starts with its own signature (the stub alone is any DOS program).
-bool newExecutableHeader(const FileWindow& h) {
-    constexpr size_t newHeaderPointer = 0x3C;
-    const uint32_t at = h.le32(newHeaderPointer);
-    return h.matches(at, "PE\0\0"sv) || h.matches(at, "NE") || h.matches(at, "LE") || h.matches(at, "LX");
-}
-
-// A Windows or OS/2 bitmap: "BM", reserved words of zero and a known size of
-// the information header that follows the file header.
-bool bitmapHeader(const FileWindow& h) {
-    constexpr size_t reserved = 6, infoSize = 14;
-    const uint32_t size = h.le32(infoSize);
-    return h.le32(reserved) == 0 &&
-           (size == 12 || size == 16 || size == 40 || size == 52 || size == 56 || size == 64 || size == 108 ||
-            size == 124);
-}
-
 // An extension of up to three characters as one number, its length in the
 // top byte, so that looking it up hashes no text.
 constexpr uint32_t extensionKey(std::string_view ext) {

@@ -196,6 +196,16 @@ WpgStep nextWpgRecord(WpgWindow& window, uint64_t pos) {
 
 }  // namespace
 
+// A Windows or OS/2 bitmap: "BM", reserved words of zero and a known size of
+// the information header that follows the file header.
+bool bitmapHeader(const FileWindow& h) {
+    constexpr size_t reserved = 6, infoSize = 14;
+    const uint32_t size = h.le32(infoSize);
+    return h.le32(reserved) == 0 &&
+           (size == 12 || size == 16 || size == 40 || size == 52 || size == 56 || size == 64 || size == 108 ||
+            size == 124);
+}
+
 void analysePcx(AnalysisContext& ctx) {
     if (ctx.u8(0) != pcxSignature) return;
     ctx.initImageEntry();

@@ -272,6 +272,14 @@ std::string deviceEntry(AnalysisContext& ctx) {
 
 }  // namespace
 
+// A PE, NE, LE or LX program: the new header that the DOS header points to
+// starts with its own signature (the stub alone is any DOS program).
+bool newExecutableHeader(const FileWindow& h) {
+    constexpr size_t newHeaderPointer = 0x3C;
+    const uint32_t at = h.le32(newHeaderPointer);
+    return h.matches(at, std::string_view("PE\0\0", 4)) || h.matches(at, "NE") || h.matches(at, "LE") || h.matches(at, "LX");
+}
+
 std::string lengthPrefixedAt(const AnalysisContext& ctx, size_t offset) {
     return ctx.slice(offset + 1, ctx.u8(offset));
 }
