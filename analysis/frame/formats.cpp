@@ -9,6 +9,7 @@
 #include <bit>
 
 #include "analysis/frame/analysers.h"
+#include "analysis/frame/signature_buckets.h"
 
 namespace {
 
@@ -347,62 +348,7 @@ constexpr std::array<uint16_t, sortedPairs.count> indexedRowNumbers = [] {
     return rows;
 }();
 
-// The rows of the pass over files of any name by the first byte of a
-// header: a row whose magics all stand at the start can match only a header
-// that starts with the first byte of one of them, once the header holds them
-// all; every other row of the pass is tried on every header.
-constexpr bool magicsAtStart(const FormatRow& row) {
-    bool atStart = row.signature.magics.size() > 0;
-    for (const Magic& m : row.signature.magics) atStart = atStart && m.offset == 0 && !m.bytes.empty();
-    return atStart;
-}
-
-// One entry for each first byte a row's magics start with (a byte once), and one for each row tried always.
-constexpr size_t bucketEntryCount() {
-    size_t entries = 0;
-    for (const FormatRow& row : formats) {
-        if (row.extraPass != anyName) continue;
-        if (!magicsAtStart(row)) {
-            ++entries;
-            continue;
-        }
-        bool first[256] = {};
-        for (const Magic& m : row.signature.magics) first[static_cast<uint8_t>(m.bytes[0])] = true;
-        for (bool b : first) entries += b;
-    }
-    return entries;
-}
-
-struct SignatureBuckets {
-    // Rows of byte b: rows[start[b] .. start[b + 1]); the rows tried always follow, from start[256].
-    std::array<uint16_t, 257> start{};
-    std::array<uint16_t, bucketEntryCount()> rows{};
-    size_t magicsEnd = 0;  // the header length from which the buckets hold for every row
-};
-
-constexpr SignatureBuckets bucketRows() {
-    SignatureBuckets buckets;
-    size_t at = 0;
-    for (size_t b = 0; b < 256; ++b) {
-        buckets.start[b] = static_cast<uint16_t>(at);
-        for (size_t r = 0; r < std::size(formats); ++r) {
-            const FormatRow& row = formats[r];
-            if (row.extraPass != anyName || !magicsAtStart(row)) continue;
-            bool starts = false;
-            for (const Magic& m : row.signature.magics) {
-                starts = starts || static_cast<uint8_t>(m.bytes[0]) == b;
-                buckets.magicsEnd = std::max(buckets.magicsEnd, m.bytes.size());
-            }
-            if (starts) buckets.rows[at++] = static_cast<uint16_t>(r);
-        }
-    }
-    buckets.start[256] = static_cast<uint16_t>(at);
-    for (size_t r = 0; r < std::size(formats); ++r)
-        if (formats[r].extraPass == anyName && !magicsAtStart(formats[r])) buckets.rows[at++] = static_cast<uint16_t>(r);
-    return buckets;
-}
-
-constexpr SignatureBuckets signatureBuckets = bucketRows();
+constexpr auto signatureBuckets = bucketRows<bucketEntryCount(formats)>(formats);
 
 }  // namespace
 
