@@ -137,8 +137,8 @@ void scanDirectory(Run& run) {
             if (!found.listed || (opt.attrFilter && (found.info.attr & opt.attrMask) != opt.attrValue)) return false;
             batch[k] = newEntry(found.info, opt);
             if (analyse) analyseFoundFile(*batch[k], found.file.get(), options);
-            // Only an open file (a regular one, not empty) is read.
-            return found.file != nullptr;
+            // Only an open file that is not empty is read.
+            return found.file != nullptr && found.info.size != 0;
         });
         for (std::unique_ptr<FileEntry>& entry : batch) {
             if (!entry) continue;

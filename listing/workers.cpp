@@ -46,13 +46,19 @@ WorkerPool::~WorkerPool() {
 }
 
 void WorkerPool::drain(const std::function<bool(size_t)>& job, size_t count, size_t helpers) {
+    size_t lookUps = 0;
     try {
         for (size_t i = next_.fetch_add(1, std::memory_order_relaxed); i < count;
-             i = next_.fetch_add(1, std::memory_order_relaxed))
-            if (job(i) && helpers != 0) {
+             i = next_.fetch_add(1, std::memory_order_relaxed)) {
+            const bool read = job(i);
+            // After the look-ups, helpers join only for as many again.
+            const size_t left = count - i;
+            if (helpers != 0 && (read ? left > jobsPerHelper
+                                      : ++lookUps == lookUpsBeforeHelpers && left > lookUpsBeforeHelpers)) {
                 wake(helpers);
                 helpers = 0;
             }
+        }
     } catch (const std::bad_alloc&) {
         // The other threads take no further job of the batch.
         next_.store(count, std::memory_order_relaxed);

@@ -56,22 +56,32 @@ TEST(Workers, AJobOutOfMemoryStopsItsBatchAndReachesTheCaller) {
     EXPECT_EQ(next.load(), 100);
 }
 
-TEST(Workers, HelpersStartOnlyOnceAJobReadsAFile) {
-    WorkerPool pool(8);
-    // Jobs that only look files up, as for a folder of empty files: the caller runs them all.
-    std::vector<std::thread::id> ranOn(5000);
-    pool.run(ranOn.size(), [&](size_t i) {
-        ranOn[i] = std::this_thread::get_id();
-        return false;
-    });
-    EXPECT_EQ(pool.helpersStarted(), 0u);
-    for (const std::thread::id& id : ranOn) ASSERT_EQ(id, std::this_thread::get_id());
-    // The first job that reads one wakes them, for the rest of the batch.
-    std::atomic<size_t> done = 0;
-    pool.run(5000, [&](size_t i) {
-        ++done;
-        return i == 100;
-    });
-    EXPECT_EQ(done.load(), 5000u);
-    EXPECT_EQ(pool.helpersStarted(), 7u);
+TEST(Workers, HelpersStartOnceAJobReadsAFileOrManyLookUpsRemain) {
+    // Jobs that read nothing, as for a folder of empty files: a few dozen run
+    // on the caller alone; in a large batch the helpers join after the first ones.
+    {
+        WorkerPool pool(8);
+        std::vector<std::thread::id> ranOn(WorkerPool::lookUpsBeforeHelpers + 20);
+        pool.run(ranOn.size(), [&](size_t i) {
+            ranOn[i] = std::this_thread::get_id();
+            return false;
+        });
+        EXPECT_EQ(pool.helpersStarted(), 0u);
+        for (const std::thread::id& id : ranOn) ASSERT_EQ(id, std::this_thread::get_id());
+        std::atomic<size_t> done = 0;
+        pool.run(5000, [&](size_t) { return ++done == 0; });
+        EXPECT_EQ(done.load(), 5000u);
+        EXPECT_EQ(pool.helpersStarted(), 7u);
+    }
+    // The first job that reads a file wakes them at once, in a batch too small for look-ups alone.
+    {
+        WorkerPool pool(8);
+        std::atomic<size_t> done = 0;
+        pool.run(WorkerPool::lookUpsBeforeHelpers, [&](size_t i) {
+            ++done;
+            return i == 3;
+        });
+        EXPECT_EQ(done.load(), WorkerPool::lookUpsBeforeHelpers);
+        EXPECT_EQ(pool.helpersStarted(), WorkerPool::lookUpsBeforeHelpers / WorkerPool::jobsPerHelper);
+    }
 }
