@@ -283,11 +283,12 @@ TEST(SystemCalls, AnEmptyFolderListsInFewCallsUnderAnyLocale) {
             EXPECT_EQ(path.find(library), std::string::npos) << path;
 
     if (sanitizedBuild()) GTEST_SKIP() << "a sanitizer's runtime makes calls of its own";
-    // Before these cuts: 119 calls in the C locale and 193 in C.UTF-8.
+    // 69 and 93 calls here, with some room for a host's disk labels: the
+    // shared libraries and the whole locale made 106 and 178.
     const struct {
         const char* locale;
         size_t most;
-    } cases[] = {{"LC_ALL=C", 90}, {"LANG=C.UTF-8", 120}};
+    } cases[] = {{"LC_ALL=C", 80}, {"LANG=C.UTF-8", 105}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.locale);
         EXPECT_LE(callsOfRun(tree.at("empty"), "", "1", tree.at("calls.log"), c.locale), c.most);
