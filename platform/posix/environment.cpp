@@ -71,7 +71,9 @@ bool isCLocale(const char* name) {
 // nothing else in the program formats or classifies by it.
 std::unique_ptr<LocaleFacts> readLocale() {
     auto facts = std::make_unique<LocaleFacts>();
-    if (!setlocale(LC_ALL, "")) setlocale(LC_CTYPE, "");
+    // Only the categories read here: loading all of a locale's reads a dozen
+    // files, some fifty calls at every start.
+    for (int category : {LC_CTYPE, LC_TIME, LC_NUMERIC}) setlocale(category, "");
     const char* codeset = nl_langinfo(CODESET);
     facts->utf8 = codeset && (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
     facts->charset = codeset ? codeset : "";

@@ -42,15 +42,23 @@ size_t openFileLimit() {
 constexpr size_t mostHeldForClosing = 32;
 
 // The descriptors open now, as /proc/self/fd lists them; the standard
-// streams alone where it cannot be read.
+// streams alone where it cannot be read. Read with getdents64 into a block
+// on the stack: a stream of the C library would ask for the folder's status
+// and take a heap block of 32 KiB.
 size_t openDescriptorCount() {
     constexpr size_t standardStreams = 3;
-    DIR* listing = opendir("/proc/self/fd");
-    if (!listing) return standardStreams;
+    const int fd = open("/proc/self/fd", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return standardStreams;
+    alignas(dirent64) char block[4096];
     size_t count = 0;
-    while (const dirent* entry = readdir(listing))
-        if (entry->d_name[0] != '.') ++count;
-    closedir(listing);
+    for (ssize_t got; (got = getdents64(fd, block, sizeof block)) > 0;)
+        for (ssize_t at = 0; at < got;) {
+            const auto* entry = reinterpret_cast<const dirent64*>(block + at);
+            if (entry->d_reclen == 0) break;
+            at += entry->d_reclen;
+            if (entry->d_name[0] != '.') ++count;
+        }
+    ::close(fd);
     return count > 0 ? count - 1 : 0;  // less the listing's own
 }
 

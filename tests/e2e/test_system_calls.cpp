@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "support/counted_work.h"
 #include "support/run_program.h"
 
 namespace {
@@ -179,8 +180,9 @@ namespace {
 // the waits of threads on one another (futex, sched_yield), whose number
 // depends on how busy the machine is, not on the walk.
 size_t callsOfRun(const std::string& folder, const std::string& args, const std::string& threads,
-                  const std::string& log) {
-    commandOutput("cd '" + folder + "' && env TZ=UTC LC_ALL=C VXDIR_THREADS=" + threads + " VXDIR_DRIVES='T=" + folder +
+                  const std::string& log, const std::string& locale = "LC_ALL=C") {
+    commandOutput("cd '" + folder + "' && env -u LANG -u LC_ALL " + locale + " TZ=UTC VXDIR_THREADS=" + threads +
+                  " VXDIR_DRIVES='T=" + folder +
                   "' strace -f -c -o '" + log + "' " VXDIR_BINARY " " + args + " > /dev/null");
     std::ifstream in(log);
     size_t total = 0;
@@ -266,4 +268,29 @@ TEST(SystemCalls, OnlyANameOutsideAsciiLoadsTheCodePageConversion) {
     ASSERT_FALSE(ascii.empty());  // the libraries at least
     EXPECT_EQ(conversionFilesOpened(ascii), 0u);
     EXPECT_GT(conversionFilesOpened(pathsOpened(tree.at("accented"), tree.at("open.log"))), 0u);
+}
+
+// Starting costs about what ls -l's start costs (some seventy calls): the
+// unpacking libraries are linked in, not loaded and bound at each start, and
+// of the user's locale only the categories that the listing reads are loaded
+// (all of them read a dozen files).
+TEST(SystemCalls, AnEmptyFolderListsInFewCallsUnderAnyLocale) {
+    REQUIRE_TOOLS("strace");
+    TempTree tree;
+    tree.folder("empty");
+    for (const std::string& path : pathsOpened(tree.at("empty"), tree.at("open.log")))
+        for (const char* library : {"libz.", "liblzma.", "libbrotli"})
+            EXPECT_EQ(path.find(library), std::string::npos) << path;
+
+    if (sanitizedBuild()) GTEST_SKIP() << "a sanitizer's runtime makes calls of its own";
+    // 69 and 93 calls here, with some room for a host's disk labels: the
+    // shared libraries and the whole locale made 106 and 178.
+    const struct {
+        const char* locale;
+        size_t most;
+    } cases[] = {{"LC_ALL=C", 80}, {"LANG=C.UTF-8", 105}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.locale);
+        EXPECT_LE(callsOfRun(tree.at("empty"), "", "1", tree.at("calls.log"), c.locale), c.most);
+    }
 }
