@@ -134,11 +134,9 @@ void scanDirectory(Run& run) {
         pool.run(batch.size(), [&](size_t k) {
             const size_t i = first + k;
             FolderSearch::Found found = search->fill(i, analyse && opensForAnalysis(search->name(i), options));
-            if (!found.listed || (opt.attrFilter && (found.info.attr & opt.attrMask) != opt.attrValue)) return false;
+            if (!found.listed || (opt.attrFilter && (found.info.attr & opt.attrMask) != opt.attrValue)) return;
             batch[k] = newEntry(found.info, opt);
             if (analyse) analyseFoundFile(*batch[k], found.file.get(), options);
-            // Only an open file that is not empty is read.
-            return found.file != nullptr && found.info.size != 0;
         });
         for (std::unique_ptr<FileEntry>& entry : batch) {
             if (!entry) continue;

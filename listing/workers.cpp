@@ -45,20 +45,11 @@ WorkerPool::~WorkerPool() {
     for (std::thread& helper : helpers_) helper.join();
 }
 
-void WorkerPool::drain(const std::function<bool(size_t)>& job, size_t count, size_t helpers) {
-    size_t lookUps = 0;
+void WorkerPool::drain(const std::function<void(size_t)>& job, size_t count) {
     try {
         for (size_t i = next_.fetch_add(1, std::memory_order_relaxed); i < count;
-             i = next_.fetch_add(1, std::memory_order_relaxed)) {
-            const bool read = job(i);
-            // After the look-ups, helpers join only for as many again.
-            const size_t left = count - i;
-            if (helpers != 0 && (read ? left > jobsPerHelper
-                                      : ++lookUps == lookUpsBeforeHelpers && left > lookUpsBeforeHelpers)) {
-                wake(helpers);
-                helpers = 0;
-            }
-        }
+             i = next_.fetch_add(1, std::memory_order_relaxed))
+            job(i);
     } catch (const std::bad_alloc&) {
         // The other threads take no further job of the batch.
         next_.store(count, std::memory_order_relaxed);
@@ -74,32 +65,17 @@ void WorkerPool::work() {
         started_.wait(lock, [&] { return stopping_ || batch_ != seen; });
         if (stopping_) return;
         seen = batch_;
-        const std::function<bool(size_t)>& job = *job_;
+        const std::function<void(size_t)>& job = *job_;
         const size_t count = count_;
         ++busy_;
         lock.unlock();
-        drain(job, count, 0);
+        drain(job, count);
         lock.lock();
         if (--busy_ == 0) ended_.notify_all();
     }
 }
 
-void WorkerPool::wake(size_t helpers) {
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        ++batch_;
-    }
-    try {
-        while (helpers_.size() < helpers) helpers_.emplace_back([this] { work(); });
-    } catch (const std::system_error&) {
-        threads_ = static_cast<unsigned>(helpers_.size() + 1);
-    } catch (const std::bad_alloc&) {
-        threads_ = static_cast<unsigned>(helpers_.size() + 1);
-    }
-    for (size_t t = 0; t < std::min(helpers, helpers_.size()); ++t) started_.notify_one();
-}
-
-void WorkerPool::run(size_t count, const std::function<bool(size_t)>& job) {
+void WorkerPool::run(size_t count, const std::function<void(size_t)>& job) {
     const size_t cap = count < largeBatch ? smallBatchHelpers : threads_ - 1;
     const size_t helpers = std::min<size_t>({threads_ - 1, cap, count / jobsPerHelper});
     if (helpers == 0) {
@@ -113,10 +89,18 @@ void WorkerPool::run(size_t count, const std::function<bool(size_t)>& job) {
         job_ = &job;
         count_ = count;
         next_.store(0, std::memory_order_relaxed);
+        ++batch_;
     }
-    drain(job, count, helpers);
+    try {
+        while (helpers_.size() < helpers) helpers_.emplace_back([this] { work(); });
+    } catch (const std::system_error&) {
+        threads_ = static_cast<unsigned>(helpers_.size() + 1);
+    } catch (const std::bad_alloc&) {
+        threads_ = static_cast<unsigned>(helpers_.size() + 1);
+    }
+    for (size_t t = 0; t < std::min(helpers, helpers_.size()); ++t) started_.notify_one();
+    drain(job, count);
     std::unique_lock<std::mutex> lock(mutex_);
-    // Also a helper still awake from the last batch may have joined this one.
     ended_.wait(lock, [&] { return busy_ == 0; });
     if (outOfMemory_) {
         outOfMemory_ = false;

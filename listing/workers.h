@@ -27,7 +27,6 @@ public:
     // start and in the kernel's table of open files than they share.
     static constexpr size_t smallBatchHelpers = 5;
     static constexpr size_t largeBatch = 2048;
-    static constexpr size_t lookUpsBeforeHelpers = 32;
 
     explicit WorkerPool(unsigned threads) : threads_(threads) {}
     ~WorkerPool();
@@ -36,32 +35,23 @@ public:
 
     // Calls job(i) once for every i below count, in no set order, and returns
     // when all have ended. With one thread, or a small batch, the jobs run in
-    // order on the caller. A job returns true when it read a file. The caller
-    // runs the jobs alone until one does, or until it has run
-    // lookUpsBeforeHelpers that read nothing with as many again left: a few
-    // dozen look-ups (empty files, /B) cost less than waking threads for
-    // them, many more pay for it. Threads are started as batches first need them;
+    // order on the caller. Threads are started as batches first need them;
     // when the host cannot start one (memory or its limit of threads is
     // short), the pool goes on with those it has, or the caller alone. A job
     // that runs out of memory stops the batch: std::bad_alloc is thrown on
     // the caller once every thread has left it.
-    void run(size_t count, const std::function<bool(size_t)>& job);
-
-    // The helper threads started so far.
-    size_t helpersStarted() const { return helpers_.size(); }
+    void run(size_t count, const std::function<void(size_t)>& job);
 
 private:
     void work();
-    // Runs jobs until none is left; on the caller, `helpers` are woken as run says.
-    void drain(const std::function<bool(size_t)>& job, size_t count, size_t helpers);
-    void wake(size_t helpers);
+    void drain(const std::function<void(size_t)>& job, size_t count);
 
     unsigned threads_;
     std::vector<std::thread> helpers_;
     std::mutex mutex_;
     std::condition_variable started_;
     std::condition_variable ended_;
-    const std::function<bool(size_t)>* job_ = nullptr;
+    const std::function<void(size_t)>* job_ = nullptr;
     size_t count_ = 0;
     std::atomic<size_t> next_ = 0;  // the next job to take
     unsigned batch_ = 0;  // counts the batches, so a waiting thread sees a new one

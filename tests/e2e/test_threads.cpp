@@ -7,7 +7,6 @@
 #include <iterator>
 
 #include "analysis/frame/frame.h"
-#include "support/counted_work.h"
 #include "support/run_program.h"
 
 namespace {
@@ -66,32 +65,4 @@ TEST(Threads, ALowLimitOfOpenFilesGetsFewerThreadsAndTheSameListing) {
     // standard streams and the folders: threads that found none would leave
     // their files unanalysed.
     EXPECT_EQ(listing(tree, "/XX", 8, 10), one);
-}
-
-// Waking threads costs more than a few dozen look-ups: a small folder whose
-// files need no reading lists on the main thread alone, while files to read,
-// or many look-ups, bring the helpers in. Threads started are counted as
-// strace sees them.
-TEST(Threads, HelpersStartOnlyForFilesToReadOrManyLookUps) {
-    if (sanitizedBuild()) GTEST_SKIP() << "a sanitizer's runtime starts threads of its own";
-    REQUIRE_TOOLS("strace");
-    const struct {
-        const char* what;
-        int files;
-        const char* bytes;
-        bool helpers;
-    } cases[] = {{"40 empty files", 40, "", false},
-                 {"40 files with bytes", 40, "hello\n", true},
-                 {"300 empty files", 300, "", true}};
-    for (const auto& c : cases) {
-        TempTree tree;
-        for (int i = 0; i < c.files; ++i) tree.file("F" + std::to_string(i) + ".TXT", c.bytes);
-        TempTree scratch;  // the log apart, or it would be listed with them
-        const std::string log = scratch.at("clones");
-        const std::string launcher = "strace -f -qq -e trace=clone,clone3 -o " + shellQuoted(log);
-        const std::string out = commandOutput(vxdirShellCommand(tree.path(), {{"VXDIR_THREADS", "8"}}, launcher));
-        EXPECT_NE(out.find(std::to_string(c.files) + " file(s)"), std::string::npos) << c.what << "\n" << out;
-        const std::string calls = commandOutput("cat " + shellQuoted(log));
-        EXPECT_EQ(calls.find("clone") != std::string::npos, c.helpers) << c.what << "\n" << calls;
-    }
 }

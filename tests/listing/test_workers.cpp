@@ -31,57 +31,25 @@ TEST(Workers, EveryJobOfEveryBatchRunsOnce) {
     // Batches of every size around the point where helpers join, one after another.
     for (size_t count : {0u, 1u, 15u, 16u, 17u, 100u, 1000u, 3u, 5000u}) {
         std::vector<std::atomic<int>> runs(count);
-        pool.run(count, [&](size_t i) { return runs[i].fetch_add(1) == 0; });
+        pool.run(count, [&](size_t i) { runs[i].fetch_add(1); });
         for (size_t i = 0; i < count; ++i) ASSERT_EQ(runs[i].load(), 1) << count << " " << i;
     }
 }
 
 TEST(Workers, AJobOutOfMemoryStopsItsBatchAndReachesTheCaller) {
     WorkerPool pool(8);
-    // On a helper or on the caller, whichever takes one of the jobs after
-    // the first, which wakes the helpers.
+    // On a helper or on the caller, whichever takes one of the first jobs.
     std::atomic<int> ran = 0;
     EXPECT_THROW(pool.run(5000,
                           [&](size_t i) {
-                              if (i >= 1 && i < 9) throw std::bad_alloc();
+                              if (i < 8) throw std::bad_alloc();
                               std::this_thread::sleep_for(std::chrono::microseconds(20));
                               ++ran;
-                              return true;
                           }),
                  std::bad_alloc);
     EXPECT_LT(ran.load(), 2500);  // the jobs not yet taken are left
     // The pool serves the next batch whole.
     std::atomic<int> next = 0;
-    pool.run(100, [&](size_t) { return ++next > 0; });
+    pool.run(100, [&](size_t) { ++next; });
     EXPECT_EQ(next.load(), 100);
-}
-
-TEST(Workers, HelpersStartOnceAJobReadsAFileOrManyLookUpsRemain) {
-    // Jobs that read nothing, as for a folder of empty files: a few dozen run
-    // on the caller alone; in a large batch the helpers join after the first ones.
-    {
-        WorkerPool pool(8);
-        std::vector<std::thread::id> ranOn(WorkerPool::lookUpsBeforeHelpers + 20);
-        pool.run(ranOn.size(), [&](size_t i) {
-            ranOn[i] = std::this_thread::get_id();
-            return false;
-        });
-        EXPECT_EQ(pool.helpersStarted(), 0u);
-        for (const std::thread::id& id : ranOn) ASSERT_EQ(id, std::this_thread::get_id());
-        std::atomic<size_t> done = 0;
-        pool.run(5000, [&](size_t) { return ++done == 0; });
-        EXPECT_EQ(done.load(), 5000u);
-        EXPECT_EQ(pool.helpersStarted(), 7u);
-    }
-    // The first job that reads a file wakes them at once, in a batch too small for look-ups alone.
-    {
-        WorkerPool pool(8);
-        std::atomic<size_t> done = 0;
-        pool.run(WorkerPool::lookUpsBeforeHelpers, [&](size_t i) {
-            ++done;
-            return i == 3;
-        });
-        EXPECT_EQ(done.load(), WorkerPool::lookUpsBeforeHelpers);
-        EXPECT_EQ(pool.helpersStarted(), WorkerPool::lookUpsBeforeHelpers / WorkerPool::jobsPerHelper);
-    }
 }
