@@ -24,29 +24,34 @@ int runProgram(int argc, char** argv) {
     if (options.colourOutput) options.colourOutput = detectAnsi(startColour);
     if (options.descriptIonOutput || options.filesBbsOutput) keepCodePageInFiles();
 
-    Run run(options, national);
-    run.startColour = startColour;
-    if (options.colourOutput) loadColourFile(run.colours);
-    const SortKeys order{options.sortKeys, options.dirsFirst};
-    const std::vector<ListRequest>& requests = line.requests;
-    // Each path of the command line in turn; a drive's volume header is
-    // written once while its paths follow one another.
-    char volumeDrive = 0;
-    for (size_t i = 0; i < requests.size(); ++i) {
-        startRequest(run.pass, requests[i]);
-        if (run.pass.listDir[0] != volumeDrive) {
-            run.volume = readVolumeInfo(run.pass);
-            volumeDrive = run.pass.listDir[0];
-            run.volumeShown = false;
+    bool somethingNotListed = false;
+    {
+        // The run's analysis threads end with its scope, before the program exits.
+        Run run(options, national);
+        run.startColour = startColour;
+        if (options.colourOutput) loadColourFile(run.colours);
+        const SortKeys order{options.sortKeys, options.dirsFirst};
+        const std::vector<ListRequest>& requests = line.requests;
+        // Each path of the command line in turn; a drive's volume header is
+        // written once while its paths follow one another.
+        char volumeDrive = 0;
+        for (size_t i = 0; i < requests.size(); ++i) {
+            startRequest(run.pass, requests[i]);
+            if (run.pass.listDir[0] != volumeDrive) {
+                run.volume = readVolumeInfo(run.pass);
+                volumeDrive = run.pass.listDir[0];
+                run.volumeShown = false;
+            }
+            run.headerShown = false;
+            while (run.pass.queueCount > 0) {
+                scanDirectory(run);
+                if (options.sortRequested) sortEntries(run.pass.entries, order);
+                printListing(run);
+            }
+            // No gap after a path that could not be listed: it wrote nothing here.
+            if (i + 1 < requests.size() && run.pass.error == 0) printGapLine(run);
         }
-        run.headerShown = false;
-        while (run.pass.queueCount > 0) {
-            scanDirectory(run);
-            if (options.sortRequested) sortEntries(run.pass.entries, order);
-            printListing(run);
-        }
-        // No gap after a path that could not be listed: it wrote nothing here.
-        if (i + 1 < requests.size() && run.pass.error == 0) printGapLine(run);
+        somethingNotListed = run.somethingNotListed;
     }
     closeConsole();
     // A listing that lacks what a shortage kept from it never passes for a whole one.
@@ -54,7 +59,7 @@ int runProgram(int argc, char** argv) {
         showDiagnostic(msgResourcesShort);
         exitProgram(exitResourcesShort);
     }
-    exitProgram(run.somethingNotListed ? exitNotListed : 0);
+    exitProgram(somethingNotListed ? exitNotListed : 0);
 }
 
 int runProgramReportingShortage(int argc, char** argv) {
