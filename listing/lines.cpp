@@ -10,6 +10,7 @@
 #include "core/messages.h"
 #include "listing/run.h"
 #include "platform/dos.h"
+#include "platform/utf8.h"
 
 namespace {
 
@@ -27,18 +28,6 @@ constexpr auto shownBytes = [] {
         shown[c] = controlChar(static_cast<uint8_t>(c)) ? '?' : static_cast<char>(c);
     return shown;
 }();
-
-// The length of the valid UTF-8 sequence at text[i], or 1 for a byte that
-// starts none (an ASCII byte, or a stray byte of another character set).
-size_t utf8SequenceLength(const std::string& text, size_t i) {
-    const auto lead = static_cast<uint8_t>(text[i]);
-    const size_t length = lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3
-                          : lead >= 0xF0 && lead <= 0xF4 ? 4 : 1;
-    if (length == 1 || text.size() - i < length) return 1;
-    for (size_t k = 1; k < length; ++k)
-        if ((static_cast<uint8_t>(text[i + k]) & 0xC0) != 0x80) return 1;
-    return length;
-}
 
 void appendBlanks(std::string& out, size_t n) { out.append(n, ' '); }
 

@@ -15,6 +15,7 @@
 #include <ctime>
 
 #include "platform/posix/host.h"
+#include "platform/utf8.h"
 
 namespace {
 
@@ -92,17 +93,6 @@ void appendOutput(std::string& out, const std::string& text) {
     else appendInLocaleCharset(out, text);
 }
 
-// The length of the valid UTF-8 sequence at text[i], 1 for a byte that starts none.
-size_t utf8Length(const std::string& text, size_t i) {
-    const auto lead = static_cast<uint8_t>(text[i]);
-    const size_t length = lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3
-                          : lead >= 0xF0 && lead <= 0xF4 ? 4 : 1;
-    if (length == 1 || text.size() - i < length) return 1;
-    for (size_t k = 1; k < length; ++k)
-        if ((static_cast<uint8_t>(text[i + k]) & 0xC0) != 0x80) return 1;
-    return length;
-}
-
 // The bidirectional controls (U+061C, U+200E, U+200F, U+202A to U+202E and
 // U+2066 to U+2069) in UTF-8: they reorder what follows them on the screen,
 // so that a name can show as another.
@@ -172,7 +162,7 @@ void appendHostNameForTerminal(std::string& out, const std::string& name) {
             out += name[i++];
             continue;
         }
-        const size_t length = utf8Length(name, i);
+        const size_t length = utf8SequenceLength(name, i);
         if (utf8) {
             if (bidiControl(name, i, length)) out += '?';
             else out.append(name, i, length);
