@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
 #include <cstdlib>
 #include <new>
 #include <thread>
@@ -38,12 +37,17 @@ TEST(Workers, EveryJobOfEveryBatchRunsOnce) {
 
 TEST(Workers, AJobOutOfMemoryStopsItsBatchAndReachesTheCaller) {
     WorkerPool pool(8);
-    // On a helper or on the caller, whichever takes one of the first jobs.
+    // On a helper or on the caller, whichever takes one of the first jobs. A later job waits until
+    // a first one has thrown, so each thread holds at most one job when the batch is stopped.
     std::atomic<int> ran = 0;
+    std::atomic<bool> thrown = false;
     EXPECT_THROW(pool.run(5000,
                           [&](size_t i) {
-                              if (i < 8) throw std::bad_alloc();
-                              std::this_thread::sleep_for(std::chrono::microseconds(20));
+                              if (i < 8) {
+                                  thrown = true;
+                                  throw std::bad_alloc();
+                              }
+                              while (!thrown) std::this_thread::yield();
                               ++ran;
                           }),
                  std::bad_alloc);
